@@ -1,0 +1,53 @@
+# Adds every immediate sub-folder of DIR that has a CMakeLists.txt, in name order,
+# so that a new library, tool or test folder needs no edit anywhere else.
+function(velmorand_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      if(dir STREQUAL ".")
+        add_subdirectory(${child})
+      else()
+        add_subdirectory(${dir}/${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# velmorand_add_test(NAME SOURCES a.cpp ... [LIBS lib ...] [LABELS unit ...] [ENV K=V ...])
+# One GoogleTest executable registered with CTest; every test in it gets the labels.
+function(velmorand_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmorand_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# velmorand_add_fuzzer(NAME SOURCES a.cpp ... [LIBS lib ...] [CORPUS dir])
+# With VELMORAND_FUZZ a libFuzzer binary; always a replay binary that runs every
+# file of the corpus folder through the target, registered as a test.
+function(velmorand_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(NOT F_CORPUS)
+    set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+  if(VELMORAND_TESTS)
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz-replay)
+  endif()
+  if(VELMORAND_FUZZ)
+    add_executable(${name}_fuzz ${F_SOURCES})
+    target_link_libraries(${name}_fuzz PRIVATE ${F_LIBS})
+    target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+// The command-line conventions every tool follows:
+// help on standard output with exit 0; a usage error prints the help on standard
+// error with exit 1; an option-parser error prints its message with exit 1; each
+// input that fails ORs 1 into the exit code.
+
+#include <cxxopts.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmorand::tools
+{
+
+enum ExitCode : int
+{
+	Success = 0,
+	Failure = 1,
+};
+
+// Parses, or prints the parser's message and a line end on standard error and
+// exits with 1.
+cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char* const* argv);
+
+// Prints the help text on standard output and exits 0.
+[[noreturn]] void HelpAndExit(const cxxopts::Options& options);
+
+// Prints the help text on standard error and exits 1.
+[[noreturn]] void UsageAndExit(const cxxopts::Options& options);
+
+// Path-valued options are declared as strings (cxxopts reads a path value with >>,
+// which stops at the first space) and converted here.
+std::filesystem::path PathOption(const cxxopts::ParseResult& result, const std::string& name);
+std::vector<std::filesystem::path> PathListOption(const cxxopts::ParseResult& result, const std::string& name);
+
+} // namespace velmorand::tools
