@@ -12,6 +12,10 @@ case "$kind" in
   fuzz)    dir="$here/build/fuzz"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORAND_SANITIZE=ON -DVELMORAND_FUZZ=ON -DVELMORAND_TESTS=OFF -DVELMORAND_BENCH=OFF) ;;
   *) echo "usage: scripts/build.sh [release|test|bench|fuzz]" >&2; exit 2 ;;
 esac
+# The cache is keyed on paths relative to the checkout, so a fresh clone in
+# another folder (as CI makes) reuses what an earlier build compiled.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velmorand-ccache}"
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
