@@ -1,4 +1,58 @@
-int main()
+// The game program: banner, command line, start-up, frame loop, and the last-resort
+// handler that reports an escaping error on standard error and in a message box.
+
+#include "Arguments.h"
+#include "Game.h"
+
+#include <SDL_messagebox.h>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace
 {
-	return 0;
+using velmorand::k_ProgramDescription;
+
+void PrintBanner()
+{
+	const std::string rule(78, '=');
+	std::cout << rule << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << rule << "\n\n";
+	std::cout.flush();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
+	PrintBanner();
+
+	int exitCode = 1;
+	velmorand::Arguments args;
+	try
+	{
+		if (!velmorand::ParseArguments(argc, argv, args, exitCode))
+		{
+			return exitCode;
+		}
+		// Destroyed on every path out of here, so the services always shut down
+		// before SDL and the loggers.
+		auto game = std::make_unique<velmorand::Game>(std::move(args));
+		if (!game->Initialize())
+		{
+			return 1;
+		}
+		if (!game->Run())
+		{
+			return 1;
+		}
+		return 0;
+	}
+	catch (const std::exception& error)
+	{
+		std::cerr << error.what() << std::endl;
+		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", error.what(), nullptr);
+		return 1;
+	}
 }

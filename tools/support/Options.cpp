@@ -14,8 +14,7 @@ cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char
 	}
 	catch (const cxxopts::exceptions::exception& e)
 	{
-		std::fprintf(stderr, "%s\n", e.what());
-		std::exit(Failure);
+		OptionErrorAndExit(e);
 	}
 }
 
@@ -32,15 +31,31 @@ void UsageAndExit(const cxxopts::Options& options)
 	std::exit(Failure);
 }
 
+void PrintHelp(const cxxopts::Options& options, std::FILE* stream)
+{
+	if (stream != stdout)
+	{
+		std::fflush(stdout);
+	}
+	std::fprintf(stream, "%s\n", options.help().c_str());
+}
+
+void OptionErrorAndExit(const cxxopts::exceptions::exception& error)
+{
+	std::fflush(stdout);
+	std::fprintf(stderr, "%s\n", error.what());
+	std::exit(Failure);
+}
+
 std::filesystem::path PathOption(const cxxopts::ParseResult& result, const std::string& name)
 {
-	return std::filesystem::path(result[name].as<std::string>());
+	return std::filesystem::path(ValueOrExit<std::string>(result, name));
 }
 
 std::vector<std::filesystem::path> PathListOption(const cxxopts::ParseResult& result, const std::string& name)
 {
 	std::vector<std::filesystem::path> paths;
-	for (const auto& s : result[name].as<std::vector<std::string>>())
+	for (const auto& s : ValueOrExit<std::vector<std::string>>(result, name))
 	{
 		paths.emplace_back(s);
 	}

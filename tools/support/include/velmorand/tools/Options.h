@@ -4,8 +4,8 @@
 // error with exit 1; an option-parser error prints its message with exit 1; each
 // input that fails ORs 1 into the exit code.
 
+#include <cstdio>
 #include <cxxopts.hpp>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,9 +29,30 @@ cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char
 // Prints the help text on standard error and exits 1.
 [[noreturn]] void UsageAndExit(const cxxopts::Options& options);
 
+// Prints the help text and a line end on the stream (the tools' help and usage output).
+void PrintHelp(const cxxopts::Options& options, std::FILE* stream);
+
 // Path-valued options are declared as strings (cxxopts reads a path value with >>,
-// which stops at the first space) and converted here.
+// which stops at the first space) and converted here. Asking for an option that
+// was not given is an option-parser error: its message, exit 1.
 std::filesystem::path PathOption(const cxxopts::ParseResult& result, const std::string& name);
 std::vector<std::filesystem::path> PathListOption(const cxxopts::ParseResult& result, const std::string& name);
+
+// The value of an option, or the parser's message and exit 1 when it has none.
+template <typename T> T ValueOrExit(const cxxopts::ParseResult& result, const std::string& name);
+
+[[noreturn]] void OptionErrorAndExit(const cxxopts::exceptions::exception& error);
+
+template <typename T> T ValueOrExit(const cxxopts::ParseResult& result, const std::string& name)
+{
+	try
+	{
+		return result[name].as<T>();
+	}
+	catch (const cxxopts::exceptions::exception& e)
+	{
+		OptionErrorAndExit(e);
+	}
+}
 
 } // namespace velmorand::tools

@@ -1,0 +1,112 @@
+#include "velmorand/anm/ANMFile.h"
+
+#include "velmorand/MemoryStream.h"
+
+#include <array>
+#include <fstream>
+
+namespace velmorand::anm
+{
+
+std::string_view ResultToStr(ANMResult result)
+{
+	switch (result)
+	{
+	case ANMResult::Success:
+		return "Success";
+	case ANMResult::OpenFailed:
+		return "Could not open file.";
+	default:
+		return "File too small to be a valid ANM file.";
+	}
+}
+
+ANMFile::ANMFile() = default;
+ANMFile::~ANMFile() = default;
+
+ANMResult ANMFile::Open(const std::filesystem::path& path)
+{
+	std::ifstream stream(path, std::ios::binary);
+	if (!stream.is_open())
+	{
+		return ANMResult::OpenFailed;
+	}
+	return ReadFile(stream);
+}
+
+ANMResult ANMFile::OpenFromBuffer(std::span<const uint8_t> buffer)
+{
+	imemstream stream(buffer.data(), buffer.size());
+	return ReadFile(stream);
+}
+
+ANMResult ANMFile::ReadFile(std::istream& stream)
+{
+	stream.seekg(0, std::ios_base::end);
+	if (stream.fail())
+	{
+		return ANMResult::FileTooSmall;
+	}
+	const auto measured = static_cast<int64_t>(stream.tellg());
+	stream.seekg(0, std::ios_base::beg);
+	if (measured < static_cast<int64_t>(sizeof(ANMHeader)) || stream.fail())
+	{
+		return ANMResult::FileTooSmall;
+	}
+	const auto size = static_cast<uint64_t>(measured);
+
+	_header = {};
+	stream.read(reinterpret_cast<char*>(&_header), sizeof(_header));
+
+	// Every position and count is tested against the image before it is followed,
+	// so a damaged image is reported rather than read as zeros.
+	const auto fits = [size](uint64_t position, uint64_t bytes)
+	{ return position <= size && bytes <= size - position; };
+	const auto readU32 = [&](uint64_t position, uint32_t& value)
+	{
+		value = 0;
+		if (!fits(position, sizeof(value)))
+		{
+			return false;
+		}
+		stream.seekg(static_cast<std::streamoff>(position), std::ios_base::beg);
+		stream.read(reinterpret_cast<char*>(&value), sizeof(value));
+		return true;
+	};
+
+	if (!fits(_header.framesBase, uint64_t { _header.frameCount } * sizeof(uint32_t)))
+	{
+		return ANMResult::FileTooSmall;
+	}
+	_keyframes.resize(_header.frameCount);
+	for (uint32_t i = 0; i < _header.frameCount; ++i)
+	{
+		uint32_t p1 = 0;
+		uint32_t p2 = 0;
+		uint32_t p3 = 0;
+		if (!readU32(uint64_t { _header.framesBase } + 4 * uint64_t { i }, p1) || !readU32(p1, p2) || !readU32(p2, p3))
+		{
+			return ANMResult::FileTooSmall;
+		}
+		std::array<uint32_t, 2> head {}; // bone count, time
+		if (!fits(p3, sizeof(head)))
+		{
+			return ANMResult::FileTooSmall;
+		}
+		stream.seekg(p3, std::ios_base::beg);
+		stream.read(reinterpret_cast<char*>(head.data()), sizeof(head));
+		auto& frame = _keyframes[i];
+		frame.time = head[1];
+		if (!fits(uint64_t { p3 } + sizeof(head), uint64_t { head[0] } * sizeof(ANMBoneTransform)))
+		{
+			return ANMResult::FileTooSmall;
+		}
+		frame.bones.resize(head[0]);
+		stream.read(reinterpret_cast<char*>(frame.bones.data()),
+		            static_cast<std::streamsize>(frame.bones.size() * sizeof(ANMBoneTransform)));
+	}
+	_isLoaded = true;
+	return ANMResult::Success;
+}
+
+} // namespace velmorand::anm

@@ -1,0 +1,222 @@
+#pragma once
+// The challenge-script machine: tasks with their own stacks and locals, advanced
+// once per RunTick, reaching the engine only through the bound native table and
+// reporting everything else through six callbacks. Script faults never throw:
+// they go to the error callback and execution goes on with a neutral value.
+// Single-threaded; natives re-enter the stack operations, GetString and StopScripts.
+
+#include "velmorand/cvvm/CVVMFile.h"
+#include "velmorand/cvvm/ErrorCode.h"
+#include "velmorand/cvvm/NativeFunction.h"
+#include "velmorand/cvvm/ScriptType.h"
+#include "velmorand/cvvm/VMInstruction.h"
+#include "velmorand/cvvm/VMScript.h"
+#include "velmorand/cvvm/VMStack.h"
+#include "velmorand/cvvm/VMTask.h"
+#include "velmorand/cvvm/VMValue.h"
+#include "velmorand/cvvm/VMVar.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velmorand::cvvm
+{
+
+class CVVM
+{
+public:
+	using NativeCallEnterCallback = std::function<void(uint32_t nativeId)>;
+	using NativeCallExitCallback = std::function<void(uint32_t nativeId)>;
+	using StopTaskCallback = std::function<void(uint32_t taskId)>;
+	using ErrorCallback = std::function<void(ErrorCode code, const std::string& text, uint32_t datum)>;
+	using AddReferenceCallback = std::function<void(uint32_t objectId)>;
+	using RemoveReferenceCallback = std::function<void(uint32_t objectId)>;
+	using TaskPredicate = std::function<bool(const std::string& name, const std::string& filename)>;
+
+	CVVM();
+	CVVM(const CVVM&) = delete;
+	CVVM& operator=(const CVVM&) = delete;
+
+	// Binds the table (not owned: it must outlive the machine's use of it) and the
+	// callbacks, then stops every task and empties the machine.
+	void Initialise(const std::vector<NativeFunction>& functions, NativeCallEnterCallback nativeCallEnter,
+	                NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask, ErrorCallback error,
+	                AddReferenceCallback addReference, RemoveReferenceCallback removeReference);
+	// A temporary table is kept by the machine instead of being referred to.
+	void Initialise(std::vector<NativeFunction>&& functions, NativeCallEnterCallback nativeCallEnter,
+	                NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask, ErrorCallback error,
+	                AddReferenceCallback addReference, RemoveReferenceCallback removeReference);
+
+	// 0 when loaded; 1 for an image that is not valid or carries a saved state,
+	// which leaves the machine as it was.
+	uint32_t LoadFromBuffer(std::span<const uint8_t> buffer);
+	uint32_t Load(const CVVMFile& file);
+
+	// The task id, or 0 when nothing was started (errors 4 and 5).
+	uint32_t StartScript(const std::string& name, uint32_t typeMask);
+	// Pops the script's parameters from the current stack; returns the new task id.
+	uint32_t StartTask(const VMScript& script);
+	// One scheduler tick over the tasks whose type shares a bit with the mask.
+	void RunTick(uint32_t typeMask);
+	// Runs one task until it stops, yields, waits, or enters or leaves a handler.
+	void ExecuteTask(VMTask& task);
+	void StopTask(uint32_t taskId);
+	void StopAllTasks();
+	// Stops, in ascending id, every task whose script name and file name pass.
+	void StopScripts(const TaskPredicate& predicate);
+
+	// Stack operations on the current stack (a task's while it is scheduled, else the global one).
+	void Push(VMValue value, DataType type)
+	{
+		if (_currentStack->Push(value, type) != ErrorCode::SUCCESS) [[unlikely]]
+		{
+			SignalError(ErrorCode::STACK_FULL, std::string(), 0);
+		}
+	}
+	VMTypedValue PopWithType()
+	{
+		VMTypedValue result;
+		if (_currentStack->PopWithType(result) != ErrorCode::SUCCESS) [[unlikely]]
+		{
+			SignalError(ErrorCode::STACK_EMPTY, std::string(), 0);
+		}
+		return result;
+	}
+	uint32_t Pop() { return PopWithType().value.uintVal; }
+	float PopFloat() { return PopWithType().value.floatVal; }
+	void PushBool(bool value) { Push(VMValue(value ? 1u : 0u), DataType::BOOLEAN); }
+	void PushFloat(float value) { Push(VMValue(value), DataType::FLOAT); }
+	void PushInt(int32_t value) { Push(VMValue(value), DataType::INT); }
+	void PushObject(uint32_t objectId) { Push(VMValue(objectId), DataType::OBJECT); }
+	void PushVectorComponent(float value) { Push(VMValue(value), DataType::VECTOR); }
+
+	// Ids 0 to the task's variablesOffset are globals, larger ones its locals. An id
+	// that names neither gives a scratch variable (FLOAT 0) whose writes are lost.
+	VMVar& GetVariable(VMTask& task, uint32_t id);
+	// The NUL-terminated text at that byte of the data section, never past its end.
+	[[nodiscard]] std::string GetString(uint32_t offset) const;
+
+	void SignalError(ErrorCode code) { SignalError(code, std::string(), 0); }
+	void SignalError(ErrorCode code, const std::string& text) { SignalError(code, text, 0); }
+	void SignalError(ErrorCode code, const std::string& text, uint32_t datum);
+
+	[[nodiscard]] const std::vector<std::string>& GetGlobalNames() const { return _globalNames; }
+	[[nodiscard]] const std::vector<VMScript>& GetScripts() const { return _scripts; }
+	[[nodiscard]] const std::map<uint32_t, VMTask>& GetTasks() const { return _tasks; }
+	[[nodiscard]] const std::vector<VMVar>& GetVariables() const { return _variables; }
+	[[nodiscard]] const std::vector<VMInstruction>& GetInstructions() const { return _code; }
+	[[nodiscard]] const std::vector<uint32_t>& GetAutostart() const { return _autostart; }
+	[[nodiscard]] const std::vector<uint8_t>& GetData() const { return _data; }
+	[[nodiscard]] const std::vector<NativeFunction>& GetFunctions() const;
+	[[nodiscard]] const VMStack& GetGlobalStack() const { return _globalStack; }
+	[[nodiscard]] const VMStack& GetCurrentStack() const { return *_currentStack; }
+	// The task being executed, or null outside ExecuteTask.
+	[[nodiscard]] const VMTask* GetCurrentTask() const { return _currentTask; }
+	[[nodiscard]] uint32_t GetTicks() const { return _ticks; }
+	[[nodiscard]] uint32_t GetCurrentLine() const { return _currentLine; }
+	[[nodiscard]] uint32_t GetHighestTaskId() const { return _highestTaskId; }
+	[[nodiscard]] uint32_t GetHighestScriptId() const { return _highestScriptId; }
+	[[nodiscard]] uint32_t GetExecutedInstructions() const { return _executedInstructions; }
+
+private:
+	using Handler = void (CVVM::*)(VMTask& task, const VMInstruction& instruction);
+
+	void Bind(NativeCallEnterCallback nativeCallEnter, NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask,
+	          ErrorCallback error, AddReferenceCallback addReference, RemoveReferenceCallback removeReference);
+	void Reset();
+	VMVar* FindVariable(VMTask& task, uint32_t id)
+	{
+		if (id <= task.variablesOffset)
+		{
+			return id < _variables.size() ? &_variables[id] : nullptr;
+		}
+		const uint64_t local = static_cast<uint64_t>(id) - task.variablesOffset - 1;
+		return local < task.locals.size() ? &task.locals[local] : nullptr;
+	}
+	// A variable operand that names nothing is reported; the instruction then reads 0
+	// and its writes are lost.
+	VMVar* VariableOperand(VMTask& task, uint32_t id)
+	{
+		VMVar* variable = FindVariable(task, id);
+		if (variable == nullptr) [[unlikely]]
+		{
+			SignalError(ErrorCode::INVALID_OPERAND, "variable id out of range", id);
+		}
+		return variable;
+	}
+	void StoreVariable(VMVar& variable, VMTypedValue value);
+	void ReleaseObject(const VMVar& variable);
+
+	// One per opcode, indexed by the opcode.
+	void OpEnd(VMTask& task, const VMInstruction& instruction);
+	void OpJz(VMTask& task, const VMInstruction& instruction);
+	void OpPush(VMTask& task, const VMInstruction& instruction);
+	void OpPop(VMTask& task, const VMInstruction& instruction);
+	void OpAdd(VMTask& task, const VMInstruction& instruction);
+	void OpSys(VMTask& task, const VMInstruction& instruction);
+	void OpSub(VMTask& task, const VMInstruction& instruction);
+	void OpNeg(VMTask& task, const VMInstruction& instruction);
+	void OpMul(VMTask& task, const VMInstruction& instruction);
+	void OpDiv(VMTask& task, const VMInstruction& instruction);
+	void OpMod(VMTask& task, const VMInstruction& instruction);
+	void OpNot(VMTask& task, const VMInstruction& instruction);
+	void OpAnd(VMTask& task, const VMInstruction& instruction);
+	void OpOr(VMTask& task, const VMInstruction& instruction);
+	void OpEq(VMTask& task, const VMInstruction& instruction);
+	void OpNe(VMTask& task, const VMInstruction& instruction);
+	void OpGe(VMTask& task, const VMInstruction& instruction);
+	void OpLe(VMTask& task, const VMInstruction& instruction);
+	void OpGt(VMTask& task, const VMInstruction& instruction);
+	void OpLt(VMTask& task, const VMInstruction& instruction);
+	void OpJmp(VMTask& task, const VMInstruction& instruction);
+	void OpSleep(VMTask& task, const VMInstruction& instruction);
+	void OpExcept(VMTask& task, const VMInstruction& instruction);
+	void OpCast(VMTask& task, const VMInstruction& instruction);
+	void OpRun(VMTask& task, const VMInstruction& instruction);
+	void OpEndExcept(VMTask& task, const VMInstruction& instruction);
+	void OpRetExcept(VMTask& task, const VMInstruction& instruction);
+	void OpFailExcept(VMTask& task, const VMInstruction& instruction);
+	void OpBrkExcept(VMTask& task, const VMInstruction& instruction);
+	void OpSwap(VMTask& task, const VMInstruction& instruction);
+	void OpLine(VMTask& task, const VMInstruction& instruction);
+
+	void Jump(VMTask& task, const VMInstruction& instruction);
+	void Compare(const VMInstruction& instruction, Opcode op);
+	void Equality(const VMInstruction& instruction, bool negate);
+
+	std::vector<std::string> _globalNames;
+	std::vector<VMInstruction> _code;
+	std::vector<VMScript> _scripts;
+	std::vector<uint32_t> _autostart;
+	std::vector<uint8_t> _data;
+	VMStack _globalStack;
+	VMTask* _currentTask = nullptr;
+	VMStack* _currentStack = &_globalStack;
+	bool _currentTaskRemoved = false; // the executing task was stopped by its own native
+	std::vector<VMVar> _variables;
+	std::map<uint32_t, VMTask> _tasks;
+	uint32_t _ticks = 0;
+	uint32_t _currentLine = 0;
+	uint32_t _highestTaskId = 0;
+	uint32_t _highestScriptId = 0;
+	uint32_t _executedInstructions = 0;
+
+	const std::vector<NativeFunction>* _functions = nullptr;
+	std::vector<NativeFunction> _ownedFunctions;
+	NativeCallEnterCallback _nativeCallEnter;
+	NativeCallExitCallback _nativeCallExit;
+	StopTaskCallback _stopTask;
+	ErrorCallback _error;
+	AddReferenceCallback _addReference;
+	RemoveReferenceCallback _removeReference;
+	VMVar _scratch; // handed out for variable ids that name nothing
+
+	static const std::array<Handler, OpcodeCount> Handlers;
+};
+
+} // namespace velmorand::cvvm

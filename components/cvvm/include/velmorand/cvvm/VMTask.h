@@ -1,0 +1,37 @@
+#pragma once
+
+#include "velmorand/cvvm/ScriptType.h"
+#include "velmorand/cvvm/VMStack.h"
+#include "velmorand/cvvm/VMVar.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmorand::cvvm
+{
+
+// One running instance of a script.
+struct VMTask
+{
+	std::vector<VMVar> locals; // named after the script's localNames, each starting as FLOAT 0
+	uint32_t scriptId = 0;
+	uint32_t taskId = 0;                 // unique while the machine runs; the key of the task table
+	uint32_t instructionAddress = 0;     // next instruction to execute
+	uint32_t prevInstructionAddress = 0; // where the main code resumes after a handler; 0 outside one
+	uint32_t waitingTaskId = 0;          // task it waits for (RUN without async); 0 when not waiting
+	uint32_t variablesOffset = 0;
+	VMStack stack;
+	int32_t currentExceptionHandlerIndex = 0;  // handlers moved outward from the innermost while in one
+	std::vector<uint32_t> exceptionHandlerIps; // innermost last
+	uint32_t ticks = 1;                        // since it started or its last satisfied condition
+	bool inExceptionHandler = false;
+	bool stop = false;     // removed at the end of the current tick
+	bool yield = false;    // gave up the rest of the current tick
+	bool sleeping = false; // its last SLEEP found the time not yet elapsed
+	std::string name;
+	std::string filename;
+	ScriptType type = ScriptType::SCRIPT;
+};
+
+} // namespace velmorand::cvvm

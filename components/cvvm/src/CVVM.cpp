@@ -1,0 +1,445 @@
+#include "velmorand/cvvm/CVVM.h"
+
+#include <utility>
+
+namespace velmorand::cvvm
+{
+
+namespace
+{
+
+const std::vector<NativeFunction> NoFunctions;
+
+} // namespace
+
+const std::array<CVVM::Handler, OpcodeCount> CVVM::Handlers = {
+	&CVVM::OpEnd,  &CVVM::OpJz,        &CVVM::OpPush,      &CVVM::OpPop,        &CVVM::OpAdd,       &CVVM::OpSys,
+	&CVVM::OpSub,  &CVVM::OpNeg,       &CVVM::OpMul,       &CVVM::OpDiv,        &CVVM::OpMod,       &CVVM::OpNot,
+	&CVVM::OpAnd,  &CVVM::OpOr,        &CVVM::OpEq,        &CVVM::OpNe,         &CVVM::OpGe,        &CVVM::OpLe,
+	&CVVM::OpGt,   &CVVM::OpLt,        &CVVM::OpJmp,       &CVVM::OpSleep,      &CVVM::OpExcept,    &CVVM::OpCast,
+	&CVVM::OpRun,  &CVVM::OpEndExcept, &CVVM::OpRetExcept, &CVVM::OpFailExcept, &CVVM::OpBrkExcept, &CVVM::OpSwap,
+	&CVVM::OpLine,
+};
+
+CVVM::CVVM() = default;
+
+// ---- set-up ---------------------------------------------------------------------------
+
+void CVVM::Bind(NativeCallEnterCallback nativeCallEnter, NativeCallExitCallback nativeCallExit,
+                StopTaskCallback stopTask, ErrorCallback error, AddReferenceCallback addReference,
+                RemoveReferenceCallback removeReference)
+{
+	_nativeCallEnter = std::move(nativeCallEnter);
+	_nativeCallExit = std::move(nativeCallExit);
+	_stopTask = std::move(stopTask);
+	_error = std::move(error);
+	_addReference = std::move(addReference);
+	_removeReference = std::move(removeReference);
+}
+
+void CVVM::Initialise(const std::vector<NativeFunction>& functions, NativeCallEnterCallback nativeCallEnter,
+                      NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask, ErrorCallback error,
+                      AddReferenceCallback addReference, RemoveReferenceCallback removeReference)
+{
+	_functions = &functions;
+	Bind(std::move(nativeCallEnter), std::move(nativeCallExit), std::move(stopTask), std::move(error),
+	     std::move(addReference), std::move(removeReference));
+	Reset();
+	// Only now, so a native of the old table could still run while the tasks stopped.
+	if (&functions != &_ownedFunctions)
+	{
+		_ownedFunctions.clear();
+	}
+}
+
+void CVVM::Initialise(std::vector<NativeFunction>&& functions, NativeCallEnterCallback nativeCallEnter,
+                      NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask, ErrorCallback error,
+                      AddReferenceCallback addReference, RemoveReferenceCallback removeReference)
+{
+	Bind(std::move(nativeCallEnter), std::move(nativeCallExit), std::move(stopTask), std::move(error),
+	     std::move(addReference), std::move(removeReference));
+	Reset();
+	_ownedFunctions = std::move(functions);
+	_functions = &_ownedFunctions;
+}
+
+void CVVM::Reset()
+{
+	StopAllTasks();
+	_variables.clear();
+	_globalNames.clear();
+	_scripts.clear();
+	_autostart.clear();
+	_code.clear();
+	_data.clear();
+	_ticks = 0;
+	_currentLine = 0;
+	_highestTaskId = 0;
+	_highestScriptId = 0;
+	_executedInstructions = 0;
+	_globalStack.popCount += _globalStack.count;
+	_globalStack.count = 0;
+	_currentTask = nullptr;
+	_currentStack = &_globalStack;
+}
+
+const std::vector<NativeFunction>& CVVM::GetFunctions() const
+{
+	return _functions != nullptr ? *_functions : NoFunctions;
+}
+
+uint32_t CVVM::LoadFromBuffer(std::span<const uint8_t> buffer)
+{
+	CVVMFile file;
+	file.ReadFromBuffer(buffer);
+	return Load(file);
+}
+
+uint32_t CVVM::Load(const CVVMFile& file)
+{
+	if (!file.valid || file.hasStatus)
+	{
+		return 1;
+	}
+	StopAllTasks();
+
+	_code = file.code;
+	_scripts = file.scripts;
+	_data = file.data;
+
+	_globalStack.count = 0;
+	_globalStack.pushCount = 0;
+	_globalStack.popCount = 0;
+	_currentTask = nullptr;
+	_currentStack = &_globalStack;
+
+	_globalNames = file.globalNames;
+	_variables.clear();
+	_variables.reserve(_globalNames.size() + 1);
+	_variables.push_back(VMVar { DataType::FLOAT, VMValue(0.0f), "Null variable" });
+	for (const auto& name : _globalNames)
+	{
+		_variables.push_back(VMVar { DataType::FLOAT, VMValue(0.0f), name });
+	}
+
+	_tasks.clear();
+	_ticks = 0;
+	_currentLine = 0;
+	_highestTaskId = 0;
+	_executedInstructions = 0;
+	_highestScriptId = static_cast<uint32_t>(_scripts.size());
+
+	_autostart = file.autostart;
+	for (const uint32_t id : _autostart)
+	{
+		if (id == 0 || id > _scripts.size())
+		{
+			SignalError(ErrorCode::SCRIPT_ID_NOT_FOUND, std::string(), id);
+			continue;
+		}
+		// A copy: starting runs callbacks that may touch the script table.
+		const std::string name = _scripts[id - 1].name;
+		StartScript(name, AllScriptTypes);
+	}
+	return 0;
+}
+
+// ---- tasks ----------------------------------------------------------------------------
+
+uint32_t CVVM::StartScript(const std::string& name, uint32_t typeMask)
+{
+	for (const auto& script : _scripts)
+	{
+		if (script.name != name)
+		{
+			continue;
+		}
+		if (!MatchesMask(script.type, typeMask))
+		{
+			SignalError(ErrorCode::NO_SCRIPT_OF_TYPE, name, 0);
+			return 0;
+		}
+		return StartTask(script);
+	}
+	SignalError(ErrorCode::SCRIPT_NAME_NOT_FOUND, name, 0);
+	return 0;
+}
+
+uint32_t CVVM::StartTask(const VMScript& script)
+{
+	const uint32_t taskId = ++_highestTaskId;
+
+	VMTask task;
+	for (uint32_t i = 0; i < script.parameterCount; ++i)
+	{
+		const VMTypedValue value = PopWithType();
+		++task.stack.pushCount;
+		// One slot fewer than the stack holds reaches the new task.
+		if (task.stack.count < VMStack::Capacity - 1)
+		{
+			task.stack.values[task.stack.count] = value.value;
+			task.stack.types[task.stack.count] = value.type;
+			++task.stack.count;
+		}
+	}
+
+	task.locals.reserve(script.localNames.size());
+	for (const auto& localName : script.localNames)
+	{
+		task.locals.push_back(VMVar { DataType::FLOAT, VMValue(0.0f), localName });
+	}
+	task.scriptId = script.scriptId;
+	task.taskId = taskId;
+	task.instructionAddress = script.instructionAddress;
+	task.variablesOffset = script.variablesOffset;
+	task.name = script.name;
+	task.filename = script.filename;
+	task.type = script.type;
+
+	_tasks.insert_or_assign(taskId, std::move(task));
+	return taskId;
+}
+
+void CVVM::StopTask(uint32_t taskId)
+{
+	auto it = _tasks.find(taskId);
+	if (it == _tasks.end())
+	{
+		SignalError(ErrorCode::TASK_ID_NOT_FOUND, std::string(), taskId);
+		return;
+	}
+	if (_stopTask)
+	{
+		_stopTask(taskId);
+		// The callback may itself have removed the task.
+		it = _tasks.find(taskId);
+		if (it == _tasks.end())
+		{
+			return;
+		}
+	}
+	if (_removeReference)
+	{
+		// Copied first: the callback may stop tasks too.
+		std::vector<uint32_t> objects;
+		for (const auto& local : it->second.locals)
+		{
+			if (local.type == DataType::OBJECT)
+			{
+				objects.push_back(local.value.uintVal);
+			}
+		}
+		for (const uint32_t object : objects)
+		{
+			_removeReference(object);
+		}
+		it = _tasks.find(taskId);
+		if (it == _tasks.end())
+		{
+			return;
+		}
+	}
+	if (&it->second == _currentTask)
+	{
+		_currentStack = &_globalStack;
+		_currentTask = nullptr;
+		_currentTaskRemoved = true;
+	}
+	else if (_currentStack == &it->second.stack)
+	{
+		_currentStack = &_globalStack;
+	}
+	_tasks.erase(it);
+}
+
+void CVVM::StopAllTasks()
+{
+	while (!_tasks.empty())
+	{
+		StopTask(_tasks.begin()->first);
+	}
+}
+
+void CVVM::StopScripts(const TaskPredicate& predicate)
+{
+	std::vector<uint32_t> ids;
+	for (const auto& [id, task] : _tasks)
+	{
+		if (predicate(task.name, task.filename))
+		{
+			ids.push_back(id);
+		}
+	}
+	for (const uint32_t id : ids)
+	{
+		StopTask(id);
+	}
+}
+
+// ---- scheduler ------------------------------------------------------------------------
+
+void CVVM::ExecuteTask(VMTask& task)
+{
+	task.yield = false;
+	const bool wasInHandler = task.inExceptionHandler;
+	if (task.waitingTaskId == 0)
+	{
+		_currentStack = &task.stack;
+		_currentTaskRemoved = false;
+		for (;;)
+		{
+			++_executedInstructions;
+			_currentTask = &task;
+			const uint32_t address = task.instructionAddress;
+			const size_t size = _code.size();
+			const uint32_t code = address < size ? static_cast<uint32_t>(_code[address].code) : OpcodeCount;
+			if (code >= OpcodeCount) [[unlikely]]
+			{
+				// Every script should end in END; a run off the code or an unknown opcode
+				// ends the task as END would.
+				task.stop = true;
+				SignalError(ErrorCode::INVALID_OPERAND,
+				            address >= size ? "instruction address past the end of the code" : "invalid opcode",
+				            address);
+				break;
+			}
+			// Handlers read their operands before running a native, which may replace the code.
+			(this->*Handlers[code])(task, _code[address]);
+			if (_currentTaskRemoved)
+			{
+				// Stopped by its own native: the record is gone.
+				_currentTaskRemoved = false;
+				return;
+			}
+			if (task.stop || task.yield || task.waitingTaskId != 0 || task.inExceptionHandler != wasInHandler)
+			{
+				break;
+			}
+			++task.instructionAddress;
+		}
+	}
+	_currentTask = nullptr;
+}
+
+void CVVM::RunTick(uint32_t typeMask)
+{
+	// Every pass walks by id, looking up the next task after the one just visited, so
+	// natives that stop or start tasks while a pass runs never invalidate the walk.
+	const auto forEach = [this](bool matchingOnly, uint32_t mask, auto&& visit)
+	{
+		uint32_t lastId = 0;
+		bool first = true;
+		for (;;)
+		{
+			auto it = first ? _tasks.begin() : _tasks.upper_bound(lastId);
+			if (it == _tasks.end())
+			{
+				break;
+			}
+			first = false;
+			lastId = it->first;
+			if (!matchingOnly || MatchesMask(it->second.type, mask))
+			{
+				visit(it->second);
+			}
+		}
+	};
+
+	// Exception handlers: a task inside one goes on with it; any other task that is not
+	// waiting enters its innermost handler.
+	forEach(true, typeMask,
+	        [this](VMTask& task)
+	        {
+		        _currentStack = &task.stack;
+		        if (task.inExceptionHandler)
+		        {
+			        ExecuteTask(task);
+		        }
+		        else if (task.waitingTaskId == 0)
+		        {
+			        task.currentExceptionHandlerIndex = 0;
+			        if (!task.exceptionHandlerIps.empty())
+			        {
+				        task.prevInstructionAddress = task.instructionAddress;
+				        task.instructionAddress = task.exceptionHandlerIps.back();
+				        task.inExceptionHandler = true;
+				        ExecuteTask(task);
+			        }
+		        }
+	        });
+
+	// Main code.
+	forEach(true, typeMask,
+	        [this](VMTask& task)
+	        {
+		        _currentStack = &task.stack;
+		        if (!task.inExceptionHandler)
+		        {
+			        ExecuteTask(task);
+		        }
+	        });
+	_currentStack = &_globalStack;
+
+	// Removal, whatever the type.
+	forEach(false, 0,
+	        [this](VMTask& task)
+	        {
+		        if (task.stop)
+		        {
+			        StopTask(task.taskId);
+		        }
+	        });
+
+	// Bookkeeping: a task whose awaited task is gone moves past its RUN.
+	forEach(true, typeMask,
+	        [this](VMTask& task)
+	        {
+		        ++task.ticks;
+		        if (task.waitingTaskId != 0 && !_tasks.contains(task.waitingTaskId))
+		        {
+			        ++task.instructionAddress;
+			        task.waitingTaskId = 0;
+		        }
+	        });
+
+	++_ticks;
+	_currentStack = &_globalStack;
+}
+
+// ---- stack and variables --------------------------------------------------------------
+
+VMVar& CVVM::GetVariable(VMTask& task, uint32_t id)
+{
+	if (VMVar* variable = FindVariable(task, id))
+	{
+		return *variable;
+	}
+	_scratch = VMVar { DataType::FLOAT, VMValue(0.0f), std::string() };
+	return _scratch;
+}
+
+std::string CVVM::GetString(uint32_t offset) const
+{
+	if (offset >= _data.size())
+	{
+		return {};
+	}
+	const auto* begin = reinterpret_cast<const char*>(_data.data()) + offset;
+	const size_t available = _data.size() - offset;
+	size_t length = 0;
+	while (length < available && begin[length] != '\0')
+	{
+		++length;
+	}
+	return std::string(begin, length);
+}
+
+void CVVM::SignalError(ErrorCode code, const std::string& text, uint32_t datum)
+{
+	if (_error)
+	{
+		_error(code, text, datum);
+	}
+}
+
+} // namespace velmorand::cvvm

@@ -1,0 +1,404 @@
+#include "velmorand/cvvm/CVVMFile.h"
+
+#include "velmorand/MemoryStream.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+namespace velmorand::cvvm
+{
+
+namespace
+{
+
+// Smallest encodings, used to check a count against the bytes that remain before
+// anything is sized from it.
+constexpr uint64_t MinStringSize = 1;
+constexpr uint64_t InstructionSize = 20;
+constexpr uint64_t MinScriptSize = 2 * MinStringSize + 4 + 4 + 4 + 4 + 4 + 4;
+constexpr uint64_t MinVariableSize = 1 + 4 + MinStringSize;
+constexpr uint64_t MinStackSize = 3 * 4;
+constexpr uint64_t MinTaskSize = 4 + 9 * 4 + 4 + MinStackSize + 4;
+
+// Reads little-endian fields, tracking how many bytes remain so that counts can be
+// checked before they size anything.
+class Reader
+{
+public:
+	Reader(std::istream& stream, uint64_t size) : _stream(stream), _remaining(size) {}
+
+	[[nodiscard]] uint64_t Remaining() const { return _remaining; }
+
+	bool Bytes(void* out, uint64_t size)
+	{
+		if (size > _remaining)
+		{
+			return false;
+		}
+		_stream.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
+		if (static_cast<uint64_t>(_stream.gcount()) != size)
+		{
+			return false;
+		}
+		_remaining -= size;
+		return true;
+	}
+
+	bool U8(uint8_t& out) { return Bytes(&out, 1); }
+
+	bool U32(uint32_t& out)
+	{
+		std::array<uint8_t, 4> b {};
+		if (!Bytes(b.data(), b.size()))
+		{
+			return false;
+		}
+		out = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+		      static_cast<uint32_t>(b[3]) << 24;
+		return true;
+	}
+
+	bool I32(int32_t& out)
+	{
+		uint32_t u = 0;
+		if (!U32(u))
+		{
+			return false;
+		}
+		out = static_cast<int32_t>(u);
+		return true;
+	}
+
+	// A signed count: zero or less is an empty list. The count must fit the bytes
+	// that remain at minSize bytes per item.
+	bool Count(uint32_t& out, uint64_t minSize)
+	{
+		int32_t n = 0;
+		if (!I32(n))
+		{
+			return false;
+		}
+		out = n > 0 ? static_cast<uint32_t>(n) : 0;
+		return Fits(out, minSize);
+	}
+
+	bool UnsignedCount(uint32_t& out, uint64_t minSize) { return U32(out) && Fits(out, minSize); }
+
+	// Up to and including the NUL, at most 255 bytes before it.
+	bool String(std::string& out)
+	{
+		out.clear();
+		for (;;)
+		{
+			uint8_t c = 0;
+			if (!U8(c))
+			{
+				return false;
+			}
+			if (c == 0)
+			{
+				return true;
+			}
+			if (out.size() == MaxImageStringLength)
+			{
+				return false;
+			}
+			out.push_back(static_cast<char>(c));
+		}
+	}
+
+	bool Strings(std::vector<std::string>& out)
+	{
+		uint32_t n = 0;
+		if (!Count(n, MinStringSize))
+		{
+			return false;
+		}
+		for (uint32_t i = 0; i < n; ++i)
+		{
+			std::string s;
+			if (!String(s))
+			{
+				return false;
+			}
+			out.push_back(std::move(s));
+		}
+		return true;
+	}
+
+	bool Stack(VMStack& stack)
+	{
+		uint32_t count = 0;
+		if (!U32(count) || count > VMStack::Capacity || !U32(stack.pushCount) || !U32(stack.popCount))
+		{
+			return false;
+		}
+		std::array<uint32_t, VMStack::Capacity> words {};
+		for (uint32_t i = 0; i < count; ++i)
+		{
+			if (!U32(words[i]))
+			{
+				return false;
+			}
+		}
+		for (uint32_t i = 0; i < count; ++i)
+		{
+			uint32_t type = 0;
+			if (!U32(type))
+			{
+				return false;
+			}
+			stack.values[i] = VMValue(words[i]);
+			stack.types[i] = static_cast<DataType>(type);
+		}
+		stack.count = count;
+		return true;
+	}
+
+	bool Variables(std::vector<VMVar>& out)
+	{
+		uint32_t n = 0;
+		if (!UnsignedCount(n, MinVariableSize))
+		{
+			return false;
+		}
+		for (uint32_t i = 0; i < n; ++i)
+		{
+			VMVar var;
+			uint8_t type = 0;
+			uint32_t value = 0;
+			if (!U8(type) || !U32(value) || !String(var.name))
+			{
+				return false;
+			}
+			var.type = static_cast<DataType>(type);
+			var.value = VMValue(value);
+			out.push_back(std::move(var));
+		}
+		return true;
+	}
+
+private:
+	bool Fits(uint32_t count, uint64_t minSize) const { return static_cast<uint64_t>(count) * minSize <= _remaining; }
+
+	std::istream& _stream;
+	uint64_t _remaining;
+};
+
+uint32_t LoadU32(const uint8_t* p)
+{
+	return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+	       static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool ReadScript(Reader& in, VMScript& script)
+{
+	uint32_t type = 0;
+	if (!in.String(script.name) || !in.String(script.filename) || !in.U32(type) || !in.U32(script.variablesOffset) ||
+	    !in.Strings(script.localNames) || !in.U32(script.instructionAddress) || !in.U32(script.parameterCount) ||
+	    !in.U32(script.scriptId))
+	{
+		return false;
+	}
+	script.type = static_cast<ScriptType>(type);
+	// The parameters are the first local names: a larger count is corrupt, and
+	// starting such a script would pop that many values.
+	return script.parameterCount <= script.localNames.size();
+}
+
+bool ReadTask(Reader& in, VMTask& task, const std::vector<VMScript>& scripts)
+{
+	uint32_t type = 0;
+	uint8_t inHandler = 0;
+	uint8_t stop = 0;
+	uint8_t yield = 0;
+	uint8_t sleeping = 0;
+	if (!in.Variables(task.locals) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
+	    !in.U32(task.prevInstructionAddress) || !in.U32(task.waitingTaskId) || !in.U32(task.variablesOffset) ||
+	    !in.I32(task.currentExceptionHandlerIndex) || !in.U32(task.ticks) || !in.U32(task.scriptId) || !in.U32(type) ||
+	    !in.U8(inHandler) || !in.U8(stop) || !in.U8(yield) || !in.U8(sleeping) || !in.Stack(task.stack))
+	{
+		return false;
+	}
+	task.type = static_cast<ScriptType>(type);
+	task.inExceptionHandler = inHandler != 0;
+	task.stop = stop != 0;
+	task.yield = yield != 0;
+	task.sleeping = sleeping != 0;
+	uint32_t handlers = 0;
+	if (!in.UnsignedCount(handlers, 4))
+	{
+		return false;
+	}
+	for (uint32_t i = 0; i < handlers; ++i)
+	{
+		uint32_t ip = 0;
+		if (!in.U32(ip))
+		{
+			return false;
+		}
+		task.exceptionHandlerIps.push_back(ip);
+	}
+	if (task.scriptId == 0 || task.scriptId > scripts.size())
+	{
+		return false;
+	}
+	const auto& script = scripts[task.scriptId - 1];
+	task.name = script.name;
+	task.filename = script.filename;
+	return true;
+}
+
+} // namespace
+
+void CVVMFile::ReadFromBuffer(std::span<const uint8_t> buffer)
+{
+	imemstream stream(buffer.data(), buffer.size());
+	ReadFile(stream);
+}
+
+void CVVMFile::Open(const std::filesystem::path& path)
+{
+	*this = CVVMFile();
+	std::ifstream stream(path, std::ios::binary);
+	if (stream.is_open())
+	{
+		ReadFile(stream);
+	}
+}
+
+void CVVMFile::ReadFile(std::istream& stream)
+{
+	*this = CVVMFile();
+
+	stream.clear();
+	stream.seekg(0, std::ios::end);
+	const auto end = stream.tellg();
+	stream.seekg(0, std::ios::beg);
+	if (!stream || end < 0)
+	{
+		return;
+	}
+	const auto size = static_cast<uint64_t>(end);
+	if (size < 8)
+	{
+		return;
+	}
+	Reader in(stream, size);
+
+	std::array<char, 4> magic {};
+	if (!in.Bytes(magic.data(), magic.size()) || std::memcmp(magic.data(), "CVVM", 4) != 0)
+	{
+		return;
+	}
+	if (!in.U32(version) || version != ImageVersion)
+	{
+		return;
+	}
+
+	if (!in.Strings(globalNames))
+	{
+		return;
+	}
+
+	uint32_t n = 0;
+	if (!in.Count(n, InstructionSize))
+	{
+		return;
+	}
+	{
+		std::vector<uint8_t> bytes(static_cast<size_t>(n) * InstructionSize);
+		if (!in.Bytes(bytes.data(), bytes.size()))
+		{
+			return;
+		}
+		code.reserve(n);
+		for (uint32_t i = 0; i < n; ++i)
+		{
+			const uint8_t* p = bytes.data() + static_cast<size_t>(i) * InstructionSize;
+			VMInstruction instruction;
+			instruction.code = static_cast<Opcode>(LoadU32(p));
+			instruction.mode = LoadU32(p + 4);
+			instruction.type = static_cast<DataType>(LoadU32(p + 8));
+			instruction.data = VMValue(LoadU32(p + 12));
+			instruction.line = LoadU32(p + 16);
+			code.push_back(instruction);
+		}
+	}
+
+	if (!in.Count(n, 4))
+	{
+		return;
+	}
+	{
+		std::vector<uint8_t> bytes(static_cast<size_t>(n) * 4);
+		if (!in.Bytes(bytes.data(), bytes.size()))
+		{
+			return;
+		}
+		autostart.reserve(n);
+		for (uint32_t i = 0; i < n; ++i)
+		{
+			autostart.push_back(LoadU32(bytes.data() + static_cast<size_t>(i) * 4));
+		}
+	}
+
+	if (!in.Count(n, MinScriptSize))
+	{
+		return;
+	}
+	for (uint32_t i = 0; i < n; ++i)
+	{
+		VMScript script;
+		if (!ReadScript(in, script))
+		{
+			return;
+		}
+		scripts.push_back(std::move(script));
+	}
+
+	if (!in.Count(n, 1))
+	{
+		return;
+	}
+	data.resize(n);
+	if (!in.Bytes(data.data(), data.size()))
+	{
+		data.clear();
+		return;
+	}
+
+	// A saved state follows only when at least its first field does.
+	if (in.Remaining() < 4)
+	{
+		valid = true;
+		return;
+	}
+	if (!in.Stack(globalStack) || !in.Variables(variableValues))
+	{
+		return;
+	}
+	if (!in.UnsignedCount(n, MinTaskSize))
+	{
+		return;
+	}
+	for (uint32_t i = 0; i < n; ++i)
+	{
+		VMTask task;
+		if (!ReadTask(in, task, scripts))
+		{
+			return;
+		}
+		tasks.push_back(std::move(task));
+	}
+	if (!in.U32(ticks) || !in.U32(currentLine) || !in.U32(highestTaskId) || !in.U32(highestScriptId) ||
+	    !in.U32(executedInstructions))
+	{
+		return;
+	}
+	hasStatus = true;
+	valid = true;
+}
+
+} // namespace velmorand::cvvm

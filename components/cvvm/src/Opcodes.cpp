@@ -1,0 +1,745 @@
+// The handlers of the 31 opcodes. All pushes and pops act on the current stack,
+// which during execution is the executing task's. Script faults are reported and
+// the instruction completes with a neutral result.
+
+#include "velmorand/cvvm/CVVM.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace velmorand::cvvm
+{
+
+namespace
+{
+
+constexpr uint32_t SignBit = 0x80000000u;
+
+// Truncates toward zero to 64 bits without undefined conversions: NaN gives 0 and
+// values beyond the range saturate.
+int64_t TruncateToInt64(float value)
+{
+	if (std::isnan(value))
+	{
+		return 0;
+	}
+	constexpr float limit = 9223372036854775808.0f; // 2^63
+	if (value >= limit)
+	{
+		return std::numeric_limits<int64_t>::max();
+	}
+	if (value < -limit)
+	{
+		return std::numeric_limits<int64_t>::min();
+	}
+	return static_cast<int64_t>(value);
+}
+
+// c - q * s with q the quotient truncated toward zero. Within 64 bits that equals
+// truncating through an integer; beyond it every float is already whole.
+float FloatMod(float c, float s)
+{
+	const float q = std::trunc(c / s);
+	return c - q * s;
+}
+
+// INT arithmetic wraps in 32 bits: computed unsigned.
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t WrapSub(int32_t a, int32_t b)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t WrapMul(int32_t a, int32_t b)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+int32_t WrapNeg(int32_t a)
+{
+	return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+}
+// The smallest INT divided by -1 does not fit: it wraps to itself, remainder 0.
+int32_t IntDiv(int32_t a, int32_t b)
+{
+	return b == -1 ? WrapNeg(a) : a / b;
+}
+int32_t IntMod(int32_t a, int32_t b)
+{
+	return b == -1 ? 0 : a % b;
+}
+
+float FlipSign(float value)
+{
+	return std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ SignBit);
+}
+
+} // namespace
+
+// ---- control flow ---------------------------------------------------------------------
+
+void CVVM::OpEnd(VMTask& task, const VMInstruction& /*instruction*/)
+{
+	task.stop = true;
+}
+
+void CVVM::Jump(VMTask& task, const VMInstruction& instruction)
+{
+	if (instruction.mode == mode::Forward)
+	{
+		// The run goes on at the target once ExecuteTask steps past this instruction.
+		task.instructionAddress = instruction.data.uintVal - 1;
+	}
+	else
+	{
+		task.instructionAddress = instruction.data.uintVal;
+		task.yield = true;
+	}
+}
+
+void CVVM::OpJz(VMTask& task, const VMInstruction& instruction)
+{
+	// A copy: the pop may report an error whose callback loads other code.
+	const VMInstruction jump = instruction;
+	if (PopWithType().value.uintVal != 0)
+	{
+		task.ticks = 1;
+		return;
+	}
+	Jump(task, jump);
+}
+
+void CVVM::OpJmp(VMTask& task, const VMInstruction& instruction)
+{
+	Jump(task, instruction);
+}
+
+void CVVM::OpSleep(VMTask& task, const VMInstruction& /*instruction*/)
+{
+	const float seconds = PopWithType().value.floatVal;
+	// Ten ticks a second.
+	const auto due = static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(seconds * 10.0f)));
+	task.sleeping = !(due < task.ticks);
+	PushBool(!task.sleeping);
+}
+
+void CVVM::OpRun(VMTask& task, const VMInstruction& instruction)
+{
+	const uint32_t scriptId = instruction.data.uintVal;
+	const uint32_t runMode = instruction.mode; // read before any callback runs
+	uint32_t taskId = 0;
+	if (scriptId >= 1 && scriptId <= _scripts.size())
+	{
+		// A copy: the script table must not be referred to while the task is built.
+		const VMScript script = _scripts[scriptId - 1];
+		taskId = StartTask(script);
+	}
+	else
+	{
+		SignalError(ErrorCode::SCRIPT_ID_NOT_FOUND, std::string(), scriptId);
+	}
+	if (runMode == mode::Wait)
+	{
+		task.waitingTaskId = taskId;
+	}
+}
+
+void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	const int32_t id = instruction.data.intVal;
+	const auto& functions = GetFunctions();
+	if (id <= 0 || static_cast<uint32_t>(id) >= functions.size())
+	{
+		SignalError(ErrorCode::NATIVE_FUNC_NOT_FOUND, std::string(), instruction.data.uintVal);
+		return;
+	}
+	const auto nativeId = static_cast<uint32_t>(id);
+	const NativeFunction& function = functions[nativeId];
+	if (function.impl)
+	{
+		_currentStack->pushCount = 0;
+		_currentStack->popCount = 0;
+		if (_nativeCallEnter)
+		{
+			_nativeCallEnter(nativeId);
+		}
+		function.impl();
+		if (_nativeCallExit)
+		{
+			_nativeCallExit(nativeId);
+		}
+		return;
+	}
+	for (int32_t i = 0; i < function.stackIn; ++i)
+	{
+		PopWithType();
+	}
+	for (uint32_t i = 0; i < function.stackOut; ++i)
+	{
+		PushFloat(0.0f);
+	}
+}
+
+void CVVM::OpLine(VMTask& /*task*/, const VMInstruction& /*instruction*/) {}
+
+// ---- exception handlers ---------------------------------------------------------------
+
+void CVVM::OpExcept(VMTask& task, const VMInstruction& instruction)
+{
+	task.exceptionHandlerIps.push_back(instruction.data.uintVal);
+}
+
+void CVVM::OpEndExcept(VMTask& task, const VMInstruction& instruction)
+{
+	if (instruction.mode == mode::EndBlock)
+	{
+		if (!task.exceptionHandlerIps.empty())
+		{
+			task.exceptionHandlerIps.pop_back();
+		}
+		return;
+	}
+	++task.instructionAddress;
+	task.yield = true;
+}
+
+void CVVM::OpRetExcept(VMTask& task, const VMInstruction& /*instruction*/)
+{
+	task.instructionAddress = task.prevInstructionAddress;
+	task.prevInstructionAddress = 0;
+	task.inExceptionHandler = false;
+}
+
+void CVVM::OpFailExcept(VMTask& task, const VMInstruction& instruction)
+{
+	const int64_t index = static_cast<int64_t>(task.currentExceptionHandlerIndex) + 1;
+	task.currentExceptionHandlerIndex = static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX));
+	const auto count = static_cast<int64_t>(task.exceptionHandlerIps.size());
+	if (index < 0 || index >= count)
+	{
+		OpRetExcept(task, instruction);
+		return;
+	}
+	// The next handler outward.
+	task.instructionAddress = task.exceptionHandlerIps[static_cast<size_t>(count - 1 - index)] - 1;
+}
+
+void CVVM::OpBrkExcept(VMTask& task, const VMInstruction& /*instruction*/)
+{
+	task.exceptionHandlerIps.clear();
+	++task.instructionAddress;
+	task.prevInstructionAddress = 0;
+	task.inExceptionHandler = false;
+}
+
+// ---- variables ------------------------------------------------------------------------
+
+void CVVM::OpPush(VMTask& task, const VMInstruction& instruction)
+{
+	if (instruction.mode == mode::Immediate)
+	{
+		Push(instruction.data, instruction.type);
+		return;
+	}
+	if (const VMVar* variable = VariableOperand(task, instruction.data.uintVal))
+	{
+		Push(variable->value, variable->type);
+	}
+	else
+	{
+		PushFloat(0.0f);
+	}
+}
+
+void CVVM::OpPop(VMTask& task, const VMInstruction& instruction)
+{
+	const VMTypedValue value = PopWithType();
+	if (instruction.mode != mode::Reference)
+	{
+		return;
+	}
+	VMVar* variable = VariableOperand(task, instruction.data.uintVal);
+	if (variable == nullptr)
+	{
+		return;
+	}
+	const VMVar old = *variable;
+	if (value.type == DataType::OBJECT && _addReference)
+	{
+		_addReference(value.value.uintVal);
+	}
+	if (old.type == DataType::OBJECT && _removeReference)
+	{
+		_removeReference(old.value.uintVal);
+	}
+	// Looked up again: a reference callback may have stopped the task.
+	if (_currentTaskRemoved)
+	{
+		return;
+	}
+	if (VMVar* target = FindVariable(task, instruction.data.uintVal))
+	{
+		target->type = value.type;
+		target->value = value.value;
+	}
+}
+
+void CVVM::OpCast(VMTask& task, const VMInstruction& instruction)
+{
+	if (instruction.mode == mode::ResetVariable)
+	{
+		VMVar* variable = VariableOperand(task, instruction.data.uintVal);
+		if (variable == nullptr)
+		{
+			return;
+		}
+		const VMVar old = *variable;
+		if (old.type == DataType::OBJECT && _removeReference)
+		{
+			_removeReference(old.value.uintVal);
+		}
+		if (_currentTaskRemoved)
+		{
+			return;
+		}
+		if (VMVar* target = FindVariable(task, instruction.data.uintVal))
+		{
+			target->type = DataType::FLOAT;
+			target->value = VMValue(0.0f);
+		}
+		return;
+	}
+	const VMTypedValue value = PopWithType();
+	Push(value.value, instruction.type);
+}
+
+// ---- arithmetic -----------------------------------------------------------------------
+
+void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	{
+		const int32_t b = PopWithType().value.intVal;
+		const int32_t a = PopWithType().value.intVal;
+		PushInt(WrapAdd(a, b));
+		return;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		PushFloat(a + b);
+		return;
+	}
+	case DataType::VECTOR:
+	{
+		const float bz = PopFloat(), by = PopFloat(), bx = PopFloat();
+		const float az = PopFloat(), ay = PopFloat(), ax = PopFloat();
+		PushVectorComponent(ax + bx);
+		PushVectorComponent(ay + by);
+		PushVectorComponent(az + bz);
+		return;
+	}
+	default:
+		PopWithType();
+		PopWithType();
+		PushFloat(0.0f);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+void CVVM::OpSub(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	{
+		const int32_t b = PopWithType().value.intVal;
+		const int32_t a = PopWithType().value.intVal;
+		PushInt(WrapSub(a, b));
+		return;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		PushFloat(a - b);
+		return;
+	}
+	case DataType::VECTOR:
+	{
+		const float bz = PopFloat(), by = PopFloat(), bx = PopFloat();
+		const float az = PopFloat(), ay = PopFloat(), ax = PopFloat();
+		PushVectorComponent(ax - bx);
+		PushVectorComponent(ay - by);
+		PushVectorComponent(az - bz);
+		return;
+	}
+	default:
+		PopWithType();
+		PopWithType();
+		PushFloat(0.0f);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+void CVVM::OpNeg(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+		PushInt(WrapNeg(PopWithType().value.intVal));
+		return;
+	case DataType::FLOAT:
+		PushFloat(FlipSign(PopFloat()));
+		return;
+	case DataType::VECTOR:
+	{
+		const float z = PopFloat(), y = PopFloat(), x = PopFloat();
+		PushVectorComponent(FlipSign(x));
+		PushVectorComponent(FlipSign(y));
+		PushVectorComponent(FlipSign(z));
+		return;
+	}
+	default:
+		PopWithType();
+		PushFloat(0.0f);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+void CVVM::OpMul(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	{
+		const int32_t b = PopWithType().value.intVal;
+		const int32_t a = PopWithType().value.intVal;
+		PushInt(WrapMul(a, b));
+		return;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		PushFloat(a * b);
+		return;
+	}
+	case DataType::VECTOR:
+	{
+		// The scalar lies below the vector.
+		const float z = PopFloat(), y = PopFloat(), x = PopFloat();
+		const float s = PopFloat();
+		PushVectorComponent(x * s);
+		PushVectorComponent(y * s);
+		PushVectorComponent(z * s);
+		return;
+	}
+	default:
+		PopWithType();
+		PopWithType();
+		PushFloat(0.0f);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	{
+		const int32_t b = PopWithType().value.intVal;
+		const int32_t a = PopWithType().value.intVal;
+		if (b == 0)
+		{
+			PushInt(0);
+			SignalError(ErrorCode::DIV_BY_ZERO);
+			return;
+		}
+		PushInt(IntDiv(a, b));
+		return;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		if (b == 0.0f)
+		{
+			PushFloat(0.0f);
+			SignalError(ErrorCode::DIV_BY_ZERO);
+			return;
+		}
+		PushFloat(a / b);
+		return;
+	}
+	case DataType::VECTOR:
+	{
+		// The scalar lies on top of the vector.
+		const float s = PopFloat();
+		const float z = PopFloat(), y = PopFloat(), x = PopFloat();
+		if (s == 0.0f)
+		{
+			PushVectorComponent(0.0f);
+			PushVectorComponent(0.0f);
+			PushVectorComponent(0.0f);
+			SignalError(ErrorCode::DIV_BY_ZERO);
+			return;
+		}
+		PushVectorComponent(x / s);
+		PushVectorComponent(y / s);
+		PushVectorComponent(z / s);
+		return;
+	}
+	default:
+		PopWithType();
+		PopWithType();
+		PushFloat(0.0f);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+void CVVM::OpMod(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	{
+		const int32_t b = PopWithType().value.intVal;
+		const int32_t a = PopWithType().value.intVal;
+		if (b == 0)
+		{
+			PushInt(0);
+			SignalError(ErrorCode::DIV_BY_ZERO);
+			return;
+		}
+		PushInt(IntMod(a, b));
+		return;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		if (b == 0.0f)
+		{
+			PushFloat(0.0f);
+			SignalError(ErrorCode::DIV_BY_ZERO);
+			return;
+		}
+		PushFloat(FloatMod(a, b));
+		return;
+	}
+	case DataType::VECTOR:
+	{
+		const float s = PopFloat();
+		const float z = PopFloat(), y = PopFloat(), x = PopFloat();
+		if (s == 0.0f)
+		{
+			PushVectorComponent(0.0f);
+			PushVectorComponent(0.0f);
+			PushVectorComponent(0.0f);
+			SignalError(ErrorCode::DIV_BY_ZERO);
+			return;
+		}
+		PushVectorComponent(FloatMod(x, s));
+		PushVectorComponent(FloatMod(y, s));
+		PushVectorComponent(FloatMod(z, s));
+		return;
+	}
+	default:
+		PopWithType();
+		PopWithType();
+		PushFloat(0.0f);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+// ---- logic and comparisons ------------------------------------------------------------
+
+void CVVM::OpNot(VMTask& /*task*/, const VMInstruction& /*instruction*/)
+{
+	PushBool(Pop() == 0);
+}
+
+void CVVM::OpAnd(VMTask& /*task*/, const VMInstruction& /*instruction*/)
+{
+	const uint32_t b = Pop();
+	const uint32_t a = Pop();
+	PushBool(a != 0 && b != 0);
+}
+
+void CVVM::OpOr(VMTask& /*task*/, const VMInstruction& /*instruction*/)
+{
+	const uint32_t b = Pop();
+	const uint32_t a = Pop();
+	PushBool(a != 0 || b != 0);
+}
+
+void CVVM::Equality(const VMInstruction& instruction, bool negate)
+{
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	case DataType::OBJECT:
+	case DataType::BOOLEAN:
+	{
+		const uint32_t b = Pop();
+		const uint32_t a = Pop();
+		PushBool((a == b) != negate);
+		return;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		PushBool((a == b) != negate);
+		return;
+	}
+	case DataType::VECTOR:
+	{
+		const float bz = PopFloat(), by = PopFloat(), bx = PopFloat();
+		const float az = PopFloat(), ay = PopFloat(), ax = PopFloat();
+		PushBool((ax == bx && ay == by && az == bz) != negate);
+		return;
+	}
+	default:
+		PopWithType();
+		PopWithType();
+		PushBool(false);
+		SignalError(ErrorCode::INVALID_TYPE);
+	}
+}
+
+void CVVM::OpEq(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	Equality(instruction, false);
+}
+
+void CVVM::OpNe(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	Equality(instruction, true);
+}
+
+void CVVM::Compare(const VMInstruction& instruction, Opcode op)
+{
+	bool result = false;
+	switch (instruction.type)
+	{
+	case DataType::INT:
+	{
+		const int32_t b = PopWithType().value.intVal;
+		const int32_t a = PopWithType().value.intVal;
+		switch (op)
+		{
+		case Opcode::GE:
+			result = a >= b;
+			break;
+		case Opcode::LE:
+			result = a <= b;
+			break;
+		case Opcode::GT:
+			result = a > b;
+			break;
+		default:
+			result = a < b;
+			break;
+		}
+		break;
+	}
+	case DataType::FLOAT:
+	{
+		const float b = PopFloat();
+		const float a = PopFloat();
+		switch (op)
+		{
+		case Opcode::GE:
+			result = a >= b;
+			break;
+		case Opcode::LE:
+			result = a <= b;
+			break;
+		case Opcode::GT:
+			result = a > b;
+			break;
+		default:
+			result = a < b;
+			break;
+		}
+		break;
+	}
+	default:
+		// Both operands stay below the false.
+		PushBool(false);
+		SignalError(ErrorCode::INVALID_TYPE);
+		return;
+	}
+	PushBool(result);
+}
+
+void CVVM::OpGe(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	Compare(instruction, Opcode::GE);
+}
+
+void CVVM::OpLe(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	Compare(instruction, Opcode::LE);
+}
+
+void CVVM::OpGt(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	Compare(instruction, Opcode::GT);
+}
+
+void CVVM::OpLt(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	Compare(instruction, Opcode::LT);
+}
+
+// ---- stack shuffling ------------------------------------------------------------------
+
+void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	if (instruction.type == DataType::INT)
+	{
+		const VMTypedValue first = PopWithType();
+		const VMTypedValue second = PopWithType();
+		Push(first.value, first.type);
+		Push(second.value, second.type);
+		return;
+	}
+	const int32_t n = instruction.data.intVal;
+	constexpr int32_t maxCount = VMStack::Capacity - 2;
+	if (n < 1 || n > maxCount)
+	{
+		SignalError(ErrorCode::INVALID_OPERAND);
+		return;
+	}
+	std::array<VMTypedValue, maxCount> popped {}; // popped[0] is the old top
+	for (int32_t i = 0; i < n; ++i)
+	{
+		popped[i] = PopWithType();
+	}
+	if (instruction.mode == mode::CopyFrom)
+	{
+		for (int32_t i = n - 1; i >= 0; --i)
+		{
+			Push(popped[i].value, popped[i].type);
+		}
+		Push(popped[n - 1].value, popped[n - 1].type);
+		return;
+	}
+	Push(popped[0].value, popped[0].type);
+	for (int32_t i = n - 1; i >= 0; --i)
+	{
+		Push(popped[i].value, popped[i].type);
+	}
+}
+
+} // namespace velmorand::cvvm

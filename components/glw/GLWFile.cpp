@@ -1,0 +1,77 @@
+#include "velmorand/glw/GLWFile.h"
+
+#include "velmorand/MemoryStream.h"
+
+#include <fstream>
+
+namespace velmorand::glw
+{
+
+std::string_view ResultToStr(GLWResult result)
+{
+	switch (result)
+	{
+	case GLWResult::Success:
+		return "Success";
+	case GLWResult::OpenFailed:
+		return "Could not open file.";
+	default:
+		return "Less glow items than expected.";
+	}
+}
+
+GLWFile::GLWFile() = default;
+GLWFile::~GLWFile() = default;
+
+GLWResult GLWFile::Open(const std::filesystem::path& path)
+{
+	std::ifstream stream(path, std::ios::binary);
+	if (!stream.is_open())
+	{
+		return GLWResult::OpenFailed;
+	}
+	return ReadFile(stream);
+}
+
+GLWResult GLWFile::OpenFromBuffer(std::span<const uint8_t> buffer)
+{
+	imemstream stream(buffer.data(), buffer.size());
+	return ReadFile(stream);
+}
+
+GLWResult GLWFile::ReadFile(std::istream& stream)
+{
+	uint64_t size = 0;
+	stream.seekg(0, std::ios_base::end);
+	if (!stream.fail())
+	{
+		const auto measured = static_cast<int64_t>(stream.tellg());
+		size = measured > 0 ? static_cast<uint64_t>(measured) : 0;
+		stream.seekg(0, std::ios_base::beg);
+	}
+
+	// Records while more than one record's worth remains; the count follows the last.
+	uint64_t position = 0;
+	while (size - position > sizeof(GLWGlow))
+	{
+		GLWGlow glow {};
+		stream.read(reinterpret_cast<char*>(&glow), sizeof(glow));
+		_glows.push_back(glow);
+		position += sizeof(glow);
+	}
+	// A file too short to hold its count cannot match any number of records.
+	if (size - position < sizeof(uint32_t))
+	{
+		return GLWResult::ItemCountMismatch;
+	}
+	uint32_t count = 0;
+	stream.read(reinterpret_cast<char*>(&count), sizeof(count));
+	if (stream.fail() || count != _glows.size())
+	{
+		return GLWResult::ItemCountMismatch;
+	}
+	_isLoaded = true;
+	return GLWResult::Success;
+}
+
+} // namespace velmorand::glw

@@ -1,0 +1,468 @@
+#include "velmorand/pack/PackFile.h"
+
+#include "velmorand/MemoryStream.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace velmorand::pack
+{
+
+namespace
+{
+
+constexpr std::array<char, 8> kMagic { 'C', 'o', 'R', 'v', 'A', 'l', 'I', 's' };
+constexpr std::array<char, 4> kMeshMagic { 'M', 'K', 'J', 'C' };
+
+// Reads raw bytes into a value that starts zeroed, so a short read leaves zeros.
+template <typename T> void ReadInto(std::istream& stream, T& value)
+{
+	stream.read(reinterpret_cast<char*>(&value), sizeof(T));
+}
+
+// The measured size of a stream, leaving it at its start; -1 when it cannot be measured.
+int64_t MeasureSize(std::istream& stream)
+{
+	stream.seekg(0, std::ios_base::end);
+	if (stream.fail())
+	{
+		return -1;
+	}
+	const auto size = static_cast<int64_t>(stream.tellg());
+	stream.seekg(0, std::ios_base::beg);
+	return stream.fail() ? -1 : size;
+}
+
+// Bytes left between the read position and the end of a stream of the given size.
+uint64_t Remaining(std::istream& stream, uint64_t size)
+{
+	const auto position = static_cast<int64_t>(stream.tellg());
+	if (position < 0 || static_cast<uint64_t>(position) >= size)
+	{
+		return 0;
+	}
+	return size - static_cast<uint64_t>(position);
+}
+
+std::string NameOf(const std::array<char, 32>& field)
+{
+	return { field.data(), strnlen(field.data(), field.size()) };
+}
+
+std::string TextureBlockName(uint32_t id)
+{
+	char name[16];
+	std::snprintf(name, sizeof(name), "%x", id);
+	return name;
+}
+
+// DXT1, BC1 and BC4 pack a 4 x 4 texel block into 8 bytes, every other code into 16.
+uint32_t CompressedBlockSize(const std::array<char, 4>& fourCC)
+{
+	const std::string_view code(fourCC.data(), strnlen(fourCC.data(), fourCC.size()));
+	return code == "DXT1" || code == "BC1" || code == "BC4" ? 8 : 16;
+}
+
+} // namespace
+
+std::string_view ResultToStr(PackResult result)
+{
+	switch (result)
+	{
+	case PackResult::Success:
+		return "Success";
+	case PackResult::OpenFailed:
+		return "Could not open file.";
+	case PackResult::FileTooSmall:
+		return "File too small to be a valid Pack file.";
+	case PackResult::NoSoundEntries:
+		return "There are no sound entries in block.";
+	case PackResult::UnrecognizedPackHeader:
+		return "Unrecognized Pack header.";
+	case PackResult::UnrecognizedBlockHeader:
+		return "Unrecognized Pack Block header.";
+	case PackResult::NotEvenlySplit:
+		return "File not evenly split into whole blocks.";
+	case PackResult::DuplicateBlockName:
+		return "Duplicate block name.";
+	case PackResult::NoInfoBlock:
+		return "No INFO block in pack.";
+	case PackResult::NoBodyBlock:
+		return "No Body block in pack.";
+	case PackResult::NoSampleTableBlock:
+		return "No CVAudioBankSampleTable block in pack.";
+	case PackResult::NoWaveDataBlock:
+		return "No CVAudioWaveData block in sad pack.";
+	case PackResult::MissingTextureBlock:
+		return "Required texture block missing.";
+	case PackResult::TextureIdMismatch:
+		return "Texture block id is not the same as block id.";
+	case PackResult::DuplicateTexture:
+		return "Duplicate texture extracted.";
+	case PackResult::InvalidDdsHeader:
+		return "Invalid DDS header sizes.";
+	case PackResult::NoMeshesBlock:
+		return "No MESHES block in pack.";
+	case PackResult::UnrecognizedMeshBlockHeader:
+		return "Unrecognized Mesh Block header.";
+	case PackResult::NotImplemented:
+		return "Function is not yet implemented.";
+	}
+	return "Function is not yet implemented.";
+}
+
+PackFile::PackFile() = default;
+PackFile::~PackFile() = default;
+
+PackResult PackFile::Open(const std::filesystem::path& path)
+{
+	std::ifstream stream(path, std::ios::binary);
+	if (!stream.is_open())
+	{
+		return PackResult::OpenFailed;
+	}
+	return ReadFile(stream);
+}
+
+PackResult PackFile::OpenFromBuffer(std::span<const uint8_t> buffer)
+{
+	imemstream stream(buffer.data(), buffer.size());
+	return ReadFile(stream);
+}
+
+bool PackFile::HasBlock(const std::string& name) const
+{
+	return _blocks.contains(name);
+}
+
+const std::vector<uint8_t>& PackFile::GetBlock(const std::string& name) const
+{
+	return _blocks.at(name);
+}
+
+PackResult PackFile::ReadFile(std::istream& stream)
+{
+	if (auto result = ReadBlocks(stream); result != PackResult::Success)
+	{
+		return result;
+	}
+	if (_blocks.contains("INFO"))
+	{
+		for (auto step : { &PackFile::ResolveInfoBlock, &PackFile::ExtractTextures, &PackFile::ResolveMeshBlock })
+		{
+			if (auto result = (this->*step)(); result != PackResult::Success)
+			{
+				return result;
+			}
+		}
+	}
+	if (_blocks.contains("Body"))
+	{
+		for (auto step : { &PackFile::ResolveBodyBlock, &PackFile::ExtractAnimations })
+		{
+			if (auto result = (this->*step)(); result != PackResult::Success)
+			{
+				return result;
+			}
+		}
+	}
+	if (_blocks.contains("CVAudioBankSampleTable"))
+	{
+		for (auto step : { &PackFile::ResolveAudioSampleTable, &PackFile::ResolveAudioWaveData })
+		{
+			if (auto result = (this->*step)(); result != PackResult::Success)
+			{
+				return result;
+			}
+		}
+	}
+	_isLoaded = true;
+	return PackResult::Success;
+}
+
+PackResult PackFile::ReadBlocks(std::istream& stream)
+{
+	const int64_t measured = MeasureSize(stream);
+	if (measured < 0)
+	{
+		return PackResult::FileTooSmall;
+	}
+	const auto size = static_cast<uint64_t>(measured);
+	if (size < kMagic.size() + sizeof(PackBlockHeader))
+	{
+		return PackResult::FileTooSmall;
+	}
+
+	std::array<char, 8> magic {};
+	ReadInto(stream, magic);
+	if (magic != kMagic)
+	{
+		return PackResult::UnrecognizedPackHeader;
+	}
+
+	// Once 36 bytes or fewer remain after a block, the rest is ignored.
+	const uint64_t limit = size - sizeof(PackBlockHeader);
+	uint64_t position = kMagic.size();
+	while (position < limit)
+	{
+		PackBlockHeader header {};
+		ReadInto(stream, header);
+		auto name = NameOf(header.name);
+		if (_blocks.contains(name))
+		{
+			return PackResult::DuplicateBlockName;
+		}
+		// A block that runs past the end cannot be whole; refuse it before reserving its bytes.
+		if (header.size > Remaining(stream, size))
+		{
+			return PackResult::NotEvenlySplit;
+		}
+		auto& data = _blocks[std::move(name)];
+		data.resize(header.size);
+		stream.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+		if (stream.fail())
+		{
+			return PackResult::NotEvenlySplit;
+		}
+		position = static_cast<uint64_t>(stream.tellg());
+	}
+	return position > size ? PackResult::NotEvenlySplit : PackResult::Success;
+}
+
+PackResult PackFile::ResolveInfoBlock()
+{
+	const auto found = _blocks.find("INFO");
+	if (found == _blocks.end())
+	{
+		return PackResult::NoInfoBlock;
+	}
+	const auto& block = found->second;
+	imemstream stream(block.data(), block.size());
+	uint32_t count = 0;
+	ReadInto(stream, count);
+	if (static_cast<uint64_t>(count) * sizeof(InfoBlockLookup) > Remaining(stream, block.size()))
+	{
+		return PackResult::FileTooSmall;
+	}
+	_infoBlockLookup.resize(count);
+	stream.read(reinterpret_cast<char*>(_infoBlockLookup.data()),
+	            static_cast<std::streamsize>(_infoBlockLookup.size() * sizeof(InfoBlockLookup)));
+	return PackResult::Success;
+}
+
+PackResult PackFile::ExtractTextures()
+{
+	for (const auto& entry : _infoBlockLookup)
+	{
+		auto name = TextureBlockName(entry.blockId);
+		const auto found = _blocks.find(name);
+		if (found == _blocks.end())
+		{
+			return PackResult::MissingTextureBlock;
+		}
+		const auto& block = found->second;
+		imemstream stream(block.data(), block.size());
+
+		PackTexture texture {};
+		ReadInto(stream, texture.header);
+		if (texture.header.size > Remaining(stream, block.size()))
+		{
+			return PackResult::FileTooSmall;
+		}
+		std::vector<uint8_t> buffer(texture.header.size);
+		stream.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+
+		if (texture.header.id != entry.blockId)
+		{
+			return PackResult::TextureIdMismatch;
+		}
+		if (_textures.contains(name))
+		{
+			return PackResult::DuplicateTexture;
+		}
+
+		// A texture block shorter than the DDS header leaves the rest of it zero.
+		if (!buffer.empty())
+		{
+			std::memcpy(&texture.ddsHeader, buffer.data(), std::min(buffer.size(), sizeof(DdsHeader)));
+		}
+		if (texture.ddsHeader.size != sizeof(DdsHeader) || texture.ddsHeader.pixelFormat.size != sizeof(DdsPixelFormat))
+		{
+			return PackResult::InvalidDdsHeader;
+		}
+
+		uint64_t length = texture.ddsHeader.pitchOrLinearSize;
+		if (length == 0)
+		{
+			const uint64_t blocksHigh = (static_cast<uint64_t>(texture.ddsHeader.height) + 3) / 4;
+			const uint64_t blocksWide = (static_cast<uint64_t>(texture.ddsHeader.width) + 3) / 4;
+			length = blocksHigh * blocksWide * CompressedBlockSize(texture.ddsHeader.pixelFormat.fourCC);
+		}
+		// Pixel data the texture block cannot hold means the header's sizes are wrong.
+		const uint64_t available = buffer.size() > sizeof(DdsHeader) ? buffer.size() - sizeof(DdsHeader) : 0;
+		if (length > available)
+		{
+			return PackResult::InvalidDdsHeader;
+		}
+		texture.ddsData.assign(buffer.begin() + sizeof(DdsHeader),
+		                       buffer.begin() + static_cast<std::ptrdiff_t>(sizeof(DdsHeader) + length));
+		_textures.emplace(std::move(name), std::move(texture));
+	}
+	return PackResult::Success;
+}
+
+PackResult PackFile::ResolveMeshBlock()
+{
+	const auto found = _blocks.find("MESHES");
+	if (found == _blocks.end())
+	{
+		return PackResult::NoMeshesBlock;
+	}
+	const auto& block = found->second;
+	imemstream stream(block.data(), block.size());
+	std::array<char, 4> magic {};
+	ReadInto(stream, magic);
+	if (magic != kMeshMagic)
+	{
+		return PackResult::UnrecognizedMeshBlockHeader;
+	}
+	uint32_t count = 0;
+	ReadInto(stream, count);
+	if (static_cast<uint64_t>(count) * sizeof(uint32_t) > Remaining(stream, block.size()))
+	{
+		return PackResult::UnrecognizedMeshBlockHeader;
+	}
+	std::vector<uint32_t> offsets(count);
+	stream.read(reinterpret_cast<char*>(offsets.data()),
+	            static_cast<std::streamsize>(offsets.size() * sizeof(uint32_t)));
+
+	// Lengths come from consecutive offsets; decreasing ones, or one past the block,
+	// would make a negative length.
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		const uint64_t end = i + 1 < count ? offsets[i + 1] : block.size();
+		if (offsets[i] > end)
+		{
+			return PackResult::UnrecognizedMeshBlockHeader;
+		}
+	}
+	_meshes.resize(count);
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		const uint64_t end = i + 1 < count ? offsets[i + 1] : block.size();
+		auto& mesh = _meshes[i];
+		mesh.resize(end - offsets[i]);
+		stream.read(reinterpret_cast<char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
+	}
+	return PackResult::Success;
+}
+
+PackResult PackFile::ResolveBodyBlock()
+{
+	const auto found = _blocks.find("Body");
+	if (found == _blocks.end())
+	{
+		return PackResult::NoBodyBlock;
+	}
+	const auto& block = found->second;
+	imemstream stream(block.data(), block.size());
+	std::array<char, 4> magic {};
+	ReadInto(stream, magic);
+	if (magic != kMeshMagic)
+	{
+		return PackResult::UnrecognizedBlockHeader;
+	}
+	uint32_t count = 0;
+	ReadInto(stream, count);
+	if (static_cast<uint64_t>(count) * sizeof(BodyBlockLookup) > Remaining(stream, block.size()))
+	{
+		return PackResult::UnrecognizedBlockHeader;
+	}
+	_bodyBlockLookup.resize(count);
+	stream.read(reinterpret_cast<char*>(_bodyBlockLookup.data()),
+	            static_cast<std::streamsize>(_bodyBlockLookup.size() * sizeof(BodyBlockLookup)));
+	return PackResult::Success;
+}
+
+PackResult PackFile::ExtractAnimations()
+{
+	constexpr size_t kHeaderSize = 84;
+	const auto& body = _blocks.at("Body");
+	_animations.resize(_bodyBlockLookup.size());
+	for (size_t n = 0; n < _bodyBlockLookup.size(); ++n)
+	{
+		const auto found = _blocks.find("Keldan" + std::to_string(n));
+		if (found == _blocks.end())
+		{
+			return PackResult::MissingTextureBlock;
+		}
+		const auto& keldan = found->second;
+		auto& animation = _animations[n];
+		animation.resize(kHeaderSize + keldan.size());
+		// A header that starts near the end of "Body" keeps the zero fill for what is missing.
+		const uint64_t offset = _bodyBlockLookup[n].offset;
+		if (offset < body.size())
+		{
+			const auto count = std::min<uint64_t>(kHeaderSize, body.size() - offset);
+			std::memcpy(animation.data(), body.data() + offset, count);
+		}
+		std::copy(keldan.begin(), keldan.end(), animation.begin() + kHeaderSize);
+	}
+	return PackResult::Success;
+}
+
+PackResult PackFile::ResolveAudioSampleTable()
+{
+	const auto found = _blocks.find("CVAudioBankSampleTable");
+	if (found == _blocks.end())
+	{
+		return PackResult::NoSampleTableBlock;
+	}
+	const auto& block = found->second;
+	imemstream stream(block.data(), block.size());
+	const int64_t size = MeasureSize(stream);
+	if (size < 4)
+	{
+		return PackResult::FileTooSmall;
+	}
+	uint16_t count = 0;
+	uint16_t unknown = 0;
+	ReadInto(stream, count);
+	ReadInto(stream, unknown);
+	if (count == 0)
+	{
+		return PackResult::NoSoundEntries;
+	}
+	if (static_cast<uint64_t>(size) != 4 + static_cast<uint64_t>(count) * sizeof(AudioSampleHeader))
+	{
+		return PackResult::FileTooSmall;
+	}
+	_audioSampleHeaders.resize(count);
+	stream.read(reinterpret_cast<char*>(_audioSampleHeaders.data()),
+	            static_cast<std::streamsize>(_audioSampleHeaders.size() * sizeof(AudioSampleHeader)));
+	return PackResult::Success;
+}
+
+PackResult PackFile::ResolveAudioWaveData()
+{
+	const auto found = _blocks.find("CVAudioWaveData");
+	if (found == _blocks.end())
+	{
+		return PackResult::NoWaveDataBlock;
+	}
+	const auto& block = found->second;
+	_audioSamplesData.resize(_audioSampleHeaders.size());
+	for (size_t i = 0; i < _audioSampleHeaders.size(); ++i)
+	{
+		const auto& header = _audioSampleHeaders[i];
+		const uint64_t end = static_cast<uint64_t>(header.offset) + header.length;
+		if (header.offset > block.size() || end > block.size())
+		{
+			return PackResult::FileTooSmall;
+		}
+		_audioSamplesData[i].assign(block.begin() + header.offset, block.begin() + static_cast<std::ptrdiff_t>(end));
+	}
+	return PackResult::Success;
+}
+
+} // namespace velmorand::pack

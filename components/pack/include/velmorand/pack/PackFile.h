@@ -1,0 +1,198 @@
+#pragma once
+// The "CoRvAlIs" pack container: a magic and a run of named blocks. One reader
+// serves the mesh pack, the animation pack, the sound packs and info.dat; what it
+// extracts depends on the blocks a pack holds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmorand::pack
+{
+
+enum class PackResult : uint8_t
+{
+	Success = 0,
+	OpenFailed = 1,
+	FileTooSmall = 2,
+	NoSoundEntries = 3,
+	UnrecognizedPackHeader = 4,
+	UnrecognizedBlockHeader = 5,
+	NotEvenlySplit = 6,
+	DuplicateBlockName = 7,
+	NoInfoBlock = 8,
+	NoBodyBlock = 9,
+	NoSampleTableBlock = 10,
+	NoWaveDataBlock = 11,
+	MissingTextureBlock = 12,
+	TextureIdMismatch = 13,
+	DuplicateTexture = 14,
+	InvalidDdsHeader = 15,
+	NoMeshesBlock = 16,
+	UnrecognizedMeshBlockHeader = 17,
+	NotImplemented = 18,
+};
+
+std::string_view ResultToStr(PackResult result);
+
+// Name and size that precede every block.
+struct PackBlockHeader
+{
+	std::array<char, 32> name; // NUL-padded, not always NUL-terminated
+	uint32_t size;
+};
+static_assert(sizeof(PackBlockHeader) == 36);
+
+// Entry of the "INFO" block.
+struct InfoBlockLookup
+{
+	uint32_t blockId; // texture id; its block is named by the id in lower-case hex
+	uint32_t unknown;
+};
+static_assert(sizeof(InfoBlockLookup) == 8);
+
+// Entry of the "Body" block.
+struct BodyBlockLookup
+{
+	uint32_t offset; // position of the animation's 84-byte header within "Body"
+	uint32_t unknown;
+};
+static_assert(sizeof(BodyBlockLookup) == 8);
+
+// The 16 bytes that start every texture block.
+struct TextureBlockHeader
+{
+	uint32_t size; // bytes of texture data after this header
+	uint32_t id;
+	uint32_t unknown1;
+	uint32_t unknown2;
+};
+static_assert(sizeof(TextureBlockHeader) == 16);
+
+struct DdsPixelFormat
+{
+	uint32_t size; // must be 32
+	uint32_t flags;
+	std::array<char, 4> fourCC;
+	uint32_t rgbBitCount;
+	uint32_t rBitMask;
+	uint32_t gBitMask;
+	uint32_t bBitMask;
+	uint32_t aBitMask;
+};
+static_assert(sizeof(DdsPixelFormat) == 32);
+
+// A DirectDraw Surface header without the four-byte "DDS " magic.
+struct DdsHeader
+{
+	uint32_t size; // must be 124
+	uint32_t flags;
+	uint32_t height;
+	uint32_t width;
+	uint32_t pitchOrLinearSize;
+	uint32_t depth;
+	uint32_t mipMapCount;
+	std::array<uint32_t, 11> reserved1;
+	DdsPixelFormat pixelFormat;
+	uint32_t caps;
+	uint32_t caps2;
+	uint32_t caps3;
+	uint32_t caps4;
+	uint32_t reserved2;
+};
+static_assert(sizeof(DdsHeader) == 124);
+static_assert(offsetof(DdsHeader, pixelFormat) == 72);
+
+// One compressed texture of a mesh pack.
+struct PackTexture
+{
+	TextureBlockHeader header;
+	DdsHeader ddsHeader;
+	std::vector<uint8_t> ddsData; // the pixel data after the DDS header
+};
+
+// A 640-byte sample header of a sound pack; the bytes not named are carried unread.
+struct AudioSampleHeader
+{
+	std::array<char, 260> name; // the sample's file path, up to the first NUL
+	uint32_t unknown0;          // 260
+	uint32_t unknown1;          // 264
+	uint32_t length;            // 268: bytes of the sample in "CVAudioWaveData"
+	uint32_t offset;            // 272: position of the sample in "CVAudioWaveData"
+	std::array<uint32_t, 5> unknown2;
+	uint32_t sampleRate; // 296
+	std::array<uint32_t, 69> unknown3;
+	uint32_t unknown4; // 576
+	std::array<uint32_t, 7> unknown5;
+	uint32_t pitch;    // 608
+	uint32_t unknown6; // 612
+	std::array<uint32_t, 3> unknown7;
+	uint32_t unknown8; // 628
+	std::array<uint32_t, 2> unknown9;
+
+	// The name up to its first NUL, never beyond the field.
+	[[nodiscard]] std::string_view Name() const { return { name.data(), strnlen(name.data(), name.size()) }; }
+};
+static_assert(sizeof(AudioSampleHeader) == 640);
+static_assert(offsetof(AudioSampleHeader, length) == 268);
+static_assert(offsetof(AudioSampleHeader, sampleRate) == 296);
+static_assert(offsetof(AudioSampleHeader, unknown4) == 576);
+static_assert(offsetof(AudioSampleHeader, pitch) == 608);
+static_assert(offsetof(AudioSampleHeader, unknown8) == 628);
+
+class PackFile
+{
+public:
+	PackFile();
+	virtual ~PackFile();
+
+	// Reads the pack at the path; 1 when it does not open.
+	PackResult Open(const std::filesystem::path& path);
+	// Reads the whole pack from the start of a binary stream.
+	PackResult ReadFile(std::istream& stream);
+	// Reads a pack already in memory; the bytes must outlive the call only.
+	PackResult OpenFromBuffer(std::span<const uint8_t> buffer);
+
+	[[nodiscard]] bool IsLoaded() const { return _isLoaded; }
+	[[nodiscard]] bool HasBlock(const std::string& name) const;
+	// The bytes of a block; std::out_of_range when no block has the name.
+	[[nodiscard]] const std::vector<uint8_t>& GetBlock(const std::string& name) const;
+	[[nodiscard]] const std::map<std::string, std::vector<uint8_t>>& GetBlocks() const { return _blocks; }
+	[[nodiscard]] const std::vector<InfoBlockLookup>& GetInfoBlockLookup() const { return _infoBlockLookup; }
+	[[nodiscard]] const std::vector<BodyBlockLookup>& GetBodyBlockLookup() const { return _bodyBlockLookup; }
+	[[nodiscard]] const std::map<std::string, PackTexture>& GetTextures() const { return _textures; }
+	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetMeshes() const { return _meshes; }
+	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetAnimations() const { return _animations; }
+	[[nodiscard]] const std::vector<AudioSampleHeader>& GetAudioSampleHeaders() const { return _audioSampleHeaders; }
+	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetAudioSamplesData() const { return _audioSamplesData; }
+
+private:
+	PackResult ReadBlocks(std::istream& stream);
+	PackResult ResolveInfoBlock();
+	PackResult ExtractTextures();
+	PackResult ResolveMeshBlock();
+	PackResult ResolveBodyBlock();
+	PackResult ExtractAnimations();
+	PackResult ResolveAudioSampleTable();
+	PackResult ResolveAudioWaveData();
+
+	bool _isLoaded { false };
+	std::map<std::string, std::vector<uint8_t>> _blocks;
+	std::vector<InfoBlockLookup> _infoBlockLookup;
+	std::vector<BodyBlockLookup> _bodyBlockLookup;
+	std::map<std::string, PackTexture> _textures;
+	std::vector<std::vector<uint8_t>> _meshes;
+	std::vector<std::vector<uint8_t>> _animations;
+	std::vector<AudioSampleHeader> _audioSampleHeaders;
+	std::vector<std::vector<uint8_t>> _audioSamplesData;
+};
+
+} // namespace velmorand::pack

@@ -1,0 +1,153 @@
+// Loads an image into the machine and runs a bounded number of ticks against a
+// small native table whose rows push, pop, read strings, start scripts and stop
+// tasks (the running one included). The tick budget lives here, not in the machine.
+#include "velmorand/cvvm/CVVM.h"
+
+#include <array>
+
+namespace
+{
+
+using namespace velmorand::cvvm;
+
+constexpr int TickBudget = 24;
+constexpr size_t MaxTasks = 256;
+
+CVVM* g_vm = nullptr;
+
+std::vector<NativeFunction> MakeNatives()
+{
+	std::vector<NativeFunction> natives;
+	natives.emplace_back(nullptr, 0, 0, "NONE");
+	natives.emplace_back(
+	    []
+	    {
+		    g_vm->PushVectorComponent(1.0f);
+		    g_vm->PushVectorComponent(2.0f);
+		    g_vm->PushVectorComponent(3.0f);
+	    },
+	    0, 3, "PUSH_POSITION");
+	natives.emplace_back(
+	    []
+	    {
+		    g_vm->PopFloat();
+		    g_vm->Pop();
+	    },
+	    2, 0, "POP_TWO");
+	natives.emplace_back([] { g_vm->PushBool(!g_vm->GetString(g_vm->Pop()).empty()); }, 1, 1, "HAS_TEXT");
+	natives.emplace_back(
+	    []
+	    {
+		    const auto name = g_vm->GetString(g_vm->Pop());
+		    g_vm->StopScripts([&](const std::string& script, const std::string&) { return script == name; });
+	    },
+	    1, 0, "STOP_SCRIPT");
+	natives.emplace_back(
+	    []
+	    {
+		    const uint32_t self = g_vm->GetCurrentTask() != nullptr ? g_vm->GetCurrentTask()->taskId : 0;
+		    g_vm->StopTask(self - 1);
+		    g_vm->StopTask(self);
+		    g_vm->StopTask(self + 1);
+		    g_vm->PushInt(1); // lands on the global stack once the task is gone
+	    },
+	    0, 0, "STOP_NEIGHBOURS");
+	natives.emplace_back(
+	    []
+	    {
+		    // Capped: a script that starts itself through here would never end its tick.
+		    const auto name = g_vm->GetString(g_vm->Pop());
+		    const bool room = g_vm->GetTasks().size() < 64;
+		    g_vm->PushInt(room ? static_cast<int32_t>(g_vm->StartScript(name, 1)) : 0);
+	    },
+	    1, 1, "START_SCRIPT");
+	natives.emplace_back(nullptr, 2, 1, "UNBOUND");
+	natives.emplace_back(nullptr, -1, 0, "UNBOUND_NONE");
+	return natives;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	static const std::vector<NativeFunction> natives = MakeNatives();
+
+	CVVMFile file;
+	file.ReadFromBuffer({ data, size });
+	if (!file.valid)
+	{
+		return 0;
+	}
+	// A script may loop or start itself without end within one tick, as the machine
+	// lets it. To keep ticks finite:
+	// - jumps that stay within the run and go backwards are made to yield;
+	// - a RUN may only start a script that begins after it (others get script id 0);
+	// - the code moves up by two ENDs, which is where a return from a handler lands
+	//   when the task is in none (it resumes after address 0).
+	constexpr uint32_t shift = 2;
+	std::vector<VMInstruction> code(shift, VMInstruction {});
+	code.insert(code.end(), file.code.begin(), file.code.end());
+	for (auto& script : file.scripts)
+	{
+		script.instructionAddress += shift;
+	}
+	for (uint32_t i = shift; i < code.size(); ++i)
+	{
+		auto& instruction = code[i];
+		switch (instruction.code)
+		{
+		case Opcode::JZ:
+		case Opcode::JMP:
+		case Opcode::EXCEPT:
+			instruction.data = VMValue(instruction.data.uintVal + shift);
+			if (instruction.code != Opcode::EXCEPT && instruction.mode == mode::Forward &&
+			    instruction.data.uintVal <= i)
+			{
+				instruction.mode = 0;
+			}
+			break;
+		case Opcode::RUN:
+		{
+			const uint32_t id = instruction.data.uintVal;
+			if (id >= 1 && id <= file.scripts.size() && file.scripts[id - 1].instructionAddress <= i)
+			{
+				instruction.data = VMValue(0u);
+			}
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	file.code = std::move(code);
+	// Only images without a saved state load: run the rest as if they had none.
+	file.hasStatus = false;
+	file.tasks.clear();
+
+	CVVM vm;
+	g_vm = &vm;
+	uint32_t references = 0;
+	vm.Initialise(
+	    natives, [](uint32_t) {}, [](uint32_t) {}, [](uint32_t) {}, [](ErrorCode, const std::string&, uint32_t) {},
+	    [&](uint32_t) { ++references; }, [&](uint32_t) { --references; });
+	if (vm.Load(file) != 0)
+	{
+		std::abort();
+	}
+	for (size_t i = 0; i < vm.GetScripts().size() && i < 4; ++i)
+	{
+		vm.PushFloat(static_cast<float>(i));
+		vm.PushObject(static_cast<uint32_t>(i + 1));
+		const auto name = vm.GetScripts()[i].name;
+		vm.StartScript(name, AllScriptTypes);
+	}
+	const std::array<uint32_t, 3> masks = { AllScriptTypes, 1u, 2u };
+	// Tasks that start tasks every tick double each tick: stop before they swamp the run.
+	for (int tick = 0; tick < TickBudget && !vm.GetTasks().empty() && vm.GetTasks().size() < MaxTasks; ++tick)
+	{
+		vm.RunTick(masks[static_cast<size_t>(tick) % masks.size()]);
+	}
+	vm.StopAllTasks();
+	g_vm = nullptr;
+	return 0;
+}

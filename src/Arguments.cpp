@@ -1,0 +1,183 @@
+#include "Arguments.h"
+
+#include "Common/Log.h"
+#include "Common/Registry.h"
+
+#include <cxxopts.hpp>
+#include <iostream>
+#include <map>
+#include <string_view>
+
+namespace velmorand
+{
+namespace
+{
+const std::map<std::string, rhi::RendererType>& RendererNames()
+{
+	static const std::map<std::string, rhi::RendererType> names = {
+		{ "OpenGL", rhi::RendererType::OpenGL },
+		{ "OpenGLES", rhi::RendererType::OpenGLES },
+		{ "Vulkan", rhi::RendererType::Vulkan },
+		{ "Direct3D11", rhi::RendererType::Direct3D11 },
+		{ "Direct3D12", rhi::RendererType::Direct3D12 },
+		{ "Metal", rhi::RendererType::Metal },
+		{ "Gnm", rhi::RendererType::Gnm },
+		{ "Nvn", rhi::RendererType::Nvn },
+		{ "Noop", rhi::RendererType::Noop },
+	};
+	return names;
+}
+
+const std::map<std::string, windowing::DisplayMode>& DisplayModeNames()
+{
+	static const std::map<std::string, windowing::DisplayMode> names = {
+		{ "windowed", windowing::DisplayMode::Windowed },
+		{ "fullscreen", windowing::DisplayMode::Fullscreen },
+		{ "borderless", windowing::DisplayMode::Borderless },
+	};
+	return names;
+}
+
+std::string LogLevelHelp()
+{
+	std::string list = "all";
+	for (const auto name : LoggerNames)
+	{
+		list += ", ";
+		list += name;
+	}
+	return "Level (trace, debug, info, warning, error, critical, off) of logging per subsystem (" + list + ").";
+}
+} // namespace
+
+bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
+{
+	cxxopts::Options options("velmorand", std::string(k_ProgramDescription));
+	const std::string logLevelHelp = LogLevelHelp();
+	// Path-valued options are strings: cxxopts reads a path with >>, which stops at a space.
+	options.add_options()                        //
+	    ("h,help", "Display this help message.") //
+	    ("g,game-path", "Path to the Data/ and Scripts/ directories of the original Halvenmoor game. (Required)",
+	     cxxopts::value<std::string>())                                                                     //
+	    ("W,width", "Window resolution in the x axis.", cxxopts::value<uint16_t>()->default_value("1280"))  //
+	    ("H,height", "Window resolution in the y axis.", cxxopts::value<uint16_t>()->default_value("1024")) //
+	    ("u,ui-scale", "Scaling of the GUI", cxxopts::value<float>()->default_value("1.0"))                 //
+	    ("s,start-level", "Level that is loaded at start-up",
+	     cxxopts::value<std::string>()->default_value("Land1.txt"))                                              //
+	    ("V,vsync", "Enable Vertical Sync.", cxxopts::value<bool>())                                             //
+	    ("m,window-mode", "Which mode to run window.", cxxopts::value<std::string>()->default_value("windowed")) //
+	    ("b,backend-type", "Which backend to use for rendering.", cxxopts::value<std::string>())                 //
+	    ("n,num-frames-to-simulate", "Number of frames to simulate before quitting.",
+	     cxxopts::value<uint32_t>()->default_value("0")) //
+	    ("l,log-file", "Output file for logs, 'stdout'/'logcat' for terminal output.",
+	     cxxopts::value<std::string>()->default_value("velmorand.log"))                                       //
+	    ("L,log-level", logLevelHelp, cxxopts::value<std::vector<std::string>>()->default_value("all=debug")) //
+	    ("screenshot-frame", "Request a screenshot of the backbuffer at a certain frame number.",
+	     cxxopts::value<uint32_t>()) //
+	    ("screenshot-path", "Path of the request a screenshot of the backbuffer.",
+	     cxxopts::value<std::string>()->default_value("screenshot.png"));
+
+	try
+	{
+		const auto result = options.parse(argc, argv);
+		if (result["help"].as<bool>())
+		{
+			std::cout << options.help() << std::endl;
+			exitCode = 0;
+			return false;
+		}
+
+		auto rendererType = rhi::RendererType::Vulkan;
+		if (result.count("backend-type") > 0)
+		{
+			const auto name = result["backend-type"].as<std::string>();
+			const auto found = RendererNames().find(name);
+			if (found == RendererNames().end())
+			{
+				throw cxxopts::exceptions::no_such_option(name);
+			}
+			rendererType = found->second;
+		}
+
+		const auto windowModeName = result["window-mode"].as<std::string>();
+		const auto displayMode = DisplayModeNames().find(windowModeName);
+		if (displayMode == DisplayModeNames().end())
+		{
+			throw cxxopts::exceptions::no_such_option(windowModeName);
+		}
+
+		// A scale of zero or below would collapse or mirror the GUI.
+		const auto guiScale = result["ui-scale"].as<float>();
+		if (!(guiScale > 0.0f))
+		{
+			throw cxxopts::exceptions::incorrect_argument_type(fmt::format("{}", guiScale));
+		}
+
+		std::map<std::string, spdlog::level::level_enum> levels = { { "all", spdlog::level::debug } };
+		for (const auto& value : result["log-level"].as<std::vector<std::string>>())
+		{
+			const auto equals = value.find('=');
+			if (equals == std::string::npos)
+			{
+				levels["all"] = spdlog::level::from_str(value);
+			}
+			else
+			{
+				levels[value.substr(0, equals)] = spdlog::level::from_str(value.substr(equals + 1));
+			}
+		}
+		for (std::size_t i = 0; i < LoggerNames.size(); ++i)
+		{
+			const auto own = levels.find(std::string(LoggerNames[i]));
+			args.logLevels[i] = own != levels.end() ? own->second : levels["all"];
+		}
+
+		args.executablePath = argc > 0 ? argv[0] : "";
+
+		if (result.count("game-path") > 0)
+		{
+			args.gamePath = result["game-path"].as<std::string>();
+		}
+		else if (const auto registryValue = ReadGameDirRegistryValue())
+		{
+			args.gamePath = *registryValue;
+		}
+		else
+		{
+#ifdef _WIN32
+			throw cxxopts::exceptions::option_has_no_value("game-path");
+#endif
+			// Without a registry the path stays empty and start-up reports it missing.
+		}
+
+		if (result.count("screenshot-frame") > 0)
+		{
+			args.requestScreenshot = std::make_pair(result["screenshot-frame"].as<uint32_t>(),
+			                                        std::filesystem::path(result["screenshot-path"].as<std::string>()));
+		}
+		else
+		{
+			args.requestScreenshot.reset();
+		}
+
+		args.windowWidth = result["width"].as<uint16_t>();
+		args.windowHeight = result["height"].as<uint16_t>();
+		args.guiScale = guiScale;
+		args.vsync = result["vsync"].as<bool>();
+		args.displayMode = displayMode->second;
+		args.rendererType = rendererType;
+		args.numFramesToSimulate = result["num-frames-to-simulate"].as<uint32_t>();
+		args.logFile = result["log-file"].as<std::string>();
+		args.startLevel = result["start-level"].as<std::string>();
+		return true;
+	}
+	catch (const cxxopts::exceptions::parsing& error)
+	{
+		std::cerr << error.what() << std::endl;
+		std::cerr << options.help() << std::endl;
+		exitCode = 1;
+		return false;
+	}
+}
+
+} // namespace velmorand

@@ -1,0 +1,43 @@
+#pragma once
+// The parsed command line of the game program, moved into Game.
+
+#include "Windowing/WindowingInterface.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <spdlog/common.h>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <velmorand/rhi/RendererType.h>
+
+namespace velmorand
+{
+
+// The one-line description shown in the banner and at the top of the help listing.
+inline constexpr std::string_view k_ProgramDescription = "Open game engine that plays the installed data of Halvenmoor";
+
+struct Arguments
+{
+	std::string executablePath;
+	int windowWidth = 0;
+	int windowHeight = 0;
+	bool vsync = false;
+	windowing::DisplayMode displayMode = windowing::DisplayMode::Windowed;
+	rhi::RendererType rendererType = rhi::RendererType::Vulkan;
+	std::string gamePath;
+	float guiScale = 1.0f;
+	uint32_t numFramesToSimulate = 0;
+	std::string logFile;
+	std::array<spdlog::level::level_enum, 7> logLevels {};
+	std::string startLevel;
+	std::optional<std::pair<uint32_t, std::filesystem::path>> requestScreenshot;
+};
+
+// Fills args from the command line. False when the program is to stop, with
+// exitCode set: 0 after --help, 1 after a parse error (message and help on stderr).
+bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode);
+
+} // namespace velmorand

@@ -1,0 +1,235 @@
+#include "Script.h"
+
+#include "3D/LandIslandInterface.h"
+#include "FeatureScriptCommands.h"
+#include "Locator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <glm/vec2.hpp>
+#include <optional>
+#include <spdlog/spdlog.h>
+#include <stdexcept>
+
+namespace velmorand::cvscriptx
+{
+
+namespace
+{
+
+// Converts one side of a position the way the standard conversion does; the side
+// must be used up entirely. An empty side converts nothing and counts as 0.
+std::optional<float> ConvertCoordinate(const std::string& text)
+{
+	const char* first = text.c_str();
+	char* end = nullptr;
+	const float value = std::strtof(first, &end);
+	if (end != first + text.size() || !std::isfinite(value))
+	{
+		return std::nullopt;
+	}
+	return value;
+}
+
+// A quoted text "x,z" with exactly one comma and two finite numbers.
+std::optional<glm::vec2> ParsePosition(const std::string& text)
+{
+	if (std::count(text.begin(), text.end(), ',') != 1)
+	{
+		return std::nullopt;
+	}
+	const size_t comma = text.find(',');
+	const auto x = ConvertCoordinate(text.substr(0, comma));
+	if (!x)
+	{
+		return std::nullopt;
+	}
+	const auto z = ConvertCoordinate(text.substr(comma + 1));
+	if (!z)
+	{
+		return std::nullopt;
+	}
+	return glm::vec2(*x, *z);
+}
+
+std::string DescribeToken(const Token& token)
+{
+	switch (token.type)
+	{
+	case TokenType::Identifier:
+		return "identifier " + token.text;
+	case TokenType::String:
+		return "string \"" + token.text + "\"";
+	case TokenType::Number:
+		return fmt::format("number {}", token.Number());
+	case TokenType::Float:
+		return fmt::format("number {}", token.Float());
+	case TokenType::Operator:
+		switch (token.Operator())
+		{
+		case OperatorType::Equals:
+			return "operator =";
+		case OperatorType::Comma:
+			return "operator ,";
+		case OperatorType::OpenParenthesis:
+			return "operator (";
+		case OperatorType::CloseParenthesis:
+			return "operator )";
+		}
+		return "operator";
+	default:
+		return "token";
+	}
+}
+
+} // namespace
+
+Script::Script() : Script(FeatureScriptCommands::Signatures) {}
+
+Script::Script(ScriptCommandTable commands) : _commands(commands) {}
+
+const ScriptCommandSignature& Script::LookupOrThrow(const std::string& name) const
+{
+	const auto* signature = FindCommand(_commands, name);
+	if (signature == nullptr)
+	{
+		throw std::runtime_error("unknown command: " + name);
+	}
+	return *signature;
+}
+
+void Script::Load(const std::string& source)
+{
+	Lexer lexer(source);
+	const auto fetch = [&]() { _token = lexer.GetToken(); };
+
+	// A token left from an earlier text belongs to that text's lexer.
+	_token = Token {};
+	fetch();
+
+	while (_token.type != TokenType::EndOfFile)
+	{
+		if (_token.type == TokenType::Identifier)
+		{
+			const std::string name = _token.text;
+			LookupOrThrow(name);
+
+			fetch();
+			if (!_token.IsOperator(OperatorType::OpenParenthesis))
+			{
+				throw std::runtime_error("expected ( after identifier " + name);
+			}
+
+			std::vector<Token> arguments;
+			fetch();
+			if (!_token.IsOperator(OperatorType::CloseParenthesis))
+			{
+				while (true)
+				{
+					arguments.push_back(_token);
+					fetch();
+					if (_token.type != TokenType::Operator)
+					{
+						throw std::runtime_error("missing )");
+					}
+					if (_token.Operator() != OperatorType::Comma)
+					{
+						break;
+					}
+					fetch();
+				}
+				if (!_token.IsOperator(OperatorType::CloseParenthesis))
+				{
+					throw std::runtime_error("missing )");
+				}
+			}
+
+			// The token that ends the statement: normally the line end. Anything else on
+			// the line is passed over, so say so rather than lose it silently.
+			fetch();
+			if (_token.type != TokenType::EndOfLine && _token.type != TokenType::EndOfFile)
+			{
+				if (auto logger = spdlog::get("scripting"))
+				{
+					SPDLOG_LOGGER_WARN(logger, "CVScriptX: {} after the closing parenthesis of {} is not run",
+					                   DescribeToken(_token), name);
+				}
+			}
+
+			RunCommand(name, arguments);
+		}
+		fetch();
+	}
+}
+
+void Script::RunCommand(const std::string& identifier, const std::vector<Token>& args)
+{
+	const auto* signature = FindCommand(_commands, identifier);
+	if (signature == nullptr)
+	{
+		throw std::runtime_error("Missing script command signature");
+	}
+
+	std::vector<ScriptCommandParameter> parameters;
+	parameters.reserve(args.size());
+	for (const auto& arg : args)
+	{
+		parameters.push_back(TokenToParameter(arg));
+	}
+
+	const size_t expected = signature->ParameterCount();
+	if (parameters.size() != expected)
+	{
+		throw std::runtime_error("Invalid number of script arguments");
+	}
+	for (size_t i = 0; i < expected; ++i)
+	{
+		if (parameters[i].type != signature->parameters[i])
+		{
+			throw std::runtime_error("Invalid script argument type");
+		}
+	}
+
+	signature->command(parameters);
+}
+
+ScriptCommandParameter Script::TokenToParameter(const Token& token)
+{
+	switch (token.type)
+	{
+	case TokenType::Identifier:
+		return ScriptCommandParameter(token.text);
+	case TokenType::String:
+		if (const auto position = ParsePosition(token.text))
+		{
+			const float height = Locator::landIsland.value().GetHeightAt(*position);
+			return ScriptCommandParameter::MakeVector(glm::vec3(position->x, height, position->y));
+		}
+		return ScriptCommandParameter(token.text);
+	case TokenType::Number:
+		return ScriptCommandParameter::MakeNumber(token.Number());
+	case TokenType::Float:
+		return ScriptCommandParameter::MakeFloat(token.Float());
+	case TokenType::None:
+		throw std::runtime_error("Invalid token. Unable to proceed");
+	case TokenType::EndOfFile:
+		throw std::runtime_error("Unexpected EOF in script");
+	case TokenType::EndOfLine:
+		throw std::runtime_error("Unexpected EOL in script");
+	case TokenType::Operator:
+		throw std::runtime_error("Operator token as an argument is currently not supported");
+	}
+	throw std::runtime_error("Missing switch case for script token argument");
+}
+
+const ScriptCommandSignature* FindCommand(ScriptCommandTable table, std::string_view name)
+{
+	// A plain scan: the table is small and is searched twice per statement.
+	const auto it = std::find_if(table.begin(), table.end(),
+	                             [name](const ScriptCommandSignature& row) { return row.Name() == name; });
+	return it == table.end() ? nullptr : &*it;
+}
+
+} // namespace velmorand::cvscriptx

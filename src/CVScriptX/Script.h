@@ -1,0 +1,42 @@
+#pragma once
+// Runs a feature script statement by statement: each command runs as soon as its
+// closing parenthesis has been read, so it sees the world the lines above it built.
+
+#include "Lexer.h"
+#include "ScriptCommandParameter.h"
+#include "ScriptCommandSignature.h"
+
+#include <string>
+#include <vector>
+
+namespace velmorand::cvscriptx
+{
+
+class Script
+{
+public:
+	// Runs against the game's command table.
+	Script();
+	// Runs against another table (tests and tools use a few rows of their own); the
+	// table must outlive the object.
+	explicit Script(ScriptCommandTable commands);
+
+	// Runs every statement of the text. Errors leave as exceptions; statements before
+	// the failing one keep their effects.
+	void Load(const std::string& source);
+
+	void RunCommand(const std::string& identifier, const std::vector<Token>& args);
+
+	// A quoted "x,z" becomes a ground position through the island service.
+	static ScriptCommandParameter TokenToParameter(const Token& token);
+
+	[[nodiscard]] const Token& CurrentToken() const { return _token; }
+
+private:
+	const ScriptCommandSignature& LookupOrThrow(const std::string& name) const;
+
+	ScriptCommandTable _commands;
+	Token _token;
+};
+
+} // namespace velmorand::cvscriptx

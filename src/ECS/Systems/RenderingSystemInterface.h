@@ -1,0 +1,18 @@
+#pragma once
+// The service that turns the registry's drawable entities into instanced draw lists.
+
+namespace velmorand::ecs::systems
+{
+
+class RenderingSystemInterface
+{
+public:
+	virtual ~RenderingSystemInterface() = default;
+
+	// Marks the draw lists for rebuilding on the next PrepareDraw; nothing else.
+	virtual void SetDirty() = 0;
+	// Rebuilds the draw lists when dirty or when one of the switches changed.
+	virtual void PrepareDraw(bool drawBoundingBoxes, bool drawFootpaths, bool drawStreams) = 0;
+};
+
+} // namespace velmorand::ecs::systems

@@ -1,0 +1,126 @@
+#include "FileSystem/DefaultFileSystem.h"
+
+#include "Common/Registry.h"
+#include "FileSystem/FileStream.h"
+
+#include <fmt/format.h>
+#include <fstream>
+#include <stdexcept>
+
+namespace velmorand::filesystem
+{
+
+std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& path) const
+{
+	if (path.empty())
+	{
+		throw std::invalid_argument("empty path");
+	}
+	if (path.is_absolute())
+	{
+		if (std::filesystem::exists(path))
+		{
+			return path;
+		}
+	}
+	else
+	{
+		if (std::filesystem::exists(path))
+		{
+			return path;
+		}
+		if (auto candidate = _gamePath / path; std::filesystem::exists(candidate))
+		{
+			return candidate;
+		}
+		for (const auto& additional : _additionalPaths)
+		{
+			if (auto candidate = additional / path; std::filesystem::exists(candidate))
+			{
+				return candidate;
+			}
+		}
+	}
+	throw std::runtime_error(fmt::format("File {} not found", path.string()));
+}
+
+std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
+{
+	return std::make_unique<std::ifstream>(FindPath(path), std::ios::binary);
+}
+
+bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
+{
+	return !path.empty() && std::filesystem::exists(path);
+}
+
+std::unique_ptr<Stream> DefaultFileSystem::Open(const std::filesystem::path& path, Stream::Mode mode)
+{
+	return std::make_unique<FileStream>(FindPath(path), mode);
+}
+
+bool DefaultFileSystem::Exists(const std::filesystem::path& path) const
+{
+	try
+	{
+		(void)FindPath(path);
+		return true;
+	}
+	catch (const std::exception&)
+	{
+		return false;
+	}
+}
+
+void DefaultFileSystem::SetGamePath(const std::filesystem::path& path)
+{
+	_gamePath = path;
+	if (_gamePath.empty())
+	{
+		const auto registryValue = ReadGameDirRegistryValue();
+		if (!registryValue)
+		{
+			throw std::runtime_error("Failed to find the GameDir registry value, game not installed.");
+		}
+		_gamePath = *registryValue;
+	}
+	if (!_gamePath.empty() && !Exists(_gamePath))
+	{
+		throw std::runtime_error(fmt::format("GamePath does not exist: '{}'", _gamePath.string()));
+	}
+}
+
+void DefaultFileSystem::AddAdditionalPath(const std::filesystem::path& path)
+{
+	_additionalPaths.push_back(path);
+}
+
+std::vector<uint8_t> DefaultFileSystem::ReadAll(const std::filesystem::path& path)
+{
+	auto stream = Open(path, Stream::Mode::Read);
+	std::vector<uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+	stream->Read(bytes.data(), bytes.size());
+	return bytes;
+}
+
+void DefaultFileSystem::Iterate(const std::filesystem::path& path, bool recursive,
+                                const std::function<void(const std::filesystem::path&)>& function) const
+{
+	const auto folder = FindPath(path);
+	if (recursive)
+	{
+		for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+		{
+			function(entry.path());
+		}
+	}
+	else
+	{
+		for (const auto& entry : std::filesystem::directory_iterator(folder))
+		{
+			function(entry.path());
+		}
+	}
+}
+
+} // namespace velmorand::filesystem

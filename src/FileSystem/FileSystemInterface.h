@@ -1,0 +1,57 @@
+#pragma once
+// Finds, opens, reads and lists game files. Relative paths are searched in the
+// current directory, under the game path, then under each additional path.
+
+#include "FileSystem/Stream.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <vector>
+
+namespace velmorand::filesystem
+{
+
+class FileSystemInterface
+{
+public:
+	virtual ~FileSystemInterface() = default;
+
+	// The first existing candidate; std::invalid_argument "empty path" for an empty
+	// path, std::runtime_error "File {} not found" when nothing exists.
+	[[nodiscard]] virtual std::filesystem::path FindPath(const std::filesystem::path& path) const = 0;
+	[[nodiscard]] virtual std::unique_ptr<std::istream> OpenIfstream(const std::filesystem::path& path) const = 0;
+	// Not empty and existing as given (no search).
+	[[nodiscard]] virtual bool IsPathValid(const std::filesystem::path& path) = 0;
+	[[nodiscard]] virtual std::unique_ptr<Stream> Open(const std::filesystem::path& path, Stream::Mode mode) = 0;
+	// FindPath without the exceptions.
+	[[nodiscard]] virtual bool Exists(const std::filesystem::path& path) const = 0;
+	virtual void SetGamePath(const std::filesystem::path& path) = 0;
+	[[nodiscard]] virtual const std::filesystem::path& GetGamePath() const = 0;
+	virtual void AddAdditionalPath(const std::filesystem::path& path) = 0;
+	[[nodiscard]] virtual std::vector<uint8_t> ReadAll(const std::filesystem::path& path) = 0;
+	// Every entry of the folder (and below, when recursive), in directory order.
+	virtual void Iterate(const std::filesystem::path& path, bool recursive,
+	                     const std::function<void(const std::filesystem::path&)>& function) const = 0;
+
+	// Game folders, relative to the game path, or under it when gamePath is set.
+	[[nodiscard]] std::filesystem::path GetScriptsPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetDataPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetPlaygroundsPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetQuestsPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetCreatureMindPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetMiscPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetLandscapePath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetTexturePath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetCreatureMeshPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetCitadelPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetWeatherSystemPath(bool gamePath = false) const;
+	[[nodiscard]] std::filesystem::path GetAudioPath(bool gamePath = false) const;
+
+private:
+	[[nodiscard]] std::filesystem::path Under(bool gamePath, const std::filesystem::path& relative) const;
+};
+
+} // namespace velmorand::filesystem

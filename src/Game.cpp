@@ -1,0 +1,664 @@
+#include "Game.h"
+
+#include "3D/LandIslandInterface.h"
+#include "3D/OceanInterface.h"
+#include "3D/SkyInterface.h"
+#include "3D/UnloadedIsland.h"
+#include "Audio/AudioManagerInterface.h"
+#include "CHLApi/CHLApi.h"
+#include "Camera/Camera.h"
+#include "Common/EventManager.h"
+#include "Common/Log.h"
+#include "Common/Profiler.h"
+#include "Debug/DebugGuiInterface.h"
+#include "ECS/Components/CameraBookmark.h"
+#include "ECS/Components/Transform.h"
+#include "ECS/MapInterface.h"
+#include "ECS/Registry.h"
+#include "ECS/Systems/CameraBookmarkSystemInterface.h"
+#include "ECS/Systems/DynamicsSystemInterface.h"
+#include "ECS/Systems/HandSystemInterface.h"
+#include "ECS/Systems/LivingActionSystemInterface.h"
+#include "ECS/Systems/PathfindingSystemInterface.h"
+#include "ECS/Systems/RenderingSystemInterface.h"
+#include "EngineConfig.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Graphics/FrameBuffer.h"
+#include "Graphics/RendererInterface.h"
+#include "Input/GameActionInterface.h"
+#include "Locator.h"
+#include "Windowing/WindowingInterface.h"
+
+#include <SDL.h>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <limits>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <stdexcept>
+#include <velmorand/cvvm/CVVM.h>
+
+namespace velmorand
+{
+namespace
+{
+constexpr uint32_t k_ClearColour = 0x274659ff;
+constexpr uint32_t k_AllScriptTypes = 0xFFFFFFFF;
+constexpr const char* k_LogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] [%s:%#] %v";
+bool IsLandscapeLoaded()
+{
+	return Locator::landIsland && dynamic_cast<const UnloadedIsland*>(&Locator::landIsland.value()) == nullptr;
+}
+} // namespace
+
+Game* Game::Instance = nullptr;
+
+bool IsGameTurnDue(float gameSpeedMultiplier, std::chrono::nanoseconds sinceLastTurn)
+{
+	const float interval = gameSpeedMultiplier * 100.0f * 1000000.0f;
+	return !(interval > static_cast<float>(sinceLastTurn.count()));
+}
+
+StartLevelLocation ResolveStartLevel(const std::filesystem::path& startLevel,
+                                     const filesystem::FileSystemInterface& fileSystem)
+{
+	if (startLevel.is_relative())
+	{
+		return { fileSystem.GetScriptsPath(false) / startLevel, std::nullopt };
+	}
+	bool inScripts = false;
+	for (const auto& component : startLevel)
+	{
+		inScripts = inScripts || component == "Scripts";
+	}
+	if (!inScripts)
+	{
+		return { startLevel, startLevel.parent_path() };
+	}
+	auto folder = startLevel;
+	while (folder.filename() != "Scripts" && folder.parent_path() != folder)
+	{
+		folder = folder.parent_path();
+	}
+	return { startLevel, folder.parent_path() };
+}
+
+Game::Game(Arguments&& args)
+    : _gamePath(args.gamePath), _startLevel(args.startLevel), _requestScreenshot(args.requestScreenshot)
+{
+	Locator::camera.emplace(glm::vec3(0.0f));
+
+	// One sink shared by the seven loggers, so that their lines never interleave
+	// mid-record in the file.
+	spdlog::sink_ptr sink;
+	if (!args.logFile.empty() && args.logFile != "stdout")
+	{
+		sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(args.logFile, false);
+	}
+	else
+	{
+		sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
+	}
+	for (std::size_t i = 0; i < LoggerNames.size(); ++i)
+	{
+		const std::string name(LoggerNames[i]);
+		spdlog::drop(name);
+		auto logger = std::make_shared<spdlog::logger>(name, sink);
+		logger->set_pattern(k_LogPattern);
+		logger->set_level(args.logLevels[i]);
+		logger->flush_on(spdlog::level::warn);
+		spdlog::register_logger(logger);
+	}
+
+	Instance = this;
+
+	auto& config = Locator::engineConfig.emplace();
+	config.numFramesToSimulate = args.numFramesToSimulate;
+	config.rendererType = args.rendererType;
+	config.windowResolution = { static_cast<uint16_t>(args.windowWidth), static_cast<uint16_t>(args.windowHeight) };
+	config.displayMode = args.displayMode;
+	config.vsync = args.vsync;
+	config.guiScale = args.guiScale;
+}
+
+Game::~Game()
+{
+	ShutDownServices();
+	SDL_Quit();
+	spdlog::shutdown();
+	// A pointer to a destroyed game must not be followed.
+	if (Instance == this)
+	{
+		Instance = nullptr;
+	}
+}
+
+bool Game::Initialize()
+{
+	auto& config = Locator::engineConfig.value();
+	if (config.rendererType != rhi::RendererType::Noop)
+	{
+		uint32_t extraFlags = 0;
+		if (config.rendererType == rhi::RendererType::Metal)
+		{
+			extraFlags = SDL_WINDOW_METAL;
+		}
+		else if (config.rendererType == rhi::RendererType::OpenGL)
+		{
+			extraFlags = SDL_WINDOW_OPENGL;
+		}
+		InitializeWindow("velmorand", config.windowResolution.x, config.windowResolution.y, config.displayMode,
+		                 extraFlags);
+	}
+
+	if (!InitializeEngine(config.rendererType, config.vsync))
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "Failed to initialize engine services.");
+		return false;
+	}
+
+	RegisterEventHandler();
+
+	auto& fileSystem = Locator::fileSystem.value();
+	if (!fileSystem.IsPathValid(_gamePath))
+	{
+		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Game Path missing",
+		                         "Game path was not supplied, use the -g command parameter to set it.", nullptr);
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to find the GameDir.");
+		return false;
+	}
+	fileSystem.SetGamePath(_gamePath);
+
+	auto location = ResolveStartLevel(_startLevel, fileSystem);
+	_startLevel = std::move(location.startLevel);
+	if (location.additionalPath)
+	{
+		fileSystem.AddAdditionalPath(*location.additionalPath);
+	}
+
+	if (!InitializeGame())
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "Failed to initialize game services.");
+		return false;
+	}
+
+	// The resource caches (temple and pack meshes, animations, creature meshes,
+	// levels, sounds and music), the object-information tables of "info.dat" and the
+	// raw textures are loaded here, in that order, as their loaders land.
+	return true;
+}
+
+void Game::RegisterEventHandler()
+{
+	Locator::eventManager.value().GetQueue<SDL_Event>().AddHandler(
+	    [this](const SDL_Event& event)
+	    {
+		    if (Locator::debugGui && Locator::debugGui.value().ProcessEvent(event))
+		    {
+			    return;
+		    }
+		    Locator::engineConfig.value().running = ProcessEvents(event);
+		    if (Locator::gameAction)
+		    {
+			    Locator::gameAction.value().ProcessEvent(event);
+		    }
+	    });
+}
+
+bool Game::ProcessEvents(const SDL_Event& event)
+{
+	// Set on press and cleared on release, so one missed event cannot invert them.
+	if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+	{
+		const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
+		if (event.button.button == SDL_BUTTON_LEFT)
+		{
+			_leftButtonHeld = pressed;
+		}
+		else if (event.button.button == SDL_BUTTON_MIDDLE)
+		{
+			_middleButtonHeld = pressed;
+		}
+	}
+	_handGripping = _leftButtonHeld || _middleButtonHeld;
+
+	auto& config = Locator::engineConfig.value();
+	switch (event.type)
+	{
+	case SDL_QUIT:
+		return false;
+	case SDL_WINDOWEVENT:
+		switch (event.window.event)
+		{
+		case SDL_WINDOWEVENT_CLOSE:
+			if (Locator::windowing && event.window.windowID == Locator::windowing.value().GetWindowId())
+			{
+				return false;
+			}
+			break;
+		case SDL_WINDOWEVENT_SIZE_CHANGED:
+		{
+			const glm::u16vec2 size(static_cast<uint16_t>(event.window.data1),
+			                        static_cast<uint16_t>(event.window.data2));
+			auto& renderer = Locator::renderer.value();
+			renderer.Reset(size);
+			renderer.ConfigureView(graphics::RenderViewId::Main, size, k_ClearColour);
+			const float aspect = Locator::windowing ? Locator::windowing.value().GetAspectRatio() : 1.0f;
+			Locator::camera.value().SetProjectionMatrixPerspective(config.cameraXFov, aspect, config.cameraNearClip,
+			                                                       config.cameraFarClip);
+			break;
+		}
+		default:
+			break;
+		}
+		break;
+	case SDL_KEYDOWN:
+	{
+		const auto key = event.key.keysym.sym;
+		if (key == SDLK_ESCAPE)
+		{
+			return false;
+		}
+		if (key >= SDLK_1 && key <= SDLK_8)
+		{
+			const auto index = static_cast<uint8_t>(key - SDLK_1);
+			if (!Locator::cameraBookmarkSystem)
+			{
+				break;
+			}
+			auto& bookmarks = Locator::cameraBookmarkSystem.value();
+			if ((event.key.keysym.mod & KMOD_CTRL) != 0)
+			{
+				bookmarks.SetBookmark(index, glm::vec3(_handTransform[3]), Locator::camera.value().GetOrigin());
+			}
+			else if (Locator::ecsRegistry)
+			{
+				auto& registry = Locator::ecsRegistry.value();
+				const auto entity = bookmarks.GetBookmarks().at(index);
+				const auto* bookmark = registry.TryGet<ecs::components::CameraBookmark>(entity);
+				const auto* transform = registry.TryGet<ecs::components::Transform>(entity);
+				if (bookmark != nullptr && transform != nullptr)
+				{
+					Locator::camera.value().GetModel().FlyTo(bookmark->savedOrigin, transform->position);
+				}
+			}
+		}
+		else if (key == SDLK_f)
+		{
+			if (Locator::windowing)
+			{
+				Locator::windowing.value().SetDisplayMode(windowing::DisplayMode::Fullscreen);
+			}
+		}
+		else if (key == SDLK_p)
+		{
+			_paused = !_paused;
+		}
+		else if (key == SDLK_F1)
+		{
+			auto& renderer = Locator::renderer.value();
+			renderer.SetBgfxDebug(!renderer.GetBgfxDebug());
+		}
+		break;
+	}
+	case SDL_MOUSEMOTION:
+		SDL_GetMouseState(&_mousePosition.x, &_mousePosition.y);
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		if (event.button.button == SDL_BUTTON_MIDDLE && Locator::windowing)
+		{
+			auto& window = Locator::windowing.value();
+			const auto size = window.GetSize();
+			SDL_SetRelativeMouseMode(event.type == SDL_MOUSEBUTTONDOWN ? SDL_TRUE : SDL_FALSE);
+			SDL_WarpMouseInWindow(window.GetWindow(), size.x / 2, size.y / 2);
+		}
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+
+bool Game::LoadMap(const std::filesystem::path& path)
+{
+	auto& fileSystem = Locator::fileSystem.value();
+	if (!fileSystem.Exists(path))
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Could not find script {}", path.string());
+		return false;
+	}
+	// Reading and running the level's feature script, the hands and the footpaths
+	// join here with the level loader.
+
+	auto& config = Locator::engineConfig.value();
+	const float aspect = Locator::windowing ? Locator::windowing.value().GetAspectRatio() : 1.0f;
+	Locator::camera.value().SetProjectionMatrixPerspective(config.cameraXFov, aspect, config.cameraNearClip,
+	                                                       config.cameraFarClip);
+
+	_lastGameTurnTime = std::chrono::steady_clock::now();
+	_lastGameTurnDuration = std::chrono::nanoseconds::zero();
+	_gameSpeedMultiplier = 1.0f;
+	_turnCount = 0;
+	_paused = true;
+	return true;
+}
+
+void Game::LoadLandscape(const std::filesystem::path&)
+{
+	// Creating the level services and the island from the landscape file lands with
+	// the landscape island.
+	throw std::runtime_error("Loading a landscape is not supported yet");
+}
+
+bool Game::Run()
+{
+	if (!LoadMap(_startLevel))
+	{
+		return false;
+	}
+
+	auto& fileSystem = Locator::fileSystem.value();
+	const auto challengePath = fileSystem.GetQuestsPath(false) / "challenge.chl";
+	const auto fullChallengePath = fileSystem.GetGamePath() / challengePath;
+	if (!fileSystem.Exists(challengePath))
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Challenge file not found at {}", fullChallengePath.string());
+		return false;
+	}
+
+	auto& vm = Locator::cvvm.value();
+	vm.Initialise(Locator::chlApi.value().GetFunctions(), {}, {}, {}, {}, {}, {});
+	try
+	{
+		const auto bytes = fileSystem.ReadAll(challengePath);
+		vm.LoadFromBuffer(bytes);
+		vm.StartScript("LandControlAll", k_AllScriptTypes);
+	}
+	catch (const std::runtime_error& error)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to read challenge file at {}: {}", fullChallengePath.string(),
+		                    error.what());
+	}
+
+	if (Locator::ecsMap)
+	{
+		Locator::ecsMap.value().Rebuild();
+	}
+
+	auto& config = Locator::engineConfig.value();
+	auto& renderer = Locator::renderer.value();
+	if (Locator::windowing)
+	{
+		const auto size = glm::u16vec2(Locator::windowing.value().GetSize());
+		renderer.ConfigureView(graphics::RenderViewId::Main, size, k_ClearColour);
+	}
+	if (Locator::ocean)
+	{
+		const auto& reflection = Locator::ocean.value().GetReflectionFramebuffer();
+		renderer.ConfigureView(graphics::RenderViewId::Reflection, { reflection.GetWidth(), reflection.GetHeight() },
+		                       k_ClearColour);
+	}
+	// A start level that loads no landscape leaves the placeholder island, which has
+	// no footprint target.
+	if (config.drawIsland && IsLandscapeLoaded())
+	{
+		const auto& footprint = Locator::landIsland.value().GetFootprintFramebuffer();
+		renderer.ConfigureView(graphics::RenderViewId::Footprint, { footprint.GetWidth(), footprint.GetHeight() }, 0);
+	}
+	if (Locator::sky)
+	{
+		Locator::sky.value().SetTime(config.timeOfDay);
+	}
+
+	_frameCount = 0;
+	const auto start = std::chrono::steady_clock::now();
+	auto& profiler = Locator::profiler.value();
+	while (Update())
+	{
+		const auto sceneTime =
+		    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+		{
+			const Profiler::Scope scope(profiler, Profiler::Stage::SceneDraw);
+			graphics::DrawSceneDesc desc {};
+			desc.camera = Locator::camera.get().get();
+			desc.frameBuffer = nullptr;
+			desc.entities = Locator::ecsRegistry.get().get();
+			desc.time = static_cast<uint32_t>(sceneTime.count());
+			desc.timeOfDay = config.timeOfDay;
+			desc.bumpMapStrength = config.bumpMapStrength;
+			desc.smallBumpMapStrength = config.smallBumpMapStrength;
+			desc.viewId = graphics::RenderViewId::Main;
+			desc.drawSky = config.drawSky;
+			desc.drawWater = config.drawWater;
+			desc.drawIsland = config.drawIsland;
+			desc.drawEntities = config.drawEntities;
+			desc.drawSprites = config.drawSprites;
+			desc.drawTestModel = config.drawTestModel;
+			desc.drawDebugCross = config.drawDebugCross;
+			desc.drawBoundingBoxes = config.drawBoundingBoxes;
+			desc.cullBack = false;
+			desc.wireframe = config.wireframe;
+			renderer.DrawScene(desc);
+		}
+		{
+			const Profiler::Scope scope(profiler, Profiler::Stage::GuiDraw);
+			if (_requestScreenshot && _requestScreenshot->first == _frameCount)
+			{
+				SPDLOG_LOGGER_INFO(Log("game"), "Requesting a screenshot at frame {}...", _frameCount);
+				renderer.RequestScreenshot(_requestScreenshot->second);
+			}
+			else if (Locator::debugGui)
+			{
+				Locator::debugGui.value().Draw();
+			}
+		}
+		{
+			const Profiler::Scope scope(profiler, Profiler::Stage::RendererFrame);
+			renderer.Frame();
+		}
+		if (_requestScreenshot && _requestScreenshot->first <= _frameCount)
+		{
+			_requestScreenshot.reset();
+		}
+		++_frameCount;
+	}
+	return true;
+}
+
+bool Game::Update()
+{
+	auto& profiler = Locator::profiler.value();
+	auto& config = Locator::engineConfig.value();
+	auto& camera = Locator::camera.value();
+
+	profiler.Frame();
+	const auto previousStart = profiler.GetFrame(profiler.GetPreviousFrameIndex()).frameStart;
+	const auto currentStart = profiler.GetFrame(profiler.GetCurrentFrameIndex()).frameStart;
+	const std::chrono::microseconds deltaTime(previousStart == 0 ? 0 : (currentStart - previousStart) / 10);
+
+	if (Locator::debugGui)
+	{
+		Locator::debugGui.value().SetScale(config.guiScale);
+	}
+
+	{
+		const Profiler::Scope scope(profiler, Profiler::Stage::PhysicsUpdate);
+		if (_frameCount > 0 && Locator::dynamicsSystem)
+		{
+			auto& dynamics = Locator::dynamicsSystem.value();
+			dynamics.Update(deltaTime);
+			dynamics.UpdatePhysicsTransforms();
+		}
+	}
+
+	{
+		const Profiler::Scope scope(profiler, Profiler::Stage::SdlInput);
+		const bool guiHasInput = Locator::debugGui && Locator::debugGui.value().StealsFocus();
+		if (!guiHasInput && Locator::gameAction)
+		{
+			Locator::gameAction.value().Frame();
+		}
+		SDL_Event event;
+		while (SDL_PollEvent(&event) != 0)
+		{
+			Locator::eventManager.value().GetQueue<SDL_Event>().Emit(event);
+		}
+		camera.HandleActions(deltaTime);
+	}
+
+	if (!config.running)
+	{
+		return false;
+	}
+
+	{
+		const Profiler::Scope scope(profiler, Profiler::Stage::GuiLoop);
+		if (Locator::debugGui && Locator::debugGui.value().Loop())
+		{
+			return false;
+		}
+	}
+
+	camera.Update(deltaTime);
+	if (Locator::cameraBookmarkSystem)
+	{
+		Locator::cameraBookmarkSystem.value().Update(deltaTime);
+	}
+
+	{
+		const Profiler::Scope scope(profiler, Profiler::Stage::GameLogic);
+		if (!_paused)
+		{
+			const auto now = std::chrono::steady_clock::now();
+			const auto sinceLastTurn = std::chrono::duration_cast<std::chrono::nanoseconds>(now - _lastGameTurnTime);
+			if (IsGameTurnDue(_gameSpeedMultiplier, sinceLastTurn))
+			{
+				if (Locator::ecsMap)
+				{
+					Locator::ecsMap.value().Rebuild();
+				}
+				{
+					const Profiler::Scope pathfinding(profiler, Profiler::Stage::PathfindingUpdate);
+					if (Locator::pathfindingSystem)
+					{
+						Locator::pathfindingSystem.value().Update();
+					}
+				}
+				{
+					const Profiler::Scope livingActions(profiler, Profiler::Stage::LivingActionUpdate);
+					if (Locator::livingActionSystem)
+					{
+						Locator::livingActionSystem.value().Update();
+					}
+				}
+				Locator::cvvm.value().RunTick(k_AllScriptTypes);
+				_lastGameTurnTime = now;
+				_lastGameTurnDuration = sinceLastTurn;
+				++_turnCount;
+			}
+		}
+	}
+
+	{
+		const Profiler::Scope uniforms(profiler, Profiler::Stage::UpdateUniforms);
+		UpdateHand();
+		const Profiler::Scope entities(profiler, Profiler::Stage::UpdateEntities);
+		if (config.drawEntities && Locator::renderingSystem)
+		{
+			Locator::renderingSystem.value().PrepareDraw(config.drawBoundingBoxes, config.drawFootpaths,
+			                                             config.drawStreams);
+		}
+	}
+
+	{
+		const Profiler::Scope scope(profiler, Profiler::Stage::UpdateAudio);
+		if (Locator::audioManager)
+		{
+			Locator::audioManager.value().Update();
+		}
+	}
+
+	return !(config.numFramesToSimulate != 0 && _frameCount >= config.numFramesToSimulate);
+}
+
+void Game::UpdateHand()
+{
+	auto& camera = Locator::camera.value();
+	glm::vec3 position(0.0f);
+	glm::mat3 rotation(0.0f);
+	const glm::ivec2 size = Locator::windowing ? Locator::windowing.value().GetSize() : glm::ivec2(0);
+	if (size.x > 0 && size.y > 0)
+	{
+		const glm::vec2 screen(static_cast<float>(_mousePosition.x) / static_cast<float>(size.x),
+		                       static_cast<float>(_mousePosition.y) / static_cast<float>(size.y));
+		glm::vec3 origin;
+		glm::vec3 direction;
+		camera.DeprojectScreenToWorld(screen, origin, direction, Camera::Interpolation::Current);
+		const auto isNan = [](const glm::vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); };
+		if (!isNan(origin) && !isNan(direction))
+		{
+			std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyDetails>> hit;
+			if (Locator::dynamicsSystem)
+			{
+				hit = Locator::dynamicsSystem.value().RayCastClosestHit(origin, direction, 1e10f);
+			}
+			if (hit)
+			{
+				position = hit->first.position;
+				rotation = hit->first.rotation;
+			}
+			else if (std::abs(direction.y) > std::numeric_limits<float>::epsilon())
+			{
+				// The water plane y = 0.
+				const float distance = -origin.y / direction.y;
+				if (distance > 0.0f)
+				{
+					position = origin + direction * distance;
+					rotation = glm::mat3(1.0f);
+				}
+			}
+		}
+		const glm::vec3 scale(50.0f);
+		_handTransform = glm::translate(glm::mat4(1.0f), position) * glm::mat4(rotation);
+		_handTransform[0] *= scale.x;
+		_handTransform[1] *= scale.y;
+		_handTransform[2] *= scale.z;
+
+		const auto focus = camera.GetFocus(Camera::Interpolation::Target);
+		Locator::renderer.value().UpdateDebugCrossUniforms(glm::translate(glm::mat4(1.0f), focus));
+	}
+
+	if (_handGripping || !Locator::handSystem || !Locator::ecsRegistry)
+	{
+		return;
+	}
+	auto& registry = Locator::ecsRegistry.value();
+	const auto hand = Locator::handSystem.value().GetPlayerHands()[0];
+	auto* transform = registry.TryGet<ecs::components::Transform>(hand);
+	if (transform == nullptr)
+	{
+		return;
+	}
+	const float yaw = camera.GetRotation().y;
+	const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
+	                       glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+	transform->position = position + rotation * glm::vec3(0.0f, 1.5f, 0.0f);
+	transform->rotation = rotation * glm::mat3(turn);
+	registry.SetDirty();
+}
+
+void Game::RequestScreenshot(const std::filesystem::path& path)
+{
+	_requestScreenshot = std::make_pair(_frameCount, path);
+}
+
+void Game::SetTime(float time)
+{
+	if (Locator::sky)
+	{
+		Locator::sky.value().SetTime(time);
+	}
+}
+
+} // namespace velmorand

@@ -1,0 +1,108 @@
+#pragma once
+// The one object that holds the program's state between the services: the paths
+// given at start-up, the frame and game-turn counters with the turn clock, the
+// pause flag, the hand's transform and the pending screenshot request.
+
+#include "Arguments.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <optional>
+#include <utility>
+
+union SDL_Event;
+
+namespace velmorand
+{
+struct EngineConfig;
+
+namespace filesystem
+{
+class FileSystemInterface;
+}
+
+// True when a game turn is due: unless speed x 100 ms (in float nanoseconds) is
+// greater than the time since the last turn.
+bool IsGameTurnDue(float gameSpeedMultiplier, std::chrono::nanoseconds sinceLastTurn);
+
+// Where the start level is looked for: a relative level lies in the game's
+// "Scripts" folder; an absolute one adds a search path (the folder above its
+// "Scripts" component, or its own folder when it has none).
+struct StartLevelLocation
+{
+	std::filesystem::path startLevel;
+	std::optional<std::filesystem::path> additionalPath;
+};
+StartLevelLocation ResolveStartLevel(const std::filesystem::path& startLevel,
+                                     const filesystem::FileSystemInterface& fileSystem);
+
+class Game
+{
+public:
+	using ScreenshotRequest = std::pair<uint32_t, std::filesystem::path>;
+
+	explicit Game(Arguments&& args);
+	virtual ~Game();
+	Game(const Game&) = delete;
+	Game& operator=(const Game&) = delete;
+
+	// Window, engine services, event handler, game path, start level, game services
+	// and start-up data. False after a logged start-up failure.
+	bool Initialize();
+	// Loads the start level and runs the frame loop. False when the start level or
+	// the challenge file cannot be found.
+	bool Run();
+	// One frame of simulation; false ends the loop.
+	bool Update();
+	// The game's own handling of one SDL event; false when the program is to stop.
+	bool ProcessEvents(const SDL_Event& event);
+
+	// False when the level file cannot be found.
+	bool LoadMap(const std::filesystem::path& path);
+	void LoadLandscape(const std::filesystem::path& path);
+
+	// A screenshot of the current frame, taken instead of the GUI draw.
+	void RequestScreenshot(const std::filesystem::path& path);
+	void SetTime(float time);
+
+	[[nodiscard]] const std::filesystem::path& GetGamePath() const { return _gamePath; }
+	[[nodiscard]] const std::filesystem::path& GetStartLevel() const { return _startLevel; }
+	[[nodiscard]] uint32_t GetFrameCount() const { return _frameCount; }
+	[[nodiscard]] uint32_t GetTurnCount() const { return _turnCount; }
+	[[nodiscard]] bool IsPaused() const { return _paused; }
+	void SetPaused(bool paused) { _paused = paused; }
+	[[nodiscard]] float GetGameSpeed() const { return _gameSpeedMultiplier; }
+	void SetGameSpeed(float multiplier) { _gameSpeedMultiplier = multiplier; }
+	[[nodiscard]] std::chrono::nanoseconds GetLastGameTurnDuration() const { return _lastGameTurnDuration; }
+	[[nodiscard]] std::chrono::steady_clock::time_point GetLastGameTurnTime() const { return _lastGameTurnTime; }
+	[[nodiscard]] const glm::ivec2& GetMousePosition() const { return _mousePosition; }
+	[[nodiscard]] const glm::mat4& GetHandTransform() const { return _handTransform; }
+	[[nodiscard]] bool IsHandGripping() const { return _handGripping; }
+	[[nodiscard]] const std::optional<ScreenshotRequest>& GetRequestedScreenshot() const { return _requestScreenshot; }
+
+	static Game* Instance;
+
+private:
+	void UpdateHand();
+	void RegisterEventHandler();
+
+	std::filesystem::path _gamePath;
+	std::filesystem::path _startLevel;
+	std::chrono::steady_clock::time_point _lastGameTurnTime {};
+	std::chrono::nanoseconds _lastGameTurnDuration { 0 };
+	float _gameSpeedMultiplier = 1.0f;
+	uint32_t _frameCount = 0;
+	uint32_t _turnCount = 0;
+	bool _paused = true;
+	glm::ivec2 _mousePosition { 0, 0 };
+	glm::mat4 _handTransform { 1.0f };
+	bool _handGripping = false;
+	bool _leftButtonHeld = false;
+	bool _middleButtonHeld = false;
+	std::optional<ScreenshotRequest> _requestScreenshot;
+};
+
+} // namespace velmorand

@@ -1,0 +1,195 @@
+#include "Graphics/BgfxCallback.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <spdlog/spdlog.h>
+#include <stb_image_write.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmorand::graphics
+{
+namespace
+{
+std::shared_ptr<spdlog::logger> Logger()
+{
+	return spdlog::get("graphics");
+}
+
+const char* CodeName(rhi::Fatal code)
+{
+	static constexpr std::array<const char*, 5> kNames = { "DebugCheck", "InvalidShader", "UnableToInitialize",
+		                                                   "UnableToCreateTexture", "DeviceLost" };
+	const auto index = static_cast<size_t>(code);
+	return index < kNames.size() ? kNames[index] : "Unknown";
+}
+
+void WriteToFile(void* context, void* data, int size)
+{
+	std::fwrite(data, 1, static_cast<size_t>(size), static_cast<std::FILE*>(context));
+}
+} // namespace
+
+void BgfxCallback::fatal(const char* filePath, uint16_t line, rhi::Fatal code, const char* str)
+{
+	const char* codeName = CodeName(code);
+	if (auto logger = Logger())
+	{
+		SPDLOG_LOGGER_CRITICAL(logger, "bgfx: {}:{}: FATAL ({}): {}", filePath, line, codeName, str);
+		logger->log(spdlog::source_loc { filePath, line, "" }, spdlog::level::critical, "FATAL ({}): {}", codeName,
+		            str);
+	}
+	throw std::runtime_error(std::string("bgfx: ") + filePath + ":" + std::to_string(line) + ": FATAL (" + codeName +
+	                         "): " + str);
+}
+
+void BgfxCallback::traceVargs(const char* filePath, uint16_t line, const char* format, va_list argList)
+{
+	std::array<char, 8192> buffer;
+	va_list first;
+	va_copy(first, argList);
+	int length = std::vsnprintf(buffer.data(), buffer.size(), format, first);
+	va_end(first);
+	std::string text;
+	if (length >= static_cast<int>(buffer.size()))
+	{
+		// Too long for the buffer: again, into one of exactly the right size, with
+		// a fresh copy of the arguments.
+		std::vector<char> large(static_cast<size_t>(length) + 1);
+		va_list second;
+		va_copy(second, argList);
+		length = std::vsnprintf(large.data(), large.size(), format, second);
+		va_end(second);
+		if (length > 0)
+		{
+			text.assign(large.data(), static_cast<size_t>(length));
+		}
+	}
+	else if (length > 0)
+	{
+		text.assign(buffer.data(), static_cast<size_t>(length));
+	}
+	if (length <= 0)
+	{
+		if (auto logger = Logger())
+		{
+			logger->log(spdlog::source_loc { filePath, line, "" }, spdlog::level::err,
+			            "bgfx: failed to format message: {}", format);
+		}
+		return;
+	}
+	if (!text.empty() && text.back() == '\n')
+	{
+		text.pop_back();
+	}
+	// The layer's trace text is not wanted in the log.
+}
+
+void BgfxCallback::profilerBegin(const char*, uint32_t, const char*, uint16_t) {}
+
+void BgfxCallback::profilerBeginLiteral(const char*, uint32_t, const char*, uint16_t) {}
+
+void BgfxCallback::profilerEnd() {}
+
+uint32_t BgfxCallback::cacheReadSize(uint64_t)
+{
+	return 0;
+}
+
+bool BgfxCallback::cacheRead(uint64_t, void*, uint32_t)
+{
+	return false;
+}
+
+void BgfxCallback::cacheWrite(uint64_t, const void*, uint32_t) {}
+
+void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t height, uint32_t pitch, const void* data,
+                              uint32_t size, bool yflip)
+{
+	auto logger = Logger();
+	if (logger)
+	{
+		SPDLOG_LOGGER_INFO(logger, "Taking a screenshot...");
+	}
+	const std::string extension = std::filesystem::path(filePath).extension().string();
+	if (extension != ".png")
+	{
+		if (logger)
+		{
+			SPDLOG_LOGGER_WARN(logger, "Not Implemented: {} screenshot ({}x{}) requested at {}", extension, width,
+			                   height, filePath);
+		}
+		return;
+	}
+	if (uint64_t { pitch } * height > size || pitch < uint64_t { width } * 4)
+	{
+		if (logger)
+		{
+			SPDLOG_LOGGER_ERROR(logger, "Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath,
+			                    "fewer pixels than the size says");
+		}
+		return;
+	}
+	std::FILE* file = std::fopen(filePath, "wb");
+	if (file == nullptr)
+	{
+		const char* reason = std::strerror(errno);
+		if (logger)
+		{
+			SPDLOG_LOGGER_ERROR(logger, "Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath, reason);
+		}
+		return;
+	}
+	// BGRA rows to RGBA rows, top row first.
+	std::vector<uint8_t> rgba(size_t { width } * height * 4);
+	const auto* src = static_cast<const uint8_t*>(data);
+	for (uint32_t y = 0; y < height; ++y)
+	{
+		const uint8_t* row = src + size_t { pitch } * (yflip ? height - 1 - y : y);
+		uint8_t* out = rgba.data() + size_t { width } * 4 * y;
+		for (uint32_t x = 0; x < width; ++x)
+		{
+			out[4 * x + 0] = row[4 * x + 2];
+			out[4 * x + 1] = row[4 * x + 1];
+			out[4 * x + 2] = row[4 * x + 0];
+			out[4 * x + 3] = row[4 * x + 3];
+		}
+	}
+	stbi_write_png_to_func(WriteToFile, file, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
+	                       static_cast<int>(width * 4));
+	std::fclose(file);
+	if (logger)
+	{
+		SPDLOG_LOGGER_INFO(logger, "Screenshot ({}x{}) saved at {}", width, height, filePath);
+	}
+}
+
+void BgfxCallback::captureBegin(uint32_t width, uint32_t height, uint32_t, rhi::TextureFormat, bool)
+{
+	if (auto logger = Logger())
+	{
+		SPDLOG_LOGGER_WARN(logger, "Not Implemented: Video Capture Begin ({}x{}) requested", width, height);
+	}
+}
+
+void BgfxCallback::captureEnd()
+{
+	if (auto logger = Logger())
+	{
+		SPDLOG_LOGGER_WARN(logger, "Not Implemented: Video Capture End requested");
+	}
+}
+
+void BgfxCallback::captureFrame(const void*, uint32_t)
+{
+	if (auto logger = Logger())
+	{
+		SPDLOG_LOGGER_WARN(logger, "Not Implemented: Video Capture Frame requested");
+	}
+}
+
+} // namespace velmorand::graphics

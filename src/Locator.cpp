@@ -1,0 +1,140 @@
+#include "Locator.h"
+
+#include "3D/LandIslandInterface.h"
+#include "3D/OceanInterface.h"
+#include "3D/SkyInterface.h"
+#include "3D/TempleInteriorInterface.h"
+#include "3D/UnloadedIsland.h"
+#include "Audio/AudioManager.h"
+#include "Audio/AudioManagerNoOp.h"
+#include "CHLApi/CHLApi.h"
+#include "Camera/Camera.h"
+#include "Common/EventManager.h"
+#include "Common/Log.h"
+#include "Common/Profiler.h"
+#include "Common/RandomNumberManager.h"
+#include "Debug/Gui.h"
+#include "ECS/MapInterface.h"
+#include "ECS/Registry.h"
+#include "ECS/Systems/CameraBookmarkSystemInterface.h"
+#include "ECS/Systems/DynamicsSystemInterface.h"
+#include "ECS/Systems/HandSystem.h"
+#include "ECS/Systems/LivingActionSystemInterface.h"
+#include "ECS/Systems/PathfindingSystemInterface.h"
+#include "ECS/Systems/PlayerSystem.h"
+#include "ECS/Systems/RenderingSystem.h"
+#include "ECS/Systems/TownSystemInterface.h"
+#include "EngineConfig.h"
+#include "FileSystem/DefaultFileSystem.h"
+#include "Graphics/RendererInterface.h"
+#include "Input/GameActionMap.h"
+#include "Resources/Resources.h"
+#include "Windowing/Sdl2WindowingSystem.h"
+
+#include <SDL_video.h>
+#include <stdexcept>
+#include <velmorand/cvvm/CVVM.h>
+
+namespace velmorand
+{
+
+void InitializeWindow(const std::string& title, uint16_t width, uint16_t height, windowing::DisplayMode displayMode,
+                      uint32_t extraFlags)
+{
+	Locator::windowing.emplace<windowing::Sdl2WindowingSystem>(title, width, height, displayMode, extraFlags);
+}
+
+bool InitializeEngine(rhi::RendererType rendererType, bool vsync)
+{
+	SPDLOG_LOGGER_INFO(Log("game"), "EnTT version: {}", "3.13.2");
+	SPDLOG_LOGGER_INFO(Log("game"), "GLM: version 1.0.1");
+
+	Locator::profiler.emplace();
+
+	Locator::renderer.set(graphics::RendererInterface::Create(rendererType, vsync));
+	if (!Locator::renderer)
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("graphics"), "Failed to create renderer");
+		return false;
+	}
+
+	Locator::debugGui.set(debug::gui::Gui::Create(graphics::RenderViewId::Imgui));
+	Locator::eventManager.emplace();
+	Locator::fileSystem.emplace<filesystem::DefaultFileSystem>();
+	Locator::randomNumberManager.emplace<RandomNumberManagerProduction>();
+	try
+	{
+		Locator::audioManager.emplace<audio::AudioManager>();
+	}
+	catch (const std::runtime_error& error)
+	{
+		SPDLOG_LOGGER_ERROR(Log("audio"), "Falling back to no-op audio: {}", error.what());
+		InitializeNoOpAudio();
+	}
+	Locator::chlApi.emplace();
+	Locator::cvvm.emplace();
+	return true;
+}
+
+audio::AudioManagerInterface& InitializeNoOpAudio()
+{
+	return Locator::audioManager.emplace<audio::AudioManagerNoOp>();
+}
+
+bool InitializeGame()
+{
+	Locator::landIsland.emplace<UnloadedIsland>();
+	Locator::resources.emplace<resources::Resources>();
+	Locator::playerSystem.emplace<ecs::systems::PlayerSystem>();
+	Locator::gameAction.emplace<input::GameActionMap>();
+	Locator::renderingSystem.emplace<ecs::systems::RenderingSystem>();
+	Locator::ecsRegistry.emplace();
+	Locator::handSystem.emplace<ecs::systems::HandSystem>();
+	// The temple interior, ocean and sky join this phase with their own services;
+	// their slots stay empty until then and every user tests them first.
+	return true;
+}
+
+void ShutDownServices()
+{
+	if (Locator::audioManager)
+	{
+		Locator::audioManager.value().Stop();
+	}
+	// The resource caches are emptied here (meshes, textures, animations, sounds)
+	// once the resource service has them, so their GPU objects go before the renderer.
+
+	Locator::audioManager.reset();
+	Locator::renderingSystem.reset();
+	Locator::dynamicsSystem.reset();
+	Locator::cameraBookmarkSystem.reset();
+	Locator::livingActionSystem.reset();
+	Locator::townSystem.reset();
+	Locator::handSystem.reset();
+	Locator::pathfindingSystem.reset();
+	Locator::landIsland.reset();
+	Locator::fileSystem.reset();
+	Locator::gameAction.reset();
+	Locator::ocean.reset();
+	Locator::sky.reset();
+	Locator::debugGui.reset();
+	Locator::ecsRegistry.reset();
+	Locator::renderer.reset();
+	Locator::windowing.reset();
+	Locator::eventManager.reset();
+	Locator::camera.reset();
+	Locator::engineConfig.reset();
+	Locator::infoConstants.reset();
+	Locator::profiler.reset();
+	Locator::cvvm.reset();
+	// Released here rather than at static destruction, so that no service
+	// destructor runs after SDL and the loggers have been shut down.
+	Locator::chlApi.reset();
+	Locator::ecsMap.reset();
+	Locator::playerSystem.reset();
+	Locator::randomNumberManager.reset();
+	Locator::resources.reset();
+	Locator::templeInterior.reset();
+}
+
+} // namespace velmorand

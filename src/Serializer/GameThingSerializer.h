@@ -1,0 +1,118 @@
+#pragma once
+// Reads footpath files (.fot): a serialisation of game things that refer to each
+// other by 1-based index, each new thing preceded by a checksum over every byte
+// field read before it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace velmorand::filesystem
+{
+class Stream;
+}
+
+namespace velmorand::serializer
+{
+
+class GameThingSerializer
+{
+public:
+	// Type ids of the file.
+	enum class Type : uint32_t
+	{
+		Footpath = 1,
+		FootpathLink = 2,
+		FootpathNode = 3,
+		FootpathLinkSave = 4,
+	};
+
+	// Fixed-point map coordinate to world units: 65535 units span one 10-unit cell.
+	static float FixedToWorld(uint32_t value);
+
+	class GameThing
+	{
+	public:
+		virtual ~GameThing();
+		// Reads the record's body; true when the record is complete.
+		virtual bool Deserialize(GameThingSerializer& serializer);
+
+		uint32_t word = 0; // neither is interpreted
+		uint8_t byte = 0;
+	};
+
+	class FootpathNode : public GameThing
+	{
+	public:
+		bool Deserialize(GameThingSerializer& serializer) override;
+
+		uint32_t x = 0; // fixed point
+		uint32_t z = 0; // fixed point
+		float y = 0.0f; // world units
+		uint8_t flag = 0;
+	};
+
+	class Footpath : public GameThing
+	{
+	public:
+		bool Deserialize(GameThingSerializer& serializer) override;
+		bool operator==(const Footpath& other) const;
+
+		std::vector<FootpathNode> nodes;
+		uint32_t trailing = 0;
+	};
+
+	class FootpathLink : public GameThing
+	{
+	public:
+		bool Deserialize(GameThingSerializer& serializer) override;
+
+		std::vector<Footpath> footpaths;
+	};
+
+	class FootpathLinkSave : public GameThing
+	{
+	public:
+		bool Deserialize(GameThingSerializer& serializer) override;
+
+		uint32_t x = 0; // fixed point
+		uint32_t z = 0; // fixed point
+		float y = 0.0f; // world units
+		FootpathLink link;
+	};
+
+	explicit GameThingSerializer(filesystem::Stream& stream);
+
+	std::vector<FootpathLinkSave> ReadFootpathLinkSaves();
+	std::vector<Footpath> ReadFootpaths();
+	std::vector<FootpathNode> ReadFootpathNodes();
+	// One thing reference: null for index 0, an index beyond the next new one, or
+	// a new thing whose body is incomplete. Throws std::runtime_error when a new
+	// thing's type differs from the expected one.
+	std::shared_ptr<GameThing> ReadGameThing(Type expected);
+	// Reads one checksum field and logs a mismatch on "game"; reading goes on.
+	void ReadChecksum();
+
+	// Field reads; each adds its first byte plus its size to the checksum.
+	uint32_t ReadUInt32();
+	uint8_t ReadUInt8();
+	struct Position
+	{
+		uint32_t x;
+		uint32_t z;
+		float y;
+	};
+	Position ReadPosition();
+
+	[[nodiscard]] uint32_t GetChecksum() const { return _checksum; }
+
+private:
+	void Read(void* buffer, size_t length);
+	template <typename Record> std::vector<Record> ReadList(Type type);
+
+	filesystem::Stream& _stream;
+	uint32_t _checksum = 0;
+	std::vector<std::shared_ptr<GameThing>> _things; // entry k holds index k + 1
+};
+
+} // namespace velmorand::serializer

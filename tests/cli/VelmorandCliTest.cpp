@@ -1,0 +1,178 @@
+// The game program's command line as a user meets it: the built program run with
+// DISPLAY unset, its output, its exit code and its log file.
+
+#include "fixtures/TestSupport.h"
+
+#include <cctype>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using velmorand::testing::ProgramPath;
+using velmorand::testing::ReadText;
+using velmorand::testing::RunOptions;
+using velmorand::testing::RunProgram;
+using velmorand::testing::RunResult;
+using velmorand::testing::TempDir;
+using velmorand::testing::WriteText;
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string k_Banner = std::string(78, '=') + "\n" +
+                             "   velmorand - Open game engine that plays the installed data of Halvenmoor   \n" +
+                             std::string(78, '=') + "\n\n";
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+	std::size_t count = 0;
+	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+	{
+		++count;
+	}
+	return count;
+}
+
+class VelmorandCli : public ::testing::Test
+{
+protected:
+	RunResult Run(const std::vector<std::string>& args)
+	{
+		RunOptions options;
+		options.workingDirectory = _dir.Path();
+		return RunProgram(ProgramPath("velmorand"), args, options);
+	}
+
+	// The smallest game folder the program runs on.
+	fs::path MakeGame(const std::string& name)
+	{
+		const auto game = _dir / name;
+		fs::create_directories(game / "Scripts/Quests");
+		WriteText(game / "Scripts/Land1.txt", "");
+		WriteText(game / "Scripts/Quests/challenge.chl", "");
+		return game;
+	}
+
+	TempDir _dir;
+};
+} // namespace
+
+TEST_F(VelmorandCli, Help)
+{
+	const auto result = Run({ "--help", "-b", "Noop" });
+	EXPECT_EQ(result.exitCode, 0);
+	EXPECT_EQ(result.out.rfind(k_Banner, 0), 0u) << result.out;
+	EXPECT_TRUE(result.err.empty()) << result.err;
+	for (const std::string option :
+	     { "-h, --help", "-g, --game-path", "-W, --width", "-H, --height", "-u, --ui-scale", "-s, --start-level",
+	       "-V, --vsync", "-m, --window-mode", "-b, --backend-type", "-n, --num-frames-to-simulate", "-l, --log-file",
+	       "-L, --log-level", "--screenshot-frame", "--screenshot-path" })
+	{
+		EXPECT_NE(result.out.find(option), std::string::npos) << option;
+	}
+	// The listing wraps long help texts: compare with the white space collapsed.
+	std::string flat;
+	for (const char c : result.out)
+	{
+		if (!std::isspace(static_cast<unsigned char>(c)))
+		{
+			flat += c;
+		}
+		else if (!flat.empty() && flat.back() != ' ')
+		{
+			flat += ' ';
+		}
+	}
+	EXPECT_NE(flat.find("Level (trace, debug, info, warning, error, critical, off) of logging per subsystem "
+	                    "(all, game, input, graphics, scripting, audio, pathfinding, ai)."),
+	          std::string::npos)
+	    << flat;
+	EXPECT_NE(result.out.find("Usage:\n  velmorand [OPTION...]"), std::string::npos);
+	EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
+}
+
+TEST_F(VelmorandCli, BadOptionsExitWithTheMessageAndHelp)
+{
+	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+		{ { "--bogus" },
+		  "Option \xE2\x80\x98"
+		  "bogus\xE2\x80\x99 does not exist" },
+		{ { "-b", "noop" },
+		  "Option \xE2\x80\x98"
+		  "noop\xE2\x80\x99 does not exist" },
+		{ { "-m", "Fullscreen" },
+		  "Option \xE2\x80\x98"
+		  "Fullscreen\xE2\x80\x99 does not exist" },
+		{ { "-W", "70000" }, "70000" },
+		{ { "-u", "0" }, "0" },
+	};
+	for (const auto& [args, message] : cases)
+	{
+		const auto result = Run(args);
+		EXPECT_EQ(result.exitCode, 1) << message;
+		EXPECT_EQ(result.err.rfind(message, 0) == 0 || result.err.find(message) != std::string::npos, true)
+		    << result.err;
+		EXPECT_NE(result.err.find("Usage:"), std::string::npos) << message;
+		EXPECT_EQ(result.out, k_Banner) << message;
+		EXPECT_FALSE(fs::exists(_dir / "velmorand.log")) << message;
+	}
+}
+
+TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
+{
+	const auto first = Run({ "-b", "Noop" });
+	EXPECT_EQ(first.exitCode, 1);
+	const auto second = Run({ "-b", "Noop", "-g", (_dir / "not there").string() });
+	EXPECT_EQ(second.exitCode, 1);
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_EQ(Count(log, "] [game] [error] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Count(log, "Failed to find the GameDir."), 2u) << log;
+	EXPECT_EQ(Count(log, "] [game] [info] [Locator.cpp:"), 4u) << log; // the two version lines per run
+}
+
+TEST_F(VelmorandCli, LogLevelsAndDestination)
+{
+	// Warnings and above only: the version lines go, the error stays.
+	EXPECT_EQ(Run({ "-b", "Noop", "-L", "all=warning", "-l", "quiet.log" }).exitCode, 1);
+	const auto quiet = ReadText(_dir / "quiet.log");
+	EXPECT_EQ(quiet.find("EnTT version"), std::string::npos);
+	EXPECT_NE(quiet.find("Failed to find the GameDir."), std::string::npos);
+
+	// An unknown level word turns logging off.
+	EXPECT_EQ(Run({ "-b", "Noop", "-L", "loud", "-l", "off.log" }).exitCode, 1);
+	EXPECT_EQ(ReadText(_dir / "off.log"), "");
+
+	const auto terminal = Run({ "-b", "Noop", "-l", "stdout" });
+	EXPECT_EQ(terminal.exitCode, 1);
+	EXPECT_NE(terminal.out.find("Failed to find the GameDir."), std::string::npos);
+	EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
+	EXPECT_FALSE(fs::exists(_dir / "stdout"));
+
+	EXPECT_EQ(Run({ "-b", "Noop", "-l", "logcat" }).exitCode, 1);
+	EXPECT_NE(ReadText(_dir / "logcat").find("Failed to find the GameDir."), std::string::npos);
+}
+
+TEST_F(VelmorandCli, NoopRunsToCompletion)
+{
+	const auto game = MakeGame("game folder with spaces");
+	const auto result = Run({ "-b", "Noop", "-n", "5", "-g", game.string() });
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+
+	fs::remove(game / "Scripts/Quests/challenge.chl");
+	EXPECT_EQ(Run({ "-b", "Noop", "-g", game.string() }).exitCode, 1);
+	EXPECT_NE(ReadText(_dir / "velmorand.log")
+	              .find("Challenge file not found at " + (game / "Scripts/Quests/challenge.chl").string()),
+	          std::string::npos);
+}
+
+TEST_F(VelmorandCli, FatalErrorsReachStandardError)
+{
+	// A log file that cannot be opened raises the logging library's error.
+	fs::create_directories(_dir / "a folder");
+	const auto result = Run({ "-b", "Noop", "-l", (_dir / "a folder").string() });
+	EXPECT_EQ(result.exitCode, 1);
+	EXPECT_FALSE(result.err.empty());
+}

@@ -1,0 +1,483 @@
+#include "Game.h"
+
+#include "3D/LandIslandInterface.h"
+#include "Audio/AudioManagerInterface.h"
+#include "Camera/Camera.h"
+#include "Common/EventManager.h"
+#include "Common/Log.h"
+#include "EngineConfig.h"
+#include "FileSystem/DefaultFileSystem.h"
+#include "Locator.h"
+#include "Recorders.h"
+#include "fixtures/TestSupport.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace velmorand;
+using velmorand::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<std::pair<const char*, bool>> SlotStates()
+{
+	std::vector<std::pair<const char*, bool>> states;
+	const auto add = [&](const auto& slot) { states.emplace_back(slot.name(), slot.has_value()); };
+	add(Locator::camera);
+	add(Locator::engineConfig);
+	add(Locator::windowing);
+	add(Locator::renderer);
+	add(Locator::cameraBookmarkSystem);
+	add(Locator::ecsRegistry);
+	add(Locator::ecsMap);
+	add(Locator::profiler);
+	add(Locator::pathfindingSystem);
+	add(Locator::livingActionSystem);
+	add(Locator::cvvm);
+	add(Locator::debugGui);
+	add(Locator::dynamicsSystem);
+	add(Locator::gameAction);
+	add(Locator::eventManager);
+	add(Locator::handSystem);
+	add(Locator::renderingSystem);
+	add(Locator::audioManager);
+	add(Locator::fileSystem);
+	add(Locator::resources);
+	add(Locator::infoConstants);
+	add(Locator::chlApi);
+	add(Locator::ocean);
+	add(Locator::landIsland);
+	add(Locator::playerSystem);
+	add(Locator::sky);
+	add(Locator::templeInterior);
+	add(Locator::randomNumberManager);
+	add(Locator::townSystem);
+	return states;
+}
+
+SDL_Event KeyDown(SDL_Keycode key, uint16_t mod = KMOD_NONE)
+{
+	SDL_Event event {};
+	event.type = SDL_KEYDOWN;
+	event.key.keysym.sym = key;
+	event.key.keysym.mod = mod;
+	return event;
+}
+
+SDL_Event OfType(uint32_t type)
+{
+	SDL_Event event {};
+	event.type = type;
+	return event;
+}
+
+SDL_Event MouseButton(uint32_t type, uint8_t button)
+{
+	SDL_Event event {};
+	event.type = type;
+	event.button.button = button;
+	return event;
+}
+
+class GameTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		unsetenv("DISPLAY"); // message boxes must not wait for a user
+		fs::create_directories(_dir / "game/Scripts/Quests");
+		velmorand::testing::WriteText(_dir / "game/Scripts/Land1.txt", "");
+		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
+		_args.gamePath = (_dir / "game").string();
+		_args.startLevel = "Land1.txt";
+		_args.rendererType = rhi::RendererType::Noop;
+		_args.windowWidth = 640;
+		_args.windowHeight = 480;
+		_args.guiScale = 1.5f;
+		_args.logFile = LogPath().string();
+		_args.logLevels.fill(spdlog::level::trace);
+	}
+	void TearDown() override { _game.reset(); }
+
+	fs::path LogPath() const { return _dir / "velmorand.log"; }
+	std::string LogText()
+	{
+		_game.reset(); // the loggers are flushed when the game goes
+		return velmorand::testing::ReadText(LogPath());
+	}
+
+	Game& Make()
+	{
+		_game = std::make_unique<Game>(std::move(_args));
+		return *_game;
+	}
+
+	// Noop start-up, then the renderer and GUI swapped for recorders.
+	Game& Start()
+	{
+		auto& game = Make();
+		EXPECT_TRUE(game.Initialize());
+		_renderer = &Locator::renderer.emplace<velmorand::testing::RecordingRenderer>();
+		_gui = &Locator::debugGui.emplace<velmorand::testing::RecordingGui>();
+		return game;
+	}
+
+	void Emit(const SDL_Event& event) { Locator::eventManager.value().GetQueue<SDL_Event>().Emit(event); }
+	EngineConfig& Config() { return Locator::engineConfig.value(); }
+
+	TempDir _dir;
+	Arguments _args;
+	std::unique_ptr<Game> _game;
+	velmorand::testing::RecordingRenderer* _renderer = nullptr;
+	velmorand::testing::RecordingGui* _gui = nullptr;
+};
+} // namespace
+
+TEST_F(GameTest, ConstructionFillsCameraAndSettings)
+{
+	_args.windowWidth = 65535;
+	_args.numFramesToSimulate = 7;
+	_args.vsync = true;
+	auto& game = Make();
+	EXPECT_EQ(Game::Instance, &game);
+	EXPECT_TRUE(game.IsPaused());
+	EXPECT_EQ(game.GetFrameCount(), 0u);
+	EXPECT_EQ(game.GetTurnCount(), 0u);
+	EXPECT_EQ(Locator::camera.value().GetFocus(), glm::vec3(0.0f));
+	const auto& config = Config();
+	EXPECT_FALSE(config.running);
+	EXPECT_EQ(config.windowResolution, glm::u16vec2(65535, 480));
+	EXPECT_EQ(config.numFramesToSimulate, 7u);
+	EXPECT_TRUE(config.vsync);
+	EXPECT_FLOAT_EQ(config.guiScale, 1.5f);
+	EXPECT_EQ(config.rendererType, rhi::RendererType::Noop);
+	for (const auto name : LoggerNames)
+	{
+		ASSERT_NE(spdlog::get(std::string(name)), nullptr) << name;
+	}
+	_game.reset();
+	EXPECT_EQ(Game::Instance, nullptr);
+	EXPECT_EQ(spdlog::get("game"), nullptr);
+}
+
+TEST_F(GameTest, MissingGamePathFillsNoGameSlot)
+{
+	for (const auto& gamePath : { std::string(), (_dir / "absent").string() })
+	{
+		SetUp();
+		_args.gamePath = gamePath;
+		auto& game = Make();
+		EXPECT_FALSE(game.Initialize());
+		for (const auto& [name, filled] : SlotStates())
+		{
+			const std::string slot = name;
+			const bool engineSlot = slot == "camera" || slot == "engineConfig" || slot == "renderer" ||
+			                        slot == "profiler" || slot == "debugGui" || slot == "eventManager" ||
+			                        slot == "fileSystem" || slot == "randomNumberManager" || slot == "audioManager" ||
+			                        slot == "chlApi" || slot == "cvvm";
+			EXPECT_EQ(filled, engineSlot) << slot;
+		}
+		EXPECT_NE(LogText().find("[game] [error] [Game.cpp:"), std::string::npos);
+		EXPECT_NE(velmorand::testing::ReadText(LogPath()).find("Failed to find the GameDir."), std::string::npos);
+	}
+}
+
+TEST_F(GameTest, ShutDownLeavesNoSlotFilled)
+{
+	Start();
+	EXPECT_TRUE(Locator::landIsland.has_value());
+	EXPECT_THROW((void)Locator::landIsland.value().GetHeightAt({ 0.0f, 0.0f }), std::runtime_error);
+	_game.reset();
+	for (const auto& [name, filled] : SlotStates())
+	{
+		EXPECT_FALSE(filled) << name;
+	}
+	const auto log = velmorand::testing::ReadText(LogPath());
+	EXPECT_NE(log.find("EnTT version: 3.13.2"), std::string::npos);
+	EXPECT_NE(log.find("GLM: version 1.0.1"), std::string::npos);
+}
+
+TEST(StartLevel, Resolution)
+{
+	filesystem::DefaultFileSystem fileSystem;
+	struct Case
+	{
+		fs::path startLevel;
+		fs::path expectedLevel;
+		std::optional<fs::path> expectedAdditional;
+	};
+	const std::vector<Case> cases = {
+		{ "Land1.txt", "Scripts/Land1.txt", std::nullopt },
+		{ "Playgrounds/two.txt", "Scripts/Playgrounds/two.txt", std::nullopt },
+		{ "/games/x/Scripts/Levels/a.txt", "/games/x/Scripts/Levels/a.txt", fs::path("/games/x") },
+		{ "/games/x/Scripts/a.txt", "/games/x/Scripts/a.txt", fs::path("/games/x") },
+		{ "/levels/mine/a.txt", "/levels/mine/a.txt", fs::path("/levels/mine") },
+		{ "/Scripts/a.txt", "/Scripts/a.txt", fs::path("/") },
+	};
+	for (const auto& c : cases)
+	{
+		const auto location = ResolveStartLevel(c.startLevel, fileSystem);
+		EXPECT_EQ(location.startLevel, c.expectedLevel) << c.startLevel;
+		EXPECT_EQ(location.additionalPath, c.expectedAdditional) << c.startLevel;
+	}
+}
+
+TEST(GameTurn, DuePredicate)
+{
+	using std::chrono::milliseconds;
+	const std::vector<std::tuple<float, milliseconds, bool>> cases = {
+		{ 1.0f, milliseconds(0), false },   { 1.0f, milliseconds(99), false }, { 1.0f, milliseconds(100), true },
+		{ 2.0f, milliseconds(199), false }, { 2.0f, milliseconds(200), true }, { 0.5f, milliseconds(49), false },
+		{ 0.5f, milliseconds(50), true },   { 0.0f, milliseconds(0), true },
+	};
+	for (const auto& [speed, elapsed, due] : cases)
+	{
+		EXPECT_EQ(IsGameTurnDue(speed, elapsed), due) << speed << " x " << elapsed.count() << " ms";
+	}
+}
+
+TEST_F(GameTest, WindowlessRunEndsInTheFirstFrame)
+{
+	_args.numFramesToSimulate = 5;
+	auto& game = Start();
+	EXPECT_EQ(game.GetStartLevel(), fs::path("Scripts/Land1.txt"));
+	EXPECT_TRUE(game.Run());
+	EXPECT_EQ(game.GetFrameCount(), 0u);
+	EXPECT_TRUE(_renderer->scenes.empty());
+	EXPECT_EQ(_renderer->frames, 0);
+}
+
+TEST_F(GameTest, FrameLoopDrawsTheRequestedFramesWithTheScreenshotInPlaceOfTheGui)
+{
+	_args.numFramesToSimulate = 4;
+	_args.requestScreenshot = std::make_pair(2u, fs::path("shot.png"));
+	auto& game = Start();
+	auto& dynamics = Locator::dynamicsSystem.emplace<velmorand::testing::RecordingDynamics>();
+	Config().running = true;
+	EXPECT_TRUE(game.Run());
+
+	EXPECT_EQ(game.GetFrameCount(), 4u);
+	EXPECT_EQ(_renderer->frames, 4);
+	ASSERT_EQ(_renderer->scenes.size(), 4u);
+	const auto& scene = _renderer->scenes.front();
+	EXPECT_EQ(scene.viewId, graphics::RenderViewId::Main);
+	EXPECT_EQ(scene.camera, &Locator::camera.value());
+	EXPECT_EQ(scene.entities, &Locator::ecsRegistry.value());
+	EXPECT_FALSE(scene.cullBack);
+	EXPECT_TRUE(scene.drawTestModel);
+	ASSERT_EQ(_renderer->screenshots.size(), 1u);
+	EXPECT_EQ(_renderer->screenshots[0], std::make_pair(2, fs::path("shot.png")));
+	EXPECT_FALSE(game.GetRequestedScreenshot().has_value());
+	EXPECT_EQ(_gui->draws, 3);
+	// Five updates: no physics step in the first, the last one in full.
+	EXPECT_EQ(_gui->loops, 5);
+	EXPECT_EQ(_gui->scales, std::vector<float>(5, 1.5f));
+	EXPECT_EQ(dynamics.steps.size(), 4u);
+	EXPECT_EQ(dynamics.transformCopies, 4);
+	// Paused: no turn ran.
+	EXPECT_EQ(game.GetTurnCount(), 0u);
+	EXPECT_NE(LogText().find("Requesting a screenshot at frame 2..."), std::string::npos);
+}
+
+TEST_F(GameTest, TurnsRunOnlyWhenUnpausedAndDue)
+{
+	_args.numFramesToSimulate = 3;
+	auto& game = Start();
+	Config().running = true;
+	// Run loads the start level, which pauses again: unpause from the first GUI loop.
+	struct Unpause final : debug::gui::DebugGuiInterface
+	{
+		Game& game;
+		explicit Unpause(Game& g) : game(g) {}
+		bool StealsFocus() const override { return false; }
+		void SetScale(float) override {}
+		bool ProcessEvent(const SDL_Event&) override { return false; }
+		bool Loop() override
+		{
+			game.SetPaused(false);
+			game.SetGameSpeed(0.0f);
+			return false;
+		}
+		void Draw() override {}
+	};
+	Locator::debugGui.emplace<Unpause>(game);
+	EXPECT_TRUE(game.Run());
+	EXPECT_EQ(game.GetTurnCount(), 4u);
+	EXPECT_GT(game.GetLastGameTurnTime().time_since_epoch().count(), 0);
+}
+
+TEST_F(GameTest, RunStopsWithoutLevelOrChallenge)
+{
+	fs::remove(_dir / "game/Scripts/Quests/challenge.chl");
+	auto& game = Start();
+	EXPECT_FALSE(game.Run());
+	fs::remove(_dir / "game/Scripts/Land1.txt");
+	EXPECT_FALSE(game.Run());
+	const auto log = LogText();
+	EXPECT_NE(log.find("Challenge file not found at " + (_dir / "game/Scripts/Quests/challenge.chl").string()),
+	          std::string::npos);
+	EXPECT_NE(log.find("Could not find script Scripts/Land1.txt"), std::string::npos);
+}
+
+TEST_F(GameTest, EventHandling)
+{
+	auto& game = Start();
+	auto& config = Config();
+	struct Case
+	{
+		SDL_Event event;
+		bool running;
+	};
+	const std::vector<Case> cases = {
+		{ OfType(SDL_QUIT), false },     { KeyDown(SDLK_a), true },
+		{ KeyDown(SDLK_ESCAPE), false }, { MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), true },
+		{ OfType(SDL_USEREVENT), true },
+	};
+	for (const auto& c : cases)
+	{
+		Emit(c.event);
+		EXPECT_EQ(config.running, c.running) << c.event.type;
+	}
+
+	// Without a window every close is another window's.
+	SDL_Event close = OfType(SDL_WINDOWEVENT);
+	close.window.event = SDL_WINDOWEVENT_CLOSE;
+	close.window.windowID = 1;
+	Emit(close);
+	EXPECT_TRUE(config.running);
+
+	EXPECT_TRUE(game.IsPaused());
+	Emit(KeyDown(SDLK_p));
+	EXPECT_FALSE(game.IsPaused());
+	Emit(KeyDown(SDLK_p));
+	EXPECT_TRUE(game.IsPaused());
+
+	Emit(KeyDown(SDLK_F1));
+	EXPECT_TRUE(_renderer->debug);
+	Emit(KeyDown(SDLK_F1));
+	EXPECT_FALSE(_renderer->debug);
+
+	SDL_Event resize = OfType(SDL_WINDOWEVENT);
+	resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+	resize.window.data1 = 800;
+	resize.window.data2 = 70000; // cut to 16 bits
+	Emit(resize);
+	ASSERT_EQ(_renderer->resets.size(), 1u);
+	EXPECT_EQ(_renderer->resets[0], glm::u16vec2(800, 70000 & 0xFFFF));
+	ASSERT_EQ(_renderer->views.size(), 1u);
+	EXPECT_EQ(_renderer->views[0].id, graphics::RenderViewId::Main);
+	EXPECT_EQ(_renderer->views[0].clear, 0x274659ffu);
+
+	// The GUI takes the event: neither the game nor the flag sees it.
+	_gui->takeEvents = true;
+	Emit(KeyDown(SDLK_p));
+	Emit(OfType(SDL_QUIT));
+	EXPECT_TRUE(game.IsPaused());
+	EXPECT_TRUE(config.running);
+	EXPECT_EQ(_gui->events, static_cast<int>(cases.size()) + 8);
+}
+
+TEST_F(GameTest, HeldButtonsFollowPressAndRelease)
+{
+	auto& game = Start();
+	Emit(MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+	EXPECT_TRUE(game.IsHandGripping());
+	Emit(MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE));
+	Emit(MouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+	EXPECT_TRUE(game.IsHandGripping());
+	Emit(MouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE));
+	EXPECT_FALSE(game.IsHandGripping());
+	// A release whose press went elsewhere does not invert the state.
+	Emit(MouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+	EXPECT_FALSE(game.IsHandGripping());
+}
+
+TEST_F(GameTest, BookmarkKeysStoreAndFlyBack)
+{
+	Start();
+	auto& bookmarks = Locator::cameraBookmarkSystem.emplace<velmorand::testing::SimpleBookmarks>();
+	auto& camera = Locator::camera.value();
+	const glm::vec3 storedOrigin(10.0f, 20.0f, 30.0f);
+	camera.SetOrigin(storedOrigin);
+	Emit(KeyDown(SDLK_3, KMOD_LCTRL));
+	auto& registry = Locator::ecsRegistry.value();
+	ASSERT_NE(registry.TryGet<ecs::components::CameraBookmark>(bookmarks.entities[2]), nullptr);
+	EXPECT_EQ(registry.Get<ecs::components::CameraBookmark>(bookmarks.entities[2]).savedOrigin, storedOrigin);
+
+	camera.SetOrigin({ 1.0f, 2.0f, 3.0f }).SetFocus({ 4.0f, 5.0f, 6.0f });
+	Emit(KeyDown(SDLK_5)); // never set: nothing happens
+	EXPECT_EQ(camera.GetOrigin(), glm::vec3(1.0f, 2.0f, 3.0f));
+	Emit(KeyDown(SDLK_3));
+	EXPECT_EQ(camera.GetOrigin(), storedOrigin);
+	EXPECT_EQ(camera.GetFocus(), glm::vec3(0.0f)); // the hand's point when it was stored
+}
+
+TEST_F(GameTest, HandGoesToTheOriginWithoutAWindow)
+{
+	_args.numFramesToSimulate = 1;
+	auto& game = Start();
+	auto& hands = Locator::handSystem.emplace<velmorand::testing::FixedHands>();
+	auto& registry = Locator::ecsRegistry.value();
+	auto& hand = registry.Get<ecs::components::Transform>(hands.hands[0]);
+	hand.position = { 5.0f, 5.0f, 5.0f };
+	Config().running = true;
+	EXPECT_TRUE(game.Run());
+	EXPECT_EQ(hand.position, glm::vec3(0.0f));
+	EXPECT_EQ(hand.rotation, glm::mat3(0.0f));
+	EXPECT_EQ(game.GetHandTransform(), glm::mat4(1.0f)); // untouched without a window
+	EXPECT_TRUE(_renderer->debugCrossPoses.empty());
+
+	// While gripping, the hand stays where it is.
+	hand.position = { 7.0f, 0.0f, 0.0f };
+	Emit(MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+	Config().running = true;
+	Config().numFramesToSimulate = 0;
+	EXPECT_TRUE(game.Update());
+	EXPECT_EQ(hand.position, glm::vec3(7.0f, 0.0f, 0.0f));
+}
+
+TEST_F(GameTest, WindowEvents)
+{
+	auto& game = Start();
+	auto& window = Locator::windowing.emplace<velmorand::testing::FakeWindow>();
+	auto& config = Config();
+
+	SDL_Event close = OfType(SDL_WINDOWEVENT);
+	close.window.event = SDL_WINDOWEVENT_CLOSE;
+	close.window.windowID = window.id + 1;
+	Emit(close);
+	EXPECT_TRUE(config.running);
+	close.window.windowID = window.id;
+	Emit(close);
+	EXPECT_FALSE(config.running);
+
+	Emit(KeyDown(SDLK_f));
+	Emit(KeyDown(SDLK_f));
+	EXPECT_EQ(window.modes, std::vector<windowing::DisplayMode>(2, windowing::DisplayMode::Fullscreen));
+
+	// The hand follows the mouse ray onto the water plane, or onto what physics hits.
+	window.size = { 200, 100 };
+	auto& camera = Locator::camera.value();
+	camera.SetOrigin({ 0.0f, 100.0f, 50.0f });
+	camera.SetProjectionMatrixPerspective(70.0f, 2.0f, 1.0f, 65536.0f);
+	config.running = true;
+	EXPECT_TRUE(game.Update());
+	const auto& onWater = game.GetHandTransform();
+	EXPECT_NEAR(onWater[3].y, 0.0f, 1e-3f);
+	EXPECT_LT(onWater[3].z, 0.0f); // the mouse at the top left looks beyond the focus
+	EXPECT_NEAR(glm::length(glm::vec3(onWater[0])), 50.0f, 1e-3f);
+	ASSERT_EQ(_renderer->debugCrossPoses.size(), 1u);
+	EXPECT_EQ(_renderer->debugCrossPoses[0], glm::mat4(1.0f)); // at the focus, the origin
+
+	auto& dynamics = Locator::dynamicsSystem.emplace<velmorand::testing::RecordingDynamics>();
+	dynamics.hitAt = glm::vec3(1.0f, 2.0f, 3.0f);
+	auto& hands = Locator::handSystem.emplace<velmorand::testing::FixedHands>();
+	EXPECT_TRUE(game.Update());
+	EXPECT_EQ(glm::vec3(game.GetHandTransform()[3]), glm::vec3(1.0f, 2.0f, 3.0f));
+	const auto& hand = Locator::ecsRegistry.value().Get<ecs::components::Transform>(hands.hands[0]);
+	EXPECT_EQ(hand.position, glm::vec3(1.0f, 3.5f, 3.0f));
+}

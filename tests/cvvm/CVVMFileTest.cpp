@@ -1,0 +1,331 @@
+#include "velmorand/cvvm/CVVMFile.h"
+
+#include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/TestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace velmorand;
+using namespace velmorand::cvvm;
+using velmorand::testing::CVVMImageBuilder;
+using velmorand::testing::Op;
+
+CVVMFile Read(const std::vector<uint8_t>& bytes)
+{
+	CVVMFile file;
+	file.ReadFromBuffer(bytes);
+	return file;
+}
+
+CVVMImageBuilder SampleImage()
+{
+	CVVMImageBuilder b;
+	b.globals = { "Counter", "Flag" };
+	b.Emit(Op(Opcode::PUSH, 0, DataType::FLOAT, 1.5f, 10));
+	b.Emit(Op(Opcode::POP, 1, DataType::FLOAT, 1u, 11));
+	b.Emit(Op(Opcode::END, 0, DataType::NONE, 0u, 12));
+	b.AddScript("Main", 0, { "p", "l" }, 1, 1, "main.txt");
+	b.AddScript("Help", 2, {}, 0, 2, "help.txt");
+	b.autostart = { 1 };
+	b.AddString("hello");
+	b.AddString("world");
+	return b;
+}
+
+TEST(CVVMFile, ReadsAnImageWithoutSavedState)
+{
+	const auto file = Read(SampleImage().Build());
+	ASSERT_TRUE(file.valid);
+	EXPECT_FALSE(file.hasStatus);
+	EXPECT_EQ(file.version, 7u);
+	EXPECT_EQ(file.globalNames, (std::vector<std::string> { "Counter", "Flag" }));
+	ASSERT_EQ(file.code.size(), 3u);
+	EXPECT_EQ(file.code[0].code, Opcode::PUSH);
+	EXPECT_EQ(file.code[0].type, DataType::FLOAT);
+	EXPECT_EQ(file.code[0].data.floatVal, 1.5f);
+	EXPECT_EQ(file.code[1].mode, 1u);
+	EXPECT_EQ(file.code[2].line, 12u);
+	EXPECT_EQ(file.autostart, (std::vector<uint32_t> { 1 }));
+	ASSERT_EQ(file.scripts.size(), 2u);
+	const auto& main = file.scripts[0];
+	EXPECT_EQ(main.name, "Main");
+	EXPECT_EQ(main.filename, "main.txt");
+	EXPECT_EQ(main.type, ScriptType::SCRIPT);
+	EXPECT_EQ(main.variablesOffset, 2u);
+	EXPECT_EQ(main.localNames, (std::vector<std::string> { "p", "l" }));
+	EXPECT_EQ(main.parameterCount, 1u);
+	EXPECT_EQ(main.scriptId, 1u);
+	EXPECT_EQ(file.scripts[1].type, ScriptType::HELP_SCRIPT);
+	EXPECT_EQ(file.scripts[1].instructionAddress, 2u);
+	EXPECT_EQ(file.data.size(), 12u);
+	EXPECT_EQ(std::memcmp(file.data.data(), "hello\0world\0", 12), 0);
+}
+
+TEST(CVVMFile, ReadsASavedStateAndNamesTasksFromTheScriptTable)
+{
+	auto b = SampleImage();
+	auto& s = b.State();
+	s.globalStack.Push(VMValue(7), DataType::INT);
+	s.globalStack.Push(VMValue(2.5f), DataType::FLOAT);
+	s.globalStack.pushCount = 9;
+	s.globalStack.popCount = 4;
+	s.globalStackCount = 2;
+	s.variableValues = { { DataType::FLOAT, VMValue(0.0f), "Null variable" },
+		                 { DataType::OBJECT, VMValue(42u), "Counter" } };
+	VMTask help; // listed before the task of script 1
+	help.taskId = 5;
+	help.scriptId = 2;
+	help.type = ScriptType::HELP_SCRIPT;
+	help.instructionAddress = 2;
+	help.currentExceptionHandlerIndex = -1;
+	help.exceptionHandlerIps = { 1, 2 };
+	help.sleeping = true;
+	help.locals = { { DataType::INT, VMValue(-3), "x" } };
+	help.stack.Push(VMValue(true ? 1u : 0u), DataType::BOOLEAN);
+	VMTask main;
+	main.taskId = 2;
+	main.scriptId = 1;
+	main.waitingTaskId = 5;
+	main.ticks = 17;
+	main.inExceptionHandler = true;
+	main.stop = true;
+	main.yield = true;
+	s.tasks = { help, main };
+	s.ticks = 100;
+	s.currentLine = 3;
+	s.highestTaskId = 5;
+	s.highestScriptId = 2;
+	s.executedInstructions = 12345;
+
+	const auto file = Read(b.Build());
+	ASSERT_TRUE(file.valid);
+	ASSERT_TRUE(file.hasStatus);
+	EXPECT_EQ(file.globalStack.count, 2u);
+	EXPECT_EQ(file.globalStack.values[0].intVal, 7);
+	EXPECT_EQ(file.globalStack.types[1], DataType::FLOAT);
+	EXPECT_EQ(file.globalStack.pushCount, 9u);
+	EXPECT_EQ(file.globalStack.popCount, 4u);
+	ASSERT_EQ(file.variableValues.size(), 2u);
+	EXPECT_EQ(file.variableValues[1].type, DataType::OBJECT);
+	EXPECT_EQ(file.variableValues[1].value.uintVal, 42u);
+	EXPECT_EQ(file.variableValues[1].name, "Counter");
+	ASSERT_EQ(file.tasks.size(), 2u);
+	const auto& t0 = file.tasks[0];
+	EXPECT_EQ(t0.name, "Help");
+	EXPECT_EQ(t0.filename, "help.txt");
+	EXPECT_EQ(t0.taskId, 5u);
+	EXPECT_EQ(t0.type, ScriptType::HELP_SCRIPT);
+	EXPECT_EQ(t0.currentExceptionHandlerIndex, -1);
+	EXPECT_EQ(t0.exceptionHandlerIps, (std::vector<uint32_t> { 1, 2 }));
+	EXPECT_TRUE(t0.sleeping);
+	EXPECT_FALSE(t0.stop);
+	ASSERT_EQ(t0.locals.size(), 1u);
+	EXPECT_EQ(t0.locals[0].value.intVal, -3);
+	EXPECT_EQ(t0.stack.count, 1u);
+	EXPECT_EQ(t0.stack.types[0], DataType::BOOLEAN);
+	const auto& t1 = file.tasks[1];
+	EXPECT_EQ(t1.name, "Main");
+	EXPECT_EQ(t1.filename, "main.txt");
+	EXPECT_EQ(t1.waitingTaskId, 5u);
+	EXPECT_EQ(t1.ticks, 17u);
+	EXPECT_TRUE(t1.inExceptionHandler);
+	EXPECT_TRUE(t1.stop);
+	EXPECT_TRUE(t1.yield);
+	EXPECT_EQ(file.ticks, 100u);
+	EXPECT_EQ(file.currentLine, 3u);
+	EXPECT_EQ(file.highestTaskId, 5u);
+	EXPECT_EQ(file.highestScriptId, 2u);
+	EXPECT_EQ(file.executedInstructions, 12345u);
+}
+
+struct MalformedCase
+{
+	const char* name;
+	std::vector<uint8_t> bytes;
+	bool valid;
+	bool hasStatus;
+	uint32_t version;
+};
+
+std::vector<uint8_t> WithTrailing(size_t n)
+{
+	auto b = SampleImage();
+	b.trailing.assign(n, 0);
+	return b.Build();
+}
+
+std::vector<uint8_t> WithTask(uint32_t scriptId)
+{
+	auto b = SampleImage();
+	VMTask t;
+	t.taskId = 1;
+	t.scriptId = scriptId;
+	b.State().tasks = { t };
+	return b.Build();
+}
+
+std::vector<MalformedCase> MalformedCases()
+{
+	std::vector<MalformedCase> cases;
+	const auto sample = SampleImage().Build();
+	cases.push_back({ "seven bytes", { 'C', 'V', 'V', 'M', 7, 0, 0 }, false, false, 7 });
+	{
+		auto bytes = sample;
+		bytes[0] = 'X';
+		cases.push_back({ "bad magic", bytes, false, false, 7 });
+	}
+	{
+		auto b = SampleImage();
+		b.version = 6;
+		cases.push_back({ "version 6 kept as read", b.Build(), false, false, 6 });
+	}
+	{
+		CVVMImageBuilder b;
+		for (int i = 0; i < 3; ++i)
+		{
+			b.Emit(Op(Opcode::LINE));
+		}
+		auto bytes = b.Build();
+		bytes.resize(4 + 4 + 4 + 4 + 50); // cut inside the third instruction
+		cases.push_back({ "truncated code", bytes, false, false, 7 });
+	}
+	for (const auto which : { 0, 1, 2, 3, 4 })
+	{
+		auto b = SampleImage();
+		std::optional<int32_t>* counts[] = { &b.globalCount, &b.codeCount, &b.autostartCount, &b.scriptCount,
+			                                 &b.dataSize };
+		*counts[which] = 0x7FFFFFFF;
+		static const char* names[] = { "huge global count", "huge code count", "huge autostart count",
+			                           "huge script count", "huge data size" };
+		cases.push_back({ names[which], b.Build(), false, false, 7 });
+	}
+	{
+		CVVMImageBuilder b;
+		b.globalCount = -1;
+		b.codeCount = -5;
+		b.autostartCount = 0;
+		b.scriptCount = -0x7FFFFFFF - 1;
+		b.dataSize = -1;
+		cases.push_back({ "negative counts are empty lists", b.Build(), true, false, 7 });
+	}
+	for (size_t n = 1; n <= 3; ++n)
+	{
+		cases.push_back({ "stray bytes after the data", WithTrailing(n), true, false, 7 });
+	}
+	for (size_t n = 4; n < 40; ++n)
+	{
+		cases.push_back({ "incomplete saved state", WithTrailing(n), false, false, 7 });
+	}
+	cases.push_back({ "forty zero bytes are an empty saved state", WithTrailing(40), true, true, 7 });
+	{
+		auto b = SampleImage();
+		b.scripts[0].parameterCount = 3; // Main has two local names
+		cases.push_back({ "more parameters than local names", b.Build(), false, false, 7 });
+	}
+	cases.push_back({ "task of script 0", WithTask(0), false, false, 7 });
+	cases.push_back({ "task past the last script", WithTask(3), false, false, 7 });
+	cases.push_back({ "task of the last script", WithTask(2), true, true, 7 });
+	{
+		auto b = SampleImage();
+		b.State().globalStackCount = 33;
+		cases.push_back({ "global stack of 33", b.Build(), false, false, 7 });
+	}
+	{
+		auto b = SampleImage();
+		VMTask t;
+		t.scriptId = 1;
+		t.stack.count = 33;
+		b.State().tasks = { t };
+		cases.push_back({ "task stack of 33", b.Build(), false, false, 7 });
+	}
+	{
+		auto b = SampleImage();
+		b.globals = { std::string(255, 'g') };
+		cases.push_back({ "name of 255 bytes", b.Build(), true, false, 7 });
+		b.globals = { std::string(256, 'g') };
+		cases.push_back({ "name of 256 bytes", b.Build(), false, false, 7 });
+	}
+	{
+		CVVMImageBuilder b;
+		b.globals = { "Unterminated" };
+		auto bytes = b.Build();
+		bytes.resize(bytes.size() - 4 * 4 - 1); // drop the NUL and the counts after it
+		cases.push_back({ "unterminated name at the end", bytes, false, false, 7 });
+	}
+	return cases;
+}
+
+TEST(CVVMFile, MalformedImages)
+{
+	for (const auto& c : MalformedCases())
+	{
+		SCOPED_TRACE(::testing::Message() << c.name << " (" << c.bytes.size() << " bytes)");
+		const auto file = Read(c.bytes);
+		EXPECT_EQ(file.valid, c.valid);
+		EXPECT_EQ(file.hasStatus, c.hasStatus);
+		EXPECT_EQ(file.version, c.version);
+	}
+}
+
+TEST(CVVMFile, NegativeCountsGoOnWithTheNextItem)
+{
+	auto b = SampleImage();
+	b.globals.clear();
+	b.globalCount = -3;
+	const auto file = Read(b.Build());
+	ASSERT_TRUE(file.valid);
+	EXPECT_TRUE(file.globalNames.empty());
+	EXPECT_EQ(file.code.size(), 3u);
+	EXPECT_EQ(file.scripts.size(), 2u);
+}
+
+// Every cut of an image with a saved state either is an image without one (cut right
+// after the data, or up to three bytes later) or fails, and never reads out of bounds.
+TEST(CVVMFile, EveryPrefixOfASavedStateImage)
+{
+	auto b = SampleImage();
+	auto& s = b.State();
+	s.globalStack.Push(VMValue(1), DataType::INT);
+	s.globalStackCount = 1;
+	s.variableValues = { { DataType::FLOAT, VMValue(0.0f), "Null variable" } };
+	VMTask t;
+	t.scriptId = 1;
+	t.locals = { { DataType::FLOAT, VMValue(1.0f), "p" } };
+	t.stack.Push(VMValue(2), DataType::INT);
+	t.exceptionHandlerIps = { 2 };
+	s.tasks = { t, t };
+	const auto full = b.Build();
+	const size_t stateOffset = b.StateOffset();
+	ASSERT_TRUE(Read(full).hasStatus);
+	for (size_t n = 0; n < full.size(); ++n)
+	{
+		// A copy of exactly n bytes, so ASan sees any read past the cut.
+		std::vector<uint8_t> prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+		const auto file = Read(prefix);
+		const bool expectValid = n >= stateOffset && n < stateOffset + 4;
+		EXPECT_EQ(file.valid, expectValid) << n;
+		EXPECT_FALSE(file.hasStatus) << n;
+	}
+}
+
+TEST(CVVMFile, OpenReadsAFileAndLeavesAMissingOneEmpty)
+{
+	velmorand::testing::TempDir dir;
+	velmorand::testing::WriteBytes(dir / "a b.chl", SampleImage().Build());
+	CVVMFile file;
+	file.Open(dir / "a b.chl");
+	EXPECT_TRUE(file.valid);
+	EXPECT_EQ(file.scripts.size(), 2u);
+
+	CVVMFile missing;
+	missing.Open(dir / "missing.chl");
+	EXPECT_FALSE(missing.valid);
+	EXPECT_EQ(missing.version, 7u);
+	EXPECT_TRUE(missing.code.empty());
+}
+
+} // namespace

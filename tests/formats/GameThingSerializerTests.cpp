@@ -1,0 +1,187 @@
+#include "FileSystem/FileStream.h"
+#include "Serializer/GameThingSerializer.h"
+#include "fixtures/FootpathBuilder.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/TestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
+
+using namespace velmorand;
+using namespace velmorand::testing;
+using serializer::GameThingSerializer;
+using Footpath = GameThingSerializer::Footpath;
+using FootpathNode = GameThingSerializer::FootpathNode;
+
+namespace
+{
+
+struct ReadResult
+{
+	std::vector<GameThingSerializer::FootpathLinkSave> saves;
+	std::vector<Footpath> footpaths;
+	int64_t position = 0;
+};
+
+class GameThingSerializerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { EnsureLoggers(); }
+
+	// Reads the two lists the way a level's footpath file is read.
+	ReadResult Read(const std::vector<uint8_t>& bytes)
+	{
+		WriteBytes(_dir / "level.fot", bytes);
+		filesystem::FileStream stream(_dir / "level.fot", filesystem::Stream::Mode::Read);
+		GameThingSerializer serializer(stream);
+		ReadResult result;
+		result.saves = serializer.ReadFootpathLinkSaves();
+		result.footpaths = serializer.ReadFootpaths();
+		result.position = stream.Position();
+		return result;
+	}
+
+	TempDir _dir;
+};
+
+FootpathNode Node(float y)
+{
+	FootpathNode node;
+	node.x = 1;
+	node.z = 2;
+	node.y = y;
+	return node;
+}
+
+} // namespace
+
+TEST_F(GameThingSerializerTest, ExampleFileSharesTheBackReferencedFootpath)
+{
+	LogCapture log("game");
+	const auto bytes = BuildFootpathExample();
+	const auto result = Read(bytes);
+	EXPECT_EQ(result.position, static_cast<int64_t>(bytes.size()));
+	EXPECT_EQ(log.Text(), "");
+
+	ASSERT_EQ(result.saves.size(), 1u);
+	const auto& save = result.saves[0];
+	EXPECT_EQ(save.word, 7u);
+	EXPECT_EQ(save.byte, 1u);
+	EXPECT_FLOAT_EQ(GameThingSerializer::FixedToWorld(save.x), 10.0f);
+	EXPECT_FLOAT_EQ(save.y, 2.5f);
+	EXPECT_EQ(save.link.word, 8u);
+	ASSERT_EQ(save.link.footpaths.size(), 1u);
+	const auto& path = save.link.footpaths[0];
+	EXPECT_EQ(path.word, 9u);
+	EXPECT_EQ(path.trailing, 0xABCDu);
+	ASSERT_EQ(path.nodes.size(), 2u);
+	EXPECT_EQ(path.nodes[0].flag, 1u);
+	EXPECT_FLOAT_EQ(path.nodes[0].y, 0.5f);
+	EXPECT_EQ(path.nodes[1].z, 131070u);
+	EXPECT_FLOAT_EQ(GameThingSerializer::FixedToWorld(path.nodes[1].z), 20.0f);
+
+	// The footpath list's back-reference reads only its index and names the same
+	// record; the null entry adds nothing.
+	ASSERT_EQ(result.footpaths.size(), 1u);
+	EXPECT_TRUE(result.footpaths[0] == path);
+}
+
+TEST_F(GameThingSerializerTest, ChecksumMismatchIsLoggedAndReadingGoesOn)
+{
+	// Count 1, index 1, type 4 and a word 0 make 5 + 5 + 8 + 4 = 22 before the first checksum.
+	auto bytes = BuildFootpathExample();
+	ASSERT_EQ(bytes[16], 22);
+	bytes[16] = 23;
+	LogCapture log("game");
+	const auto result = Read(bytes);
+	// The running checksum takes in the wrong field too, so every later checksum is
+	// one off as well: each mismatch is logged and reading goes on.
+	const std::string first = "[error] Failed checksum (expected=00000016, read=00000017) at 00000014\n";
+	EXPECT_EQ(log.Text().substr(0, first.size()), first);
+	EXPECT_TRUE(log.Contains("[error] Failed checksum (expected=00000159, read=00000158) at 00000035\n"));
+	EXPECT_EQ(result.saves.size(), 1u);
+	EXPECT_EQ(result.footpaths.size(), 1u);
+}
+
+TEST_F(GameThingSerializerTest, ListsOfNullsAndEmptyFiles)
+{
+	const auto empty = Read(FootpathWriter().U32(0).U32(0).Bytes());
+	EXPECT_TRUE(empty.saves.empty());
+	EXPECT_TRUE(empty.footpaths.empty());
+	EXPECT_EQ(empty.position, 8);
+
+	// Index 0 and an index two above the table give nothing and read nothing more.
+	const auto nulls = Read(FootpathWriter().U32(3).U32(0).U32(2).U32(9).U32(0).Bytes());
+	EXPECT_TRUE(nulls.saves.empty());
+	EXPECT_TRUE(nulls.footpaths.empty());
+	EXPECT_EQ(nulls.position, 20);
+}
+
+TEST_F(GameThingSerializerTest, SavesWithoutALinkAreDropped)
+{
+	// A save whose link is null, then a save whose link is a back-reference to the
+	// first save (not a link): neither yields a saved link.
+	FootpathWriter w;
+	w.U32(2);
+	w.NewThing(1, FootpathWriter::kFootpathLinkSave).U32(0).U8(0).Position(0, 0, 0).U32(0);
+	w.NewThing(2, FootpathWriter::kFootpathLinkSave).U32(0).U8(0).Position(0, 0, 0).U32(1);
+	w.U32(0);
+	const auto result = Read(w.Bytes());
+	EXPECT_TRUE(result.saves.empty());
+	EXPECT_EQ(result.position, static_cast<int64_t>(w.Bytes().size()));
+}
+
+TEST_F(GameThingSerializerTest, ErrorsEndTheRead)
+{
+	FootpathWriter wrongType;
+	wrongType.U32(1).NewThing(1, FootpathWriter::kFootpathNode);
+	try
+	{
+		Read(wrongType.Bytes());
+		FAIL() << "no exception";
+	}
+	catch (const std::runtime_error& e)
+	{
+		EXPECT_STREQ(e.what(), "Type mismatch while parsing GameThing: got 3 but expected 4 at 0x00000008");
+	}
+
+	auto truncated = BuildFootpathExample();
+	truncated.resize(truncated.size() - 2);
+	try
+	{
+		Read(truncated);
+		FAIL() << "no exception";
+	}
+	catch (const std::runtime_error& e)
+	{
+		EXPECT_STREQ(e.what(), "Error while reading file");
+	}
+
+	// A huge list count is not reserved up front: the file simply ends.
+	EXPECT_THROW(Read(FootpathWriter().U32(0xFFFFFFFF).U32(0).Bytes()), std::runtime_error);
+}
+
+TEST(GameThingSerializerFootpath, Equality)
+{
+	Footpath a;
+	a.nodes = { Node(1.0f), Node(2.0f) };
+	Footpath b = a;
+	EXPECT_TRUE(a == b);
+	b.nodes[1].y = 2.5f;
+	EXPECT_FALSE(a == b);
+	b = a;
+	b.trailing = 1;
+	EXPECT_FALSE(a == b);
+	b = a;
+	b.nodes.pop_back();
+	EXPECT_FALSE(a == b);
+
+	Footpath withNaN;
+	withNaN.nodes = { Node(std::numeric_limits<float>::quiet_NaN()) };
+	EXPECT_FALSE(withNaN == withNaN);
+
+	EXPECT_FLOAT_EQ(GameThingSerializer::FixedToWorld(0), 0.0f);
+	EXPECT_FLOAT_EQ(GameThingSerializer::FixedToWorld(65535), 10.0f);
+}

@@ -1,0 +1,325 @@
+#include "fixtures/ANMBuilder.h"
+#include "fixtures/PackBuilder.h"
+#include "fixtures/TestSupport.h"
+#include "velmorand/pack/PackFile.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace velmorand;
+using namespace velmorand::testing;
+using pack::PackFile;
+using pack::PackResult;
+
+namespace
+{
+
+PackResult Read(const std::vector<uint8_t>& bytes, PackFile& file)
+{
+	return file.OpenFromBuffer(bytes);
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
+PackTextureSpec Texture(uint32_t id, std::string fourCC, uint32_t width, uint32_t height, size_t pixelBytes)
+{
+	PackTextureSpec t;
+	t.id = id;
+	t.blockHeaderId = id;
+	t.fourCC = std::move(fourCC);
+	t.width = width;
+	t.height = height;
+	for (size_t i = 0; i < pixelBytes; ++i)
+	{
+		t.pixels.push_back(static_cast<uint8_t>(i + id));
+	}
+	return t;
+}
+
+std::vector<uint8_t> AnmImage(const std::string& name, size_t extra)
+{
+	ANMSpec spec;
+	spec.name = name;
+	auto image = BuildANM(spec).bytes;
+	for (size_t i = 0; i < extra; ++i)
+	{
+		image.push_back(static_cast<uint8_t>(i));
+	}
+	return image;
+}
+
+} // namespace
+
+TEST(PackFile, ResultTexts)
+{
+	const std::vector<std::string_view> texts {
+		"Success",
+		"Could not open file.",
+		"File too small to be a valid Pack file.",
+		"There are no sound entries in block.",
+		"Unrecognized Pack header.",
+		"Unrecognized Pack Block header.",
+		"File not evenly split into whole blocks.",
+		"Duplicate block name.",
+		"No INFO block in pack.",
+		"No Body block in pack.",
+		"No CVAudioBankSampleTable block in pack.",
+		"No CVAudioWaveData block in sad pack.",
+		"Required texture block missing.",
+		"Texture block id is not the same as block id.",
+		"Duplicate texture extracted.",
+		"Invalid DDS header sizes.",
+		"No MESHES block in pack.",
+		"Unrecognized Mesh Block header.",
+		"Function is not yet implemented.",
+	};
+	for (size_t i = 0; i < texts.size(); ++i)
+	{
+		EXPECT_EQ(pack::ResultToStr(static_cast<PackResult>(i)), texts[i]) << i;
+	}
+}
+
+TEST(PackFile, CraftedFilesGiveTheirResult)
+{
+	const auto empty44 = BuildPack({ { "", {} } });
+	ASSERT_EQ(empty44.size(), 44u);
+
+	auto badMagic = empty44;
+	badMagic[0] = 'c';
+
+	auto huge = BuildPack({ { "A", { 9 } } });
+	PatchU32(huge, 8 + 32, 0xFFFFFFFF); // a 45-byte pack declaring a 4 GiB block
+
+	auto pastEnd = BuildPack({ { "A", { 1, 2, 3, 4 } } });
+	PatchU32(pastEnd, 8 + 32, 5);
+
+	auto wrongTextureId = Texture(0x1f, "DXT1", 4, 4, 8);
+	wrongTextureId.blockHeaderId = 0x20;
+	auto ddsSize128 = Texture(1, "DXT1", 4, 4, 8);
+	ddsSize128.ddsHeaderSize = 128;
+	auto pixelFormatSize = Texture(1, "DXT1", 4, 4, 8);
+	pixelFormatSize.pixelFormatSize = 33;
+	auto pixelsBeyondBlock = Texture(1, "DXT1", 8, 8, 16); // 8 x 8 DXT1 needs 32 bytes
+
+	auto noMeshes = MeshPackBlocks({ Texture(1, "DXT1", 4, 4, 8) }, {});
+	noMeshes.pop_back();
+	auto badMeshMagic = MeshPackBlocks({}, { { 1, 2 } });
+	badMeshMagic.back().data[0] = 'X';
+	auto decreasingOffsets = MeshPackBlocks({}, { { 1, 2, 3 }, { 4, 5 } });
+	PatchU32(decreasingOffsets.back().data, 8, 17);
+	PatchU32(decreasingOffsets.back().data, 12, 16);
+	auto meshCountBeyond = MeshPackBlocks({}, { { 1 } });
+	PatchU32(meshCountBeyond.back().data, 4, 0xFFFFFFFF);
+
+	auto infoCountBeyond = MeshPackBlocks({}, {});
+	PatchU32(infoCountBeyond.front().data, 0, 0x40000000);
+
+	auto duplicateTexture = MeshPackBlocks({ Texture(5, "DXT1", 4, 4, 8) }, {});
+	duplicateTexture.front().data = BuildInfoBlock({ 5, 5 });
+
+	auto badBodyMagic = AnimationPackBlocks({ AnmImage("a", 4) });
+	badBodyMagic.front().data[3] = 'K';
+	auto bodyCountBeyond = AnimationPackBlocks({ AnmImage("a", 4) });
+	PatchU32(bodyCountBeyond.front().data, 4, 0x20000000);
+
+	const SoundSampleSpec sample { "sound.wav", 22050, 3, 0, { 1, 2, 3, 4 } };
+	auto countZero = SoundPackBlocks({ sample });
+	countZero.front().data[0] = 0;
+	auto tableTooLong = SoundPackBlocks({ sample });
+	tableTooLong.front().data.push_back(0);
+	auto tableTooShort = SoundPackBlocks({ sample });
+	tableTooShort.front().data.resize(3);
+	auto sampleBeyond = SoundPackBlocks({ sample });
+	PatchU32(sampleBeyond.front().data, 4 + 268, 5);
+	auto noWaveData = SoundPackBlocks({ sample });
+	noWaveData.pop_back();
+
+	struct Case
+	{
+		const char* what;
+		std::vector<uint8_t> bytes;
+		PackResult expected;
+	};
+	const std::vector<Case> cases {
+		{ "43 bytes", std::vector<uint8_t>(empty44.begin(), empty44.end() - 1), PackResult::FileTooSmall },
+		{ "44 bytes", empty44, PackResult::Success },
+		{ "bad magic", badMagic, PackResult::UnrecognizedPackHeader },
+		{ "4 GiB block", huge, PackResult::NotEvenlySplit },
+		{ "block past the end", pastEnd, PackResult::NotEvenlySplit },
+		{ "duplicate block", BuildPack({ { "A", { 1 } }, { "A", { 2 } } }), PackResult::DuplicateBlockName },
+		{ "36 trailing bytes", Concat(BuildPack({ { "A", { 1 } } }), std::vector<uint8_t>(36, 7)),
+		  PackResult::Success },
+		{ "1 trailing byte", Concat(BuildPack({ { "A", { 1 } } }), { 7 }), PackResult::Success },
+		{ "37 trailing bytes", Concat(BuildPack({ { "A", { 1 } } }), std::vector<uint8_t>(37, 7)),
+		  PackResult::NotEvenlySplit },
+		{ "lower-case info", BuildPack({ { "info", { 1, 2, 3 } } }), PackResult::Success },
+		{ "missing texture block",
+		  BuildPack({ { "INFO", BuildInfoBlock({ 0x1f }) }, { "MESHES", BuildMeshesBlock({}) } }),
+		  PackResult::MissingTextureBlock },
+		{ "texture id mismatch", BuildPack(MeshPackBlocks({ wrongTextureId }, {})), PackResult::TextureIdMismatch },
+		{ "duplicate texture", BuildPack(duplicateTexture), PackResult::DuplicateTexture },
+		{ "DDS header of 128", BuildPack(MeshPackBlocks({ ddsSize128 }, {})), PackResult::InvalidDdsHeader },
+		{ "pixel format of 33", BuildPack(MeshPackBlocks({ pixelFormatSize }, {})), PackResult::InvalidDdsHeader },
+		{ "texture block without DDS header",
+		  BuildPack({ { "INFO", BuildInfoBlock({ 0x1f }) },
+		              { "1f", { 0, 0, 0, 0, 0x1f, 0, 0, 0 } },
+		              { "MESHES", BuildMeshesBlock({}) } }),
+		  PackResult::InvalidDdsHeader },
+		{ "pixels beyond block", BuildPack(MeshPackBlocks({ pixelsBeyondBlock }, {})), PackResult::InvalidDdsHeader },
+		{ "INFO count beyond block", BuildPack(infoCountBeyond), PackResult::FileTooSmall },
+		{ "no MESHES", BuildPack(noMeshes), PackResult::NoMeshesBlock },
+		{ "bad MESHES magic", BuildPack(badMeshMagic), PackResult::UnrecognizedMeshBlockHeader },
+		{ "decreasing offsets", BuildPack(decreasingOffsets), PackResult::UnrecognizedMeshBlockHeader },
+		{ "mesh count beyond block", BuildPack(meshCountBeyond), PackResult::UnrecognizedMeshBlockHeader },
+		{ "bad Body magic", BuildPack(badBodyMagic), PackResult::UnrecognizedBlockHeader },
+		{ "Body count beyond block", BuildPack(bodyCountBeyond), PackResult::UnrecognizedBlockHeader },
+		{ "sample count 0", BuildPack(countZero), PackResult::NoSoundEntries },
+		{ "sample table one byte long", BuildPack(tableTooLong), PackResult::FileTooSmall },
+		{ "sample table below 4", BuildPack(tableTooShort), PackResult::FileTooSmall },
+		{ "sample beyond wave data", BuildPack(sampleBeyond), PackResult::FileTooSmall },
+		{ "no wave data", BuildPack(noWaveData), PackResult::NoWaveDataBlock },
+	};
+	for (const auto& c : cases)
+	{
+		PackFile file;
+		EXPECT_EQ(Read(c.bytes, file), c.expected) << c.what;
+		EXPECT_EQ(file.IsLoaded(), c.expected == PackResult::Success) << c.what;
+	}
+}
+
+TEST(PackFile, UnmeasurableStreamIsTooSmall)
+{
+	std::istringstream stream(std::string(100, 'x'));
+	stream.setstate(std::ios::failbit);
+	PackFile file;
+	EXPECT_EQ(file.ReadFile(stream), PackResult::FileTooSmall);
+}
+
+TEST(PackFile, BlockMapKeepsEveryBlock)
+{
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack({ { "Info", { 1, 2, 3 } }, { "Other", {} }, { "Z", { 9 } } }), file), PackResult::Success);
+	EXPECT_TRUE(file.IsLoaded());
+	EXPECT_TRUE(file.HasBlock("Info"));
+	EXPECT_FALSE(file.HasBlock("INFO"));
+	EXPECT_EQ(file.GetBlock("Info"), (std::vector<uint8_t> { 1, 2, 3 }));
+	EXPECT_TRUE(file.GetBlock("Other").empty());
+	EXPECT_THROW((void)file.GetBlock("Missing"), std::out_of_range);
+	EXPECT_TRUE(file.GetTextures().empty());
+	EXPECT_TRUE(file.GetMeshes().empty());
+
+	// The first of two same-named blocks stays.
+	PackFile duplicate;
+	EXPECT_EQ(Read(BuildPack({ { "A", { 1 } }, { "A", { 2 } } }), duplicate), PackResult::DuplicateBlockName);
+	EXPECT_EQ(duplicate.GetBlock("A"), std::vector<uint8_t> { 1 });
+
+	// A 32-character name has no NUL in its field.
+	const std::string longName(32, 'n');
+	PackFile named;
+	ASSERT_EQ(Read(BuildPack({ { longName, { 4 } } }), named), PackResult::Success);
+	EXPECT_TRUE(named.HasBlock(longName));
+}
+
+TEST(PackFile, MeshPackTexturesAndMeshes)
+{
+	const auto dxt1 = Texture(0xff, "DXT1", 6, 10, 48);
+	const auto dxt5 = Texture(0x100, "DXT5", 6, 10, 96);
+	auto withLinearSize = Texture(3, "DXT3", 4, 4, 20);
+	withLinearSize.pitchOrLinearSize = 12; // only these bytes are pixel data
+	const std::vector<std::vector<uint8_t>> meshes { { 1, 2, 3 }, {}, { 4, 5, 6, 7 } };
+
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack(MeshPackBlocks({ dxt1, dxt5, withLinearSize }, meshes)), file), PackResult::Success);
+	const auto& textures = file.GetTextures();
+	ASSERT_EQ(textures.size(), 3u);
+	ASSERT_TRUE(textures.contains("ff"));
+	ASSERT_TRUE(textures.contains("100"));
+	EXPECT_EQ(textures.at("ff").ddsData, dxt1.pixels);
+	EXPECT_EQ(textures.at("ff").ddsHeader.width, 6u);
+	EXPECT_EQ(textures.at("ff").ddsHeader.height, 10u);
+	EXPECT_EQ(textures.at("ff").header.id, 0xffu);
+	EXPECT_EQ(textures.at("100").ddsData, dxt5.pixels);
+	EXPECT_EQ(std::string(textures.at("100").ddsHeader.pixelFormat.fourCC.data(), 4), "DXT5");
+	EXPECT_EQ(textures.at("3").ddsData,
+	          std::vector<uint8_t>(withLinearSize.pixels.begin(), withLinearSize.pixels.begin() + 12));
+	ASSERT_EQ(file.GetInfoBlockLookup().size(), 3u);
+	EXPECT_EQ(file.GetInfoBlockLookup()[1].blockId, 0x100u);
+	EXPECT_EQ(file.GetMeshes(), meshes);
+}
+
+TEST(PackFile, MeshLengthsComeFromTheOffsets)
+{
+	// Count 2 with offsets 16 and 30 in a 50-byte block: meshes of 14 and 20 bytes.
+	ByteWriter block;
+	block.Text("MKJC", 4).U32(2).U32(16).U32(30);
+	for (uint8_t i = 0; i < 34; ++i)
+	{
+		block.U8(i);
+	}
+	ASSERT_EQ(block.Size(), 50u);
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack({ { "INFO", BuildInfoBlock({}) }, { "MESHES", block.Take() } }), file),
+	          PackResult::Success);
+	ASSERT_EQ(file.GetMeshes().size(), 2u);
+	EXPECT_EQ(file.GetMeshes()[0].size(), 14u);
+	EXPECT_EQ(file.GetMeshes()[1].size(), 20u);
+	EXPECT_EQ(file.GetMeshes()[1].front(), 14u);
+}
+
+TEST(PackFile, AnimationsJoinBodyHeadersAndKeldanBlocks)
+{
+	const std::vector<std::vector<uint8_t>> images { AnmImage("first", 10), AnmImage("second", 0),
+		                                             AnmImage("third", 3) };
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack(AnimationPackBlocks(images)), file), PackResult::Success);
+	EXPECT_EQ(file.GetAnimations(), images);
+	EXPECT_EQ(file.GetBodyBlockLookup().size(), 3u);
+
+	// A missing Keldan3 of four animations fails after the first three were joined.
+	auto blocks = AnimationPackBlocks({ AnmImage("a", 1), AnmImage("b", 2), AnmImage("c", 3), AnmImage("d", 4) });
+	blocks.pop_back();
+	PackFile missing;
+	EXPECT_EQ(Read(BuildPack(blocks), missing), PackResult::MissingTextureBlock);
+	ASSERT_EQ(missing.GetAnimations().size(), 4u);
+	EXPECT_EQ(missing.GetAnimations()[2], AnmImage("c", 3));
+	EXPECT_TRUE(missing.GetAnimations()[3].empty());
+}
+
+TEST(PackFile, SoundSamplesByOffsetAndLength)
+{
+	const std::vector<SoundSampleSpec> samples { { "Audio\\Music\\one.mp3", 44100, 7, 0x1234, { 1, 2, 3 } },
+		                                         { "two.wav", 22050, 0, 0, { 4, 5, 6, 7, 8 } } };
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack(SoundPackBlocks(samples)), file), PackResult::Success);
+	ASSERT_EQ(file.GetAudioSampleHeaders().size(), 2u);
+	const auto& header = file.GetAudioSampleHeaders()[0];
+	EXPECT_EQ(header.Name(), "Audio\\Music\\one.mp3");
+	EXPECT_EQ(header.sampleRate, 44100u);
+	EXPECT_EQ(header.pitch, 7u);
+	EXPECT_EQ(header.unknown0, 0x1234u);
+	EXPECT_EQ(header.offset, 0u);
+	EXPECT_EQ(file.GetAudioSampleHeaders()[1].offset, 3u);
+
+	// A 260-character name fills its field with no NUL and is read only that far.
+	PackFile unterminated;
+	ASSERT_EQ(Read(BuildPack(SoundPackBlocks({ { std::string(300, 'x'), 8000, 0, 0x41414141, { 1 } } })), unterminated),
+	          PackResult::Success);
+	EXPECT_EQ(unterminated.GetAudioSampleHeaders()[0].Name(), std::string(260, 'x'));
+	EXPECT_EQ(file.GetAudioSamplesData(), (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
+}
+
+TEST(PackFile, OpenByPath)
+{
+	TempDir dir;
+	PackFile missing;
+	EXPECT_EQ(missing.Open(dir / "absent.sad"), PackResult::OpenFailed);
+
+	WriteBytes(dir / "with space.sad", BuildPack(SoundPackBlocks({ { "a.wav", 8000, 0, 0, { 9, 9 } } })));
+	PackFile file;
+	EXPECT_EQ(file.Open(dir / "with space.sad"), PackResult::Success);
+	EXPECT_EQ(file.GetAudioSamplesData().at(0), (std::vector<uint8_t> { 9, 9 }));
+}

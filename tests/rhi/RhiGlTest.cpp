@@ -1,0 +1,465 @@
+// The OpenGL back end on a real device (Mesa llvmpipe through SDL's offscreen
+// driver): what reaches the pixels, read back through back-buffer screenshots.
+
+#include "GlTestWindow.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <velmorand/rhi/Rhi.h>
+
+// Mesa's driver keeps allocations past exit that the leak checker cannot unwind
+// into; the Noop suites check the layer's own memory.
+extern "C" const char* __asan_default_options()
+{
+	return "detect_leaks=0";
+}
+
+namespace velmorand::rhi
+{
+namespace
+{
+using velmorand::testing::GlTestWindow;
+using velmorand::testing::RecordingCallback;
+using velmorand::testing::Shot;
+
+constexpr uint16_t kWidth = 64;
+constexpr uint16_t kHeight = 64;
+
+// Position in clip space, colour from the vertex.
+constexpr const char* kVsColor = R"(#version 330 core
+in vec3 a_position;
+in vec4 a_color0;
+uniform mat4 u_modelViewProj;
+out vec4 v_color0;
+void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); v_color0 = a_color0; }
+)";
+constexpr const char* kFsColor = R"(#version 330 core
+in vec4 v_color0;
+out vec4 fragColor;
+void main() { fragColor = v_color0; }
+)";
+// Colour from a uniform, in two programs that share it.
+constexpr const char* kFsUniform = R"(#version 330 core
+in vec4 v_color0;
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = u_color; }
+)";
+constexpr const char* kFsUniformHalf = R"(#version 330 core
+in vec4 v_color0;
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = vec4(u_color.rgb * 0.5, 1.0); }
+)";
+constexpr const char* kVsQuad = R"(#version 330 core
+in vec3 a_position;
+in vec4 a_color0;
+out vec2 v_uv;
+void main() { gl_Position = vec4(a_position, 1.0); v_uv = a_position.xy * 0.5 + 0.5; }
+)";
+constexpr const char* kFsTexture = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D s_tex;
+out vec4 fragColor;
+void main() { fragColor = texture(s_tex, v_uv); }
+)";
+// The back buffer may have no alpha channel: alpha is shown in red instead.
+constexpr const char* kFsTextureAlpha = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D s_tex;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(s_tex, v_uv).a, 0.0, 0.0, 1.0); }
+)";
+constexpr const char* kFsArray = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2DArray s_layers;
+uniform vec4 u_layer;
+out vec4 fragColor;
+void main() { fragColor = texture(s_layers, vec3(v_uv, u_layer.x)); }
+)";
+constexpr const char* kVsInstanced = R"(#version 330 core
+in vec3 a_position;
+in vec4 a_color0;
+in vec4 i_data0;
+out vec4 v_color0;
+void main() { gl_Position = vec4(a_position + i_data0.xyz, 1.0); v_color0 = a_color0; }
+)";
+
+struct Vertex
+{
+	float x, y, z;
+	uint32_t abgr;
+};
+
+VertexLayout ColorLayout()
+{
+	VertexLayout layout;
+	layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Color0, 4, AttribType::Uint8, true).end();
+	return layout;
+}
+
+class RhiGl : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		if (_window.Get() == nullptr)
+		{
+			GTEST_SKIP() << "no OpenGL window: " << SDL_GetError();
+		}
+		Init desc;
+		desc.type = RendererType::OpenGL;
+		desc.platformData.nwh = _window.Get();
+		desc.resolution.width = kWidth;
+		desc.resolution.height = kHeight;
+		desc.callback = &_callback;
+		ASSERT_TRUE(rhi::init(desc));
+		setViewRect(0, 0, 0, kWidth, kHeight);
+	}
+	void TearDown() override { shutdown(); }
+
+	ProgramHandle Program(const char* vs, const char* fs)
+	{
+		const std::string vsBlob = makeShaderBlob(ShaderStage::Vertex, vs);
+		const std::string fsBlob = makeShaderBlob(ShaderStage::Fragment, fs);
+		return createProgram(createShader(copy(vsBlob.data(), static_cast<uint32_t>(vsBlob.size()))),
+		                     createShader(copy(fsBlob.data(), static_cast<uint32_t>(fsBlob.size()))), true);
+	}
+
+	// A triangle covering the screen's centre, counter-clockwise on screen unless
+	// clockwise is asked for.
+	VertexBufferHandle Triangle(uint32_t abgr, float z = 0.0f, bool clockwise = false)
+	{
+		std::array<Vertex, 3> vertices = { { { -1, -1, z, abgr }, { 3, -1, z, abgr }, { -1, 3, z, abgr } } };
+		if (clockwise)
+		{
+			std::swap(vertices[1], vertices[2]);
+		}
+		return createVertexBuffer(copy(vertices.data(), sizeof(vertices)), ColorLayout());
+	}
+
+	Shot Capture()
+	{
+		requestScreenShot({}, "shot.png");
+		frame();
+		EXPECT_EQ(_callback.shots.size(), 1u);
+		Shot shot = _callback.shots.empty() ? Shot {} : _callback.shots.back();
+		_callback.shots.clear();
+		return shot;
+	}
+
+	// Fills view 0 with the texture through a screen quad; returns the centre pixel.
+	uint32_t SampleCentre(TextureHandle texture, const char* fs, UniformHandle sampler)
+	{
+		const ProgramHandle program = Program(kVsQuad, fs);
+		const VertexBufferHandle quad = Triangle(0xffffffff);
+		setViewClear(0, kClearColor, 0x000000ff);
+		setVertexBuffer(0, quad);
+		setTexture(0, sampler, texture);
+		setState(kStateWriteRgb | kStateWriteA);
+		submit(0, program);
+		const uint32_t pixel = Capture().At(kWidth / 2, kHeight / 2);
+		destroy(quad);
+		destroy(program);
+		return pixel;
+	}
+
+	GlTestWindow _window { kWidth, kHeight };
+	RecordingCallback _callback;
+};
+
+TEST_F(RhiGl, ClearReachesScreenshotWithPitchAndFlip)
+{
+	// View 0 clears everything; view 1 clears only the top half afterwards.
+	setViewClear(0, kClearColor | kClearDepth, 0x274659ff, 0.0f, 0);
+	setViewClear(1, kClearColor, 0xff0000ff);
+	setViewRect(1, 0, 0, kWidth, kHeight / 2);
+	touch(0);
+	touch(1);
+	const Shot shot = Capture();
+	EXPECT_EQ(shot.path, "shot.png");
+	EXPECT_EQ(shot.width, kWidth);
+	EXPECT_EQ(shot.height, kHeight);
+	EXPECT_EQ(shot.pitch, kWidth * 4u);
+	EXPECT_TRUE(shot.yflip);
+	EXPECT_EQ(shot.At(1, kHeight - 2), 0x274659ffu);
+	EXPECT_EQ(shot.At(1, 1), 0xff0000ffu);
+}
+
+TEST_F(RhiGl, ViewWithoutUseIsNotCleared)
+{
+	setViewClear(0, kClearColor, 0x00ff00ff);
+	touch(0);
+	frame();
+	setViewClear(0, kClearColor, 0x0000ffff); // set, but the view is not used this frame
+	setViewClear(1, kClearNone);
+	touch(1);
+	EXPECT_EQ(Capture().At(10, 10), 0x00ff00ffu);
+}
+
+TEST_F(RhiGl, StateWordsDecidePixels)
+{
+	struct Case
+	{
+		const char* name;
+		uint64_t state;
+		bool clockwise;
+		float z;
+		uint32_t expected;
+	};
+	constexpr uint64_t kWrite = kStateWriteRgb | kStateWriteA | kStateWriteZ;
+	const Case cases[] = {
+		{ "no cull", kWrite, true, 0.5f, 0xff0000ff },
+		{ "cull cw keeps ccw", kWrite | kStateCullCw, false, 0.5f, 0xff0000ff },
+		{ "cull cw drops cw", kWrite | kStateCullCw, true, 0.5f, 0x000000ff },
+		{ "cull ccw drops ccw", kWrite | kStateCullCcw, false, 0.5f, 0x000000ff },
+		{ "greater passes over cleared 0", kWrite | kStateDepthTestGreater, false, 0.5f, 0xff0000ff },
+		{ "less fails over cleared 0", kWrite | kStateDepthTestLess, false, 0.5f, 0x000000ff },
+		{ "opaque hex value", UINT64_C(0x010000400000005F), false, 0.5f, 0xff0000ff },
+	};
+	const ProgramHandle program = Program(kVsColor, kFsColor);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const VertexBufferHandle triangle = Triangle(0xff0000ff, c.z, c.clockwise); // abgr: red
+		setViewClear(0, kClearColor | kClearDepth, 0x000000ff, 0.0f);
+		setVertexBuffer(0, triangle);
+		setState(c.state);
+		submit(0, program);
+		EXPECT_EQ(Capture().At(kWidth / 2, kHeight / 2), c.expected);
+		destroy(triangle);
+	}
+	destroy(program);
+}
+
+TEST_F(RhiGl, GreaterKeepsTheNearerOfTwoDraws)
+{
+	const ProgramHandle program = Program(kVsColor, kFsColor);
+	const VertexBufferHandle nearRed = Triangle(0xff0000ff, 0.5f);
+	const VertexBufferHandle farBlue = Triangle(0xffff0000, -0.5f);
+	constexpr uint64_t kState = kStateWriteRgb | kStateWriteA | kStateWriteZ | kStateDepthTestGreater;
+	setViewClear(0, kClearColor | kClearDepth, 0x000000ff, 0.0f);
+	setViewMode(0, ViewMode::Sequential);
+	setVertexBuffer(0, nearRed);
+	setState(kState);
+	submit(0, program);
+	setVertexBuffer(0, farBlue);
+	setState(kState);
+	submit(0, program);
+	EXPECT_EQ(Capture().At(kWidth / 2, kHeight / 2), 0xff0000ffu);
+	destroy(nearRed);
+	destroy(farBlue);
+	destroy(program);
+}
+
+TEST_F(RhiGl, AlphaBlendMixesWithTheClearColour)
+{
+	const ProgramHandle program = Program(kVsColor, kFsColor);
+	const VertexBufferHandle triangle = Triangle(0x800000ff); // red, alpha 0x80
+	for (const bool blend : { false, true })
+	{
+		setViewClear(0, kClearColor, 0x000000ff);
+		setVertexBuffer(0, triangle);
+		setState(kStateWriteRgb | (blend ? kStateBlendAlpha : 0));
+		submit(0, program);
+		const uint32_t red = Capture().At(kWidth / 2, kHeight / 2) >> 24;
+		if (blend)
+		{
+			EXPECT_NEAR(red, 0x80, 2);
+		}
+		else
+		{
+			EXPECT_EQ(red, 0xffu);
+		}
+	}
+	destroy(triangle);
+	destroy(program);
+}
+
+TEST_F(RhiGl, DiscardDecidesWhatTheNextSubmitInherits)
+{
+	const ProgramHandle program = Program(kVsColor, kFsColor);
+	const VertexBufferHandle triangle = Triangle(0xff00ff00); // green
+	struct Case
+	{
+		uint8_t flags;
+		uint32_t rightHalf;
+	};
+	for (const Case c : { Case { kDiscardNone, 0x00ff00ff }, Case { kDiscardAll, 0x000000ff },
+	                      Case { kDiscardState, 0x000000ff }, Case { kDiscardVertexStreams, 0x000000ff } })
+	{
+		SCOPED_TRACE(static_cast<int>(c.flags));
+		setViewClear(0, kClearColor | kClearDepth, 0x000000ff, 0.0f);
+		setViewRect(0, 0, 0, kWidth / 2, kHeight);
+		setViewClear(1, kClearColor | kClearDepth, 0x000000ff, 0.0f);
+		setViewRect(1, kWidth / 2, 0, kWidth / 2, kHeight);
+		setVertexBuffer(0, triangle);
+		setState(kStateWriteRgb | kStateWriteA);
+		submit(0, program, 0, c.flags);
+		submit(1, program); // nothing set again
+		const Shot shot = Capture();
+		EXPECT_EQ(shot.At(kWidth / 4, kHeight / 2), 0x00ff00ffu);
+		EXPECT_EQ(shot.At(3 * kWidth / 4, kHeight / 2), c.rightHalf);
+	}
+	setViewRect(0, 0, 0, kWidth, kHeight);
+	destroy(triangle);
+	destroy(program);
+}
+
+TEST_F(RhiGl, UniformsStayFromOneProgramToTheNext)
+{
+	const ProgramHandle full = Program(kVsColor, kFsUniform);
+	const ProgramHandle half = Program(kVsColor, kFsUniformHalf);
+	const VertexBufferHandle triangle = Triangle(0xffffffff);
+	const UniformHandle color = createUniform("u_color", UniformType::Vec4);
+	setViewClear(0, kClearColor, 0x000000ff);
+	setViewRect(0, 0, 0, kWidth / 2, kHeight);
+	setViewClear(1, kClearColor, 0x000000ff);
+	setViewRect(1, kWidth / 2, 0, kWidth / 2, kHeight);
+	const float blue[4] = { 0, 0, 1, 1 };
+	setUniform(color, blue);
+	setVertexBuffer(0, triangle);
+	setState(kStateWriteRgb | kStateWriteA);
+	submit(0, full);
+	setVertexBuffer(0, triangle);
+	setState(kStateWriteRgb | kStateWriteA);
+	submit(1, half); // the value set before the first draw still holds
+	const Shot shot = Capture();
+	EXPECT_EQ(shot.At(kWidth / 4, kHeight / 2), 0x0000ffffu);
+	EXPECT_NEAR(static_cast<int>((shot.At(3 * kWidth / 4, kHeight / 2) >> 8) & 0xff), 0x80, 1);
+	destroy(color);
+	destroy(triangle);
+	destroy(full);
+	destroy(half);
+}
+
+TEST_F(RhiGl, TextureFormatsSampleInTheirChannelOrder)
+{
+	struct Case
+	{
+		TextureFormat format;
+		std::vector<uint8_t> texel;
+		uint32_t expected; // 0xRRGGBBAA
+	};
+	const Case cases[] = {
+		{ TextureFormat::R8, { 0x80 }, 0x800000ff },
+		{ TextureFormat::RGB8, { 0x10, 0x20, 0x30 }, 0x102030ff },
+		{ TextureFormat::RGBA8, { 0x10, 0x20, 0x30, 0x40 }, 0x10203040 },
+		{ TextureFormat::BGRA8, { 0x10, 0x20, 0x30, 0x40 }, 0x30201040 },
+		// BGRA4 0xF0A5: alpha 0xF, red 0x0, green 0xA, blue 0x5.
+		{ TextureFormat::BGRA4, { 0xa5, 0xf0 }, 0x00aa55ff },
+		// BGR5A1 0xFC10: alpha 1, red 31, green 0, blue 16.
+		{ TextureFormat::BGR5A1, { 0x10, 0xfc }, 0xff0084ff },
+		// BC1 block: colour 0 pure red (565), colour 1 blue, every index 0.
+		{ TextureFormat::BC1, { 0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0 }, 0xff0000ff },
+	};
+	const UniformHandle sampler = createUniform("s_tex", UniformType::Sampler);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(getName(c.format));
+		const uint16_t side = isCompressed(c.format) ? 4 : 1;
+		std::vector<uint8_t> texels;
+		for (int i = 0; i < (isCompressed(c.format) ? 1 : side * side); ++i)
+		{
+			texels.insert(texels.end(), c.texel.begin(), c.texel.end());
+		}
+		const TextureHandle texture = createTexture2D(side, side, false, 1, c.format, kSamplerPoint,
+		                                              copy(texels.data(), static_cast<uint32_t>(texels.size())));
+		ASSERT_TRUE(isValid(texture));
+		const uint32_t rgb = SampleCentre(texture, kFsTexture, sampler);
+		const uint32_t alpha = SampleCentre(texture, kFsTextureAlpha, sampler) >> 24;
+		const uint32_t pixel = (rgb & 0xffffff00u) | alpha;
+		for (int shift : { 24, 16, 8, 0 })
+		{
+			EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xff), static_cast<int>((c.expected >> shift) & 0xff), 1)
+			    << "channel at bit " << shift;
+		}
+		destroy(texture);
+	}
+	destroy(sampler);
+	EXPECT_TRUE(_callback.fatals.empty());
+}
+
+TEST_F(RhiGl, ReadBackGivesMipZeroInTheTexturesFormat)
+{
+	const std::array<uint8_t, 8> texels = { 1, 2, 3, 4, 5, 6, 7, 8 };
+	const TextureHandle texture = createTexture2D(2, 1, false, 1, TextureFormat::BGRA8, 0, copy(texels.data(), 8));
+	std::array<uint8_t, 8> back {};
+	readTexture(texture, back.data());
+	EXPECT_EQ(back, texels);
+	destroy(texture);
+}
+
+TEST_F(RhiGl, ArrayLayerIsChosenByTheShader)
+{
+	const std::array<uint8_t, 12> layers = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255 };
+	const TextureHandle texture =
+	    createTexture2D(1, 1, false, 3, TextureFormat::RGBA8, kSamplerPoint, copy(layers.data(), 12));
+	ASSERT_TRUE(isValid(texture));
+	const UniformHandle sampler = createUniform("s_layers", UniformType::Sampler);
+	const UniformHandle layer = createUniform("u_layer", UniformType::Vec4);
+	const uint32_t expected[] = { 0xff0000ff, 0x00ff00ff, 0x0000ffff };
+	for (int i = 0; i < 3; ++i)
+	{
+		const float value[4] = { static_cast<float>(i), 0, 0, 0 };
+		setUniform(layer, value);
+		EXPECT_EQ(SampleCentre(texture, kFsArray, sampler), expected[i]) << "layer " << i;
+	}
+	destroy(layer);
+	destroy(sampler);
+	destroy(texture);
+}
+
+TEST_F(RhiGl, InstanceDataComesFromDynamicBufferRange)
+{
+	const ProgramHandle program = Program(kVsInstanced, kFsColor);
+	// A small triangle near the bottom-left corner, moved by each instance.
+	const std::array<Vertex, 3> small = {
+		{ { -1, -1, 0, 0xff0000ff }, { -0.8f, -1, 0, 0xff0000ff }, { -1, -0.8f, 0, 0xff0000ff } }
+	};
+	const VertexBufferHandle triangle = createVertexBuffer(copy(small.data(), sizeof(small)), ColorLayout());
+	VertexLayout instanceLayout;
+	instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).end();
+	const std::array<float, 12> offsets = { 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 1.0f, 0, 0 };
+	const DynamicVertexBufferHandle instances = createDynamicVertexBuffer(3, instanceLayout);
+	update(instances, 0, copy(offsets.data(), sizeof(offsets)));
+	setViewClear(0, kClearColor, 0x000000ff);
+	setVertexBuffer(0, triangle);
+	setInstanceDataBuffer(instances, 1, 2); // the second and third offsets only
+	setState(kStateWriteRgb | kStateWriteA);
+	submit(0, program);
+	const Shot shot = Capture();
+	EXPECT_EQ(shot.At(1, kHeight - 2), 0x000000ffu);                  // instance 0 not drawn
+	EXPECT_EQ(shot.At(kWidth / 2 + 1, kHeight - 2), 0xff0000ffu);     // moved right
+	EXPECT_EQ(shot.At(kWidth / 2 + 1, kHeight / 2 - 2), 0xff0000ffu); // moved right and up
+	destroy(instances);
+	destroy(triangle);
+	destroy(program);
+}
+
+TEST_F(RhiGl, BrokenShaderReachesFatalAsInvalidShader)
+{
+	const std::string blob = makeShaderBlob(ShaderStage::Fragment, "#version 330 core\nvoid main() { oops }\n");
+	const ShaderHandle shader = createShader(copy(blob.data(), static_cast<uint32_t>(blob.size())));
+	EXPECT_FALSE(isValid(shader));
+	ASSERT_EQ(_callback.fatals.size(), 1u);
+	EXPECT_EQ(_callback.fatals[0].first, Fatal::InvalidShader);
+}
+
+TEST_F(RhiGl, CapsOfTheDevice)
+{
+	const Caps* caps = getCaps();
+	EXPECT_EQ(caps->rendererType, RendererType::OpenGL);
+	EXPECT_NE(caps->supported & kCapsTexture2DArray, 0u);
+	EXPECT_GT(caps->limits.maxTextureLayers, 8u);
+	EXPECT_TRUE(caps->homogeneousDepth);
+	EXPECT_TRUE(caps->originBottomLeft);
+}
+
+} // namespace
+} // namespace velmorand::rhi

@@ -1,0 +1,233 @@
+// anminspect: prints the header, the keyframe times or the bone transforms of ANM
+// files, and writes a header-only placeholder file.
+
+#include "velmorand/anm/ANMFile.h"
+#include "velmorand/tools/Options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using velmorand::anm::ANMFile;
+using velmorand::anm::ANMResult;
+
+struct Arguments
+{
+	enum class Mode : uint8_t
+	{
+		Header,
+		ListKeyframes,
+		KeyframeContent,
+		Write,
+	};
+	struct Read
+	{
+		std::vector<std::filesystem::path> filenames;
+	};
+	struct Write
+	{
+		std::filesystem::path outFilename;
+		std::filesystem::path inFilename;
+	};
+
+	Mode mode { Mode::Header };
+	Read read;
+	Write write;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
+{
+	namespace tools = velmorand::tools;
+	cxxopts::Options options("anminspect", "Inspect and extract files from Corvalis ANM files.");
+
+	options.add_options()                                            //
+	    ("h,help", "Display this help message.")                     //
+	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()) //
+	    ;
+	options.positional_help("[read|write] [OPTION...]");
+	options.add_options()                                                                            //
+	    ("H,header", "Print Header Contents.", cxxopts::value<std::vector<std::string>>())           //
+	    ("l,list-keyframes", "List Keyframes.", cxxopts::value<std::vector<std::string>>())          //
+	    ("k,keyframe-content", "View Keyframe Contents", cxxopts::value<std::vector<std::string>>()) //
+	    ;
+	options.add_options("write from and to glTF format")                          //
+	    ("o,output", "Output file (required).", cxxopts::value<std::string>())    //
+	    ("i,input-mesh", "Input file (required).", cxxopts::value<std::string>()) //
+	    ;
+	options.parse_positional({ "subcommand" });
+
+	const auto result = tools::ParseOrExit(options, argc, argv);
+	exitCode = tools::Failure;
+	if (result["help"].as<bool>())
+	{
+		tools::PrintHelp(options, stdout);
+		exitCode = tools::Success;
+		return false;
+	}
+	if (result.count("subcommand") == 0)
+	{
+		tools::PrintHelp(options, stderr);
+		return false;
+	}
+
+	const auto subcommand = result["subcommand"].as<std::string>();
+	if (subcommand == "read")
+	{
+		struct View
+		{
+			const char* option;
+			Arguments::Mode mode;
+		};
+		constexpr View views[] = {
+			{ "header", Arguments::Mode::Header },
+			{ "list-keyframes", Arguments::Mode::ListKeyframes },
+			{ "keyframe-content", Arguments::Mode::KeyframeContent },
+		};
+		for (const auto& view : views)
+		{
+			if (result.count(view.option) != 0)
+			{
+				args.mode = view.mode;
+				args.read.filenames = tools::PathListOption(result, view.option);
+				exitCode = tools::Success;
+				return true;
+			}
+		}
+		tools::PrintHelp(options, stderr);
+		return false;
+	}
+	if (subcommand == "write")
+	{
+		if (result.count("output") == 0)
+		{
+			tools::PrintHelp(options, stderr);
+			return false;
+		}
+		args.mode = Arguments::Mode::Write;
+		args.write.outFilename = tools::PathOption(result, "output");
+		if (result.count("input-mesh") != 0)
+		{
+			args.write.inFilename = tools::PathOption(result, "input-mesh");
+		}
+		exitCode = tools::Success;
+		return true;
+	}
+	tools::PrintHelp(options, stderr);
+	return false;
+}
+
+void PrintHeader(const std::filesystem::path& path, const ANMFile& file)
+{
+	const auto& header = file.GetHeader();
+	std::printf("file: %s\n", path.string().c_str());
+	std::printf("name: %.*s\n", static_cast<int>(header.name.size()), header.name.data());
+	std::printf("unknown0x20: 0x%X\n", header.unknown0x20);
+	std::printf("unknown0x24: %f\n", header.unknown0x24);
+	std::printf("unknown0x28: %f\n", header.unknown0x28);
+	std::printf("unknown0x2C: %f\n", header.unknown0x2C);
+	std::printf("unknown0x30: %f\n", header.unknown0x30);
+	std::printf("unknown0x34: %f\n", header.unknown0x34);
+	std::printf("frame count: %u\n", header.frameCount);
+	std::printf("unknown0x3C: 0x%X\n", header.unknown0x3C);
+	std::printf("animation_duration: %u\n", header.animation_duration);
+	std::printf("unknown0x44: 0x%X\n", header.unknown0x44);
+	std::printf("unknown0x48: 0x%X\n", header.unknown0x48);
+	std::printf("frames base: 0x%X\n", header.framesBase);
+	std::printf("unknown0x50: 0x%X\n", header.unknown0x50);
+}
+
+void PrintKeyframeList(const std::filesystem::path& path, const ANMFile& file)
+{
+	std::printf("file: %s\n", path.string().c_str());
+	uint32_t previous = 0;
+	const auto& keyframes = file.GetKeyframes();
+	for (size_t i = 0; i < keyframes.size(); ++i)
+	{
+		const uint32_t time = keyframes[i].time;
+		std::printf("%u: time %u (+%u)\n", static_cast<uint32_t>(i), time, time - previous);
+		previous = time;
+	}
+}
+
+void PrintKeyframeContents(const std::filesystem::path& path, const ANMFile& file)
+{
+	const auto& keyframes = file.GetKeyframes();
+	for (size_t i = 0; i < keyframes.size(); ++i)
+	{
+		std::printf("file: %s, frame: %u, time: %u\n", path.string().c_str(), static_cast<uint32_t>(i),
+		            keyframes[i].time);
+		std::printf("bones:\n");
+		const auto& bones = keyframes[i].bones;
+		for (size_t b = 0; b < bones.size(); ++b)
+		{
+			std::printf("%3u:\n", static_cast<uint32_t>(b));
+			const auto& c = bones[b].columns;
+			for (size_t r = 0; r < 3; ++r)
+			{
+				std::printf("\t[%8.5f %8.5f %8.5f %8.5f]\n", c[0][r], c[1][r], c[2][r], c[3][r]);
+			}
+		}
+	}
+}
+
+// A placeholder: the input mesh is not read; the file holds a header named "TODO".
+int WriteFile(const Arguments::Write& args)
+{
+	if (args.inFilename.empty())
+	{
+		return 1;
+	}
+	ANMFile file;
+	auto& header = file.GetHeader();
+	header = {};
+	std::memcpy(header.name.data(), "TODO", 4);
+	header.frameCount = 0;
+	header.animation_duration = 0;
+	return file.Write(args.outFilename) ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	Arguments args;
+	int exitCode = 0;
+	if (!ParseArguments(argc, argv, args, exitCode))
+	{
+		return exitCode;
+	}
+	if (args.mode == Arguments::Mode::Write)
+	{
+		return WriteFile(args.write);
+	}
+
+	for (const auto& path : args.read.filenames)
+	{
+		ANMFile file;
+		if (const auto result = file.Open(path); result != ANMResult::Success)
+		{
+			std::fflush(stdout);
+			std::fprintf(stderr, "%s\n", std::string(velmorand::anm::ResultToStr(result)).c_str());
+			exitCode |= 1;
+			continue;
+		}
+		switch (args.mode)
+		{
+		case Arguments::Mode::Header:
+			PrintHeader(path, file);
+			break;
+		case Arguments::Mode::ListKeyframes:
+			PrintKeyframeList(path, file);
+			break;
+		default:
+			PrintKeyframeContents(path, file);
+			break;
+		}
+	}
+	return exitCode;
+}
