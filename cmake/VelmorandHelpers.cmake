@@ -24,9 +24,25 @@ function(velmorand_add_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # The suite's environment is set inside the program before main, so it holds
+  # however the program is started (ctest, by hand, under a debugger).
+  if(T_ENV)
+    set(envSource ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp)
+    set(lines "#include <cstdlib>\nnamespace\n{\nstruct SuiteEnvironment\n{\n\tSuiteEnvironment()\n\t{\n")
+    foreach(entry IN LISTS T_ENV)
+      string(FIND "${entry}" "=" eq)
+      string(SUBSTRING "${entry}" 0 ${eq} key)
+      math(EXPR valueStart "${eq} + 1")
+      string(SUBSTRING "${entry}" ${valueStart} -1 value)
+      string(APPEND lines "\t\tsetenv(\"${key}\", \"${value}\", 1);\n")
+    endforeach()
+    string(APPEND lines "\t}\n} const environment;\n} // namespace\n")
+    file(CONFIGURE OUTPUT ${envSource} CONTENT "${lines}")
+    target_sources(${name} PRIVATE ${envSource})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}"
+    PROPERTIES LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

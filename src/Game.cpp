@@ -138,12 +138,10 @@ bool Game::Initialize()
 	auto& config = Locator::engineConfig.value();
 	if (config.rendererType != rhi::RendererType::Noop)
 	{
+		// The rendering layer serves every renderer type but Noop through OpenGL,
+		// so the window must be one OpenGL can draw into.
 		uint32_t extraFlags = 0;
-		if (config.rendererType == rhi::RendererType::Metal)
-		{
-			extraFlags = SDL_WINDOW_METAL;
-		}
-		else if (config.rendererType == rhi::RendererType::OpenGL)
+		if (rhi::SupportedRendererType(config.rendererType) == rhi::RendererType::OpenGL)
 		{
 			extraFlags = SDL_WINDOW_OPENGL;
 		}

@@ -176,3 +176,23 @@ TEST_F(VelmorandCli, FatalErrorsReachStandardError)
 	EXPECT_EQ(result.exitCode, 1);
 	EXPECT_FALSE(result.err.empty());
 }
+
+TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
+{
+	// The default renderer type is served by OpenGL, here on the offscreen driver.
+	const auto game = MakeGame("game");
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	const auto shot = _dir / "shots" / "frame 3.png";
+	fs::create_directories(shot.parent_path());
+	const auto result = RunProgram(ProgramPath("velmorand"),
+	                               { "-n", "5", "-W", "320", "-H", "200", "-g", game.string(), "--screenshot-frame", "3",
+	                                 "--screenshot-path", shot.string() },
+	                               options);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("renderer Vulkan is not supported, falling back to OpenGL"), std::string::npos) << log;
+	EXPECT_NE(log.find("Screenshot (320x200) saved at " + shot.string()), std::string::npos) << log;
+	EXPECT_TRUE(fs::exists(shot));
+}

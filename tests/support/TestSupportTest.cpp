@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace velmorand::testing;
 
 TEST(TestSupport, RunCapturesOutputsExitCodeAndInput)
@@ -19,4 +21,10 @@ TEST(TestSupport, LogCaptureSeesOneLoggersRecords)
 	SPDLOG_LOGGER_ERROR(spdlog::get("scripting"), "value {}", 42);
 	SPDLOG_LOGGER_INFO(spdlog::get("game"), "elsewhere");
 	EXPECT_EQ(capture.Text(), "[error] value 42\n");
+}
+
+TEST(TestSupport, SuitesGetEveryEnvironmentEntry)
+{
+	EXPECT_STREQ(std::getenv("VELMORAND_A"), "1");
+	EXPECT_STREQ(std::getenv("VELMORAND_B"), "2");
 }

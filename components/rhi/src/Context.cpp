@@ -33,15 +33,15 @@ template <typename... Args> void Record(std::string_view call, fmt::format_strin
 	}
 }
 
-template <typename... Args>
-void Log(spdlog::level::level_enum level, fmt::format_string<Args...> format, Args&&... args)
-{
-	// The layer may run without the engine's loggers (tools, tests).
-	if (auto logger = spdlog::get("graphics"))
-	{
-		logger->log(level, format, std::forward<Args>(args)...);
-	}
-}
+// The layer may run without the engine's loggers (tools, tests).
+#define RHI_LOG(level, ...)                                                                                            \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (auto rhiLogger = spdlog::get("graphics"))                                                                  \
+		{                                                                                                              \
+			SPDLOG_LOGGER_CALL(rhiLogger, level, __VA_ARGS__);                                                         \
+		}                                                                                                              \
+	} while (false)
 
 // Used when the caller installs none: a fatal error cannot be ignored.
 class DefaultCallback final : public CallbackI
@@ -389,7 +389,7 @@ bool Ready(const char* call)
 {
 	if (!s_ctx)
 	{
-		Log(spdlog::level::err, "rhi: {} called before init", call);
+		RHI_LOG(spdlog::level::err, "rhi: {} called before init", call);
 		return false;
 	}
 	return true;
@@ -644,23 +644,18 @@ bool init(const Init& initDesc)
 	       initDesc.resolution.height, initDesc.resolution.reset);
 	if (s_ctx)
 	{
-		Log(spdlog::level::err, "rhi: already initialised");
+		RHI_LOG(spdlog::level::err, "rhi: already initialised");
 		return false;
 	}
 	auto ctx = std::make_unique<Context>();
 	ctx->init = initDesc;
 	ctx->callback = initDesc.callback != nullptr ? initDesc.callback : &ctx->defaultCallback;
 
-	RendererType type = initDesc.type;
-	if (type == RendererType::Count)
+	RendererType type = SupportedRendererType(initDesc.type);
+	if (initDesc.type != type && initDesc.type != RendererType::Count)
 	{
-		type = RendererType::OpenGL;
-	}
-	else if (type != RendererType::Noop && type != RendererType::OpenGL)
-	{
-		Log(spdlog::level::info, "rhi: renderer {} is not supported, falling back to {}", GetRendererName(type),
-		    GetRendererName(RendererType::OpenGL));
-		type = RendererType::OpenGL;
+		RHI_LOG(spdlog::level::info, "rhi: renderer {} is not supported, falling back to {}", GetRendererName(initDesc.type),
+		        GetRendererName(type));
 	}
 
 	if (type == RendererType::Noop)
@@ -673,7 +668,7 @@ bool init(const Init& initDesc)
 		ctx->renderer = createRendererGL(initDesc, error);
 		if (!ctx->renderer)
 		{
-			Log(spdlog::level::err, "rhi: cannot start {}: {}", GetRendererName(type), error);
+			RHI_LOG(spdlog::level::err, "rhi: cannot start {}: {}", GetRendererName(type), error);
 			return false;
 		}
 	}
@@ -863,7 +858,7 @@ void requestScreenShot(FrameBufferHandle handle, const char* filePath)
 	}
 	if (isValid(handle) && !s_ctx->frameBuffers.isAlive(handle.idx))
 	{
-		Log(spdlog::level::err, "rhi: screenshot of an invalid frame buffer");
+		RHI_LOG(spdlog::level::err, "rhi: screenshot of an invalid frame buffer");
 		return;
 	}
 	s_ctx->frame.screenShots.push_back({ handle, filePath });
@@ -1219,7 +1214,7 @@ ShaderHandle createShader(const Memory* mem)
 	if (blob.size() < 4 || (blob.compare(0, 4, "VSH ") != 0 && blob.compare(0, 4, "FSH ") != 0))
 	{
 		Record("createShader", "size={} handle=invalid", blob.size());
-		Log(spdlog::level::err, "rhi: shader blob without a stage tag");
+		RHI_LOG(spdlog::level::err, "rhi: shader blob without a stage tag");
 		return {};
 	}
 	const ShaderStage stage = blob[0] == 'V' ? ShaderStage::Vertex : ShaderStage::Fragment;
@@ -1306,7 +1301,7 @@ ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShad
 	if (!ctx.shaders.isAlive(vsh.idx) || !ctx.shaders.isAlive(fsh.idx))
 	{
 		Record("createProgram", "vsh={} fsh={} handle=invalid", HandleText(vsh.idx), HandleText(fsh.idx));
-		Log(spdlog::level::err, "rhi: program from an invalid shader");
+		RHI_LOG(spdlog::level::err, "rhi: program from an invalid shader");
 		return {};
 	}
 	std::vector<ProgramUniform> uniforms;
@@ -1386,8 +1381,8 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 	{
 		Record("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle=invalid", width,
 		       height, hasMips, numLayers, getName(format), flags);
-		Log(spdlog::level::err, "rhi: cannot create texture {}x{}x{} {}: {}", width, height, numLayers, getName(format),
-		    why);
+		RHI_LOG(spdlog::level::err, "rhi: cannot create texture {}x{}x{} {}: {}", width, height, numLayers,
+		        getName(format), why);
 		release(mem);
 		return TextureHandle {};
 	};
@@ -1512,7 +1507,7 @@ FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* handles, b
 	{
 		ctx.frameBuffers.markDying(idx);
 		ctx.frameBuffers.release(idx);
-		Log(spdlog::level::err, "rhi: frame buffer of textures {} is incomplete", list);
+		RHI_LOG(spdlog::level::err, "rhi: frame buffer of textures {} is incomplete", list);
 		Record("createFrameBuffer", "textures={} destroyTextures={} handle=invalid", list, destroyTextures);
 		return {};
 	}

@@ -23,6 +23,12 @@ enum class RendererType : int32_t
 	Count
 };
 
+// The back end that serves a request: Noop for Noop, OpenGL for everything else.
+constexpr RendererType SupportedRendererType(RendererType requested)
+{
+	return requested == RendererType::Noop ? RendererType::Noop : RendererType::OpenGL;
+}
+
 // The back end's display name ("Noop", "OpenGL", ...).
 const char* GetRendererName(RendererType type);
 
