@@ -629,3 +629,49 @@ TEST(CVVMMachine, GetStringStaysInsideTheData)
 }
 
 } // namespace
+
+// The error callback may stop the task whose instruction reported the error; the
+// instruction must then leave that task alone (ASan catches any use of it).
+TEST(CVVMMachine, ErrorCallbackStopsTheRunningTaskMidInstruction)
+{
+	struct Case
+	{
+		const char* name;
+		VMInstruction faulting; // pops from the empty stack
+	};
+	const std::vector<Case> cases = {
+		{ "POP", Op(Opcode::POP, 1, DataType::FLOAT, 1u) },
+		{ "JZ", Op(Opcode::JZ, 0, DataType::NONE, 0u) },
+		{ "SLEEP", Op(Opcode::SLEEP, 0, DataType::FLOAT) },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CVVM vm;
+		std::vector<uint32_t> stopped;
+		std::vector<ErrorCode> errors;
+		vm.Initialise(
+		    std::vector<NativeFunction> {}, nullptr, nullptr, [&](uint32_t id) { stopped.push_back(id); },
+		    [&](ErrorCode code, const std::string&, uint32_t)
+		    {
+			    errors.push_back(code);
+			    vm.StopTask(1);
+		    },
+		    nullptr, nullptr);
+		CVVMImageBuilder b;
+		b.globals = { "A", "B" };
+		const uint32_t start = b.Emit(c.faulting);
+		Increment(b, 2);
+		b.Emit(Op(Opcode::END, 0, DataType::NONE));
+		b.AddScript("S", start);
+		ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+		ASSERT_EQ(vm.StartScript("S", AllScriptTypes), 1u);
+		vm.RunTick(AllScriptTypes);
+		EXPECT_EQ(stopped, std::vector<uint32_t> { 1 });
+		ASSERT_FALSE(errors.empty());
+		EXPECT_EQ(errors.front(), ErrorCode::STACK_EMPTY);
+		EXPECT_TRUE(vm.GetTasks().empty());
+		EXPECT_EQ(vm.GetVariables().at(2).value.floatVal, 0.0f); // nothing after the fault ran
+		vm.RunTick(AllScriptTypes);
+	}
+}

@@ -1,5 +1,6 @@
 #include "velmorand/cvvm/CVVM.h"
 
+#include <iterator>
 #include <utility>
 
 namespace velmorand::cvvm
@@ -11,15 +12,6 @@ namespace
 const std::vector<NativeFunction> NoFunctions;
 
 } // namespace
-
-const std::array<CVVM::Handler, OpcodeCount> CVVM::Handlers = {
-	&CVVM::OpEnd,  &CVVM::OpJz,        &CVVM::OpPush,      &CVVM::OpPop,        &CVVM::OpAdd,       &CVVM::OpSys,
-	&CVVM::OpSub,  &CVVM::OpNeg,       &CVVM::OpMul,       &CVVM::OpDiv,        &CVVM::OpMod,       &CVVM::OpNot,
-	&CVVM::OpAnd,  &CVVM::OpOr,        &CVVM::OpEq,        &CVVM::OpNe,         &CVVM::OpGe,        &CVVM::OpLe,
-	&CVVM::OpGt,   &CVVM::OpLt,        &CVVM::OpJmp,       &CVVM::OpSleep,      &CVVM::OpExcept,    &CVVM::OpCast,
-	&CVVM::OpRun,  &CVVM::OpEndExcept, &CVVM::OpRetExcept, &CVVM::OpFailExcept, &CVVM::OpBrkExcept, &CVVM::OpSwap,
-	&CVVM::OpLine,
-};
 
 CVVM::CVVM() = default;
 
@@ -123,6 +115,7 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	}
 
 	_tasks.clear();
+	++_taskErasures;
 	_ticks = 0;
 	_currentLine = 0;
 	_highestTaskId = 0;
@@ -196,7 +189,10 @@ uint32_t CVVM::StartTask(const VMScript& script)
 	task.filename = script.filename;
 	task.type = script.type;
 
-	_tasks.insert_or_assign(taskId, std::move(task));
+	if (!_tasks.insert_or_assign(taskId, std::move(task)).second)
+	{
+		++_taskErasures; // an id reused after wrapping replaced a task
+	}
 	return taskId;
 }
 
@@ -250,6 +246,7 @@ void CVVM::StopTask(uint32_t taskId)
 		_currentStack = &_globalStack;
 	}
 	_tasks.erase(it);
+	++_taskErasures;
 }
 
 void CVVM::StopAllTasks()
@@ -278,70 +275,24 @@ void CVVM::StopScripts(const TaskPredicate& predicate)
 
 // ---- scheduler ------------------------------------------------------------------------
 
-void CVVM::ExecuteTask(VMTask& task)
-{
-	task.yield = false;
-	const bool wasInHandler = task.inExceptionHandler;
-	if (task.waitingTaskId == 0)
-	{
-		_currentStack = &task.stack;
-		_currentTaskRemoved = false;
-		for (;;)
-		{
-			++_executedInstructions;
-			_currentTask = &task;
-			const uint32_t address = task.instructionAddress;
-			const size_t size = _code.size();
-			const uint32_t code = address < size ? static_cast<uint32_t>(_code[address].code) : OpcodeCount;
-			if (code >= OpcodeCount) [[unlikely]]
-			{
-				// Every script should end in END; a run off the code or an unknown opcode
-				// ends the task as END would.
-				task.stop = true;
-				SignalError(ErrorCode::INVALID_OPERAND,
-				            address >= size ? "instruction address past the end of the code" : "invalid opcode",
-				            address);
-				break;
-			}
-			// Handlers read their operands before running a native, which may replace the code.
-			(this->*Handlers[code])(task, _code[address]);
-			if (_currentTaskRemoved)
-			{
-				// Stopped by its own native: the record is gone.
-				_currentTaskRemoved = false;
-				return;
-			}
-			if (task.stop || task.yield || task.waitingTaskId != 0 || task.inExceptionHandler != wasInHandler)
-			{
-				break;
-			}
-			++task.instructionAddress;
-		}
-	}
-	_currentTask = nullptr;
-}
-
 void CVVM::RunTick(uint32_t typeMask)
 {
 	// Every pass walks by id, looking up the next task after the one just visited, so
-	// natives that stop or start tasks while a pass runs never invalidate the walk.
+	// natives that stop or start tasks while a pass runs never invalidate the walk. The
+	// lookup is needed only after a removal: otherwise the visited task's iterator is
+	// still valid and its successor is the next id (tasks started meanwhile included).
 	const auto forEach = [this](bool matchingOnly, uint32_t mask, auto&& visit)
 	{
-		uint32_t lastId = 0;
-		bool first = true;
-		for (;;)
+		auto it = _tasks.begin();
+		while (it != _tasks.end())
 		{
-			auto it = first ? _tasks.begin() : _tasks.upper_bound(lastId);
-			if (it == _tasks.end())
-			{
-				break;
-			}
-			first = false;
-			lastId = it->first;
+			const uint32_t lastId = it->first;
+			const uint64_t erasures = _taskErasures;
 			if (!matchingOnly || MatchesMask(it->second.type, mask))
 			{
 				visit(it->second);
 			}
+			it = erasures == _taskErasures ? std::next(it) : _tasks.upper_bound(lastId);
 		}
 	};
 
@@ -434,12 +385,18 @@ std::string CVVM::GetString(uint32_t offset) const
 	return std::string(begin, length);
 }
 
+void CVVM::StackError(ErrorCode code)
+{
+	SignalError(code, std::string(), 0);
+}
+
 void CVVM::SignalError(ErrorCode code, const std::string& text, uint32_t datum)
 {
 	if (_error)
 	{
 		_error(code, text, datum);
 	}
+	_calledOut = true;
 }
 
 } // namespace velmorand::cvvm

@@ -81,52 +81,62 @@ float FlipSign(float value)
 
 // ---- control flow ---------------------------------------------------------------------
 
-void CVVM::OpEnd(VMTask& task, const VMInstruction& /*instruction*/)
+inline void CVVM::OpEnd(VMTask& task, const VMInstruction& /*instruction*/)
 {
 	task.stop = true;
 }
 
-void CVVM::Jump(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::Jump(VMTask& task, uint32_t jumpMode, uint32_t target)
 {
-	if (instruction.mode == mode::Forward)
+	if (jumpMode == mode::Forward)
 	{
 		// The run goes on at the target once ExecuteTask steps past this instruction.
-		task.instructionAddress = instruction.data.uintVal - 1;
+		task.instructionAddress = target - 1;
 	}
 	else
 	{
-		task.instructionAddress = instruction.data.uintVal;
+		task.instructionAddress = target;
 		task.yield = true;
 	}
 }
 
-void CVVM::OpJz(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpJz(VMTask& task, const VMInstruction& instruction)
 {
-	// A copy: the pop may report an error whose callback loads other code.
-	const VMInstruction jump = instruction;
-	if (PopWithType().value.uintVal != 0)
+	// Read first: the pop may report an error whose callback loads other code.
+	const uint32_t jumpMode = instruction.mode;
+	const uint32_t target = instruction.data.uintVal;
+	const uint32_t condition = PopWithType().value.uintVal;
+	if (_currentTaskRemoved)
+	{
+		return; // the pop's error callback stopped the task: its record is gone
+	}
+	if (condition != 0)
 	{
 		task.ticks = 1;
 		return;
 	}
-	Jump(task, jump);
+	Jump(task, jumpMode, target);
 }
 
-void CVVM::OpJmp(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpJmp(VMTask& task, const VMInstruction& instruction)
 {
-	Jump(task, instruction);
+	Jump(task, instruction.mode, instruction.data.uintVal);
 }
 
-void CVVM::OpSleep(VMTask& task, const VMInstruction& /*instruction*/)
+inline void CVVM::OpSleep(VMTask& task, const VMInstruction& /*instruction*/)
 {
 	const float seconds = PopWithType().value.floatVal;
+	if (_currentTaskRemoved)
+	{
+		return; // stopped by the pop's error callback
+	}
 	// Ten ticks a second.
 	const auto due = static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(seconds * 10.0f)));
 	task.sleeping = !(due < task.ticks);
 	PushBool(!task.sleeping);
 }
 
-void CVVM::OpRun(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpRun(VMTask& task, const VMInstruction& instruction)
 {
 	const uint32_t scriptId = instruction.data.uintVal;
 	const uint32_t runMode = instruction.mode; // read before any callback runs
@@ -141,13 +151,17 @@ void CVVM::OpRun(VMTask& task, const VMInstruction& instruction)
 	{
 		SignalError(ErrorCode::SCRIPT_ID_NOT_FOUND, std::string(), scriptId);
 	}
+	if (_currentTaskRemoved)
+	{
+		return; // an error callback stopped the task: there is nobody left to wait
+	}
 	if (runMode == mode::Wait)
 	{
 		task.waitingTaskId = taskId;
 	}
 }
 
-void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	const int32_t id = instruction.data.intVal;
 	const auto& functions = GetFunctions();
@@ -171,6 +185,7 @@ void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
 		{
 			_nativeCallExit(nativeId);
 		}
+		_calledOut = true;
 		return;
 	}
 	for (int32_t i = 0; i < function.stackIn; ++i)
@@ -183,16 +198,16 @@ void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpLine(VMTask& /*task*/, const VMInstruction& /*instruction*/) {}
+inline void CVVM::OpLine(VMTask& /*task*/, const VMInstruction& /*instruction*/) {}
 
 // ---- exception handlers ---------------------------------------------------------------
 
-void CVVM::OpExcept(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpExcept(VMTask& task, const VMInstruction& instruction)
 {
 	task.exceptionHandlerIps.push_back(instruction.data.uintVal);
 }
 
-void CVVM::OpEndExcept(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpEndExcept(VMTask& task, const VMInstruction& instruction)
 {
 	if (instruction.mode == mode::EndBlock)
 	{
@@ -206,14 +221,14 @@ void CVVM::OpEndExcept(VMTask& task, const VMInstruction& instruction)
 	task.yield = true;
 }
 
-void CVVM::OpRetExcept(VMTask& task, const VMInstruction& /*instruction*/)
+inline void CVVM::OpRetExcept(VMTask& task, const VMInstruction& /*instruction*/)
 {
 	task.instructionAddress = task.prevInstructionAddress;
 	task.prevInstructionAddress = 0;
 	task.inExceptionHandler = false;
 }
 
-void CVVM::OpFailExcept(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpFailExcept(VMTask& task, const VMInstruction& instruction)
 {
 	const int64_t index = static_cast<int64_t>(task.currentExceptionHandlerIndex) + 1;
 	task.currentExceptionHandlerIndex = static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX));
@@ -227,7 +242,7 @@ void CVVM::OpFailExcept(VMTask& task, const VMInstruction& instruction)
 	task.instructionAddress = task.exceptionHandlerIps[static_cast<size_t>(count - 1 - index)] - 1;
 }
 
-void CVVM::OpBrkExcept(VMTask& task, const VMInstruction& /*instruction*/)
+inline void CVVM::OpBrkExcept(VMTask& task, const VMInstruction& /*instruction*/)
 {
 	task.exceptionHandlerIps.clear();
 	++task.instructionAddress;
@@ -237,7 +252,7 @@ void CVVM::OpBrkExcept(VMTask& task, const VMInstruction& /*instruction*/)
 
 // ---- variables ------------------------------------------------------------------------
 
-void CVVM::OpPush(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpPush(VMTask& task, const VMInstruction& instruction)
 {
 	if (instruction.mode == mode::Immediate)
 	{
@@ -254,58 +269,72 @@ void CVVM::OpPush(VMTask& task, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpPop(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpPop(VMTask& task, const VMInstruction& instruction)
 {
+	// Operands read first: a callback may replace the code.
+	const uint32_t popMode = instruction.mode;
+	const uint32_t id = instruction.data.uintVal;
 	const VMTypedValue value = PopWithType();
-	if (instruction.mode != mode::Reference)
+	if (popMode != mode::Reference || _currentTaskRemoved)
 	{
-		return;
+		return; // no variable, or the pop's error callback stopped the task
 	}
-	VMVar* variable = VariableOperand(task, instruction.data.uintVal);
+	VMVar* variable = VariableOperand(task, id);
 	if (variable == nullptr)
 	{
 		return;
 	}
-	const VMVar old = *variable;
-	if (value.type == DataType::OBJECT && _addReference)
+	const DataType oldType = variable->type;
+	const VMValue oldValue = variable->value;
+	const bool addsReference = value.type == DataType::OBJECT && _addReference;
+	const bool removesReference = oldType == DataType::OBJECT && _removeReference;
+	if (!addsReference && !removesReference) [[likely]]
+	{
+		variable->type = value.type;
+		variable->value = value.value;
+		return;
+	}
+	if (addsReference)
 	{
 		_addReference(value.value.uintVal);
 	}
-	if (old.type == DataType::OBJECT && _removeReference)
+	if (removesReference)
 	{
-		_removeReference(old.value.uintVal);
+		_removeReference(oldValue.uintVal);
 	}
+	_calledOut = true;
 	// Looked up again: a reference callback may have stopped the task.
 	if (_currentTaskRemoved)
 	{
 		return;
 	}
-	if (VMVar* target = FindVariable(task, instruction.data.uintVal))
+	if (VMVar* target = FindVariable(task, id))
 	{
 		target->type = value.type;
 		target->value = value.value;
 	}
 }
 
-void CVVM::OpCast(VMTask& task, const VMInstruction& instruction)
+inline void CVVM::OpCast(VMTask& task, const VMInstruction& instruction)
 {
 	if (instruction.mode == mode::ResetVariable)
 	{
-		VMVar* variable = VariableOperand(task, instruction.data.uintVal);
+		const uint32_t id = instruction.data.uintVal;
+		VMVar* variable = VariableOperand(task, id);
 		if (variable == nullptr)
 		{
 			return;
 		}
-		const VMVar old = *variable;
-		if (old.type == DataType::OBJECT && _removeReference)
+		if (variable->type == DataType::OBJECT && _removeReference)
 		{
-			_removeReference(old.value.uintVal);
+			_removeReference(variable->value.uintVal);
+			_calledOut = true;
 		}
 		if (_currentTaskRemoved)
 		{
 			return;
 		}
-		if (VMVar* target = FindVariable(task, instruction.data.uintVal))
+		if (VMVar* target = FindVariable(task, id))
 		{
 			target->type = DataType::FLOAT;
 			target->value = VMValue(0.0f);
@@ -318,7 +347,7 @@ void CVVM::OpCast(VMTask& task, const VMInstruction& instruction)
 
 // ---- arithmetic -----------------------------------------------------------------------
 
-void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	switch (instruction.type)
 	{
@@ -353,7 +382,7 @@ void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpSub(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpSub(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	switch (instruction.type)
 	{
@@ -388,7 +417,7 @@ void CVVM::OpSub(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpNeg(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpNeg(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	switch (instruction.type)
 	{
@@ -413,7 +442,7 @@ void CVVM::OpNeg(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpMul(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpMul(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	switch (instruction.type)
 	{
@@ -449,7 +478,7 @@ void CVVM::OpMul(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	switch (instruction.type)
 	{
@@ -505,7 +534,7 @@ void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-void CVVM::OpMod(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpMod(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	switch (instruction.type)
 	{
@@ -562,26 +591,26 @@ void CVVM::OpMod(VMTask& /*task*/, const VMInstruction& instruction)
 
 // ---- logic and comparisons ------------------------------------------------------------
 
-void CVVM::OpNot(VMTask& /*task*/, const VMInstruction& /*instruction*/)
+inline void CVVM::OpNot(VMTask& /*task*/, const VMInstruction& /*instruction*/)
 {
 	PushBool(Pop() == 0);
 }
 
-void CVVM::OpAnd(VMTask& /*task*/, const VMInstruction& /*instruction*/)
+inline void CVVM::OpAnd(VMTask& /*task*/, const VMInstruction& /*instruction*/)
 {
 	const uint32_t b = Pop();
 	const uint32_t a = Pop();
 	PushBool(a != 0 && b != 0);
 }
 
-void CVVM::OpOr(VMTask& /*task*/, const VMInstruction& /*instruction*/)
+inline void CVVM::OpOr(VMTask& /*task*/, const VMInstruction& /*instruction*/)
 {
 	const uint32_t b = Pop();
 	const uint32_t a = Pop();
 	PushBool(a != 0 || b != 0);
 }
 
-void CVVM::Equality(const VMInstruction& instruction, bool negate)
+inline void CVVM::Equality(const VMInstruction& instruction, bool negate)
 {
 	switch (instruction.type)
 	{
@@ -616,17 +645,17 @@ void CVVM::Equality(const VMInstruction& instruction, bool negate)
 	}
 }
 
-void CVVM::OpEq(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpEq(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	Equality(instruction, false);
 }
 
-void CVVM::OpNe(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpNe(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	Equality(instruction, true);
 }
 
-void CVVM::Compare(const VMInstruction& instruction, Opcode op)
+inline void CVVM::Compare(const VMInstruction& instruction, Opcode op)
 {
 	bool result = false;
 	switch (instruction.type)
@@ -682,29 +711,29 @@ void CVVM::Compare(const VMInstruction& instruction, Opcode op)
 	PushBool(result);
 }
 
-void CVVM::OpGe(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpGe(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	Compare(instruction, Opcode::GE);
 }
 
-void CVVM::OpLe(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpLe(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	Compare(instruction, Opcode::LE);
 }
 
-void CVVM::OpGt(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpGt(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	Compare(instruction, Opcode::GT);
 }
 
-void CVVM::OpLt(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpLt(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	Compare(instruction, Opcode::LT);
 }
 
 // ---- stack shuffling ------------------------------------------------------------------
 
-void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
 {
 	if (instruction.type == DataType::INT)
 	{
@@ -740,6 +769,174 @@ void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
 	{
 		Push(popped[i].value, popped[i].type);
 	}
+}
+
+// ---- dispatch -------------------------------------------------------------------------
+
+void CVVM::ExecuteTask(VMTask& task)
+{
+	task.yield = false;
+	const bool wasInHandler = task.inExceptionHandler;
+	if (task.waitingTaskId == 0)
+	{
+		_currentStack = &task.stack;
+		_currentTaskRemoved = false;
+		_currentTask = &task;
+		_calledOut = false;
+		// Only a callback can replace the code: the view is refreshed after one.
+		const VMInstruction* code = _code.data();
+		size_t codeSize = _code.size();
+		for (;;)
+		{
+			++_executedInstructions;
+			const uint32_t address = task.instructionAddress;
+			if (address >= codeSize) [[unlikely]]
+			{
+				// Every script should end in END; a run off the code ends the task as END would.
+				task.stop = true;
+				SignalError(ErrorCode::INVALID_OPERAND, "instruction address past the end of the code", address);
+				break;
+			}
+			// Handlers read their operands before running a native, which may replace the code.
+			const VMInstruction& instruction = code[address];
+			bool settle = false; // the instruction may have ended the run
+			switch (instruction.code)
+			{
+			// Stack and variable operations end the run only through a callback.
+			case Opcode::PUSH:
+				OpPush(task, instruction);
+				break;
+			case Opcode::POP:
+				OpPop(task, instruction);
+				break;
+			case Opcode::ADD:
+				OpAdd(task, instruction);
+				break;
+			case Opcode::SYS:
+				OpSys(task, instruction);
+				break;
+			case Opcode::SUB:
+				OpSub(task, instruction);
+				break;
+			case Opcode::NEG:
+				OpNeg(task, instruction);
+				break;
+			case Opcode::MUL:
+				OpMul(task, instruction);
+				break;
+			case Opcode::DIV:
+				OpDiv(task, instruction);
+				break;
+			case Opcode::MOD:
+				OpMod(task, instruction);
+				break;
+			case Opcode::NOT:
+				OpNot(task, instruction);
+				break;
+			case Opcode::AND:
+				OpAnd(task, instruction);
+				break;
+			case Opcode::OR:
+				OpOr(task, instruction);
+				break;
+			case Opcode::EQ:
+				OpEq(task, instruction);
+				break;
+			case Opcode::NE:
+				OpNe(task, instruction);
+				break;
+			case Opcode::GE:
+				OpGe(task, instruction);
+				break;
+			case Opcode::LE:
+				OpLe(task, instruction);
+				break;
+			case Opcode::GT:
+				OpGt(task, instruction);
+				break;
+			case Opcode::LT:
+				OpLt(task, instruction);
+				break;
+			case Opcode::SLEEP:
+				OpSleep(task, instruction);
+				break;
+			case Opcode::EXCEPT:
+				OpExcept(task, instruction);
+				break;
+			case Opcode::CAST:
+				OpCast(task, instruction);
+				break;
+			case Opcode::SWAP:
+				OpSwap(task, instruction);
+				break;
+			case Opcode::LINE:
+				OpLine(task, instruction);
+				break;
+			// Control transfers.
+			case Opcode::END:
+				OpEnd(task, instruction);
+				settle = true;
+				break;
+			case Opcode::JZ:
+				OpJz(task, instruction);
+				settle = true;
+				break;
+			case Opcode::JMP:
+				OpJmp(task, instruction);
+				settle = true;
+				break;
+			case Opcode::RUN:
+				OpRun(task, instruction);
+				settle = true;
+				break;
+			case Opcode::ENDEXCEPT:
+				OpEndExcept(task, instruction);
+				settle = true;
+				break;
+			case Opcode::RETEXCEPT:
+				OpRetExcept(task, instruction);
+				settle = true;
+				break;
+			case Opcode::FAILEXCEPT:
+				OpFailExcept(task, instruction);
+				settle = true;
+				break;
+			case Opcode::BRKEXCEPT:
+				OpBrkExcept(task, instruction);
+				settle = true;
+				break;
+			default:
+				// An unknown opcode ends the task as END would.
+				task.stop = true;
+				SignalError(ErrorCode::INVALID_OPERAND, "invalid opcode", address);
+				settle = true;
+				break;
+			}
+			if (settle || _calledOut) [[unlikely]]
+			{
+				if (_calledOut)
+				{
+					_calledOut = false;
+					if (_currentTaskRemoved)
+					{
+						// Stopped by a callback: the record is gone.
+						_currentTaskRemoved = false;
+						return;
+					}
+					// A callback may have run another task or loaded other code.
+					_currentTask = &task;
+					code = _code.data();
+					codeSize = _code.size();
+				}
+				if (task.stop || task.yield || task.waitingTaskId != 0 || task.inExceptionHandler != wasInHandler)
+				{
+					break;
+				}
+			}
+			++task.instructionAddress;
+		}
+	}
+	_currentTask = nullptr;
 }
 
 } // namespace velmorand::cvvm

@@ -71,19 +71,19 @@ public:
 	void StopScripts(const TaskPredicate& predicate);
 
 	// Stack operations on the current stack (a task's while it is scheduled, else the global one).
-	void Push(VMValue value, DataType type)
+	[[gnu::always_inline]] void Push(VMValue value, DataType type)
 	{
 		if (_currentStack->Push(value, type) != ErrorCode::SUCCESS) [[unlikely]]
 		{
-			SignalError(ErrorCode::STACK_FULL, std::string(), 0);
+			StackError(ErrorCode::STACK_FULL);
 		}
 	}
-	VMTypedValue PopWithType()
+	[[gnu::always_inline]] VMTypedValue PopWithType()
 	{
 		VMTypedValue result;
 		if (_currentStack->PopWithType(result) != ErrorCode::SUCCESS) [[unlikely]]
 		{
-			SignalError(ErrorCode::STACK_EMPTY, std::string(), 0);
+			StackError(ErrorCode::STACK_EMPTY);
 		}
 		return result;
 	}
@@ -124,7 +124,8 @@ public:
 	[[nodiscard]] uint32_t GetExecutedInstructions() const { return _executedInstructions; }
 
 private:
-	using Handler = void (CVVM::*)(VMTask& task, const VMInstruction& instruction);
+	// Out of line so the inlined stack operations stay small.
+	[[gnu::cold, gnu::noinline]] void StackError(ErrorCode code);
 
 	void Bind(NativeCallEnterCallback nativeCallEnter, NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask,
 	          ErrorCallback error, AddReferenceCallback addReference, RemoveReferenceCallback removeReference);
@@ -152,7 +153,7 @@ private:
 	void StoreVariable(VMVar& variable, VMTypedValue value);
 	void ReleaseObject(const VMVar& variable);
 
-	// One per opcode, indexed by the opcode.
+	// One per opcode; ExecuteTask dispatches to them with a switch and inlines them.
 	void OpEnd(VMTask& task, const VMInstruction& instruction);
 	void OpJz(VMTask& task, const VMInstruction& instruction);
 	void OpPush(VMTask& task, const VMInstruction& instruction);
@@ -185,7 +186,7 @@ private:
 	void OpSwap(VMTask& task, const VMInstruction& instruction);
 	void OpLine(VMTask& task, const VMInstruction& instruction);
 
-	void Jump(VMTask& task, const VMInstruction& instruction);
+	void Jump(VMTask& task, uint32_t jumpMode, uint32_t target);
 	void Compare(const VMInstruction& instruction, Opcode op);
 	void Equality(const VMInstruction& instruction, bool negate);
 
@@ -197,9 +198,15 @@ private:
 	VMStack _globalStack;
 	VMTask* _currentTask = nullptr;
 	VMStack* _currentStack = &_globalStack;
-	bool _currentTaskRemoved = false; // the executing task was stopped by its own native
+	bool _currentTaskRemoved = false; // the executing task was stopped by a callback
+	// Set once a callback (error, native, reference) has returned: only a callback can stop
+	// the running task, replace the code or re-enter the scheduler, so the dispatch loop
+	// re-checks its state after an instruction only when this is set or the instruction
+	// is a control transfer.
+	bool _calledOut = false;
 	std::vector<VMVar> _variables;
 	std::map<uint32_t, VMTask> _tasks;
+	uint64_t _taskErasures = 0; // bumped whenever a task leaves the table, so walks know to look up again
 	uint32_t _ticks = 0;
 	uint32_t _currentLine = 0;
 	uint32_t _highestTaskId = 0;
@@ -215,8 +222,6 @@ private:
 	AddReferenceCallback _addReference;
 	RemoveReferenceCallback _removeReference;
 	VMVar _scratch; // handed out for variable ids that name nothing
-
-	static const std::array<Handler, OpcodeCount> Handlers;
 };
 
 } // namespace velmorand::cvvm
