@@ -45,11 +45,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	namespace tools = velmorand::tools;
 	cxxopts::Options options("anminspect", "Inspect and extract files from Corvalis ANM files.");
 
-	options.add_options()                                            //
-	    ("h,help", "Display this help message.")                     //
-	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()) //
-	    ;
-	options.positional_help("[read|write] [OPTION...]");
+	tools::AddHelpAndSubcommand(options, "[read|write] [OPTION...]");
 	options.add_options()                                                                            //
 	    ("H,header", "Print Header Contents.", cxxopts::value<std::vector<std::string>>())           //
 	    ("l,list-keyframes", "List Keyframes.", cxxopts::value<std::vector<std::string>>())          //
@@ -59,44 +55,29 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("o,output", "Output file (required).", cxxopts::value<std::string>())    //
 	    ("i,input-mesh", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
-	options.parse_positional({ "subcommand" });
 
 	const auto result = tools::ParseOrExit(options, argc, argv);
+	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	{
+		exitCode = *stop;
+		return false;
+	}
 	exitCode = tools::Failure;
-	if (result["help"].as<bool>())
-	{
-		tools::PrintHelp(options, stdout);
-		exitCode = tools::Success;
-		return false;
-	}
-	if (result.count("subcommand") == 0)
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
 
 	const auto subcommand = result["subcommand"].as<std::string>();
 	if (subcommand == "read")
 	{
-		struct View
-		{
-			const char* option;
-			Arguments::Mode mode;
-		};
-		constexpr View views[] = {
+		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
 			{ "header", Arguments::Mode::Header },
 			{ "list-keyframes", Arguments::Mode::ListKeyframes },
 			{ "keyframe-content", Arguments::Mode::KeyframeContent },
 		};
-		for (const auto& view : views)
+		if (const auto* view = tools::FirstPresent(result, views))
 		{
-			if (result.count(view.option) != 0)
-			{
-				args.mode = view.mode;
-				args.read.filenames = tools::PathListOption(result, view.option);
-				exitCode = tools::Success;
-				return true;
-			}
+			args.mode = view->value;
+			args.read.filenames = tools::PathListOption(result, view->option);
+			exitCode = tools::Success;
+			return true;
 		}
 		tools::PrintHelp(options, stderr);
 		return false;
@@ -110,10 +91,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		}
 		args.mode = Arguments::Mode::Write;
 		args.write.outFilename = tools::PathOption(result, "output");
-		if (result.count("input-mesh") != 0)
-		{
-			args.write.inFilename = tools::PathOption(result, "input-mesh");
-		}
+		args.write.inFilename = tools::OptionalPathOption(result, "input-mesh");
 		exitCode = tools::Success;
 		return true;
 	}
@@ -211,9 +189,7 @@ int main(int argc, char** argv)
 		ANMFile file;
 		if (const auto result = file.Open(path); result != ANMResult::Success)
 		{
-			std::fflush(stdout);
-			std::fprintf(stderr, "%s\n", std::string(velmorand::anm::ResultToStr(result)).c_str());
-			exitCode |= 1;
+			exitCode |= velmorand::tools::ReportFailure(velmorand::anm::ResultToStr(result));
 			continue;
 		}
 		switch (args.mode)

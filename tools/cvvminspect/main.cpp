@@ -48,10 +48,7 @@ struct Arguments
 Arguments ParseArguments(int argc, char** argv)
 {
 	cxxopts::Options options("cvvminspect", "Inspect and extract files from Corvalis Virtual Machine files.");
-	options.add_options()                                             //
-	    ("h,help", "Display this help message.")                      //
-	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()); //
-	options.positional_help("[read] [OPTION...]");
+	tools::AddHelpAndSubcommand(options, "[read] [OPTION...]");
 	options.add_options("read")                                                    //
 	    ("I,info", "Print info.", cxxopts::value<std::string>())                   //
 	    ("A,all", "Print all relevant data.", cxxopts::value<std::string>())       //
@@ -66,7 +63,6 @@ Arguments ParseArguments(int argc, char** argv)
 	    ("T,tasks", "Print active tasks.", cxxopts::value<std::string>())          //
 	    ("R,rtinfo", "Print runtime info.", cxxopts::value<std::string>())         //
 	    ("n,name", "Object name", cxxopts::value<std::string>());                  //
-	options.parse_positional({ "subcommand" });
 
 	const auto result = tools::ParseOrExit(options, argc, argv);
 	if (result.count("help") != 0)
@@ -79,7 +75,7 @@ Arguments ParseArguments(int argc, char** argv)
 	}
 
 	// The first action present in this order wins.
-	static const std::pair<const char*, Arguments::Action> actions[] = {
+	constexpr tools::OptionChoice<Arguments::Action> actions[] = {
 		{ "info", Arguments::Action::Info },       { "all", Arguments::Action::All },
 		{ "header", Arguments::Action::Header },   { "globals", Arguments::Action::Globals },
 		{ "code", Arguments::Action::Code },       { "autostart", Arguments::Action::Autostart },
@@ -87,22 +83,20 @@ Arguments ParseArguments(int argc, char** argv)
 		{ "stack", Arguments::Action::Stack },     { "values", Arguments::Action::Values },
 		{ "tasks", Arguments::Action::Tasks },     { "rtinfo", Arguments::Action::RtInfo },
 	};
-	for (const auto& [name, action] : actions)
+	const auto* choice = tools::FirstPresent(result, actions);
+	if (choice == nullptr)
 	{
-		if (result.count(name) == 0)
-		{
-			continue;
-		}
-		Arguments args;
-		args.action = action;
-		args.path = tools::PathOption(result, name);
-		if ((action == Arguments::Action::Code || action == Arguments::Action::Scripts) && result.count("name") != 0)
-		{
-			args.filter = result["name"].as<std::string>();
-		}
-		return args;
+		tools::UsageAndExit(options);
 	}
-	tools::UsageAndExit(options);
+	Arguments args;
+	args.action = choice->value;
+	args.path = tools::PathOption(result, choice->option);
+	if ((args.action == Arguments::Action::Code || args.action == Arguments::Action::Scripts) &&
+	    result.count("name") != 0)
+	{
+		args.filter = result["name"].as<std::string>();
+	}
+	return args;
 }
 
 // ---- names ----------------------------------------------------------------------------

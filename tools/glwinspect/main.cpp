@@ -83,11 +83,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	namespace tools = velmorand::tools;
 	cxxopts::Options options("glwinspect", "Inspect and extract information from Corvalis GLW files.");
 
-	options.add_options()                                            //
-	    ("h,help", "Display this help message.")                     //
-	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()) //
-	    ;
-	options.positional_help("[read|write|extract] [OPTION...]");
+	tools::AddHelpAndSubcommand(options, "[read|write|extract] [OPTION...]");
 	options.add_options()                                                                    //
 	    ("l,list-glows", "List glows.", cxxopts::value<std::vector<std::string>>())          //
 	    ("g,glow-content", "View Glow Contents", cxxopts::value<std::vector<std::string>>()) //
@@ -96,40 +92,30 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("o,output", "Output file (required).", cxxopts::value<std::string>())    //
 	    ("i,input-glow", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
-	options.parse_positional({ "subcommand" });
 
 	const auto result = tools::ParseOrExit(options, argc, argv);
+	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	{
+		exitCode = *stop;
+		return false;
+	}
 	exitCode = tools::Failure;
-	if (result["help"].as<bool>())
-	{
-		tools::PrintHelp(options, stdout);
-		exitCode = tools::Success;
-		return false;
-	}
-	if (result.count("subcommand") == 0)
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
 
 	const auto subcommand = result["subcommand"].as<std::string>();
 	if (subcommand == "read")
 	{
-		if (result.count("list-glows") != 0)
-		{
-			args.mode = Arguments::Mode::ListGlows;
-			args.read.filenames = tools::PathListOption(result, "list-glows");
-		}
-		else if (result.count("glow-content") != 0)
-		{
-			args.mode = Arguments::Mode::GlowContent;
-			args.read.filenames = tools::PathListOption(result, "glow-content");
-		}
-		else
+		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
+			{ "list-glows", Arguments::Mode::ListGlows },
+			{ "glow-content", Arguments::Mode::GlowContent },
+		};
+		const auto* view = tools::FirstPresent(result, views);
+		if (view == nullptr)
 		{
 			tools::PrintHelp(options, stderr);
 			return false;
 		}
+		args.mode = view->value;
+		args.read.filenames = tools::PathListOption(result, view->option);
 	}
 	else if (subcommand == "write")
 	{
@@ -140,10 +126,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		}
 		args.mode = Arguments::Mode::Write;
 		args.write.outFilename = tools::PathOption(result, "output");
-		if (result.count("input-glow") != 0)
-		{
-			args.write.inFilename = tools::PathOption(result, "input-glow");
-		}
+		args.write.inFilename = tools::OptionalPathOption(result, "input-glow");
 	}
 	else if (subcommand == "extract")
 	{
@@ -341,9 +324,7 @@ int main(int argc, char** argv)
 		GLWFile file;
 		if (const auto result = file.Open(path); result != GLWResult::Success)
 		{
-			std::fflush(stdout);
-			std::fprintf(stderr, "%s\n", std::string(velmorand::glw::ResultToStr(result)).c_str());
-			exitCode |= 1;
+			exitCode |= velmorand::tools::ReportFailure(velmorand::glw::ResultToStr(result));
 			continue;
 		}
 		if (args.mode == Arguments::Mode::ListGlows)

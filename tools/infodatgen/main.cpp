@@ -48,16 +48,9 @@ bool ParseArguments(int argc, char** argv, std::filesystem::path& output, int& e
 	    ("o,output-file", "Where to generate file.", cxxopts::value<std::string>());
 
 	const auto result = velmorand::tools::ParseOrExit(options, argc, argv);
-	if (result["help"].as<bool>())
+	if (const auto stop = velmorand::tools::HelpOrMissing(options, result, "output-file"))
 	{
-		velmorand::tools::PrintHelp(options, stdout);
-		exitCode = velmorand::tools::Success;
-		return false;
-	}
-	if (result.count("output-file") == 0)
-	{
-		velmorand::tools::PrintHelp(options, stderr);
-		exitCode = velmorand::tools::Failure;
+		exitCode = *stop;
 		return false;
 	}
 	output = velmorand::tools::PathOption(result, "output-file");

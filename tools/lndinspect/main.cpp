@@ -76,11 +76,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	using Paths = std::vector<std::string>;
 	cxxopts::Options options("lndinspect", "Inspect and extract files from Corvalis LND files.");
 
-	options.add_options()                                            //
-	    ("h,help", "Display this help message.")                     //
-	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()) //
-	    ;
-	options.positional_help("[read|write] [OPTION...]");
+	tools::AddHelpAndSubcommand(options, "[read|write] [OPTION...]");
 	options.add_options("read")                                                                          //
 	    ("H,header", "Print Header Contents.", cxxopts::value<Paths>())                                  //
 	    ("l,low-resolution-textures", "Print Low Resolution Texture Contents.", cxxopts::value<Paths>()) //
@@ -99,31 +95,19 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	     cxxopts::value<Paths>())                                                                                //
 	    ("points", "Points in height map in format \"x1 y1 z1, x2 y2 z2\" (3 floats).", cxxopts::value<Paths>()) //
 	    ;
-	options.parse_positional({ "subcommand" });
 
 	const auto result = tools::ParseOrExit(options, argc, argv);
+	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	{
+		exitCode = *stop;
+		return false;
+	}
 	exitCode = tools::Failure;
-	if (result["help"].as<bool>())
-	{
-		tools::PrintHelp(options, stdout);
-		exitCode = tools::Success;
-		return false;
-	}
-	if (result.count("subcommand") == 0)
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
 
 	const auto subcommand = result["subcommand"].as<std::string>();
 	if (subcommand == "read")
 	{
-		struct View
-		{
-			const char* option;
-			Arguments::Mode mode;
-		};
-		constexpr View views[] = {
+		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
 			{ "header", Arguments::Mode::Header },
 			{ "low-resolution-textures", Arguments::Mode::LowResolutionTextures },
 			{ "blocks", Arguments::Mode::Blocks },
@@ -132,15 +116,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			{ "extra", Arguments::Mode::Extra },
 			{ "unaccounted", Arguments::Mode::Unaccounted },
 		};
-		for (const auto& view : views)
+		if (const auto* view = tools::FirstPresent(result, views))
 		{
-			if (result.count(view.option) != 0)
-			{
-				args.mode = view.mode;
-				args.read.filenames = tools::PathListOption(result, view.option);
-				exitCode = tools::Success;
-				return true;
-			}
+			args.mode = view->value;
+			args.read.filenames = tools::PathListOption(result, view->option);
+			exitCode = tools::Success;
+			return true;
 		}
 		tools::PrintHelp(options, stderr);
 		return false;
@@ -159,14 +140,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	args.mode = Arguments::Mode::Write;
 	args.write.outFilename = tools::PathOption(result, "output");
 	args.write.terrainType = tools::ValueOrExit<uint16_t>(result, "terrain-type");
-	if (result.count("noise-map") != 0)
-	{
-		args.write.noiseMapFilename = tools::PathOption(result, "noise-map");
-	}
-	if (result.count("bump-map") != 0)
-	{
-		args.write.bumpMapFilename = tools::PathOption(result, "bump-map");
-	}
+	args.write.noiseMapFilename = tools::OptionalPathOption(result, "noise-map");
+	args.write.bumpMapFilename = tools::OptionalPathOption(result, "bump-map");
 	if (result.count("material-array") != 0)
 	{
 		args.write.materialFilenames = tools::PathListOption(result, "material-array");
@@ -578,9 +553,7 @@ int main(int argc, char** argv)
 		auto file = std::make_unique<LNDFile>();
 		if (const auto result = file->Open(path); result != LNDResult::Success)
 		{
-			std::fflush(stdout);
-			std::fprintf(stderr, "%s\n", std::string(velmorand::lnd::ResultToStr(result)).c_str());
-			exitCode |= 1;
+			exitCode |= velmorand::tools::ReportFailure(velmorand::lnd::ResultToStr(result));
 			break;
 		}
 		std::printf("file: %s\n", path.string().c_str());

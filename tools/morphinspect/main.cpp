@@ -39,9 +39,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	cxxopts::Options options("morphinspect", "Inspect and read data files from Corvalis CBN and HBN files internal "
 	                                         "segment (use \"stdin\" if piping from packinspect).");
 	using List = std::vector<std::string>;
+	// Only "read" exists; the help text has always named "write" too.
+	tools::AddHelpAndSubcommand(options, "[read|write] [OPTION...]");
 	options.add_options()                                                                                       //
-	    ("h,help", "Display this help message.")                                                                //
-	    ("subcommand", "Subcommand.", cxxopts::value<std::string>())                                            //
 	    ("l,list-details", "Print Content Details.", cxxopts::value<List>())                                    //
 	    ("H,header", "Print Header Contents.", cxxopts::value<List>())                                          //
 	    ("d,spec-files-directory", "Directory of spec files (required).", cxxopts::value<std::string>())        //
@@ -52,30 +52,20 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("g,show-hair-groups", "Display hair group data.", cxxopts::value<List>()) //
 	    ("e,show-extra-data", "Display extra data.", cxxopts::value<List>())       //
 	    ;
-	// Only "read" exists; the help text has always named "write" too.
-	options.positional_help("[read|write] [OPTION...]");
-	options.parse_positional({ "subcommand" });
 
 	const auto result = tools::ParseOrExit(options, argc, argv);
-	exitCode = tools::Failure;
-	if (result["help"].as<bool>())
+	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
 	{
-		tools::PrintHelp(options, stdout);
-		exitCode = tools::Success;
+		exitCode = *stop;
 		return false;
 	}
-	if (result.count("subcommand") == 0 || result.count("spec-files-directory") == 0 ||
-	    tools::ValueOrExit<std::string>(result, "subcommand") != "read")
+	exitCode = tools::Failure;
+	if (result.count("spec-files-directory") == 0 || tools::ValueOrExit<std::string>(result, "subcommand") != "read")
 	{
 		tools::PrintHelp(options, stderr);
 		return false;
 	}
-	struct ViewOption
-	{
-		const char* option;
-		View view;
-	};
-	constexpr ViewOption views[] = {
+	constexpr tools::OptionChoice<View> views[] = {
 		{ "list-details", View::ListDetails },
 		{ "header", View::Header },
 		{ "list-animation-set", View::ListAnimationSet },
@@ -84,16 +74,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "show-hair-groups", View::HairGroups },
 		{ "show-extra-data", View::ExtraData },
 	};
-	for (const auto& view : views)
+	if (const auto* view = tools::FirstPresent(result, views))
 	{
-		if (result.count(view.option) != 0)
-		{
-			args.view = view.view;
-			args.inputs = tools::ValueOrExit<List>(result, view.option);
-			args.specDirectory = tools::PathOption(result, "spec-files-directory");
-			exitCode = tools::Success;
-			return true;
-		}
+		args.view = view->value;
+		args.inputs = tools::ValueOrExit<List>(result, view->option);
+		args.specDirectory = tools::PathOption(result, "spec-files-directory");
+		exitCode = tools::Success;
+		return true;
 	}
 	tools::PrintHelp(options, stderr);
 	return false;
@@ -430,9 +417,7 @@ int main(int argc, char** argv)
 		}
 		if (result != MorphResult::Success)
 		{
-			std::fflush(stdout);
-			std::fprintf(stderr, "%s\n", std::string(ResultToStr(result)).c_str());
-			exitCode |= velmorand::tools::Failure;
+			exitCode |= velmorand::tools::ReportFailure(ResultToStr(result));
 			continue;
 		}
 		std::printf("file: %s\n", input.c_str());

@@ -6,6 +6,16 @@
 namespace velmorand::tools
 {
 
+void AddHelpAndSubcommand(cxxopts::Options& options, const std::string& positionalHelp)
+{
+	options.add_options()                                            //
+	    ("h,help", "Display this help message.")                     //
+	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()) //
+	    ;
+	options.positional_help(positionalHelp);
+	options.parse_positional({ "subcommand" });
+}
+
 cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char* const* argv)
 {
 	try
@@ -40,6 +50,29 @@ void PrintHelp(const cxxopts::Options& options, std::FILE* stream)
 	std::fprintf(stream, "%s\n", options.help().c_str());
 }
 
+std::optional<int> HelpOrMissing(const cxxopts::Options& options, const cxxopts::ParseResult& result,
+                                 const std::string& required)
+{
+	if (result["help"].as<bool>())
+	{
+		PrintHelp(options, stdout);
+		return Success;
+	}
+	if (result.count(required) == 0)
+	{
+		PrintHelp(options, stderr);
+		return Failure;
+	}
+	return std::nullopt;
+}
+
+int ReportFailure(std::string_view message)
+{
+	std::fflush(stdout);
+	std::fprintf(stderr, "%s\n", std::string(message).c_str());
+	return Failure;
+}
+
 void OptionErrorAndExit(const cxxopts::exceptions::exception& error)
 {
 	std::fflush(stdout);
@@ -60,6 +93,11 @@ std::vector<std::filesystem::path> PathListOption(const cxxopts::ParseResult& re
 		paths.emplace_back(s);
 	}
 	return paths;
+}
+
+std::filesystem::path OptionalPathOption(const cxxopts::ParseResult& result, const std::string& name)
+{
+	return result.count(name) != 0 ? PathOption(result, name) : std::filesystem::path();
 }
 
 } // namespace velmorand::tools

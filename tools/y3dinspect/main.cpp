@@ -86,11 +86,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	using Paths = std::vector<std::string>;
 	cxxopts::Options options("y3dinspect", "Inspect and extract files from Corvalis Y3D files.");
 
-	options.add_options()                                            //
-	    ("h,help", "Display this help message.")                     //
-	    ("subcommand", "Subcommand.", cxxopts::value<std::string>()) //
-	    ;
-	options.positional_help("[read|write|extract] [OPTION...]");
+	tools::AddHelpAndSubcommand(options, "[read|write|extract] [OPTION...]");
 	options.add_options("read")                                                          //
 	    ("H,header", "Print Header Contents.", cxxopts::value<Paths>())                  //
 	    ("m,mesh-header", "Print Mesh Headers.", cxxopts::value<Paths>())                //
@@ -111,32 +107,20 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("o,output", "Output file (required).", cxxopts::value<std::string>())    //
 	    ("i,input-mesh", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
-	options.parse_positional({ "subcommand" });
 
 	const auto result = tools::ParseOrExit(options, argc, argv);
+	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	{
+		exitCode = *stop;
+		return false;
+	}
 	exitCode = tools::Failure;
-	if (result["help"].as<bool>())
-	{
-		tools::PrintHelp(options, stdout);
-		exitCode = tools::Success;
-		return false;
-	}
-	if (result.count("subcommand") == 0)
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
 
 	const auto subcommand = result["subcommand"].as<std::string>();
 	if (subcommand == "read")
 	{
-		struct View
-		{
-			const char* option;
-			Arguments::Mode mode;
-		};
 		// footprint-data is tested before uv2-data.
-		constexpr View views[] = {
+		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
 			{ "header", Arguments::Mode::Header },
 			{ "mesh-header", Arguments::Mode::MeshHeaders },
 			{ "skins", Arguments::Mode::Skins },
@@ -152,15 +136,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			{ "name-data", Arguments::Mode::NameData },
 			{ "extra-metrics", Arguments::Mode::ExtraMetrics },
 		};
-		for (const auto& view : views)
+		if (const auto* view = tools::FirstPresent(result, views))
 		{
-			if (result.count(view.option) != 0)
-			{
-				args.mode = view.mode;
-				args.read.filenames = tools::PathListOption(result, view.option);
-				exitCode = tools::Success;
-				return true;
-			}
+			args.mode = view->value;
+			args.read.filenames = tools::PathListOption(result, view->option);
+			exitCode = tools::Success;
+			return true;
 		}
 		tools::PrintHelp(options, stderr);
 		return false;
@@ -174,10 +155,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		}
 		args.mode = Arguments::Mode::Write;
 		args.write.outFilename = tools::PathOption(result, "output");
-		if (result.count("input-mesh") != 0)
-		{
-			args.write.inFilename = tools::PathOption(result, "input-mesh");
-		}
+		args.write.inFilename = tools::OptionalPathOption(result, "input-mesh");
 		exitCode = tools::Success;
 		return true;
 	}
@@ -1571,9 +1549,7 @@ int main(int argc, char** argv)
 		auto file = std::make_unique<Y3DFile>();
 		if (const auto result = file->Open(path); result != Y3DResult::Success)
 		{
-			std::fflush(stdout);
-			std::fprintf(stderr, "%s\n", std::string(ResultToStr(result)).c_str());
-			exitCode |= 1;
+			exitCode |= velmorand::tools::ReportFailure(ResultToStr(result));
 			break;
 		}
 		std::printf("file: %s\n", path.string().c_str());

@@ -4,10 +4,13 @@
 // error with exit 1; an option-parser error prints its message with exit 1; each
 // input that fails ORs 1 into the exit code.
 
+#include <cstddef>
 #include <cstdio>
 #include <cxxopts.hpp>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmorand::tools
@@ -18,6 +21,10 @@ enum ExitCode : int
 	Success = 0,
 	Failure = 1,
 };
+
+// Adds what every tool with subcommands has: -h/--help, and the subcommand as the
+// positional argument, with the usage line's text after the program name.
+void AddHelpAndSubcommand(cxxopts::Options& options, const std::string& positionalHelp);
 
 // Parses, or prints the parser's message and a line end on standard error and
 // exits with 1.
@@ -32,11 +39,46 @@ cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char
 // Prints the help text and a line end on the stream (the tools' help and usage output).
 void PrintHelp(const cxxopts::Options& options, std::FILE* stream);
 
+// The first checks after parsing: with --help the help goes to standard output
+// (Success); without the required option (the subcommand, say) it goes to standard
+// error (Failure). Returns the exit code when the tool stops there, else nothing.
+std::optional<int> HelpOrMissing(const cxxopts::Options& options, const cxxopts::ParseResult& result,
+                                 const std::string& required);
+
+// An option and what it selects (a view, an action), for tables where the first
+// option given wins.
+template <typename T> struct OptionChoice
+{
+	const char* option;
+	T value;
+};
+
+// The first entry, in table order, whose option was given; null when none was.
+template <typename T, size_t N>
+const OptionChoice<T>* FirstPresent(const cxxopts::ParseResult& result, const OptionChoice<T> (&choices)[N])
+{
+	for (const auto& choice : choices)
+	{
+		if (result.count(choice.option) != 0)
+		{
+			return &choice;
+		}
+	}
+	return nullptr;
+}
+
+// Prints the message of an input that failed and a line end on standard error,
+// after what standard output holds so far; returns Failure, to OR into the exit code.
+int ReportFailure(std::string_view message);
+
 // Path-valued options are declared as strings (cxxopts reads a path value with >>,
 // which stops at the first space) and converted here. Asking for an option that
 // was not given is an option-parser error: its message, exit 1.
 std::filesystem::path PathOption(const cxxopts::ParseResult& result, const std::string& name);
 std::vector<std::filesystem::path> PathListOption(const cxxopts::ParseResult& result, const std::string& name);
+
+// The path of an optional option: empty when it was not given.
+std::filesystem::path OptionalPathOption(const cxxopts::ParseResult& result, const std::string& name);
 
 // The value of an option, or the parser's message and exit 1 when it has none.
 template <typename T> T ValueOrExit(const cxxopts::ParseResult& result, const std::string& name);
