@@ -478,7 +478,10 @@ inline void CVVM::OpMul(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
-inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
+// DIV and MOD differ only in the operation: both refuse a zero divisor with a zero
+// result, and a vector is divided component by component by the scalar on top.
+template <typename IntOp, typename FloatOp>
+inline void CVVM::OpDivide(const VMInstruction& instruction, IntOp intOp, FloatOp floatOp)
 {
 	switch (instruction.type)
 	{
@@ -492,7 +495,7 @@ inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
 			SignalError(ErrorCode::DIV_BY_ZERO);
 			return;
 		}
-		PushInt(IntDiv(a, b));
+		PushInt(intOp(a, b));
 		return;
 	}
 	case DataType::FLOAT:
@@ -505,12 +508,11 @@ inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
 			SignalError(ErrorCode::DIV_BY_ZERO);
 			return;
 		}
-		PushFloat(a / b);
+		PushFloat(floatOp(a, b));
 		return;
 	}
 	case DataType::VECTOR:
 	{
-		// The scalar lies on top of the vector.
 		const float s = PopFloat();
 		const float z = PopFloat(), y = PopFloat(), x = PopFloat();
 		if (s == 0.0f)
@@ -521,9 +523,9 @@ inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
 			SignalError(ErrorCode::DIV_BY_ZERO);
 			return;
 		}
-		PushVectorComponent(x / s);
-		PushVectorComponent(y / s);
-		PushVectorComponent(z / s);
+		PushVectorComponent(floatOp(x, s));
+		PushVectorComponent(floatOp(y, s));
+		PushVectorComponent(floatOp(z, s));
 		return;
 	}
 	default:
@@ -534,59 +536,14 @@ inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
+inline void CVVM::OpDiv(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	OpDivide(instruction, IntDiv, [](float a, float b) { return a / b; });
+}
+
 inline void CVVM::OpMod(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	switch (instruction.type)
-	{
-	case DataType::INT:
-	{
-		const int32_t b = PopWithType().value.intVal;
-		const int32_t a = PopWithType().value.intVal;
-		if (b == 0)
-		{
-			PushInt(0);
-			SignalError(ErrorCode::DIV_BY_ZERO);
-			return;
-		}
-		PushInt(IntMod(a, b));
-		return;
-	}
-	case DataType::FLOAT:
-	{
-		const float b = PopFloat();
-		const float a = PopFloat();
-		if (b == 0.0f)
-		{
-			PushFloat(0.0f);
-			SignalError(ErrorCode::DIV_BY_ZERO);
-			return;
-		}
-		PushFloat(FloatMod(a, b));
-		return;
-	}
-	case DataType::VECTOR:
-	{
-		const float s = PopFloat();
-		const float z = PopFloat(), y = PopFloat(), x = PopFloat();
-		if (s == 0.0f)
-		{
-			PushVectorComponent(0.0f);
-			PushVectorComponent(0.0f);
-			PushVectorComponent(0.0f);
-			SignalError(ErrorCode::DIV_BY_ZERO);
-			return;
-		}
-		PushVectorComponent(FloatMod(x, s));
-		PushVectorComponent(FloatMod(y, s));
-		PushVectorComponent(FloatMod(z, s));
-		return;
-	}
-	default:
-		PopWithType();
-		PopWithType();
-		PushFloat(0.0f);
-		SignalError(ErrorCode::INVALID_TYPE);
-	}
+	OpDivide(instruction, IntMod, FloatMod);
 }
 
 // ---- logic and comparisons ------------------------------------------------------------

@@ -165,6 +165,8 @@ private:
 	void OpMul(VMTask& task, const VMInstruction& instruction);
 	void OpDiv(VMTask& task, const VMInstruction& instruction);
 	void OpMod(VMTask& task, const VMInstruction& instruction);
+	template <typename IntOp, typename FloatOp>
+	void OpDivide(const VMInstruction& instruction, IntOp intOp, FloatOp floatOp);
 	void OpNot(VMTask& task, const VMInstruction& instruction);
 	void OpAnd(VMTask& task, const VMInstruction& instruction);
 	void OpOr(VMTask& task, const VMInstruction& instruction);
