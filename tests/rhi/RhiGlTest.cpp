@@ -461,5 +461,81 @@ TEST_F(RhiGl, CapsOfTheDevice)
 	EXPECT_TRUE(caps->originBottomLeft);
 }
 
+TEST_F(RhiGl, StatsOverlayDimsTheBackBufferAndWritesText)
+{
+	constexpr uint32_t kClear = 0x274659ff;
+	setViewClear(0, kClearColor, kClear);
+	setDebug(kDebugStats);
+	touch(0);
+	const Shot withStats = Capture();
+	// The panel covers this small back buffer: no pixel keeps the clear colour,
+	// and the text is far brighter than the dimmed background.
+	uint32_t bright = 0;
+	for (uint16_t y = 0; y < kHeight; ++y)
+	{
+		for (uint16_t x = 0; x < kWidth; ++x)
+		{
+			const uint32_t pixel = withStats.At(x, y);
+			ASSERT_NE(pixel, kClear) << x << "," << y;
+			bright += (pixel >> 24) > 0xc0 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(bright, 20u);
+
+	setDebug(kDebugNone);
+	touch(0);
+	const Shot without = Capture();
+	for (uint16_t y = 0; y < kHeight; ++y)
+	{
+		for (uint16_t x = 0; x < kWidth; ++x)
+		{
+			ASSERT_EQ(without.At(x, y), kClear) << x << "," << y;
+		}
+	}
+}
+
+TEST_F(RhiGl, ProfilerTimesEachViewOnTheGpu)
+{
+	const ProgramHandle program = Program(kVsColor, kFsColor);
+	const VertexBufferHandle triangle = Triangle(0xff00ff00);
+	setViewName(0, "Scene");
+	setViewName(1, "Gui");
+	setViewRect(1, 0, 0, kWidth, kHeight);
+	setDebug(kDebugProfiler);
+	const Stats* stats = getStats();
+	// Timings arrive a few frames late.
+	for (int i = 0; i < 8 && stats->numViews == 0; ++i)
+	{
+		for (ViewId view : { 0, 1 })
+		{
+			setVertexBuffer(0, triangle);
+			setState(kStateWriteRgb);
+			submit(view, program);
+		}
+		frame();
+		stats = getStats();
+	}
+	ASSERT_EQ(stats->numViews, 2);
+	EXPECT_EQ(stats->gpuTimerFreq, 1'000'000'000);
+	EXPECT_LE(stats->maxGpuLatency, 4u) << "at most four frames wait for their timings";
+	const ViewStats& scene = stats->viewStats[0];
+	const ViewStats& gui = stats->viewStats[1];
+	EXPECT_STREQ(scene.name, "Scene");
+	EXPECT_STREQ(gui.name, "Gui");
+	EXPECT_LE(stats->gpuTimeBegin, scene.gpuTimeBegin);
+	EXPECT_LE(scene.gpuTimeBegin, scene.gpuTimeEnd);
+	EXPECT_LE(scene.gpuTimeEnd, gui.gpuTimeBegin);
+	EXPECT_LE(gui.gpuTimeEnd, stats->gpuTimeEnd);
+	EXPECT_LT(stats->gpuTimeBegin, stats->gpuTimeEnd);
+	EXPECT_LE(scene.cpuTimeBegin, scene.cpuTimeEnd);
+	EXPECT_LE(scene.cpuTimeEnd, gui.cpuTimeBegin);
+
+	setDebug(kDebugNone);
+	frame();
+	EXPECT_EQ(getStats()->numViews, 0);
+	destroy(triangle);
+	destroy(program);
+}
+
 } // namespace
 } // namespace velmorand::rhi

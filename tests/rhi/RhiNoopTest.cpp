@@ -1,10 +1,14 @@
 // The layer's front end on the Noop back end: layouts, sizes, handles and their
 // release, uniforms by name, transient memory, and the recorder.
 
+#include "Internal.h"
 #include "fixtures/LogCapture.h"
 
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <velmorand/rhi/Recorder.h>
 #include <velmorand/rhi/Rhi.h>
@@ -350,6 +354,85 @@ TEST_F(RhiNoop, SubmitCountsDrawsOfValidPrograms)
 	frame();
 	EXPECT_EQ(getStats()->numPrograms, 0);
 	EXPECT_EQ(getStats()->numShaders, 0); // they went with the program
+}
+
+TEST_F(RhiNoop, ProfilerListsTheRenderedViewsByName)
+{
+	setViewName(0, "Main");
+	setViewName(1, "Reflection"); // named, never used
+	setViewName(3, "Gui");
+	touch(3);
+	touch(0);
+	frame();
+	EXPECT_EQ(getStats()->numViews, 0) << "views are timed only with the profiler on";
+
+	setDebug(kDebugProfiler);
+	touch(3);
+	touch(0);
+	frame();
+	const Stats* stats = getStats();
+	ASSERT_EQ(stats->numViews, 2);
+	EXPECT_EQ(stats->viewStats[0].view, 0);
+	EXPECT_STREQ(stats->viewStats[0].name, "Main");
+	EXPECT_EQ(stats->viewStats[1].view, 3);
+	EXPECT_STREQ(stats->viewStats[1].name, "Gui");
+
+	setDebug(kDebugNone);
+	touch(0);
+	frame();
+	EXPECT_EQ(getStats()->numViews, 0);
+}
+
+TEST_F(RhiNoop, FrameTimeRunsFromOneFrameToTheNext)
+{
+	frame();
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	frame();
+	const Stats* stats = getStats();
+	EXPECT_GE(stats->cpuTimeFrame, 30'000'000);
+	EXPECT_LT(stats->cpuTimeEnd - stats->cpuTimeBegin, stats->cpuTimeFrame) << "submit is a part of the frame";
+}
+
+TEST(StatsText, ReportsTheFrameInMillisecondsAndCounts)
+{
+	Stats stats;
+	stats.cpuTimerFreq = 1'000'000'000;
+	stats.gpuTimerFreq = 1'000'000'000;
+	stats.cpuTimeFrame = 20'000'000;
+	stats.cpuTimeBegin = 1'000'000;
+	stats.cpuTimeEnd = 1'500'000;
+	stats.gpuTimeBegin = 7'000'000;
+	stats.gpuTimeEnd = 9'250'000;
+	stats.maxGpuLatency = 2;
+	stats.numDraw = 12;
+	stats.numPrims[static_cast<size_t>(Topology::TriList)] = 100;
+	stats.numPrims[static_cast<size_t>(Topology::TriStrip)] = 20;
+	stats.numPrims[static_cast<size_t>(Topology::LineStrip)] = 3;
+	stats.width = 1280;
+	stats.height = 720;
+	stats.numTextures = 4;
+	stats.textureMemoryUsed = 3 * 1024 * 1024;
+	ViewStats view;
+	view.view = 2;
+	std::snprintf(view.name, sizeof(view.name), "Gui");
+	view.gpuTimeBegin = 8'000'000;
+	view.gpuTimeEnd = 8'125'000;
+	stats.numViews = 1;
+	stats.viewStats = &view;
+
+	const std::vector<std::string> lines = detail::StatsText(stats, RendererType::OpenGL);
+	const std::vector<std::string> expected = {
+		"Renderer OpenGL, back buffer 1280x720",
+		"Frame 20.000 ms, 50.0 FPS",
+		"Submit CPU 0.500 ms, GPU 2.250 ms (GPU latency 2)",
+		"Draws 12, triangles 120, lines 3, points 0",
+		"Textures 4 (3.00 MiB), render targets 0.00 MiB, frame buffers 0",
+		"Vertex buffers 0 (dynamic 0), index buffers 0, layouts 0",
+		"Programs 0, shaders 0, uniforms 0",
+		"Transient vertices 0 bytes, indices 0 bytes",
+		"View 2 Gui: CPU 0.000 ms, GPU 0.125 ms",
+	};
+	EXPECT_EQ(lines, expected);
 }
 
 } // namespace

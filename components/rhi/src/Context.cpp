@@ -368,6 +368,7 @@ struct Context
 	Resolution resolution;
 	Encoder encoder;
 	bool encoderTaken = false;
+	std::chrono::steady_clock::time_point lastFrameStart = std::chrono::steady_clock::now();
 
 	Pool<LayoutRec> layouts { 64 };
 	Pool<VertexBufferRec> vertexBuffers { 4096 };
@@ -638,6 +639,33 @@ void detail::release(const Memory* mem)
 
 // Device -----------------------------------------------------------------------
 
+// Brings the resource counts up to date; timings and views are the last frame's.
+static Stats& RefreshStats(Context& ctx)
+{
+	Stats& stats = ctx.stats;
+	stats.numDynamicVertexBuffers = ctx.dynamicVertexBuffers.count();
+	stats.numFrameBuffers = ctx.frameBuffers.count();
+	stats.numIndexBuffers = ctx.indexBuffers.count();
+	stats.numPrograms = ctx.programs.count();
+	stats.numShaders = ctx.shaders.count();
+	stats.numTextures = ctx.textures.count();
+	stats.numUniforms = ctx.uniforms.count();
+	stats.numVertexBuffers = ctx.vertexBuffers.count();
+	stats.numVertexLayouts = ctx.layouts.count();
+	int64_t textureMemory = 0;
+	int64_t rtMemory = 0;
+	ctx.textures.forEachAlive(
+	    [&](uint16_t idx)
+	    { (ctx.textures[idx].flags & kTextureRt ? rtMemory : textureMemory) += ctx.textures[idx].info.storageSize; });
+	stats.textureMemoryUsed = textureMemory;
+	stats.rtMemoryUsed = rtMemory;
+	stats.width = static_cast<uint16_t>(ctx.resolution.width);
+	stats.height = static_cast<uint16_t>(ctx.resolution.height);
+	stats.numViews = static_cast<uint16_t>(ctx.viewStats.size());
+	stats.viewStats = ctx.viewStats.empty() ? nullptr : ctx.viewStats.data();
+	return stats;
+}
+
 bool init(const Init& initDesc)
 {
 	Record("init", "type={} width={} height={} reset={:#x}", static_cast<int>(initDesc.type), initDesc.resolution.width,
@@ -654,8 +682,8 @@ bool init(const Init& initDesc)
 	RendererType type = SupportedRendererType(initDesc.type);
 	if (initDesc.type != type && initDesc.type != RendererType::Count)
 	{
-		RHI_LOG(spdlog::level::info, "rhi: renderer {} is not supported, falling back to {}", GetRendererName(initDesc.type),
-		        GetRendererName(type));
+		RHI_LOG(spdlog::level::info, "rhi: renderer {} is not supported, falling back to {}",
+		        GetRendererName(initDesc.type), GetRendererName(type));
 	}
 
 	if (type == RendererType::Noop)
@@ -746,9 +774,14 @@ uint32_t frame(bool capture)
 	const auto start = std::chrono::steady_clock::now();
 	ctx.frame.frameNumber = ctx.frameNumber;
 	ctx.frame.debug = ctx.debug;
+	ctx.frame.statsText.clear();
+	if ((ctx.debug & kDebugStats) != 0)
+	{
+		ctx.frame.statsText = StatsText(RefreshStats(ctx), ctx.caps.rendererType);
+	}
 	ctx.stats.transientVbUsed = static_cast<int32_t>(ctx.frame.transientVbUsed);
 	ctx.stats.transientIbUsed = static_cast<int32_t>(ctx.frame.transientIbUsed);
-	ctx.renderer->submit(ctx.frame, *ctx.callback, ctx.stats);
+	ctx.renderer->submit(ctx.frame, *ctx.callback, ctx.stats, ctx.viewStats);
 	FlushDestroys();
 
 	ctx.frame.draws.clear();
@@ -761,10 +794,14 @@ uint32_t frame(bool capture)
 	ctx.uniformBegin = 0;
 	ctx.draw = RenderDraw {};
 
+	// The frame time runs from one frame call to the next, as the caller sees it.
 	const auto end = std::chrono::steady_clock::now();
-	ctx.stats.cpuTimeFrame = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
-	ctx.stats.cpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-	ctx.stats.cpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count();
+	const auto ns = [](auto duration)
+	{ return std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count(); };
+	ctx.stats.cpuTimeFrame = ns(start - ctx.lastFrameStart);
+	ctx.lastFrameStart = start;
+	ctx.stats.cpuTimeBegin = ns(start.time_since_epoch());
+	ctx.stats.cpuTimeEnd = ns(end.time_since_epoch());
 	return ++ctx.frameNumber;
 }
 
@@ -780,44 +817,7 @@ const Caps* getCaps()
 
 const Stats* getStats()
 {
-	if (!s_ctx)
-	{
-		return nullptr;
-	}
-	Context& ctx = *s_ctx;
-	Stats& stats = ctx.stats;
-	stats.numDynamicVertexBuffers = ctx.dynamicVertexBuffers.count();
-	stats.numFrameBuffers = ctx.frameBuffers.count();
-	stats.numIndexBuffers = ctx.indexBuffers.count();
-	stats.numPrograms = ctx.programs.count();
-	stats.numShaders = ctx.shaders.count();
-	stats.numTextures = ctx.textures.count();
-	stats.numUniforms = ctx.uniforms.count();
-	stats.numVertexBuffers = ctx.vertexBuffers.count();
-	stats.numVertexLayouts = ctx.layouts.count();
-	int64_t textureMemory = 0;
-	int64_t rtMemory = 0;
-	ctx.textures.forEachAlive(
-	    [&](uint16_t idx)
-	    { (ctx.textures[idx].flags & kTextureRt ? rtMemory : textureMemory) += ctx.textures[idx].info.storageSize; });
-	stats.textureMemoryUsed = textureMemory;
-	stats.rtMemoryUsed = rtMemory;
-	stats.width = static_cast<uint16_t>(ctx.resolution.width);
-	stats.height = static_cast<uint16_t>(ctx.resolution.height);
-	ctx.viewStats.clear();
-	for (ViewId id = 0; id < kMaxViews; ++id)
-	{
-		if (!ctx.frame.views[id].name.empty())
-		{
-			ViewStats view;
-			view.view = id;
-			std::snprintf(view.name, sizeof(view.name), "%s", ctx.frame.views[id].name.c_str());
-			ctx.viewStats.push_back(view);
-		}
-	}
-	stats.numViews = static_cast<uint16_t>(ctx.viewStats.size());
-	stats.viewStats = ctx.viewStats.data();
-	return &stats;
+	return s_ctx ? &RefreshStats(*s_ctx) : nullptr;
 }
 
 void setDebug(uint32_t debug)

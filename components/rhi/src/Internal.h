@@ -137,6 +137,8 @@ struct Frame
 	std::vector<ScreenShotRequest> screenShots;
 	uint32_t debug = kDebugNone;
 	uint32_t frameNumber = 0;
+	// Drawn over the back buffer when debug has kDebugStats.
+	std::vector<std::string> statsText;
 };
 
 struct ProgramUniform
@@ -182,13 +184,25 @@ public:
 	virtual void createUniform(UniformHandle handle, UniformType type, uint16_t num) = 0;
 	virtual void destroyUniform(UniformHandle handle) = 0;
 
-	// Executes the frame; fills the timing and draw counts of stats.
-	virtual void submit(const Frame& frame, CallbackI& callback, Stats& stats) = 0;
+	// Executes the frame; fills the timing and draw counts of stats. With
+	// kDebugProfiler the back end times each view it renders and replaces views
+	// whenever timings of a frame are ready; without it views is emptied.
+	virtual void submit(const Frame& frame, CallbackI& callback, Stats& stats, std::vector<ViewStats>& views) = 0;
 };
 
 std::unique_ptr<RendererContextI> createRendererNoop();
 // Null when the device cannot start; error says why.
 std::unique_ptr<RendererContextI> createRendererGL(const Init& init, std::string& error);
+
+// The views the frame renders (every view with a draw or a touch), in the order
+// the back end renders them.
+[[nodiscard]] std::vector<ViewId> RenderedViews(const Frame& frame);
+
+// A view's entry for the statistics, named as the frame names it.
+[[nodiscard]] ViewStats MakeViewStats(const Frame& frame, ViewId view);
+
+// The lines of the statistics overlay for the last frame's statistics.
+[[nodiscard]] std::vector<std::string> StatsText(const Stats& stats, RendererType type);
 
 // Per-uniform element sizes in bytes.
 [[nodiscard]] uint32_t uniformElementSize(UniformType type);

@@ -1,15 +1,17 @@
 // The OpenGL 3.3 core back end, on the GL context of an SDL window; libepoxy
 // resolves the entry points.
 
+#include "GpuTimerGL.h"
 #include "Internal.h"
+#include "TextOverlayGL.h"
 
 #include <SDL.h>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 
@@ -217,6 +219,8 @@ public:
 
 	~RendererGL() override
 	{
+		_gpuTimer.reset();
+		_overlay.reset();
 		for (auto& buffer : _vertexBuffers)
 		{
 			glDeleteBuffers(1, &buffer.id);
@@ -623,7 +627,7 @@ public:
 	}
 	void destroyUniform(UniformHandle handle) override { _uniforms[handle.idx] = {}; }
 
-	void submit(const Frame& frame, CallbackI& callback, Stats& stats) override;
+	void submit(const Frame& frame, CallbackI& callback, Stats& stats, std::vector<ViewStats>& views) override;
 
 private:
 	struct AttribKey
@@ -1052,6 +1056,9 @@ private:
 	AttribKey _attribKey;
 	std::array<GLuint, kMaxTextureSamplers> _boundTextures {};
 	bool _backBufferUsed = false;
+	// Both hold GL objects: the destructor releases them while the context lives.
+	std::unique_ptr<GpuTimerGL> _gpuTimer = std::make_unique<GpuTimerGL>();
+	std::unique_ptr<TextOverlayGL> _overlay = std::make_unique<TextOverlayGL>();
 };
 
 uint32_t PrimitiveCount(GLenum mode, uint32_t count)
@@ -1071,9 +1078,10 @@ uint32_t PrimitiveCount(GLenum mode, uint32_t count)
 	}
 }
 
-void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats)
+void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, std::vector<ViewStats>& views)
 {
-	const auto start = std::chrono::steady_clock::now();
+	const bool profile = (frame.debug & kDebugProfiler) != 0;
+	_gpuTimer->BeginFrame(profile);
 	stats.numDraw = 0;
 	std::fill(std::begin(stats.numPrims), std::end(stats.numPrims), 0u);
 	_backBufferUsed = false;
@@ -1125,6 +1133,7 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats)
 	{
 		const ViewId viewId = frame.draws[order[i]].view;
 		const ViewState& view = frame.views[viewId];
+		_gpuTimer->BeginView(viewId);
 		uint16_t targetWidth = 0;
 		uint16_t targetHeight = 0;
 		BindTarget(view.frameBuffer, targetWidth, targetHeight);
@@ -1330,9 +1339,25 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats)
 			                                                    : 4;
 			stats.numPrims[topology] += PrimitiveCount(mode, count) * static_cast<uint32_t>(instances);
 		}
+		_gpuTimer->EndView();
 	}
 	glDisable(GL_SCISSOR_TEST);
 	glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+	if ((frame.debug & kDebugStats) != 0 && !frame.statsText.empty())
+	{
+		uint16_t width = 0;
+		uint16_t height = 0;
+		BindTarget({}, width, height);
+		_overlay->Draw(frame.statsText, width, height);
+		// The overlay used its own objects and state; the next frame sets all state anew.
+		glBindVertexArray(_vao);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		_boundArrayBuffer = 0;
+		_currentProgram = 0;
+		_attribKey = {};
+	}
+	_gpuTimer->EndFrame();
 
 	for (const ScreenShotRequest& request : frame.screenShots)
 	{
@@ -1359,9 +1384,27 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats)
 	{
 		SDL_GL_SwapWindow(_window);
 	}
-	const auto end = std::chrono::steady_clock::now();
-	stats.gpuTimeBegin = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-	stats.gpuTimeEnd = std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count();
+
+	GpuTimerGL::FrameTiming timing;
+	if (_gpuTimer->Collect(timing))
+	{
+		stats.gpuTimeBegin = timing.gpuBegin;
+		stats.gpuTimeEnd = timing.gpuEnd;
+		views.clear();
+		for (const GpuTimerGL::ViewTiming& view : timing.views)
+		{
+			ViewStats& entry = views.emplace_back(MakeViewStats(frame, view.view));
+			entry.cpuTimeBegin = view.cpuBegin;
+			entry.cpuTimeEnd = view.cpuEnd;
+			entry.gpuTimeBegin = view.gpuBegin;
+			entry.gpuTimeEnd = view.gpuEnd;
+		}
+	}
+	if (!profile)
+	{
+		views.clear();
+	}
+	stats.maxGpuLatency = _gpuTimer->InFlight();
 }
 
 } // namespace

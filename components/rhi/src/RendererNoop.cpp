@@ -47,12 +47,21 @@ public:
 	void createUniform(UniformHandle, UniformType, uint16_t) override {}
 	void destroyUniform(UniformHandle) override {}
 
-	void submit(const Frame& frame, CallbackI&, Stats& stats) override
+	void submit(const Frame& frame, CallbackI&, Stats& stats, std::vector<ViewStats>& views) override
 	{
 		stats.numDraw = 0;
 		for (const RenderDraw& draw : frame.draws)
 		{
 			stats.numDraw += draw.touchOnly ? 0 : 1;
+		}
+		// Nothing is rendered, so every view takes no time.
+		views.clear();
+		if ((frame.debug & kDebugProfiler) != 0)
+		{
+			for (const ViewId view : RenderedViews(frame))
+			{
+				views.push_back(MakeViewStats(frame, view));
+			}
 		}
 	}
 };

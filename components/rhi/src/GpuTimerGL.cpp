@@ -1,0 +1,140 @@
+#include "GpuTimerGL.h"
+
+#include <chrono>
+
+namespace velmorand::rhi::detail
+{
+namespace
+{
+
+int64_t NowNs()
+{
+	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+	    .count();
+}
+
+} // namespace
+
+GpuTimerGL::~GpuTimerGL()
+{
+	for (QuerySet& set : _sets)
+	{
+		if (!set.queries.empty())
+		{
+			glDeleteQueries(static_cast<GLsizei>(set.queries.size()), set.queries.data());
+		}
+	}
+}
+
+void GpuTimerGL::Stamp(QuerySet& set)
+{
+	if (set.used == set.queries.size())
+	{
+		GLuint query = 0;
+		glGenQueries(1, &query);
+		set.queries.push_back(query);
+	}
+	glQueryCounter(set.queries[set.used++], GL_TIMESTAMP);
+}
+
+// Stamps run frame begin, then begin and end of each view, then frame end.
+void GpuTimerGL::Read(QuerySet& set)
+{
+	std::vector<int64_t> stamps(set.used);
+	for (uint32_t i = 0; i < set.used; ++i)
+	{
+		GLuint64 value = 0;
+		glGetQueryObjectui64v(set.queries[i], GL_QUERY_RESULT, &value);
+		stamps[i] = static_cast<int64_t>(value);
+	}
+	set.timing.gpuBegin = stamps.front();
+	set.timing.gpuEnd = stamps.back();
+	for (size_t i = 0; i < set.timing.views.size(); ++i)
+	{
+		set.timing.views[i].gpuBegin = stamps[1 + 2 * i];
+		set.timing.views[i].gpuEnd = stamps[2 + 2 * i];
+	}
+	set.pending = false;
+	_latest = set.timing;
+	_hasLatest = true;
+}
+
+void GpuTimerGL::BeginFrame(bool perView)
+{
+	QuerySet& set = _sets[_current];
+	if (set.pending)
+	{
+		Read(set); // every set is in flight: wait for the oldest
+	}
+	set.used = 0;
+	set.timing.perView = perView;
+	set.timing.views.clear();
+	Stamp(set);
+}
+
+void GpuTimerGL::BeginView(ViewId view)
+{
+	QuerySet& set = _sets[_current];
+	if (set.timing.perView)
+	{
+		set.timing.views.push_back({ view, NowNs() });
+		Stamp(set);
+	}
+}
+
+void GpuTimerGL::EndView()
+{
+	QuerySet& set = _sets[_current];
+	if (set.timing.perView && !set.timing.views.empty())
+	{
+		set.timing.views.back().cpuEnd = NowNs();
+		Stamp(set);
+	}
+}
+
+void GpuTimerGL::EndFrame()
+{
+	QuerySet& set = _sets[_current];
+	Stamp(set);
+	set.pending = true;
+	_current = (_current + 1) % kFramesInFlight;
+}
+
+bool GpuTimerGL::Collect(FrameTiming& timing)
+{
+	// Queries complete in order: the oldest set is the one after the newest.
+	for (size_t i = 0; i < kFramesInFlight; ++i)
+	{
+		QuerySet& set = _sets[(_current + i) % kFramesInFlight];
+		if (!set.pending)
+		{
+			continue;
+		}
+		GLuint available = GL_FALSE;
+		glGetQueryObjectuiv(set.queries[set.used - 1], GL_QUERY_RESULT_AVAILABLE, &available);
+		if (available == GL_FALSE)
+		{
+			break;
+		}
+		Read(set);
+	}
+	if (!_hasLatest)
+	{
+		return false;
+	}
+	timing = std::move(_latest);
+	_hasLatest = false;
+	return true;
+}
+
+uint32_t GpuTimerGL::InFlight() const
+{
+	uint32_t count = 0;
+	for (const QuerySet& set : _sets)
+	{
+		count += set.pending ? 1 : 0;
+	}
+	return count;
+}
+
+} // namespace velmorand::rhi::detail

@@ -1,0 +1,69 @@
+#pragma once
+// GPU timing of frames and views with timestamp queries. Results are read a few
+// frames later, so the CPU waits for the GPU only when every query set is still
+// in flight.
+
+#include <array>
+#include <cstdint>
+#include <epoxy/gl.h>
+#include <vector>
+#include <velmorand/rhi/Rhi.h>
+
+namespace velmorand::rhi::detail
+{
+
+class GpuTimerGL
+{
+public:
+	struct ViewTiming
+	{
+		ViewId view = 0;
+		int64_t cpuBegin = 0; // steady clock, nanoseconds
+		int64_t cpuEnd = 0;
+		int64_t gpuBegin = 0; // GPU clock, nanoseconds
+		int64_t gpuEnd = 0;
+	};
+	struct FrameTiming
+	{
+		int64_t gpuBegin = 0;
+		int64_t gpuEnd = 0;
+		bool perView = false;
+		std::vector<ViewTiming> views;
+	};
+
+	static constexpr size_t kFramesInFlight = 4;
+
+	GpuTimerGL() = default;
+	GpuTimerGL(const GpuTimerGL&) = delete;
+	GpuTimerGL& operator=(const GpuTimerGL&) = delete;
+	~GpuTimerGL();
+
+	void BeginFrame(bool perView);
+	void BeginView(ViewId view);
+	void EndView();
+	void EndFrame();
+
+	// The newest frame whose timings arrived since the last call, if any.
+	bool Collect(FrameTiming& timing);
+	// Frames whose timings are still on their way.
+	[[nodiscard]] uint32_t InFlight() const;
+
+private:
+	struct QuerySet
+	{
+		std::vector<GLuint> queries;
+		uint32_t used = 0;
+		bool pending = false;
+		FrameTiming timing;
+	};
+
+	void Stamp(QuerySet& set);
+	void Read(QuerySet& set);
+
+	std::array<QuerySet, kFramesInFlight> _sets;
+	size_t _current = 0;
+	FrameTiming _latest;
+	bool _hasLatest = false;
+};
+
+} // namespace velmorand::rhi::detail
