@@ -3,7 +3,9 @@
 // tasks (the running one included). The tick budget lives here, not in the machine.
 #include "velmorand/cvvm/CVVM.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace
 {
@@ -83,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	// - jumps that stay within the run and go backwards are made to yield;
 	// - a RUN may only start a script that begins after it (others get script id 0);
 	// - the code moves up by two ENDs, which is where a return from a handler lands
-	//   when the task is in none (it resumes after address 0).
+	//   when the task is in none (it resumes after address 0);
+	// - an EXCEPT at or after the first handler becomes an END, since a handler that
+	//   sets a handler and fails back to an earlier one loops and grows its stack.
 	constexpr uint32_t shift = 2;
 	std::vector<VMInstruction> code(shift, VMInstruction {});
 	code.insert(code.end(), file.code.begin(), file.code.end());
@@ -91,9 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		script.instructionAddress += shift;
 	}
+	uint32_t firstHandler = UINT32_MAX;
+	for (uint32_t i = shift; i < code.size(); ++i)
+	{
+		if (code[i].code == Opcode::EXCEPT)
+		{
+			firstHandler = std::min(firstHandler, code[i].data.uintVal + shift);
+		}
+	}
 	for (uint32_t i = shift; i < code.size(); ++i)
 	{
 		auto& instruction = code[i];
+		if (instruction.code == Opcode::EXCEPT && i >= firstHandler)
+		{
+			instruction = VMInstruction {};
+			continue;
+		}
 		switch (instruction.code)
 		{
 		case Opcode::JZ:
