@@ -347,7 +347,9 @@ inline void CVVM::OpCast(VMTask& task, const VMInstruction& instruction)
 
 // ---- arithmetic -----------------------------------------------------------------------
 
-inline void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
+// ADD and SUB differ only in the operation, applied component by component to vectors.
+template <typename IntOp, typename FloatOp>
+inline void CVVM::OpAddSub(const VMInstruction& instruction, IntOp intOp, FloatOp floatOp)
 {
 	switch (instruction.type)
 	{
@@ -355,23 +357,23 @@ inline void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
 	{
 		const int32_t b = PopWithType().value.intVal;
 		const int32_t a = PopWithType().value.intVal;
-		PushInt(WrapAdd(a, b));
+		PushInt(intOp(a, b));
 		return;
 	}
 	case DataType::FLOAT:
 	{
 		const float b = PopFloat();
 		const float a = PopFloat();
-		PushFloat(a + b);
+		PushFloat(floatOp(a, b));
 		return;
 	}
 	case DataType::VECTOR:
 	{
 		const float bz = PopFloat(), by = PopFloat(), bx = PopFloat();
 		const float az = PopFloat(), ay = PopFloat(), ax = PopFloat();
-		PushVectorComponent(ax + bx);
-		PushVectorComponent(ay + by);
-		PushVectorComponent(az + bz);
+		PushVectorComponent(floatOp(ax, bx));
+		PushVectorComponent(floatOp(ay, by));
+		PushVectorComponent(floatOp(az, bz));
 		return;
 	}
 	default:
@@ -382,39 +384,14 @@ inline void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
 	}
 }
 
+inline void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
+{
+	OpAddSub(instruction, WrapAdd, [](float a, float b) { return a + b; });
+}
+
 inline void CVVM::OpSub(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	switch (instruction.type)
-	{
-	case DataType::INT:
-	{
-		const int32_t b = PopWithType().value.intVal;
-		const int32_t a = PopWithType().value.intVal;
-		PushInt(WrapSub(a, b));
-		return;
-	}
-	case DataType::FLOAT:
-	{
-		const float b = PopFloat();
-		const float a = PopFloat();
-		PushFloat(a - b);
-		return;
-	}
-	case DataType::VECTOR:
-	{
-		const float bz = PopFloat(), by = PopFloat(), bx = PopFloat();
-		const float az = PopFloat(), ay = PopFloat(), ax = PopFloat();
-		PushVectorComponent(ax - bx);
-		PushVectorComponent(ay - by);
-		PushVectorComponent(az - bz);
-		return;
-	}
-	default:
-		PopWithType();
-		PopWithType();
-		PushFloat(0.0f);
-		SignalError(ErrorCode::INVALID_TYPE);
-	}
+	OpAddSub(instruction, WrapSub, [](float a, float b) { return a - b; });
 }
 
 inline void CVVM::OpNeg(VMTask& /*task*/, const VMInstruction& instruction)

@@ -166,6 +166,8 @@ private:
 	void OpDiv(VMTask& task, const VMInstruction& instruction);
 	void OpMod(VMTask& task, const VMInstruction& instruction);
 	template <typename IntOp, typename FloatOp>
+	void OpAddSub(const VMInstruction& instruction, IntOp intOp, FloatOp floatOp);
+	template <typename IntOp, typename FloatOp>
 	void OpDivide(const VMInstruction& instruction, IntOp intOp, FloatOp floatOp);
 	void OpNot(VMTask& task, const VMInstruction& instruction);
 	void OpAnd(VMTask& task, const VMInstruction& instruction);
