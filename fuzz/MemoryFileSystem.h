@@ -35,8 +35,11 @@ public:
 			_end = true;
 			throw std::runtime_error("Error while reading file");
 		}
-		std::memcpy(buffer, _bytes.data() + _position, length);
-		_position += length;
+		if (length != 0)
+		{
+			std::memcpy(buffer, _bytes.data() + _position, length);
+			_position += length;
+		}
 	}
 	void Write(const void*, std::size_t) override { throw std::runtime_error("Error while writing file"); }
 	std::string ReadLine() override

@@ -5,6 +5,7 @@
 #include "Locator.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -97,10 +98,15 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file)
 		}
 		if (submesh->IsPhysics())
 		{
+			// Bullet's hull builder does not finish on points that are not finite.
 			std::unique_ptr<btConvexHullShape, HullDeleter> hull(new btConvexHullShape());
 			for (const auto& vertex : file.GetSubmeshVertices(j))
 			{
-				hull->addPoint(btVector3(vertex.position.x, vertex.position.y, vertex.position.z), false);
+				const auto& p = vertex.position;
+				if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+				{
+					hull->addPoint(btVector3(p.x, p.y, p.z), false);
+				}
 			}
 			hull->recalcLocalAabb();
 			hull->optimizeConvexHull();

@@ -7,6 +7,7 @@
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace velmorand::graphics
 {
@@ -241,6 +242,14 @@ TEST_F(Y3DMeshTest, APhysicsSubmeshGivesAnOptimisedHull)
 	EXPECT_EQ(corner, btVector3(1, 1, 1));
 	EXPECT_EQ(mesh.GetBoundingBoxMin(), glm::vec3(0, 0, 0));
 	EXPECT_EQ(mesh.GetBoundingBoxMax(), glm::vec3(21, 1, 1));
+
+	// Points that are not finite would keep the hull builder from finishing.
+	spec.submeshes[1].primitives[0].vertices.push_back({ { std::numeric_limits<float>::quiet_NaN(), 0, 0 } });
+	spec.submeshes[1].primitives[0].vertices.push_back({ { 0, std::numeric_limits<float>::infinity(), 0 } });
+	Y3DMesh odd("odd");
+	ASSERT_TRUE(odd.LoadFromBuffer(testing::BuildY3D(spec).bytes));
+	ASSERT_NE(odd.GetPhysicsShape(), nullptr);
+	EXPECT_EQ(odd.GetPhysicsShape()->getNumPoints(), 8);
 
 	Y3DMesh plain("plain");
 	spec.submeshes.pop_back();
