@@ -1,5 +1,6 @@
 #include "velmorand/anm/ANMFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <array>
@@ -26,8 +27,8 @@ ANMFile::~ANMFile() = default;
 
 ANMResult ANMFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return ANMResult::OpenFailed;
 	}
@@ -56,7 +57,10 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 	const auto size = static_cast<uint64_t>(measured);
 
 	_header = {};
-	stream.read(reinterpret_cast<char*>(&_header), sizeof(_header));
+	if (!stream.read(reinterpret_cast<char*>(&_header), sizeof(_header)))
+	{
+		return ANMResult::FileTooSmall;
+	}
 
 	// Every position and count is tested against the image before it is followed,
 	// so a damaged image is reported rather than read as zeros.

@@ -1,5 +1,6 @@
 #include "velmorand/pack/PackFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <cstring>
@@ -116,8 +117,8 @@ PackFile::~PackFile() = default;
 
 PackResult PackFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return PackResult::OpenFailed;
 	}
