@@ -1,9 +1,11 @@
 #include "velmorand/anm/ANMFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <array>
 #include <fstream>
+#include <map>
 
 namespace velmorand::anm
 {
@@ -26,8 +28,8 @@ ANMFile::~ANMFile() = default;
 
 ANMResult ANMFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return ANMResult::OpenFailed;
 	}
@@ -56,7 +58,10 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 	const auto size = static_cast<uint64_t>(measured);
 
 	_header = {};
-	stream.read(reinterpret_cast<char*>(&_header), sizeof(_header));
+	if (!stream.read(reinterpret_cast<char*>(&_header), sizeof(_header)))
+	{
+		return ANMResult::FileTooSmall;
+	}
 
 	// Every position and count is tested against the image before it is followed,
 	// so a damaged image is reported rather than read as zeros.
@@ -79,6 +84,11 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 		return ANMResult::FileTooSmall;
 	}
 	_keyframes.resize(_header.frameCount);
+	// Keyframes whose positions lead to one place are one keyframe body, read once and
+	// shared. Distinct bodies of a well-formed image do not overlap, so their bones
+	// together fit in it: more would let a small image stand for a huge one.
+	std::map<uint32_t, const SharedList<ANMBoneTransform>*> bodies;
+	uint64_t bodyBytes = 0;
 	for (uint32_t i = 0; i < _header.frameCount; ++i)
 	{
 		uint32_t p1 = 0;
@@ -97,13 +107,21 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 		stream.read(reinterpret_cast<char*>(head.data()), sizeof(head));
 		auto& frame = _keyframes[i];
 		frame.time = head[1];
-		if (!fits(uint64_t { p3 } + sizeof(head), uint64_t { head[0] } * sizeof(ANMBoneTransform)))
+		if (const auto shared = bodies.find(p3); shared != bodies.end())
+		{
+			frame.bones = *shared->second;
+			continue;
+		}
+		const uint64_t bytes = uint64_t { head[0] } * sizeof(ANMBoneTransform);
+		bodyBytes += bytes;
+		if (!fits(uint64_t { p3 } + sizeof(head), bytes) || bodyBytes > size)
 		{
 			return ANMResult::FileTooSmall;
 		}
-		frame.bones.resize(head[0]);
-		stream.read(reinterpret_cast<char*>(frame.bones.data()),
-		            static_cast<std::streamsize>(frame.bones.size() * sizeof(ANMBoneTransform)));
+		std::vector<ANMBoneTransform> bones(head[0]);
+		stream.read(reinterpret_cast<char*>(bones.data()), static_cast<std::streamsize>(bytes));
+		frame.bones = std::move(bones);
+		bodies.emplace(p3, &frame.bones);
 	}
 	_isLoaded = true;
 	return ANMResult::Success;

@@ -1,5 +1,6 @@
 #include "velmorand/glw/GLWFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <fstream>
@@ -25,8 +26,8 @@ GLWFile::~GLWFile() = default;
 
 GLWResult GLWFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return GLWResult::OpenFailed;
 	}
@@ -51,11 +52,16 @@ GLWResult GLWFile::ReadFile(std::istream& stream)
 	}
 
 	// Records while more than one record's worth remains; the count follows the last.
+	// A read that fails ends the records: a stream whose size is not its content (a
+	// directory measures 2^63 - 1 bytes) must not make empty records without end.
 	uint64_t position = 0;
 	while (size - position > sizeof(GLWGlow))
 	{
 		GLWGlow glow {};
-		stream.read(reinterpret_cast<char*>(&glow), sizeof(glow));
+		if (!stream.read(reinterpret_cast<char*>(&glow), sizeof(glow)))
+		{
+			return GLWResult::ItemCountMismatch;
+		}
 		_glows.push_back(glow);
 		position += sizeof(glow);
 	}

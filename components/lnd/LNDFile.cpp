@@ -1,5 +1,6 @@
 #include "velmorand/lnd/LNDFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <array>
@@ -45,8 +46,8 @@ LNDFile::~LNDFile() = default;
 
 LNDResult LNDFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return LNDResult::OpenFailed;
 	}

@@ -1,5 +1,6 @@
 #include "velmorand/morph/MorphFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <algorithm>
@@ -208,8 +209,8 @@ MorphFile::~MorphFile() = default;
 
 MorphResult MorphFile::Open(const std::filesystem::path& path, const std::filesystem::path& specDirectory)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return MorphResult::OpenFailed;
 	}
@@ -300,8 +301,8 @@ MorphResult MorphFile::ReadSpecFile(const std::filesystem::path& specPath)
 	_spec = {};
 	_spec.path = specPath;
 
-	std::ifstream stream(specPath);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, specPath, std::ios::in))
 	{
 		return MorphResult::SpecFileOpenFailed;
 	}

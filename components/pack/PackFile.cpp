@@ -1,5 +1,6 @@
 #include "velmorand/pack/PackFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <cstring>
@@ -13,6 +14,8 @@ namespace
 
 constexpr std::array<char, 8> kMagic { 'C', 'o', 'R', 'v', 'A', 'l', 'I', 's' };
 constexpr std::array<char, 4> kMeshMagic { 'M', 'K', 'J', 'C' };
+// The largest texture side the rendering layer creates.
+constexpr uint32_t kMaxTextureDimension = 16384;
 
 // Reads raw bytes into a value that starts zeroed, so a short read leaves zeros.
 template <typename T> void ReadInto(std::istream& stream, T& value)
@@ -61,6 +64,22 @@ uint32_t CompressedBlockSize(const std::array<char, 4>& fourCC)
 {
 	const std::string_view code(fourCC.data(), strnlen(fourCC.data(), fourCC.size()));
 	return code == "DXT1" || code == "BC1" || code == "BC4" ? 8 : 16;
+}
+
+// Bytes of the first level of a block-compressed texture of the header's size and format.
+uint64_t CompressedLength(const DdsHeader& header)
+{
+	const uint64_t blocksHigh = (static_cast<uint64_t>(header.height) + 3) / 4;
+	const uint64_t blocksWide = (static_cast<uint64_t>(header.width) + 3) / 4;
+	return blocksHigh * blocksWide * CompressedBlockSize(header.pixelFormat.fourCC);
+}
+
+// Short pixel data may be zero-filled up to a stated length no larger than the
+// header's dimensions and format give, for dimensions the renderer can hold.
+bool ZeroFillAllowed(const DdsHeader& header, uint64_t length)
+{
+	return header.width <= kMaxTextureDimension && header.height <= kMaxTextureDimension &&
+	       length <= CompressedLength(header);
 }
 
 } // namespace
@@ -116,8 +135,8 @@ PackFile::~PackFile() = default;
 
 PackResult PackFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return PackResult::OpenFailed;
 	}
@@ -294,18 +313,21 @@ PackResult PackFile::ExtractTextures()
 		uint64_t length = texture.ddsHeader.pitchOrLinearSize;
 		if (length == 0)
 		{
-			const uint64_t blocksHigh = (static_cast<uint64_t>(texture.ddsHeader.height) + 3) / 4;
-			const uint64_t blocksWide = (static_cast<uint64_t>(texture.ddsHeader.width) + 3) / 4;
-			length = blocksHigh * blocksWide * CompressedBlockSize(texture.ddsHeader.pixelFormat.fourCC);
+			length = CompressedLength(texture.ddsHeader);
 		}
-		// Pixel data the texture block cannot hold means the header's sizes are wrong.
+		// Pixel data that ends early reads zero-filled, as stored packs may rely on, but
+		// only up to what the header's dimensions and format give for a texture the
+		// renderer can hold: a four-byte size must not stand for gigabytes of zeros.
 		const uint64_t available = buffer.size() > sizeof(DdsHeader) ? buffer.size() - sizeof(DdsHeader) : 0;
-		if (length > available)
+		if (length > available && !ZeroFillAllowed(texture.ddsHeader, length))
 		{
 			return PackResult::InvalidDdsHeader;
 		}
-		texture.ddsData.assign(buffer.begin() + sizeof(DdsHeader),
-		                       buffer.begin() + static_cast<std::ptrdiff_t>(sizeof(DdsHeader) + length));
+		texture.ddsData.assign(length, 0);
+		if (const auto present = std::min(length, available); present != 0)
+		{
+			std::memcpy(texture.ddsData.data(), buffer.data() + sizeof(DdsHeader), present);
+		}
 		_textures.emplace(std::move(name), std::move(texture));
 	}
 	return PackResult::Success;

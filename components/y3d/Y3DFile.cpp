@@ -1,5 +1,6 @@
 #include "velmorand/y3d/Y3DFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <algorithm>
@@ -136,8 +137,8 @@ Y3DFile::~Y3DFile() = default;
 
 Y3DResult Y3DFile::Open(const std::filesystem::path& path)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!OpenRegularFile(stream, path))
 	{
 		return Y3DResult::OpenFailed;
 	}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "velmorand/SharedList.h"
+
 namespace velmorand::filesystem
 {
 class Stream;
@@ -58,7 +60,8 @@ public:
 		bool Deserialize(GameThingSerializer& serializer) override;
 		bool operator==(const Footpath& other) const;
 
-		std::vector<FootpathNode> nodes;
+		// Shared by every list that names this footpath again.
+		SharedList<FootpathNode> nodes;
 		uint32_t trailing = 0;
 	};
 
@@ -67,7 +70,8 @@ public:
 	public:
 		bool Deserialize(GameThingSerializer& serializer) override;
 
-		std::vector<Footpath> footpaths;
+		// Shared by every saved link that names this link again.
+		SharedList<Footpath> footpaths;
 	};
 
 	class FootpathLinkSave : public GameThing
@@ -105,6 +109,8 @@ public:
 	Position ReadPosition();
 
 	[[nodiscard]] uint32_t GetChecksum() const { return _checksum; }
+	// Things read so far: one per new thing of the file, however often it is named.
+	[[nodiscard]] size_t GetThingCount() const { return _things.size(); }
 
 private:
 	void Read(void* buffer, size_t length);

@@ -119,3 +119,49 @@ TEST(ANMFile, OpenByPath)
 	ANMFile missing;
 	EXPECT_EQ(missing.Open(dir / "none.anm"), ANMResult::OpenFailed);
 }
+
+// Keyframes that the frame table leads to one place are read once and share
+// their bones; distinct keyframes whose bones overlap could make a small image
+// stand for a huge one and are refused.
+TEST(ANMFile, KeyframesNamedTwiceShareTheirBones)
+{
+	const auto built = BuildANM(TwoFrames());
+	auto bytes = built.bytes;
+	PatchU32(bytes, built.secondHops[1], built.keyframes[0]);
+	ANMFile file;
+	ASSERT_EQ(file.OpenFromBuffer(bytes), ANMResult::Success);
+	const auto& frames = file.GetKeyframes();
+	ASSERT_EQ(frames.size(), 2u);
+	EXPECT_EQ(frames[1].time, 0u);
+	ASSERT_EQ(frames[1].bones.size(), 3u);
+	EXPECT_TRUE(frames[1].bones.SharesStoreWith(frames[0].bones));
+	EXPECT_FLOAT_EQ(frames[1].bones[2].columns[3][2], 11);
+
+	// 1,000 keyframes, each starting 4 bytes after the last, all reading the same
+	// run of 1,000 bones: 48 MB of bones from a 64 KB image.
+	constexpr uint32_t n = 1000;
+	constexpr uint32_t bones = 1000;
+	std::vector<uint32_t> words(21, 0);
+	words[kANMFrameCountField / 4] = n;
+	words[kANMFramesBaseField / 4] = 84;
+	const uint32_t hops = 84 + 4 * n;
+	const uint32_t bodies = 84 + 12 * n;
+	for (uint32_t k = 0; k < n; ++k)
+	{
+		words.push_back(hops + 4 * k);
+	}
+	for (uint32_t k = 0; k < n; ++k)
+	{
+		words.push_back(hops + 4 * n + 4 * k);
+	}
+	for (uint32_t k = 0; k < n; ++k)
+	{
+		words.push_back(bodies + 4 * k);
+	}
+	words.resize(words.size() + n + 2 + 12 * bones, bones);
+	std::vector<uint8_t> image(words.size() * 4);
+	std::memcpy(image.data(), words.data(), image.size());
+	ANMFile overlapping;
+	EXPECT_EQ(overlapping.OpenFromBuffer(image), ANMResult::FileTooSmall);
+	EXPECT_FALSE(overlapping.IsLoaded());
+}

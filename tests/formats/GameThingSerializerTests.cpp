@@ -169,13 +169,13 @@ TEST(GameThingSerializerFootpath, Equality)
 	a.nodes = { Node(1.0f), Node(2.0f) };
 	Footpath b = a;
 	EXPECT_TRUE(a == b);
-	b.nodes[1].y = 2.5f;
+	b.nodes = { Node(1.0f), Node(2.5f) };
 	EXPECT_FALSE(a == b);
 	b = a;
 	b.trailing = 1;
 	EXPECT_FALSE(a == b);
 	b = a;
-	b.nodes.pop_back();
+	b.nodes = { Node(1.0f) };
 	EXPECT_FALSE(a == b);
 
 	Footpath withNaN;
@@ -184,4 +184,78 @@ TEST(GameThingSerializerFootpath, Equality)
 
 	EXPECT_FLOAT_EQ(GameThingSerializer::FixedToWorld(0), 0.0f);
 	EXPECT_FLOAT_EQ(GameThingSerializer::FixedToWorld(65535), 10.0f);
+}
+
+// One footpath of 20,000 nodes, named again 1,000 times inside its link, the link
+// named by 200 saved links, and the footpath named 2,000 times more in the
+// footpath list: every name is one more reference to the records read once, with
+// the values a copy would have.
+TEST_F(GameThingSerializerTest, BackReferencesShareTheRecordsTheyName)
+{
+	constexpr uint32_t kNodes = 20000;
+	constexpr uint32_t kSaves = 200;
+	FootpathWriter w;
+	w.U32(kSaves);
+	w.NewThing(1, FootpathWriter::kFootpathLinkSave).U32(0).U8(0).Position(1, 2, 3.0f);
+	w.NewThing(2, FootpathWriter::kFootpathLink).U32(0).U8(0);
+	w.U32(1001);
+	w.NewThing(3, FootpathWriter::kFootpath).U32(7).U8(8).U32(kNodes);
+	for (uint32_t i = 0; i < kNodes; ++i)
+	{
+		w.Node(4 + i, i, 2 * i, static_cast<float>(i) * 0.5f, static_cast<uint8_t>(i));
+	}
+	w.U32(9); // trailing
+	for (int i = 0; i < 1000; ++i)
+	{
+		w.U32(3);
+	}
+	uint32_t next = 4 + kNodes;
+	for (uint32_t s = 1; s < kSaves; ++s)
+	{
+		w.NewThing(next++, FootpathWriter::kFootpathLinkSave).U32(s).U8(0).Position(s, s, 0.0f).U32(2);
+	}
+	w.U32(2000);
+	for (int i = 0; i < 2000; ++i)
+	{
+		w.U32(3);
+	}
+	EXPECT_LT(w.Bytes().size(), 700u * 1024);
+
+	WriteBytes(_dir / "big.fot", w.Bytes());
+	filesystem::FileStream stream(_dir / "big.fot", filesystem::Stream::Mode::Read);
+	GameThingSerializer serializer(stream);
+	const auto saves = serializer.ReadFootpathLinkSaves();
+	const auto footpaths = serializer.ReadFootpaths();
+	EXPECT_EQ(stream.Position(), static_cast<int64_t>(w.Bytes().size()));
+	// One record per thing stored in the file, however often it is named.
+	EXPECT_EQ(serializer.GetThingCount(), size_t { 3 + kNodes + kSaves - 1 });
+
+	ASSERT_EQ(saves.size(), kSaves);
+	ASSERT_EQ(footpaths.size(), 2000u);
+	const auto& links = saves[0].link.footpaths;
+	ASSERT_EQ(links.size(), 1001u);
+	const Footpath& path = links[0];
+	EXPECT_EQ(path.word, 7u);
+	EXPECT_EQ(path.byte, 8u);
+	EXPECT_EQ(path.trailing, 9u);
+	ASSERT_EQ(path.nodes.size(), kNodes);
+	for (uint32_t i = 0; i < kNodes; ++i)
+	{
+		const auto& node = path.nodes[i];
+		ASSERT_TRUE(node.x == i && node.z == 2 * i && node.y == static_cast<float>(i) * 0.5f &&
+		            node.flag == static_cast<uint8_t>(i))
+		    << "node " << i;
+	}
+	for (const auto& save : saves)
+	{
+		EXPECT_TRUE(save.link.footpaths.SharesStoreWith(links));
+	}
+	EXPECT_EQ(saves[kSaves - 1].x, kSaves - 1);
+	for (const auto& footpath : footpaths)
+	{
+		EXPECT_TRUE(footpath.nodes.SharesStoreWith(path.nodes));
+	}
+	EXPECT_TRUE(links[1000].nodes.SharesStoreWith(path.nodes));
+	EXPECT_TRUE(footpaths[1999] == path);
+	EXPECT_TRUE(links[1000] == path);
 }

@@ -103,7 +103,11 @@ TEST(PackFile, CraftedFilesGiveTheirResult)
 	ddsSize128.ddsHeaderSize = 128;
 	auto pixelFormatSize = Texture(1, "DXT1", 4, 4, 8);
 	pixelFormatSize.pixelFormatSize = 33;
-	auto pixelsBeyondBlock = Texture(1, "DXT1", 8, 8, 16); // 8 x 8 DXT1 needs 32 bytes
+	// Short pixel data whose stated size exceeds what width, height and format give,
+	// or whose dimensions no texture can have, is refused rather than zero-filled.
+	auto statedBeyondDimensions = Texture(1, "DXT1", 4, 4, 8);
+	statedBeyondDimensions.pitchOrLinearSize = 0xFFFFFFFF;
+	auto tooWide = Texture(1, "DXT1", 16385, 4, 8);
 
 	auto noMeshes = MeshPackBlocks({ Texture(1, "DXT1", 4, 4, 8) }, {});
 	noMeshes.pop_back();
@@ -169,7 +173,9 @@ TEST(PackFile, CraftedFilesGiveTheirResult)
 		              { "1f", { 0, 0, 0, 0, 0x1f, 0, 0, 0 } },
 		              { "MESHES", BuildMeshesBlock({}) } }),
 		  PackResult::InvalidDdsHeader },
-		{ "pixels beyond block", BuildPack(MeshPackBlocks({ pixelsBeyondBlock }, {})), PackResult::InvalidDdsHeader },
+		{ "stated size beyond the dimensions", BuildPack(MeshPackBlocks({ statedBeyondDimensions }, {})),
+		  PackResult::InvalidDdsHeader },
+		{ "wider than a texture", BuildPack(MeshPackBlocks({ tooWide }, {})), PackResult::InvalidDdsHeader },
 		{ "INFO count beyond block", BuildPack(infoCountBeyond), PackResult::FileTooSmall },
 		{ "no MESHES", BuildPack(noMeshes), PackResult::NoMeshesBlock },
 		{ "bad MESHES magic", BuildPack(badMeshMagic), PackResult::UnrecognizedMeshBlockHeader },
@@ -249,6 +255,24 @@ TEST(PackFile, MeshPackTexturesAndMeshes)
 	ASSERT_EQ(file.GetInfoBlockLookup().size(), 3u);
 	EXPECT_EQ(file.GetInfoBlockLookup()[1].blockId, 0x100u);
 	EXPECT_EQ(file.GetMeshes(), meshes);
+}
+
+// Pixel data that ends before its size reads zero-filled up to that size, when
+// the size is no more than the header's dimensions and format give.
+TEST(PackFile, ShortPixelDataIsZeroFilled)
+{
+	const auto computed = Texture(1, "DXT1", 8, 8, 16); // 8 x 8 DXT1 takes 32 bytes
+	auto stated = Texture(2, "DXT5", 4, 4, 3);
+	stated.pitchOrLinearSize = 16; // exactly what 4 x 4 DXT5 takes
+
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack(MeshPackBlocks({ computed, stated }, {})), file), PackResult::Success);
+	auto expected = computed.pixels;
+	expected.resize(32, 0);
+	EXPECT_EQ(file.GetTextures().at("1").ddsData, expected);
+	expected = stated.pixels;
+	expected.resize(16, 0);
+	EXPECT_EQ(file.GetTextures().at("2").ddsData, expected);
 }
 
 TEST(PackFile, MeshLengthsComeFromTheOffsets)

@@ -1,5 +1,6 @@
 #include "velmorand/cvvm/CVVMFile.h"
 
+#include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
 #include <array>
@@ -261,8 +262,8 @@ void CVVMFile::ReadFromBuffer(std::span<const uint8_t> buffer)
 void CVVMFile::Open(const std::filesystem::path& path)
 {
 	*this = CVVMFile();
-	std::ifstream stream(path, std::ios::binary);
-	if (stream.is_open())
+	std::ifstream stream;
+	if (OpenRegularFile(stream, path))
 	{
 		ReadFile(stream);
 	}

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "velmorand/SharedList.h"
+
 namespace velmorand::anm
 {
 
@@ -58,7 +60,8 @@ static_assert(sizeof(ANMBoneTransform) == 48);
 struct ANMFrame
 {
 	uint32_t time;
-	std::vector<ANMBoneTransform> bones;
+	// Keyframes that the frame table leads to one place share their bones.
+	SharedList<ANMBoneTransform> bones;
 };
 
 class ANMFile
