@@ -37,11 +37,17 @@ int64_t TruncateToInt64(float value)
 	return static_cast<int64_t>(value);
 }
 
-// c - q * s with q the quotient truncated toward zero. Within 64 bits that equals
-// truncating through an integer; beyond it every float is already whole.
+// c - q * s with q the quotient truncated toward zero through a 64-bit integer, so a
+// quotient between -1 and 0 becomes +0.0 and -0.0 MOD 2.0 stays -0.0. A quotient
+// beyond 64 bits (or NaN) is kept as it is: every float that large is already whole.
 float FloatMod(float c, float s)
 {
-	const float q = std::trunc(c / s);
+	float q = c / s;
+	constexpr float limit = 9223372036854775808.0f; // 2^63
+	if (q > -limit && q < limit)
+	{
+		q = static_cast<float>(static_cast<int64_t>(q));
+	}
 	return c - q * s;
 }
 
