@@ -190,8 +190,9 @@ private:
 	void OpSwap(VMTask& task, const VMInstruction& instruction);
 	void OpLine(VMTask& task, const VMInstruction& instruction);
 
+	void RunHot(VMTask& task, const VMInstruction* code, size_t codeSize);
 	void Jump(VMTask& task, uint32_t jumpMode, uint32_t target);
-	void Compare(const VMInstruction& instruction, Opcode op);
+	template <Opcode op> void Compare(const VMInstruction& instruction);
 	void Equality(const VMInstruction& instruction, bool negate);
 
 	std::vector<std::string> _globalNames;
