@@ -156,7 +156,35 @@ bool PackFile::HasBlock(const std::string& name) const
 
 const std::vector<uint8_t>& PackFile::GetBlock(const std::string& name) const
 {
+	if (name == "MESHES")
+	{
+		JoinMeshBlock();
+	}
 	return _blocks.at(name);
+}
+
+const std::map<std::string, std::vector<uint8_t>>& PackFile::GetBlocks() const
+{
+	JoinMeshBlock();
+	return _blocks;
+}
+
+// A MESHES block read straight into its meshes is put back together the first time
+// its bytes are asked for: its head, then the meshes, which tile the rest of it.
+void PackFile::JoinMeshBlock() const
+{
+	if (!_meshBlockSplit)
+	{
+		return;
+	}
+	const auto& meshes = _splitMeshes.empty() ? _meshes : _splitMeshes;
+	auto& block = _blocks.at("MESHES");
+	block.reserve(_meshBlockSize);
+	for (const auto& mesh : meshes)
+	{
+		block.insert(block.end(), mesh.begin(), mesh.end());
+	}
+	_meshBlockSplit = false;
 }
 
 PackResult PackFile::ReadFile(std::istream& stream)
@@ -236,7 +264,13 @@ PackResult PackFile::ReadBlocks(std::istream& stream)
 		{
 			return PackResult::NotEvenlySplit;
 		}
+		const bool meshes = name == "MESHES";
 		auto& data = _blocks[std::move(name)];
+		if (meshes && ReadMeshBlockSplit(stream, header.size, data))
+		{
+			position = static_cast<uint64_t>(stream.tellg());
+			continue;
+		}
 		data.resize(header.size);
 		stream.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
 		if (stream.fail())
@@ -333,12 +367,77 @@ PackResult PackFile::ExtractTextures()
 	return PackResult::Success;
 }
 
+// A well-formed MESHES block (its magic, an offset table that fits, the first mesh
+// right after the table and offsets that never decrease or pass the end) is read
+// straight into one buffer per mesh, with no copy of the whole block: `head` gets the
+// bytes up to the end of the table. Returns false, having read nothing, for any other
+// block, which is then read whole and judged as usual when the meshes are resolved.
+bool PackFile::ReadMeshBlockSplit(std::istream& stream, uint64_t size, std::vector<uint8_t>& head)
+{
+	const std::streampos start = stream.tellg();
+	std::array<char, 4> magic {};
+	uint32_t count = 0;
+	ReadInto(stream, magic);
+	ReadInto(stream, count);
+	const uint64_t headSize = 8 + static_cast<uint64_t>(count) * sizeof(uint32_t);
+	std::vector<uint32_t> offsets;
+	bool wellFormed = !stream.fail() && magic == kMeshMagic && size >= 8 && headSize <= size && count > 0;
+	if (wellFormed)
+	{
+		offsets.resize(count);
+		stream.read(reinterpret_cast<char*>(offsets.data()), static_cast<std::streamsize>(count * sizeof(uint32_t)));
+		wellFormed = !stream.fail() && offsets[0] == headSize;
+		for (uint32_t i = 0; wellFormed && i < count; ++i)
+		{
+			const uint64_t end = i + 1 < count ? offsets[i + 1] : size;
+			wellFormed = offsets[i] <= end && end <= size;
+		}
+	}
+	if (!wellFormed)
+	{
+		stream.clear();
+		stream.seekg(start);
+		return false;
+	}
+	head.resize(headSize);
+	std::memcpy(head.data(), magic.data(), magic.size());
+	std::memcpy(head.data() + 4, &count, sizeof(count));
+	std::memcpy(head.data() + 8, offsets.data(), count * sizeof(uint32_t));
+	_splitMeshes.resize(count);
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		const uint64_t end = i + 1 < count ? offsets[i + 1] : size;
+		auto& mesh = _splitMeshes[i];
+		mesh.resize(end - offsets[i]);
+		stream.read(reinterpret_cast<char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
+	}
+	if (stream.fail())
+	{
+		// Cannot happen for a block that fits the stream; read it whole instead.
+		_splitMeshes.clear();
+		head.clear();
+		stream.clear();
+		stream.seekg(start);
+		return false;
+	}
+	_meshBlockSplit = true;
+	_meshBlockSize = size;
+	return true;
+}
+
 PackResult PackFile::ResolveMeshBlock()
 {
 	const auto found = _blocks.find("MESHES");
 	if (found == _blocks.end())
 	{
 		return PackResult::NoMeshesBlock;
+	}
+	if (_meshBlockSplit)
+	{
+		// Passed every check below when it was read.
+		_meshes = std::move(_splitMeshes);
+		_splitMeshes.clear();
+		return PackResult::Success;
 	}
 	const auto& block = found->second;
 	imemstream stream(block.data(), block.size());

@@ -294,6 +294,64 @@ TEST(PackFile, MeshLengthsComeFromTheOffsets)
 	EXPECT_EQ(file.GetMeshes()[1].front(), 14u);
 }
 
+// Meshes are read straight into their own buffers where the block is well formed;
+// the block's bytes stay available whole either way, and a table whose first mesh
+// does not follow it still reads the meshes one after the other from its end.
+TEST(PackFile, MeshBlockReadsWholeWhateverItsLayout)
+{
+	const auto block = [](uint32_t firstOffset)
+	{
+		ByteWriter w;
+		w.Text("MKJC", 4).U32(2).U32(firstOffset).U32(30);
+		for (uint8_t i = 0; i < 34; ++i)
+		{
+			w.U8(i);
+		}
+		return w.Take();
+	};
+	struct Case
+	{
+		const char* name;
+		std::vector<PackBlockSpec> blocks;
+		PackResult result;
+		std::vector<size_t> meshSizes;
+	};
+	const std::vector<Case> cases {
+		{ "table then meshes",
+		  { { "INFO", BuildInfoBlock({}) }, { "MESHES", block(16) } },
+		  PackResult::Success,
+		  { 14, 20 } },
+		{ "gap after the table",
+		  { { "INFO", BuildInfoBlock({}) }, { "MESHES", block(20) } },
+		  PackResult::Success,
+		  { 10, 20 } },
+		{ "meshes never resolved", { { "MESHES", block(16) } }, PackResult::Success, {} },
+		{ "missing texture first",
+		  { { "INFO", BuildInfoBlock({ 7 }) }, { "MESHES", block(16) } },
+		  PackResult::MissingTextureBlock,
+		  {} },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		PackFile file;
+		ASSERT_EQ(Read(BuildPack(c.blocks), file), c.result);
+		std::vector<size_t> sizes;
+		for (const auto& mesh : file.GetMeshes())
+		{
+			sizes.push_back(mesh.size());
+		}
+		EXPECT_EQ(sizes, c.meshSizes);
+		if (!file.GetMeshes().empty())
+		{
+			EXPECT_EQ(file.GetMeshes()[0].front(), 0u); // read from the end of the table
+		}
+		const std::vector<uint8_t> expected = c.blocks.back().data;
+		EXPECT_EQ(file.GetBlocks().at("MESHES"), expected);
+		EXPECT_EQ(file.GetBlock("MESHES"), expected);
+	}
+}
+
 TEST(PackFile, AnimationsJoinBodyHeadersAndKeldanBlocks)
 {
 	const std::vector<std::vector<uint8_t>> images { AnmImage("first", 10), AnmImage("second", 0),

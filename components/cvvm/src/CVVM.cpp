@@ -1,5 +1,6 @@
 #include "velmorand/cvvm/CVVM.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -115,7 +116,15 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	}
 
 	_tasks.clear();
-	++_taskErasures;
+	for (auto& slot : _order)
+	{
+		if (slot.task != nullptr)
+		{
+			slot.task = nullptr;
+			++_orderHoles;
+		}
+	}
+	OrderSweep();
 	_ticks = 0;
 	_currentLine = 0;
 	_highestTaskId = 0;
@@ -189,9 +198,11 @@ uint32_t CVVM::StartTask(const VMScript& script)
 	task.filename = script.filename;
 	task.type = script.type;
 
-	if (!_tasks.insert_or_assign(taskId, std::move(task)).second)
+	// An id reused after wrapping replaces that task in place.
+	const auto [it, inserted] = _tasks.insert_or_assign(taskId, std::move(task));
+	if (inserted)
 	{
-		++_taskErasures; // an id reused after wrapping replaced a task
+		OrderInsert(taskId, &it->second);
 	}
 	return taskId;
 }
@@ -246,7 +257,52 @@ void CVVM::StopTask(uint32_t taskId)
 		_currentStack = &_globalStack;
 	}
 	_tasks.erase(it);
-	++_taskErasures;
+	OrderErase(taskId);
+}
+
+void CVVM::OrderInsert(uint32_t id, VMTask* task)
+{
+	if (_order.empty() || _order.back().id < id)
+	{
+		_order.push_back({ id, task }); // the usual case: ids grow
+		return;
+	}
+	const auto at =
+	    std::lower_bound(_order.begin(), _order.end(), id, [](const TaskSlot& s, uint32_t v) { return s.id < v; });
+	if (at != _order.end() && at->id == id)
+	{
+		at->task = task; // the hole of an earlier task with this id
+		--_orderHoles;
+		return;
+	}
+	_order.insert(at, { id, task });
+	++_orderShifts;
+}
+
+void CVVM::OrderErase(uint32_t id)
+{
+	const auto at =
+	    std::lower_bound(_order.begin(), _order.end(), id, [](const TaskSlot& s, uint32_t v) { return s.id < v; });
+	if (at != _order.end() && at->id == id && at->task != nullptr)
+	{
+		at->task = nullptr;
+		++_orderHoles;
+	}
+	// Swept once holes are half of it, so stopping many tasks stays linear.
+	if (_orderHoles * 2 > _order.size())
+	{
+		OrderSweep();
+	}
+}
+
+void CVVM::OrderSweep()
+{
+	if (_walks != 0 || _orderHoles == 0)
+	{
+		return;
+	}
+	std::erase_if(_order, [](const TaskSlot& s) { return s.task == nullptr; });
+	_orderHoles = 0;
 }
 
 void CVVM::StopAllTasks()
@@ -277,23 +333,41 @@ void CVVM::StopScripts(const TaskPredicate& predicate)
 
 void CVVM::RunTick(uint32_t typeMask)
 {
-	// Every pass walks by id, looking up the next task after the one just visited, so
-	// natives that stop or start tasks while a pass runs never invalidate the walk. The
-	// lookup is needed only after a removal: otherwise the visited task's iterator is
-	// still valid and its successor is the next id (tasks started meanwhile included).
+	// Every pass walks the tasks by ascending id. Natives may stop or start tasks while a
+	// pass runs: a stopped task leaves a hole that the walk steps over, a started one
+	// (with a larger id) is visited in the same pass, and only an insertion before the
+	// end (ids reused after wrapping) makes the walk find its place again.
 	const auto forEach = [this](bool matchingOnly, uint32_t mask, auto&& visit)
 	{
-		auto it = _tasks.begin();
-		while (it != _tasks.end())
+		++_walks;
+		size_t i = 0;
+		while (i < _order.size())
 		{
-			const uint32_t lastId = it->first;
-			const uint64_t erasures = _taskErasures;
-			if (!matchingOnly || MatchesMask(it->second.type, mask))
+			VMTask* task = _order[i].task;
+			if (task == nullptr)
 			{
-				visit(it->second);
+				++i;
+				continue;
 			}
-			it = erasures == _taskErasures ? std::next(it) : _tasks.upper_bound(lastId);
+			const uint32_t lastId = _order[i].id;
+			const uint64_t shifts = _orderShifts;
+			if (!matchingOnly || MatchesMask(task->type, mask))
+			{
+				visit(*task);
+			}
+			if (shifts == _orderShifts)
+			{
+				++i;
+			}
+			else
+			{
+				i = static_cast<size_t>(std::upper_bound(_order.begin(), _order.end(), lastId,
+				                                         [](uint32_t v, const TaskSlot& s) { return v < s.id; }) -
+				                        _order.begin());
+			}
 		}
+		--_walks;
+		OrderSweep();
 	};
 
 	// Exception handlers: a task inside one goes on with it; any other task that is not

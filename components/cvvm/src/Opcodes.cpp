@@ -37,11 +37,17 @@ int64_t TruncateToInt64(float value)
 	return static_cast<int64_t>(value);
 }
 
-// c - q * s with q the quotient truncated toward zero. Within 64 bits that equals
-// truncating through an integer; beyond it every float is already whole.
+// c - q * s with q the quotient truncated toward zero through a 64-bit integer, so a
+// quotient between -1 and 0 becomes +0.0 and -0.0 MOD 2.0 stays -0.0. A quotient
+// beyond 64 bits (or NaN) is kept as it is: every float that large is already whole.
 float FloatMod(float c, float s)
 {
-	const float q = std::trunc(c / s);
+	float q = c / s;
+	constexpr float limit = 9223372036854775808.0f; // 2^63
+	if (q > -limit && q < limit)
+	{
+		q = static_cast<float>(static_cast<int64_t>(q));
+	}
 	return c - q * s;
 }
 
@@ -70,6 +76,75 @@ int32_t IntDiv(int32_t a, int32_t b)
 int32_t IntMod(int32_t a, int32_t b)
 {
 	return b == -1 ? 0 : a % b;
+}
+
+float FloatAdd(float a, float b)
+{
+	return a + b;
+}
+float FloatSub(float a, float b)
+{
+	return a - b;
+}
+float FloatMul(float a, float b)
+{
+	return a * b;
+}
+
+// GE, LE, GT and LT.
+template <Opcode op, typename T> bool Ordered(T a, T b)
+{
+	static_assert(op == Opcode::GE || op == Opcode::LE || op == Opcode::GT || op == Opcode::LT);
+	if constexpr (op == Opcode::GE)
+	{
+		return a >= b;
+	}
+	else if constexpr (op == Opcode::LE)
+	{
+		return a <= b;
+	}
+	else if constexpr (op == Opcode::GT)
+	{
+		return a > b;
+	}
+	else
+	{
+		return a < b;
+	}
+}
+
+// ADD, SUB and MUL.
+template <Opcode op> int32_t IntArithmetic(int32_t a, int32_t b)
+{
+	if constexpr (op == Opcode::ADD)
+	{
+		return WrapAdd(a, b);
+	}
+	else if constexpr (op == Opcode::SUB)
+	{
+		return WrapSub(a, b);
+	}
+	else
+	{
+		static_assert(op == Opcode::MUL);
+		return WrapMul(a, b);
+	}
+}
+template <Opcode op> float FloatArithmetic(float a, float b)
+{
+	if constexpr (op == Opcode::ADD)
+	{
+		return FloatAdd(a, b);
+	}
+	else if constexpr (op == Opcode::SUB)
+	{
+		return FloatSub(a, b);
+	}
+	else
+	{
+		static_assert(op == Opcode::MUL);
+		return FloatMul(a, b);
+	}
 }
 
 float FlipSign(float value)
@@ -386,12 +461,12 @@ inline void CVVM::OpAddSub(const VMInstruction& instruction, IntOp intOp, FloatO
 
 inline void CVVM::OpAdd(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	OpAddSub(instruction, WrapAdd, [](float a, float b) { return a + b; });
+	OpAddSub(instruction, WrapAdd, FloatAdd);
 }
 
 inline void CVVM::OpSub(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	OpAddSub(instruction, WrapSub, [](float a, float b) { return a - b; });
+	OpAddSub(instruction, WrapSub, FloatSub);
 }
 
 inline void CVVM::OpNeg(VMTask& /*task*/, const VMInstruction& instruction)
@@ -434,7 +509,7 @@ inline void CVVM::OpMul(VMTask& /*task*/, const VMInstruction& instruction)
 	{
 		const float b = PopFloat();
 		const float a = PopFloat();
-		PushFloat(a * b);
+		PushFloat(FloatMul(a, b));
 		return;
 	}
 	case DataType::VECTOR:
@@ -589,7 +664,7 @@ inline void CVVM::OpNe(VMTask& /*task*/, const VMInstruction& instruction)
 	Equality(instruction, true);
 }
 
-inline void CVVM::Compare(const VMInstruction& instruction, Opcode op)
+template <Opcode op> inline void CVVM::Compare(const VMInstruction& instruction)
 {
 	bool result = false;
 	switch (instruction.type)
@@ -598,42 +673,14 @@ inline void CVVM::Compare(const VMInstruction& instruction, Opcode op)
 	{
 		const int32_t b = PopWithType().value.intVal;
 		const int32_t a = PopWithType().value.intVal;
-		switch (op)
-		{
-		case Opcode::GE:
-			result = a >= b;
-			break;
-		case Opcode::LE:
-			result = a <= b;
-			break;
-		case Opcode::GT:
-			result = a > b;
-			break;
-		default:
-			result = a < b;
-			break;
-		}
+		result = Ordered<op>(a, b);
 		break;
 	}
 	case DataType::FLOAT:
 	{
 		const float b = PopFloat();
 		const float a = PopFloat();
-		switch (op)
-		{
-		case Opcode::GE:
-			result = a >= b;
-			break;
-		case Opcode::LE:
-			result = a <= b;
-			break;
-		case Opcode::GT:
-			result = a > b;
-			break;
-		default:
-			result = a < b;
-			break;
-		}
+		result = Ordered<op>(a, b);
 		break;
 	}
 	default:
@@ -647,22 +694,22 @@ inline void CVVM::Compare(const VMInstruction& instruction, Opcode op)
 
 inline void CVVM::OpGe(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	Compare(instruction, Opcode::GE);
+	Compare<Opcode::GE>(instruction);
 }
 
 inline void CVVM::OpLe(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	Compare(instruction, Opcode::LE);
+	Compare<Opcode::LE>(instruction);
 }
 
 inline void CVVM::OpGt(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	Compare(instruction, Opcode::GT);
+	Compare<Opcode::GT>(instruction);
 }
 
 inline void CVVM::OpLt(VMTask& /*task*/, const VMInstruction& instruction)
 {
-	Compare(instruction, Opcode::LT);
+	Compare<Opcode::LT>(instruction);
 }
 
 // ---- stack shuffling ------------------------------------------------------------------
@@ -707,6 +754,249 @@ inline void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
 
 // ---- dispatch -------------------------------------------------------------------------
 
+// The common instructions on their common path, with the instruction address, the
+// stack's count and counters and the executed count held in locals. It takes only
+// instructions that can neither fail nor call out (so no callback can observe the
+// locals) and that never end the run; at the first other one it writes the state
+// back and returns, leaving that instruction to the full dispatch. The results come
+// from the same kernels as the full handlers.
+inline void CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSize)
+{
+	VMStack& stack = task.stack;
+	uint32_t address = task.instructionAddress;
+	uint32_t count = stack.count;
+	uint32_t pushes = stack.pushCount;
+	uint32_t pops = stack.popCount;
+	uint32_t executed = _executedInstructions;
+	VMValue* const values = stack.values.data();
+	DataType* const types = stack.types.data();
+	// No callback runs in here, so neither table of variables can change.
+	VMVar* const globals = _variables.data();
+	const size_t globalCount = _variables.size();
+	VMVar* const locals = task.locals.data();
+	const size_t localCount = task.locals.size();
+	const uint32_t variablesOffset = task.variablesOffset;
+	const VMInstruction* in = nullptr;
+
+	const auto variableAt = [&](uint32_t id) -> VMVar*
+	{
+		if (id <= variablesOffset)
+		{
+			return id < globalCount ? globals + id : nullptr;
+		}
+		const uint64_t local = static_cast<uint64_t>(id) - variablesOffset - 1;
+		return local < localCount ? locals + local : nullptr;
+	};
+	// Two operands replaced by one result.
+	const auto binary = [&](VMValue result, DataType type)
+	{
+		values[count - 2] = result;
+		types[count - 2] = type;
+		--count;
+		pops += 2;
+		++pushes;
+	};
+	const auto boolean = [](bool value) { return VMValue(value ? 1u : 0u); };
+
+	// Threaded dispatch: each handler ends in its own indirect jump, which predicts far
+	// better than one shared jump. Opcodes without a label here go to the full dispatch.
+	static constexpr uint32_t tableSize = OpcodeCount;
+	static const void* const table[tableSize] = {
+		&&done,    // END
+		&&op_jz,   // JZ
+		&&op_push, // PUSH
+		&&op_pop,  // POP
+		&&op_add,  // ADD
+		&&done,    // SYS
+		&&op_sub,  // SUB
+		&&done,    // NEG
+		&&op_mul,  // MUL
+		&&done,    // DIV
+		&&done,    // MOD
+		&&done,    // NOT
+		&&done,    // AND
+		&&done,    // OR
+		&&done,    // EQ
+		&&done,    // NE
+		&&op_ge,   // GE
+		&&op_le,   // LE
+		&&op_gt,   // GT
+		&&op_lt,   // LT
+		&&op_jmp,  // JMP
+		&&done,    // SLEEP
+		&&done,    // EXCEPT
+		&&done,    // CAST
+		&&done,    // RUN
+		&&done,    // ENDEXCEPT
+		&&done,    // RETEXCEPT
+		&&done,    // FAILEXCEPT
+		&&done,    // BRKEXCEPT
+		&&done,    // SWAP
+		&&op_next, // LINE
+	};
+#define VELMORAND_DISPATCH()                                                                                           \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (address >= codeSize)                                                                                       \
+		{                                                                                                              \
+			goto done;                                                                                                 \
+		}                                                                                                              \
+		in = code + address;                                                                                           \
+		const auto op = static_cast<uint32_t>(in->code);                                                               \
+		if (op >= tableSize)                                                                                           \
+		{                                                                                                              \
+			goto done;                                                                                                 \
+		}                                                                                                              \
+		goto* table[op];                                                                                               \
+	} while (false)
+	// Steps past the instruction just run.
+#define VELMORAND_NEXT()                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		++executed;                                                                                                    \
+		++address;                                                                                                     \
+		VELMORAND_DISPATCH();                                                                                          \
+	} while (false)
+
+	if (count > VMStack::Capacity)
+	{
+		goto done; // a corrupt count: the full handlers report it
+	}
+	VELMORAND_DISPATCH();
+
+op_push:
+	if (count >= VMStack::Capacity)
+	{
+		goto done;
+	}
+	if (in->mode == mode::Immediate)
+	{
+		values[count] = in->data;
+		types[count] = in->type;
+	}
+	else
+	{
+		const VMVar* variable = variableAt(in->data.uintVal);
+		if (variable == nullptr)
+		{
+			goto done;
+		}
+		values[count] = variable->value;
+		types[count] = variable->type;
+	}
+	++count;
+	++pushes;
+	VELMORAND_NEXT();
+
+op_pop:
+	if (count == 0)
+	{
+		goto done;
+	}
+	if (in->mode == mode::Reference)
+	{
+		VMVar* variable = variableAt(in->data.uintVal);
+		if (variable == nullptr || (types[count - 1] == DataType::OBJECT && _addReference) ||
+		    (variable->type == DataType::OBJECT && _removeReference))
+		{
+			goto done;
+		}
+		variable->type = types[count - 1];
+		variable->value = values[count - 1];
+	}
+	--count;
+	++pops;
+	VELMORAND_NEXT();
+
+	// One handler body per opcode, stamped out for each label.
+#define VELMORAND_ARITHMETIC(op)                                                                                       \
+	if (count < 2)                                                                                                     \
+	{                                                                                                                  \
+		goto done;                                                                                                     \
+	}                                                                                                                  \
+	if (in->type == DataType::INT)                                                                                     \
+	{                                                                                                                  \
+		binary(VMValue(IntArithmetic<op>(values[count - 2].intVal, values[count - 1].intVal)), DataType::INT);         \
+		VELMORAND_NEXT();                                                                                              \
+	}                                                                                                                  \
+	if (in->type == DataType::FLOAT)                                                                                   \
+	{                                                                                                                  \
+		binary(VMValue(FloatArithmetic<op>(values[count - 2].floatVal, values[count - 1].floatVal)), DataType::FLOAT); \
+		VELMORAND_NEXT();                                                                                              \
+	}                                                                                                                  \
+	goto done
+#define VELMORAND_COMPARE(op)                                                                                          \
+	if (count < 2)                                                                                                     \
+	{                                                                                                                  \
+		goto done;                                                                                                     \
+	}                                                                                                                  \
+	if (in->type == DataType::INT)                                                                                     \
+	{                                                                                                                  \
+		binary(boolean(Ordered<op>(values[count - 2].intVal, values[count - 1].intVal)), DataType::BOOLEAN);           \
+		VELMORAND_NEXT();                                                                                              \
+	}                                                                                                                  \
+	if (in->type == DataType::FLOAT)                                                                                   \
+	{                                                                                                                  \
+		binary(boolean(Ordered<op>(values[count - 2].floatVal, values[count - 1].floatVal)), DataType::BOOLEAN);       \
+		VELMORAND_NEXT();                                                                                              \
+	}                                                                                                                  \
+	goto done
+
+op_add:
+	VELMORAND_ARITHMETIC(Opcode::ADD);
+op_sub:
+	VELMORAND_ARITHMETIC(Opcode::SUB);
+op_mul:
+	VELMORAND_ARITHMETIC(Opcode::MUL);
+op_ge:
+	VELMORAND_COMPARE(Opcode::GE);
+op_le:
+	VELMORAND_COMPARE(Opcode::LE);
+op_gt:
+	VELMORAND_COMPARE(Opcode::GT);
+op_lt:
+	VELMORAND_COMPARE(Opcode::LT);
+#undef VELMORAND_ARITHMETIC
+#undef VELMORAND_COMPARE
+
+op_jz:
+	if (count == 0 || in->mode != mode::Forward)
+	{
+		goto done;
+	}
+	--count;
+	++pops;
+	if (values[count].uintVal != 0)
+	{
+		task.ticks = 1;
+	}
+	else
+	{
+		address = in->data.uintVal - 1;
+	}
+	VELMORAND_NEXT();
+
+op_jmp:
+	if (in->mode != mode::Forward)
+	{
+		goto done;
+	}
+	address = in->data.uintVal - 1;
+	VELMORAND_NEXT();
+
+op_next:
+	VELMORAND_NEXT();
+#undef VELMORAND_NEXT
+#undef VELMORAND_DISPATCH
+
+done:
+	task.instructionAddress = address;
+	stack.count = count;
+	stack.pushCount = pushes;
+	stack.popCount = pops;
+	_executedInstructions = executed;
+}
+
 void CVVM::ExecuteTask(VMTask& task)
 {
 	task.yield = false;
@@ -722,6 +1012,7 @@ void CVVM::ExecuteTask(VMTask& task)
 		size_t codeSize = _code.size();
 		for (;;)
 		{
+			RunHot(task, code, codeSize);
 			++_executedInstructions;
 			const uint32_t address = task.instructionAddress;
 			if (address >= codeSize) [[unlikely]]

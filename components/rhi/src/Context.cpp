@@ -25,13 +25,16 @@ using namespace detail;
 RecordFn s_recorder;
 std::optional<std::pair<uint64_t, uint32_t>> s_noopCaps;
 
-template <typename... Args> void Record(std::string_view call, fmt::format_string<Args...> format, Args&&... args)
-{
-	if (s_recorder)
-	{
-		s_recorder(call, fmt::format(format, std::forward<Args>(args)...));
-	}
-}
+// A macro, so that the arguments (handle texts among them) are not even evaluated
+// while no recorder is installed.
+#define RHI_RECORD(call, ...)                                                                                          \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (s_recorder) [[unlikely]]                                                                                   \
+		{                                                                                                              \
+			s_recorder(call, fmt::format(__VA_ARGS__));                                                                \
+		}                                                                                                              \
+	} while (false)
 
 // The layer may run without the engine's loggers (tools, tests).
 #define RHI_LOG(level, ...)                                                                                            \
@@ -668,8 +671,8 @@ static Stats& RefreshStats(Context& ctx)
 
 bool init(const Init& initDesc)
 {
-	Record("init", "type={} width={} height={} reset={:#x}", static_cast<int>(initDesc.type), initDesc.resolution.width,
-	       initDesc.resolution.height, initDesc.resolution.reset);
+	RHI_RECORD("init", "type={} width={} height={} reset={:#x}", static_cast<int>(initDesc.type),
+	           initDesc.resolution.width, initDesc.resolution.height, initDesc.resolution.reset);
 	if (s_ctx)
 	{
 		RHI_LOG(spdlog::level::err, "rhi: already initialised");
@@ -736,7 +739,7 @@ bool init(const Init& initDesc)
 
 void shutdown()
 {
-	Record("shutdown", "");
+	RHI_RECORD("shutdown", "");
 	if (!s_ctx)
 	{
 		return;
@@ -748,7 +751,7 @@ void shutdown()
 
 void reset(uint32_t width, uint32_t height, uint32_t flags, TextureFormat format)
 {
-	Record("reset", "width={} height={} flags={:#x}", width, height, flags);
+	RHI_RECORD("reset", "width={} height={} flags={:#x}", width, height, flags);
 	if (!Ready("reset"))
 	{
 		return;
@@ -765,7 +768,7 @@ void reset(uint32_t width, uint32_t height, uint32_t flags, TextureFormat format
 
 uint32_t frame(bool capture)
 {
-	Record("frame", "capture={}", capture);
+	RHI_RECORD("frame", "capture={}", capture);
 	if (!Ready("frame"))
 	{
 		return 0;
@@ -822,7 +825,7 @@ const Stats* getStats()
 
 void setDebug(uint32_t debug)
 {
-	Record("setDebug", "debug={:#x}", debug);
+	RHI_RECORD("setDebug", "debug={:#x}", debug);
 	if (Ready("setDebug"))
 	{
 		s_ctx->debug = debug;
@@ -831,7 +834,7 @@ void setDebug(uint32_t debug)
 
 Encoder* begin(bool forThread)
 {
-	Record("begin", "forThread={}", forThread);
+	RHI_RECORD("begin", "forThread={}", forThread);
 	if (!Ready("begin") || s_ctx->encoderTaken)
 	{
 		return nullptr;
@@ -842,7 +845,7 @@ Encoder* begin(bool forThread)
 
 void end(Encoder* encoder)
 {
-	Record("end", "");
+	RHI_RECORD("end", "");
 	if (s_ctx && encoder == &s_ctx->encoder)
 	{
 		s_ctx->encoderTaken = false;
@@ -851,7 +854,7 @@ void end(Encoder* encoder)
 
 void requestScreenShot(FrameBufferHandle handle, const char* filePath)
 {
-	Record("requestScreenShot", "frameBuffer={} path={}", HandleText(handle.idx), filePath);
+	RHI_RECORD("requestScreenShot", "frameBuffer={} path={}", HandleText(handle.idx), filePath);
 	if (!Ready("requestScreenShot"))
 	{
 		return;
@@ -873,13 +876,13 @@ VertexLayoutHandle createVertexLayout(const VertexLayout& layout)
 		return {};
 	}
 	const VertexLayoutHandle handle { AcquireLayout(layout) };
-	Record("createVertexLayout", "stride={} handle={}", layout.getStride(), HandleText(handle.idx));
+	RHI_RECORD("createVertexLayout", "stride={} handle={}", layout.getStride(), HandleText(handle.idx));
 	return handle;
 }
 
 void destroy(VertexLayoutHandle handle)
 {
-	Record("destroyVertexLayout", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyVertexLayout", "handle={}", HandleText(handle.idx));
 	if (Ready("destroy"))
 	{
 		ReleaseLayout(handle.idx);
@@ -904,8 +907,8 @@ VertexBufferHandle createVertexBuffer(const Memory* mem, const VertexLayout& lay
 		rec.stride = layout.getStride();
 		ctx.renderer->createVertexBuffer({ idx }, mem, { layoutIdx });
 	}
-	Record("createVertexBuffer", "size={} stride={} flags={:#x} handle={}", mem->size, layout.getStride(), flags,
-	       HandleText(idx));
+	RHI_RECORD("createVertexBuffer", "size={} stride={} flags={:#x} handle={}", mem->size, layout.getStride(), flags,
+	           HandleText(idx));
 	release(mem);
 	return { idx };
 }
@@ -925,7 +928,7 @@ IndexBufferHandle createIndexBuffer(const Memory* mem, uint16_t flags)
 		ctx.indexBuffers[idx].index32 = (flags & kBufferIndex32) != 0;
 		ctx.renderer->createIndexBuffer({ idx }, mem, flags);
 	}
-	Record("createIndexBuffer", "size={} flags={:#x} handle={}", mem->size, flags, HandleText(idx));
+	RHI_RECORD("createIndexBuffer", "size={} flags={:#x} handle={}", mem->size, flags, HandleText(idx));
 	release(mem);
 	return { idx };
 }
@@ -947,8 +950,8 @@ DynamicVertexBufferHandle createDynamicVertexBuffer(uint32_t num, const VertexLa
 		rec.stride = layout.getStride();
 		ctx.renderer->createDynamicVertexBuffer({ idx }, rec.size, { layoutIdx });
 	}
-	Record("createDynamicVertexBuffer", "num={} stride={} flags={:#x} handle={}", num, layout.getStride(), flags,
-	       HandleText(idx));
+	RHI_RECORD("createDynamicVertexBuffer", "num={} stride={} flags={:#x} handle={}", num, layout.getStride(), flags,
+	           HandleText(idx));
 	return { idx };
 }
 
@@ -967,8 +970,8 @@ DynamicVertexBufferHandle createDynamicVertexBuffer(const Memory* mem, const Ver
 
 void update(DynamicVertexBufferHandle handle, uint32_t startVertex, const Memory* mem)
 {
-	Record("update", "dynamicVertexBuffer={} startVertex={} size={}", HandleText(handle.idx), startVertex,
-	       mem != nullptr ? mem->size : 0);
+	RHI_RECORD("update", "dynamicVertexBuffer={} startVertex={} size={}", HandleText(handle.idx), startVertex,
+	           mem != nullptr ? mem->size : 0);
 	if (!Ready("update") || mem == nullptr || !s_ctx->dynamicVertexBuffers.isAlive(handle.idx))
 	{
 		release(mem);
@@ -991,7 +994,7 @@ void update(DynamicVertexBufferHandle handle, uint32_t startVertex, const Memory
 void setName(VertexBufferHandle handle, const char* name, int32_t len)
 {
 	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	Record("setName", "vertexBuffer={} name={}", HandleText(handle.idx), text);
+	RHI_RECORD("setName", "vertexBuffer={} name={}", HandleText(handle.idx), text);
 	if (s_ctx && s_ctx->vertexBuffers.isAlive(handle.idx))
 	{
 		s_ctx->vertexBuffers[handle.idx].name = text;
@@ -1001,7 +1004,7 @@ void setName(VertexBufferHandle handle, const char* name, int32_t len)
 void setName(IndexBufferHandle handle, const char* name, int32_t len)
 {
 	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	Record("setName", "indexBuffer={} name={}", HandleText(handle.idx), text);
+	RHI_RECORD("setName", "indexBuffer={} name={}", HandleText(handle.idx), text);
 	if (s_ctx && s_ctx->indexBuffers.isAlive(handle.idx))
 	{
 		s_ctx->indexBuffers[handle.idx].name = text;
@@ -1010,7 +1013,7 @@ void setName(IndexBufferHandle handle, const char* name, int32_t len)
 
 void destroy(VertexBufferHandle handle)
 {
-	Record("destroyVertexBuffer", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyVertexBuffer", "handle={}", HandleText(handle.idx));
 	if (s_ctx && s_ctx->vertexBuffers.markDying(handle.idx))
 	{
 		s_ctx->pendingDestroy.emplace_back(Kind::VertexBuffer, handle.idx);
@@ -1019,7 +1022,7 @@ void destroy(VertexBufferHandle handle)
 
 void destroy(IndexBufferHandle handle)
 {
-	Record("destroyIndexBuffer", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyIndexBuffer", "handle={}", HandleText(handle.idx));
 	if (s_ctx && s_ctx->indexBuffers.markDying(handle.idx))
 	{
 		s_ctx->pendingDestroy.emplace_back(Kind::IndexBuffer, handle.idx);
@@ -1028,7 +1031,7 @@ void destroy(IndexBufferHandle handle)
 
 void destroy(DynamicVertexBufferHandle handle)
 {
-	Record("destroyDynamicVertexBuffer", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyDynamicVertexBuffer", "handle={}", HandleText(handle.idx));
 	if (s_ctx && s_ctx->dynamicVertexBuffers.markDying(handle.idx))
 	{
 		s_ctx->pendingDestroy.emplace_back(Kind::DynamicVertexBuffer, handle.idx);
@@ -1077,7 +1080,7 @@ uint32_t getAvailInstanceDataBuffer(uint32_t num, uint16_t stride)
 
 void allocTransientVertexBuffer(TransientVertexBuffer* tvb, uint32_t num, const VertexLayout& layout)
 {
-	Record("allocTransientVertexBuffer", "num={} stride={}", num, layout.getStride());
+	RHI_RECORD("allocTransientVertexBuffer", "num={} stride={}", num, layout.getStride());
 	*tvb = TransientVertexBuffer {};
 	if (!Ready("allocTransientVertexBuffer") || layout.getStride() == 0)
 	{
@@ -1101,7 +1104,7 @@ void allocTransientVertexBuffer(TransientVertexBuffer* tvb, uint32_t num, const 
 
 void allocTransientIndexBuffer(TransientIndexBuffer* tib, uint32_t num, bool index32)
 {
-	Record("allocTransientIndexBuffer", "num={} index32={}", num, index32);
+	RHI_RECORD("allocTransientIndexBuffer", "num={} index32={}", num, index32);
 	*tib = TransientIndexBuffer {};
 	if (!Ready("allocTransientIndexBuffer"))
 	{
@@ -1120,7 +1123,7 @@ void allocTransientIndexBuffer(TransientIndexBuffer* tib, uint32_t num, bool ind
 
 void allocInstanceDataBuffer(InstanceDataBuffer* idb, uint32_t num, uint16_t stride)
 {
-	Record("allocInstanceDataBuffer", "num={} stride={}", num, stride);
+	RHI_RECORD("allocInstanceDataBuffer", "num={} stride={}", num, stride);
 	*idb = InstanceDataBuffer {};
 	if (!Ready("allocInstanceDataBuffer") || stride == 0)
 	{
@@ -1173,7 +1176,7 @@ UniformHandle createUniform(const char* name, UniformType type, uint16_t num)
 			ctx.renderer->createUniform({ idx }, type, num);
 		}
 	}
-	Record("createUniform", "name={} type={} num={} handle={}", name, static_cast<int>(type), num, HandleText(idx));
+	RHI_RECORD("createUniform", "name={} type={} num={} handle={}", name, static_cast<int>(type), num, HandleText(idx));
 	return { idx };
 }
 
@@ -1192,7 +1195,7 @@ void getUniformInfo(UniformHandle handle, UniformInfo& info)
 
 void destroy(UniformHandle handle)
 {
-	Record("destroyUniform", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyUniform", "handle={}", HandleText(handle.idx));
 	if (s_ctx)
 	{
 		ReleaseUniform(handle);
@@ -1213,7 +1216,7 @@ ShaderHandle createShader(const Memory* mem)
 	release(mem);
 	if (blob.size() < 4 || (blob.compare(0, 4, "VSH ") != 0 && blob.compare(0, 4, "FSH ") != 0))
 	{
-		Record("createShader", "size={} handle=invalid", blob.size());
+		RHI_RECORD("createShader", "size={} handle=invalid", blob.size());
 		RHI_LOG(spdlog::level::err, "rhi: shader blob without a stage tag");
 		return {};
 	}
@@ -1222,7 +1225,7 @@ ShaderHandle createShader(const Memory* mem)
 	const uint16_t idx = ctx.shaders.alloc();
 	if (idx == kInvalidHandle)
 	{
-		Record("createShader", "size={} handle=invalid", blob.size());
+		RHI_RECORD("createShader", "size={} handle=invalid", blob.size());
 		return {};
 	}
 
@@ -1231,7 +1234,7 @@ ShaderHandle createShader(const Memory* mem)
 	{
 		ctx.shaders.markDying(idx);
 		ctx.shaders.release(idx);
-		Record("createShader", "size={} handle=invalid", blob.size());
+		RHI_RECORD("createShader", "size={} handle=invalid", blob.size());
 		const std::string message =
 		    fmt::format("Failed to compile {} shader: {}", stage == ShaderStage::Vertex ? "vertex" : "fragment", error);
 		ctx.callback->fatal(__FILE__, static_cast<uint16_t>(__LINE__), Fatal::InvalidShader, message.c_str());
@@ -1249,8 +1252,8 @@ ShaderHandle createShader(const Memory* mem)
 			ctx.shaders[idx].uniforms.push_back(uniform);
 		}
 	}
-	Record("createShader", "size={} stage={} uniforms={} handle={}", blob.size(),
-	       stage == ShaderStage::Vertex ? "vertex" : "fragment", ctx.shaders[idx].uniforms.size(), idx);
+	RHI_RECORD("createShader", "size={} stage={} uniforms={} handle={}", blob.size(),
+	           stage == ShaderStage::Vertex ? "vertex" : "fragment", ctx.shaders[idx].uniforms.size(), idx);
 	return { idx };
 }
 
@@ -1273,7 +1276,7 @@ uint16_t getShaderUniforms(ShaderHandle handle, UniformHandle* uniforms, uint16_
 void setName(ShaderHandle handle, const char* name, int32_t len)
 {
 	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	Record("setName", "shader={} name={}", HandleText(handle.idx), text);
+	RHI_RECORD("setName", "shader={} name={}", HandleText(handle.idx), text);
 	if (s_ctx && s_ctx->shaders.isAlive(handle.idx))
 	{
 		s_ctx->shaders[handle.idx].name = text;
@@ -1282,7 +1285,7 @@ void setName(ShaderHandle handle, const char* name, int32_t len)
 
 void destroy(ShaderHandle handle)
 {
-	Record("destroyShader", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyShader", "handle={}", HandleText(handle.idx));
 	if (!s_ctx || !s_ctx->shaders.isAlive(handle.idx) || s_ctx->shaders[handle.idx].userDestroyed)
 	{
 		return;
@@ -1300,7 +1303,7 @@ ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShad
 	Context& ctx = *s_ctx;
 	if (!ctx.shaders.isAlive(vsh.idx) || !ctx.shaders.isAlive(fsh.idx))
 	{
-		Record("createProgram", "vsh={} fsh={} handle=invalid", HandleText(vsh.idx), HandleText(fsh.idx));
+		RHI_RECORD("createProgram", "vsh={} fsh={} handle=invalid", HandleText(vsh.idx), HandleText(fsh.idx));
 		RHI_LOG(spdlog::level::err, "rhi: program from an invalid shader");
 		return {};
 	}
@@ -1321,7 +1324,7 @@ ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShad
 	const uint16_t idx = ctx.programs.alloc();
 	if (idx == kInvalidHandle)
 	{
-		Record("createProgram", "vsh={} fsh={} handle=invalid", vsh.idx, fsh.idx);
+		RHI_RECORD("createProgram", "vsh={} fsh={} handle=invalid", vsh.idx, fsh.idx);
 		return {};
 	}
 	std::string error;
@@ -1334,7 +1337,7 @@ ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShad
 			destroy(vsh);
 			destroy(fsh);
 		}
-		Record("createProgram", "vsh={} fsh={} handle=invalid", vsh.idx, fsh.idx);
+		RHI_RECORD("createProgram", "vsh={} fsh={} handle=invalid", vsh.idx, fsh.idx);
 		const std::string message = fmt::format("Failed to link program: {}", error);
 		ctx.callback->fatal(__FILE__, static_cast<uint16_t>(__LINE__), Fatal::InvalidShader, message.c_str());
 		return {};
@@ -1345,13 +1348,13 @@ ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShad
 	rec.destroyShaders = destroyShaders;
 	++ctx.shaders[vsh.idx].refs;
 	++ctx.shaders[fsh.idx].refs;
-	Record("createProgram", "vsh={} fsh={} destroyShaders={} handle={}", vsh.idx, fsh.idx, destroyShaders, idx);
+	RHI_RECORD("createProgram", "vsh={} fsh={} destroyShaders={} handle={}", vsh.idx, fsh.idx, destroyShaders, idx);
 	return { idx };
 }
 
 void destroy(ProgramHandle handle)
 {
-	Record("destroyProgram", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyProgram", "handle={}", HandleText(handle.idx));
 	if (!s_ctx || !s_ctx->programs.markDying(handle.idx))
 	{
 		return;
@@ -1379,8 +1382,8 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 	numLayers = std::max<uint16_t>(numLayers, 1);
 	auto refuse = [&](const char* why)
 	{
-		Record("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle=invalid", width,
-		       height, hasMips, numLayers, getName(format), flags);
+		RHI_RECORD("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle=invalid",
+		           width, height, hasMips, numLayers, getName(format), flags);
 		RHI_LOG(spdlog::level::err, "rhi: cannot create texture {}x{}x{} {}: {}", width, height, numLayers,
 		        getName(format), why);
 		release(mem);
@@ -1415,16 +1418,16 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 		ctx.textures.markDying(idx);
 		ctx.textures.release(idx);
 		release(mem);
-		Record("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle=invalid", width,
-		       height, hasMips, numLayers, getName(format), flags);
+		RHI_RECORD("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle=invalid",
+		           width, height, hasMips, numLayers, getName(format), flags);
 		ctx.callback->fatal(__FILE__, static_cast<uint16_t>(__LINE__), Fatal::UnableToCreateTexture,
 		                    "Failed to create texture.");
 		return {};
 	}
 	ctx.textures[idx].info = info;
 	ctx.textures[idx].flags = flags;
-	Record("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle={}", width, height,
-	       hasMips, numLayers, getName(format), flags, idx);
+	RHI_RECORD("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle={}", width, height,
+	           hasMips, numLayers, getName(format), flags, idx);
 	release(mem);
 	return { idx };
 }
@@ -1432,7 +1435,7 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 void setName(TextureHandle handle, const char* name, int32_t len)
 {
 	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	Record("setName", "texture={} name={}", HandleText(handle.idx), text);
+	RHI_RECORD("setName", "texture={} name={}", HandleText(handle.idx), text);
 	if (s_ctx && s_ctx->textures.isAlive(handle.idx))
 	{
 		s_ctx->textures[handle.idx].name = text;
@@ -1441,7 +1444,7 @@ void setName(TextureHandle handle, const char* name, int32_t len)
 
 uint32_t readTexture(TextureHandle handle, void* data, uint8_t mip)
 {
-	Record("readTexture", "handle={} mip={}", HandleText(handle.idx), mip);
+	RHI_RECORD("readTexture", "handle={} mip={}", HandleText(handle.idx), mip);
 	if (!Ready("readTexture") || !s_ctx->textures.isAlive(handle.idx) || data == nullptr)
 	{
 		return 0;
@@ -1462,7 +1465,7 @@ bool getTextureInfo(TextureHandle handle, TextureInfo& info)
 
 void destroy(TextureHandle handle)
 {
-	Record("destroyTexture", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyTexture", "handle={}", HandleText(handle.idx));
 	if (s_ctx && s_ctx->textures.markDying(handle.idx))
 	{
 		s_ctx->pendingDestroy.emplace_back(Kind::Texture, handle.idx);
@@ -1473,8 +1476,8 @@ void destroy(TextureHandle handle)
 
 FrameBufferHandle createFrameBuffer(uint16_t width, uint16_t height, TextureFormat format, uint64_t textureFlags)
 {
-	Record("createFrameBuffer", "width={} height={} format={} flags={:#x}", width, height, getName(format),
-	       textureFlags);
+	RHI_RECORD("createFrameBuffer", "width={} height={} format={} flags={:#x}", width, height, getName(format),
+	           textureFlags);
 	if (!Ready("createFrameBuffer"))
 	{
 		return {};
@@ -1508,12 +1511,12 @@ FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* handles, b
 		ctx.frameBuffers.markDying(idx);
 		ctx.frameBuffers.release(idx);
 		RHI_LOG(spdlog::level::err, "rhi: frame buffer of textures {} is incomplete", list);
-		Record("createFrameBuffer", "textures={} destroyTextures={} handle=invalid", list, destroyTextures);
+		RHI_RECORD("createFrameBuffer", "textures={} destroyTextures={} handle=invalid", list, destroyTextures);
 		return {};
 	}
 	if (idx == kInvalidHandle)
 	{
-		Record("createFrameBuffer", "textures={} destroyTextures={} handle=invalid", list, destroyTextures);
+		RHI_RECORD("createFrameBuffer", "textures={} destroyTextures={} handle=invalid", list, destroyTextures);
 		return {};
 	}
 	FrameBufferRec& rec = ctx.frameBuffers[idx];
@@ -1521,7 +1524,7 @@ FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* handles, b
 	rec.destroyTextures = destroyTextures;
 	rec.width = ctx.textures[handles[0].idx].info.width;
 	rec.height = ctx.textures[handles[0].idx].info.height;
-	Record("createFrameBuffer", "textures={} destroyTextures={} handle={}", list, destroyTextures, idx);
+	RHI_RECORD("createFrameBuffer", "textures={} destroyTextures={} handle={}", list, destroyTextures, idx);
 	return { idx };
 }
 
@@ -1538,7 +1541,7 @@ TextureHandle getTexture(FrameBufferHandle handle, uint8_t attachment)
 void setName(FrameBufferHandle handle, const char* name, int32_t len)
 {
 	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	Record("setName", "frameBuffer={} name={}", HandleText(handle.idx), text);
+	RHI_RECORD("setName", "frameBuffer={} name={}", HandleText(handle.idx), text);
 	if (s_ctx && s_ctx->frameBuffers.isAlive(handle.idx))
 	{
 		s_ctx->frameBuffers[handle.idx].name = text;
@@ -1547,7 +1550,7 @@ void setName(FrameBufferHandle handle, const char* name, int32_t len)
 
 void destroy(FrameBufferHandle handle)
 {
-	Record("destroyFrameBuffer", "handle={}", HandleText(handle.idx));
+	RHI_RECORD("destroyFrameBuffer", "handle={}", HandleText(handle.idx));
 	if (!s_ctx || !s_ctx->frameBuffers.markDying(handle.idx))
 	{
 		return;
@@ -1580,7 +1583,7 @@ ViewState* View(ViewId id)
 void setViewName(ViewId id, const char* name, int32_t len)
 {
 	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	Record("setViewName", "view={} name={}", id, text);
+	RHI_RECORD("setViewName", "view={} name={}", id, text);
 	if (ViewState* view = View(id))
 	{
 		view->name = text;
@@ -1589,7 +1592,7 @@ void setViewName(ViewId id, const char* name, int32_t len)
 
 void setViewRect(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t height)
 {
-	Record("setViewRect", "view={} x={} y={} width={} height={}", id, x, y, width, height);
+	RHI_RECORD("setViewRect", "view={} x={} y={} width={} height={}", id, x, y, width, height);
 	if (ViewState* view = View(id))
 	{
 		view->rect = { x, y, width, height };
@@ -1598,7 +1601,7 @@ void setViewRect(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t hei
 
 void setViewScissor(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t height)
 {
-	Record("setViewScissor", "view={} x={} y={} width={} height={}", id, x, y, width, height);
+	RHI_RECORD("setViewScissor", "view={} x={} y={} width={} height={}", id, x, y, width, height);
 	if (ViewState* view = View(id))
 	{
 		view->scissor = { x, y, width, height };
@@ -1607,7 +1610,8 @@ void setViewScissor(ViewId id, uint16_t x, uint16_t y, uint16_t width, uint16_t 
 
 void setViewClear(ViewId id, uint16_t flags, uint32_t rgba, float depth, uint8_t stencil)
 {
-	Record("setViewClear", "view={} flags={:#x} rgba={:#010x} depth={} stencil={}", id, flags, rgba, depth, stencil);
+	RHI_RECORD("setViewClear", "view={} flags={:#x} rgba={:#010x} depth={} stencil={}", id, flags, rgba, depth,
+	           stencil);
 	if (ViewState* view = View(id))
 	{
 		view->clearFlags = flags;
@@ -1619,7 +1623,7 @@ void setViewClear(ViewId id, uint16_t flags, uint32_t rgba, float depth, uint8_t
 
 void setViewMode(ViewId id, ViewMode mode)
 {
-	Record("setViewMode", "view={} mode={}", id, static_cast<int>(mode));
+	RHI_RECORD("setViewMode", "view={} mode={}", id, static_cast<int>(mode));
 	if (ViewState* view = View(id))
 	{
 		view->mode = mode;
@@ -1628,7 +1632,7 @@ void setViewMode(ViewId id, ViewMode mode)
 
 void setViewFrameBuffer(ViewId id, FrameBufferHandle handle)
 {
-	Record("setViewFrameBuffer", "view={} frameBuffer={}", id, HandleText(handle.idx));
+	RHI_RECORD("setViewFrameBuffer", "view={} frameBuffer={}", id, HandleText(handle.idx));
 	if (ViewState* view = View(id))
 	{
 		view->frameBuffer = handle;
@@ -1637,7 +1641,7 @@ void setViewFrameBuffer(ViewId id, FrameBufferHandle handle)
 
 void setViewTransform(ViewId id, const void* viewMtx, const void* projMtx)
 {
-	Record("setViewTransform", "view={} viewMatrix={} projMatrix={}", id, viewMtx != nullptr, projMtx != nullptr);
+	RHI_RECORD("setViewTransform", "view={} viewMatrix={} projMatrix={}", id, viewMtx != nullptr, projMtx != nullptr);
 	if (ViewState* view = View(id))
 	{
 		view->view = viewMtx != nullptr ? glm::make_mat4(static_cast<const float*>(viewMtx)) : glm::mat4(1.0f);
@@ -1649,7 +1653,7 @@ void setViewTransform(ViewId id, const void* viewMtx, const void* projMtx)
 
 void Encoder::setState(uint64_t state, uint32_t rgba)
 {
-	Record("setState", "state={:#018x} rgba={:#010x}", state, rgba);
+	RHI_RECORD("setState", "state={:#018x} rgba={:#010x}", state, rgba);
 	if (s_ctx)
 	{
 		s_ctx->draw.state = state;
@@ -1659,7 +1663,7 @@ void Encoder::setState(uint64_t state, uint32_t rgba)
 
 uint16_t Encoder::setScissor(uint16_t x, uint16_t y, uint16_t width, uint16_t height)
 {
-	Record("setScissor", "x={} y={} width={} height={}", x, y, width, height);
+	RHI_RECORD("setScissor", "x={} y={} width={} height={}", x, y, width, height);
 	if (!s_ctx)
 	{
 		return UINT16_MAX;
@@ -1676,7 +1680,7 @@ uint16_t Encoder::setScissor(uint16_t x, uint16_t y, uint16_t width, uint16_t he
 
 void Encoder::setScissor(uint16_t cache)
 {
-	Record("setScissor", "cache={}", cache);
+	RHI_RECORD("setScissor", "cache={}", cache);
 	if (s_ctx)
 	{
 		s_ctx->draw.scissor = cache < s_ctx->frame.scissors.size() ? cache : UINT16_MAX;
@@ -1686,7 +1690,7 @@ void Encoder::setScissor(uint16_t cache)
 uint32_t Encoder::setTransform(const void* mtx, uint16_t num)
 {
 	num = std::min(num, kMaxTransformMatrices);
-	Record("setTransform", "num={}", num);
+	RHI_RECORD("setTransform", "num={}", num);
 	if (!s_ctx || mtx == nullptr || num == 0)
 	{
 		return 0;
@@ -1705,7 +1709,7 @@ uint32_t Encoder::setTransform(const void* mtx, uint16_t num)
 
 void Encoder::setTransform(uint32_t cache, uint16_t num)
 {
-	Record("setTransform", "cache={} num={}", cache, num);
+	RHI_RECORD("setTransform", "cache={} num={}", cache, num);
 	if (!s_ctx)
 	{
 		return;
@@ -1721,7 +1725,7 @@ void Encoder::setTransform(uint32_t cache, uint16_t num)
 
 void Encoder::setUniform(UniformHandle handle, const void* value, uint16_t num)
 {
-	Record("setUniform", "handle={} num={}", HandleText(handle.idx), num);
+	RHI_RECORD("setUniform", "handle={} num={}", HandleText(handle.idx), num);
 	if (!s_ctx || !s_ctx->uniforms.isAlive(handle.idx) || value == nullptr)
 	{
 		return;
@@ -1807,7 +1811,7 @@ void Encoder::setIndexBuffer(IndexBufferHandle handle)
 
 void Encoder::setIndexBuffer(IndexBufferHandle handle, uint32_t firstIndex, uint32_t numIndices)
 {
-	Record("setIndexBuffer", "handle={} first={} num={}", HandleText(handle.idx), firstIndex, numIndices);
+	RHI_RECORD("setIndexBuffer", "handle={} first={} num={}", HandleText(handle.idx), firstIndex, numIndices);
 	if (s_ctx)
 	{
 		s_ctx->draw.index = StaticIndex(handle, firstIndex, numIndices);
@@ -1821,7 +1825,7 @@ void Encoder::setIndexBuffer(const TransientIndexBuffer* tib)
 
 void Encoder::setIndexBuffer(const TransientIndexBuffer* tib, uint32_t firstIndex, uint32_t numIndices)
 {
-	Record("setIndexBuffer", "transient first={} num={}", firstIndex, numIndices);
+	RHI_RECORD("setIndexBuffer", "transient first={} num={}", firstIndex, numIndices);
 	if (s_ctx)
 	{
 		s_ctx->draw.index = TransientIndex(tib, firstIndex, numIndices);
@@ -1836,8 +1840,8 @@ void Encoder::setVertexBuffer(uint8_t stream, VertexBufferHandle handle)
 void Encoder::setVertexBuffer(uint8_t stream, VertexBufferHandle handle, uint32_t startVertex, uint32_t numVertices,
                               VertexLayoutHandle layoutHandle)
 {
-	Record("setVertexBuffer", "stream={} handle={} start={} num={}", stream, HandleText(handle.idx), startVertex,
-	       numVertices);
+	RHI_RECORD("setVertexBuffer", "stream={} handle={} start={} num={}", stream, HandleText(handle.idx), startVertex,
+	           numVertices);
 	if (!s_ctx || stream >= kMaxVertexStreams)
 	{
 		return;
@@ -1857,8 +1861,8 @@ void Encoder::setVertexBuffer(uint8_t stream, VertexBufferHandle handle, uint32_
 void Encoder::setVertexBuffer(uint8_t stream, DynamicVertexBufferHandle handle, uint32_t startVertex,
                               uint32_t numVertices, VertexLayoutHandle layoutHandle)
 {
-	Record("setVertexBuffer", "stream={} dynamic={} start={} num={}", stream, HandleText(handle.idx), startVertex,
-	       numVertices);
+	RHI_RECORD("setVertexBuffer", "stream={} dynamic={} start={} num={}", stream, HandleText(handle.idx), startVertex,
+	           numVertices);
 	if (!s_ctx || stream >= kMaxVertexStreams)
 	{
 		return;
@@ -1883,7 +1887,7 @@ void Encoder::setVertexBuffer(uint8_t stream, const TransientVertexBuffer* tvb)
 void Encoder::setVertexBuffer(uint8_t stream, const TransientVertexBuffer* tvb, uint32_t startVertex,
                               uint32_t numVertices, VertexLayoutHandle layoutHandle)
 {
-	Record("setVertexBuffer", "stream={} transient start={} num={}", stream, startVertex, numVertices);
+	RHI_RECORD("setVertexBuffer", "stream={} transient start={} num={}", stream, startVertex, numVertices);
 	if (!s_ctx || stream >= kMaxVertexStreams)
 	{
 		return;
@@ -1905,7 +1909,7 @@ void Encoder::setInstanceDataBuffer(const InstanceDataBuffer* idb)
 
 void Encoder::setInstanceDataBuffer(const InstanceDataBuffer* idb, uint32_t start, uint32_t num)
 {
-	Record("setInstanceDataBuffer", "transient start={} num={}", start, num);
+	RHI_RECORD("setInstanceDataBuffer", "transient start={} num={}", start, num);
 	if (!s_ctx)
 	{
 		return;
@@ -1924,7 +1928,7 @@ void Encoder::setInstanceDataBuffer(const InstanceDataBuffer* idb, uint32_t star
 
 void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVertex, uint32_t num)
 {
-	Record("setInstanceDataBuffer", "vertexBuffer={} start={} num={}", HandleText(handle.idx), startVertex, num);
+	RHI_RECORD("setInstanceDataBuffer", "vertexBuffer={} start={} num={}", HandleText(handle.idx), startVertex, num);
 	if (!s_ctx)
 	{
 		return;
@@ -1946,7 +1950,7 @@ void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVer
 
 void Encoder::setInstanceDataBuffer(DynamicVertexBufferHandle handle, uint32_t startVertex, uint32_t num)
 {
-	Record("setInstanceDataBuffer", "dynamic={} start={} num={}", HandleText(handle.idx), startVertex, num);
+	RHI_RECORD("setInstanceDataBuffer", "dynamic={} start={} num={}", HandleText(handle.idx), startVertex, num);
 	if (!s_ctx)
 	{
 		return;
@@ -1968,8 +1972,8 @@ void Encoder::setInstanceDataBuffer(DynamicVertexBufferHandle handle, uint32_t s
 
 void Encoder::setTexture(uint8_t stage, UniformHandle sampler, TextureHandle handle, uint32_t flags)
 {
-	Record("setTexture", "stage={} sampler={} texture={} flags={:#x}", stage, HandleText(sampler.idx),
-	       HandleText(handle.idx), flags);
+	RHI_RECORD("setTexture", "stage={} sampler={} texture={} flags={:#x}", stage, HandleText(sampler.idx),
+	           HandleText(handle.idx), flags);
 	if (!s_ctx || stage >= kMaxTextureSamplers)
 	{
 		return;
@@ -1982,7 +1986,7 @@ void Encoder::setTexture(uint8_t stage, UniformHandle sampler, TextureHandle han
 
 void Encoder::touch(ViewId id)
 {
-	Record("touch", "view={}", id);
+	RHI_RECORD("touch", "view={}", id);
 	if (!s_ctx || id >= kMaxViews)
 	{
 		return;
@@ -1997,7 +2001,7 @@ void Encoder::touch(ViewId id)
 
 void Encoder::submit(ViewId id, ProgramHandle program, uint32_t depth, uint8_t flags)
 {
-	Record("submit", "view={} program={} depth={} flags={:#04x}", id, HandleText(program.idx), depth, flags);
+	RHI_RECORD("submit", "view={} program={} depth={} flags={:#04x}", id, HandleText(program.idx), depth, flags);
 	if (!s_ctx || id >= kMaxViews)
 	{
 		return;
@@ -2010,22 +2014,23 @@ void Encoder::submit(ViewId id, ProgramHandle program, uint32_t depth, uint8_t f
 	}
 	else
 	{
-		RenderDraw draw = ctx.draw;
+		// Built in place in the draw list: the record is large.
+		const auto sequence = static_cast<uint32_t>(ctx.frame.draws.size());
+		RenderDraw& draw = ctx.frame.draws.emplace_back(ctx.draw);
 		draw.view = id;
 		draw.program = program;
 		draw.depth = depth;
-		draw.sequence = static_cast<uint32_t>(ctx.frame.draws.size());
+		draw.sequence = sequence;
 		draw.uniformBegin = ctx.uniformBegin;
 		draw.uniformEnd = static_cast<uint32_t>(ctx.frame.uniforms.size());
 		ctx.uniformBegin = draw.uniformEnd;
-		ctx.frame.draws.push_back(draw);
 	}
 	ResetDraw(flags);
 }
 
 void Encoder::discard(uint8_t flags)
 {
-	Record("discard", "flags={:#04x}", flags);
+	RHI_RECORD("discard", "flags={:#04x}", flags);
 	if (s_ctx)
 	{
 		ResetDraw(flags);

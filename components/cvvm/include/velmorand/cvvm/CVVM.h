@@ -190,8 +190,9 @@ private:
 	void OpSwap(VMTask& task, const VMInstruction& instruction);
 	void OpLine(VMTask& task, const VMInstruction& instruction);
 
+	void RunHot(VMTask& task, const VMInstruction* code, size_t codeSize);
 	void Jump(VMTask& task, uint32_t jumpMode, uint32_t target);
-	void Compare(const VMInstruction& instruction, Opcode op);
+	template <Opcode op> void Compare(const VMInstruction& instruction);
 	void Equality(const VMInstruction& instruction, bool negate);
 
 	std::vector<std::string> _globalNames;
@@ -209,8 +210,22 @@ private:
 	// is a control transfer.
 	bool _calledOut = false;
 	std::vector<VMVar> _variables;
-	std::map<uint32_t, VMTask> _tasks;
-	uint64_t _taskErasures = 0; // bumped whenever a task leaves the table, so walks know to look up again
+	std::map<uint32_t, VMTask> _tasks; // owns the tasks: their addresses stay put
+	// The scheduler's walk order: every task by ascending id. A task that leaves the
+	// table leaves a hole (null) that is swept out once no walk is running, so walks
+	// index the vector without a tree walk and without shifting under them.
+	struct TaskSlot
+	{
+		uint32_t id;
+		VMTask* task;
+	};
+	std::vector<TaskSlot> _order;
+	uint64_t _orderShifts = 0; // bumped when a slot is inserted before the end, so walks find their place again
+	size_t _orderHoles = 0;    // null slots in _order
+	uint32_t _walks = 0;       // walks over _order in progress
+	void OrderInsert(uint32_t id, VMTask* task);
+	void OrderErase(uint32_t id);
+	void OrderSweep();
 	uint32_t _ticks = 0;
 	uint32_t _currentLine = 0;
 	uint32_t _highestTaskId = 0;

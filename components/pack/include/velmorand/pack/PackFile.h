@@ -165,7 +165,7 @@ public:
 	[[nodiscard]] bool HasBlock(const std::string& name) const;
 	// The bytes of a block; std::out_of_range when no block has the name.
 	[[nodiscard]] const std::vector<uint8_t>& GetBlock(const std::string& name) const;
-	[[nodiscard]] const std::map<std::string, std::vector<uint8_t>>& GetBlocks() const { return _blocks; }
+	[[nodiscard]] const std::map<std::string, std::vector<uint8_t>>& GetBlocks() const;
 	[[nodiscard]] const std::vector<InfoBlockLookup>& GetInfoBlockLookup() const { return _infoBlockLookup; }
 	[[nodiscard]] const std::vector<BodyBlockLookup>& GetBodyBlockLookup() const { return _bodyBlockLookup; }
 	[[nodiscard]] const std::map<std::string, PackTexture>& GetTextures() const { return _textures; }
@@ -178,6 +178,8 @@ private:
 	PackResult ReadBlocks(std::istream& stream);
 	PackResult ResolveInfoBlock();
 	PackResult ExtractTextures();
+	bool ReadMeshBlockSplit(std::istream& stream, uint64_t size, std::vector<uint8_t>& head);
+	void JoinMeshBlock() const;
 	PackResult ResolveMeshBlock();
 	PackResult ResolveBodyBlock();
 	PackResult ExtractAnimations();
@@ -185,7 +187,12 @@ private:
 	PackResult ResolveAudioWaveData();
 
 	bool _isLoaded { false };
-	std::map<std::string, std::vector<uint8_t>> _blocks;
+	// Mutable only so that a MESHES block read split into its meshes can be joined
+	// again when its bytes are asked for (see JoinMeshBlock).
+	mutable std::map<std::string, std::vector<uint8_t>> _blocks;
+	mutable bool _meshBlockSplit { false };
+	uint64_t _meshBlockSize { 0 };
+	std::vector<std::vector<uint8_t>> _splitMeshes; // the meshes of a split block until they are resolved
 	std::vector<InfoBlockLookup> _infoBlockLookup;
 	std::vector<BodyBlockLookup> _bodyBlockLookup;
 	std::map<std::string, PackTexture> _textures;
