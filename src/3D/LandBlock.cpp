@@ -103,7 +103,15 @@ void LandBlock::ReleaseBody()
 
 void LandBlock::SetRecord(const lnd::LNDBlock& record)
 {
-	_record = std::make_unique<lnd::LNDBlock>(record);
+	// Kept in place once made: the island's look-ups point at the record.
+	if (_record)
+	{
+		*_record = record;
+	}
+	else
+	{
+		_record = std::make_unique<lnd::LNDBlock>(record);
+	}
 }
 
 std::pair<int32_t, int32_t> LandBlock::GetBlockIndex() const

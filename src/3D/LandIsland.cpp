@@ -96,6 +96,12 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	{
 		_blocks[i].SetRecord(records[i]);
 	}
+	// An entry naming a block past those read has no land either.
+	for (size_t i = 0; i < _blockIndex.size(); ++i)
+	{
+		const uint32_t entry = _blockIndex[i];
+		_blockRecords[i] = entry != 0 && entry <= _blocks.size() ? _blocks[entry - 1].GetRecord() : nullptr;
+	}
 
 	// Extents: on ties the first block in file order sets the world value.
 	_indexExtent = { 0xFFFF, 0xFFFF, 0, 0 };
@@ -160,10 +166,11 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	{
 		const auto& materials = file->GetMaterials();
 		constexpr size_t texelsPerMaterial = lnd::LNDMaterial::kWidth * lnd::LNDMaterial::kHeight;
-		std::vector<uint16_t> texels(materials.size() * texelsPerMaterial);
-		for (size_t m = 0; m < materials.size(); ++m)
+		std::vector<uint16_t> texels;
+		texels.reserve(materials.size() * texelsPerMaterial);
+		for (const auto& material : materials)
 		{
-			std::copy(materials[m].texels.begin(), materials[m].texels.end(), texels.begin() + m * texelsPerMaterial);
+			texels.insert(texels.end(), material.texels.begin(), material.texels.end());
 		}
 		_materialArray = std::make_unique<graphics::Texture2D>("LandIslandMaterialArray");
 		_materialArray->Create(256, 256, static_cast<uint16_t>(materials.size()), graphics::TextureFormat::BGR5A1,
@@ -221,13 +228,12 @@ const lnd::LNDCell& LandIsland::GetCell(const std::pair<uint16_t, uint16_t>& coo
 	{
 		return k_DefaultCell;
 	}
-	const uint32_t entry = _blockIndex[(x / 16u) * k_GridSide + z / 16u];
-	// An entry naming a block past those read has no land either.
-	if (entry == 0 || entry > _blocks.size())
+	const lnd::LNDBlock* record = _blockRecords[(x / 16u) * k_GridSide + z / 16u];
+	if (record == nullptr)
 	{
 		return k_DefaultCell;
 	}
-	return _blocks[entry - 1].GetRecord()->cells[(x % 16u) * lnd::LNDBlock::kCellsPerSide + z % 16u];
+	return record->cells[(x % 16u) * lnd::LNDBlock::kCellsPerSide + z % 16u];
 }
 
 const lnd::LNDCell& LandIsland::CellAtPosition(float x, float z) const

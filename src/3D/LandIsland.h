@@ -68,6 +68,8 @@ private:
 	std::array<uint16_t, 4> _indexExtent {};
 	glm::vec4 _extent { 0.0f };
 	std::array<uint8_t, 256 * 256> _noise {};
+	// The record each look-up entry names, or null: the look-ups' one indirection.
+	std::array<const lnd::LNDBlock*, 1024> _blockRecords {};
 };
 
 } // namespace velmorand

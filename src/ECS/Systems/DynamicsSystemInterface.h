@@ -1,6 +1,8 @@
 #pragma once
 // The physics world of the level: stepped every frame, queried by ray casts.
 
+#include "ECS/Components/Transform.h"
+
 #include <chrono>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -16,11 +18,6 @@ class LandIslandInterface;
 
 namespace velmorand::ecs
 {
-namespace components
-{
-struct Transform;
-}
-
 namespace systems
 {
 
