@@ -109,6 +109,27 @@ TEST_F(Dynamics, SlopeRotationTurnsUpOntoTheNormal)
 	EXPECT_NEAR(hit->first.position.y, 55.0f * k_Up, 1e-3f);
 }
 
+TEST(DynamicsRotation, TurnsUpOntoTheNormalAndNeverGivesNan)
+{
+	const glm::mat3 identity(1.0f);
+	for (const glm::vec3 n : { glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), glm::vec3(0, -0.99999994f, 0),
+	                           glm::vec3(0, 0.99999994f, 0), glm::vec3(0, 100, 0), glm::vec3(0, 0, 0) })
+	{
+		SCOPED_TRACE(::testing::Message() << n.y);
+		EXPECT_EQ(ecs::systems::RotationOntoNormal(n), identity);
+	}
+	for (const glm::vec3 n : { glm::vec3(1, 0, 0), glm::vec3(-0.3f, 0.9f, 0.2f), glm::vec3(0.001f, -1, 0) })
+	{
+		SCOPED_TRACE(::testing::Message() << n.x << ", " << n.y << ", " << n.z);
+		const glm::vec3 turned = ecs::systems::RotationOntoNormal(n) * glm::vec3(0, 1, 0);
+		const glm::vec3 unit = glm::normalize(n);
+		// acos loses digits next to -1 in single precision.
+		EXPECT_NEAR(turned.x, unit.x, 1e-4f);
+		EXPECT_NEAR(turned.y, unit.y, 1e-4f);
+		EXPECT_NEAR(turned.z, unit.z, 1e-4f);
+	}
+}
+
 TEST_F(Dynamics, RaysThatCannotHitMiss)
 {
 	const auto island = Load(Ground());

@@ -37,8 +37,9 @@ bool IsFinite(const glm::vec3& v)
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The rotation that turns +Y onto the unit normal n.
-glm::mat3 RotationFromUp(glm::vec3 n)
+} // namespace
+
+glm::mat3 RotationOntoNormal(glm::vec3 n)
 {
 	const glm::vec3 up(0.0f, 1.0f, 0.0f);
 	const float length = glm::length(n);
@@ -61,7 +62,6 @@ glm::mat3 RotationFromUp(glm::vec3 n)
 	const float angle = std::acos(std::clamp(glm::dot(up, n), -1.0f, 1.0f));
 	return glm::mat3(glm::rotate(glm::mat4(1.0f), angle, axis));
 }
-} // namespace
 
 void LeaveWorld(btRigidBody& body)
 {
@@ -224,7 +224,7 @@ DynamicsSystem::RayCastClosestHit(const glm::vec3& origin, const glm::vec3& dire
 	transform.position =
 	    glm::vec3(callback.m_hitPointWorld.x(), callback.m_hitPointWorld.y(), callback.m_hitPointWorld.z());
 	const glm::vec3 normal(callback.m_hitNormalWorld.x(), callback.m_hitNormalWorld.y(), callback.m_hitNormalWorld.z());
-	transform.rotation = RotationFromUp(normal);
+	transform.rotation = RotationOntoNormal(normal);
 	transform.scale = glm::vec3(1.0f);
 
 	const btCollisionObject* hit = callback.m_collisionObject;

@@ -5,6 +5,7 @@
 
 #include "ECS/Systems/DynamicsSystemInterface.h"
 
+#include <glm/mat3x3.hpp>
 #include <memory>
 
 class btDefaultCollisionConfiguration;
@@ -15,6 +16,10 @@ class btDiscreteDynamicsWorld;
 
 namespace velmorand::ecs::systems
 {
+
+// The rotation that turns +Y onto the direction of the normal; the identity for a
+// normal along the y axis (up or down, exactly or within rounding) or of no length.
+[[nodiscard]] glm::mat3 RotationOntoNormal(glm::vec3 normal);
 
 class DynamicsSystem final : public DynamicsSystemInterface
 {
