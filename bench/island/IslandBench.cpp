@@ -238,6 +238,7 @@ struct BodyWorld
 {
 	explicit BodyWorld(size_t n)
 	{
+		Start();
 		auto& registry = Locator::ecsRegistry.value();
 		registry.Reset();
 		Locator::dynamicsSystem.reset();

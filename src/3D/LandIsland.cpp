@@ -228,12 +228,7 @@ const lnd::LNDCell& LandIsland::GetCell(const std::pair<uint16_t, uint16_t>& coo
 	{
 		return k_DefaultCell;
 	}
-	const lnd::LNDBlock* record = _blockRecords[(x / 16u) * k_GridSide + z / 16u];
-	if (record == nullptr)
-	{
-		return k_DefaultCell;
-	}
-	return record->cells[(x % 16u) * lnd::LNDBlock::kCellsPerSide + z % 16u];
+	return CellOfGrid(x, z);
 }
 
 const lnd::LNDCell& LandIsland::CellAtPosition(float x, float z) const
@@ -244,12 +239,19 @@ const lnd::LNDCell& LandIsland::CellAtPosition(float x, float z) const
 	{
 		return k_DefaultCell;
 	}
-	return GetCell({ static_cast<uint16_t>(cx), static_cast<uint16_t>(cz) });
+	return CellOfGrid(static_cast<uint32_t>(cx), static_cast<uint32_t>(cz));
 }
 
 float LandIsland::GetHeightAt(glm::vec2 position) const
 {
-	return static_cast<float>(CellAtPosition(position.x, position.y).altitude) * k_HeightUnit;
+	// CellAtPosition with both range tests in one branch: this runs per walking step.
+	const float vx = position.x * 0.1f;
+	const float vz = position.y * 0.1f;
+	const lnd::LNDCell& cell = vx > -1.0f && vx < 512.0f && vz > -1.0f && vz < 512.0f
+	                               ? CellOfGrid(static_cast<uint32_t>(static_cast<int32_t>(vx)),
+	                                            static_cast<uint32_t>(static_cast<int32_t>(vz)))
+	                               : k_DefaultCell;
+	return static_cast<float>(cell.altitude) * k_HeightUnit;
 }
 
 glm::vec3 LandIsland::GetNormalAt(glm::vec2 position) const

@@ -54,6 +54,12 @@ public:
 private:
 	void LoadFromFile(const std::filesystem::path& path);
 	[[nodiscard]] const lnd::LNDCell& CellAtPosition(float x, float z) const;
+	// Cell coordinates 0..511 on both axes.
+	[[nodiscard]] const lnd::LNDCell& CellOfGrid(uint32_t x, uint32_t z) const
+	{
+		const lnd::LNDBlock* record = _blockRecords[(x / 16u) * 32u + z / 16u];
+		return record != nullptr ? record->cells[(x % 16u) * lnd::LNDBlock::kCellsPerSide + z % 16u] : k_DefaultCell;
+	}
 
 	std::vector<LandBlock> _blocks;
 	std::vector<lnd::LNDCountry> _countries;
