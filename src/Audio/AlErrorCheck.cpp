@@ -27,15 +27,16 @@ std::string AlErrorText(int error)
 	}
 }
 
-void AlErrorCheck(std::string call, std::string file, int line)
+bool AlErrorCheck(std::string call, std::string file, int line)
 {
 	const ALenum error = alGetError();
 	if (error == AL_NO_ERROR)
 	{
-		return;
+		return true;
 	}
 	SPDLOG_LOGGER_ERROR(Log("audio"), "OpenAL error: {} with call \"{}\" at file \"{}\" on line {}", AlErrorText(error),
 	                    call, file, line);
+	return false;
 }
 
 } // namespace velmorand::audio

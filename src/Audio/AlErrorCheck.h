@@ -11,6 +11,7 @@ namespace velmorand::audio
 std::string AlErrorText(int error);
 
 // Reads alGetError; logs any error on "audio" with the call text, file and line.
-void AlErrorCheck(std::string call, std::string file, int line);
+// True when there was none.
+bool AlErrorCheck(std::string call, std::string file, int line);
 
 } // namespace velmorand::audio

@@ -65,18 +65,27 @@ bool DecodeFile(const std::vector<uint8_t>& file, std::vector<int16_t>& pcm, Cha
 		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound");
 		return false;
 	}
-	std::vector<int16_t> decoded;
-	decoder->Decode(decoded);
 	try
 	{
-		layout = decoder->GetChannelLayout();
+		const ChannelLayout decodedLayout = decoder->GetChannelLayout();
+		// The first file decodes straight into the buffer; later ones are appended.
+		if (pcm.empty())
+		{
+			decoder->Decode(pcm);
+		}
+		else
+		{
+			std::vector<int16_t> decoded;
+			decoder->Decode(decoded);
+			pcm.insert(pcm.end(), decoded.begin(), decoded.end());
+		}
+		layout = decodedLayout;
 	}
 	catch (const std::runtime_error& error)
 	{
 		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}", error.what());
 		return false;
 	}
-	pcm.insert(pcm.end(), decoded.begin(), decoded.end());
 	return true;
 }
 } // namespace

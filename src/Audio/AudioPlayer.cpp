@@ -26,6 +26,9 @@ constexpr const char* kSourcePath = "src/Audio/AudioPlayer";
 		AlErrorCheck(#call, kSourcePath, __LINE__);                                                                    \
 	} while (false)
 
+// The same, evaluating to whether the call succeeded.
+#define AL_CHECKED_OK(call) ((call), AlErrorCheck(#call, kSourcePath, __LINE__))
+
 using LogCallback = void (*)(void* userData, char level, const char* message, int length) noexcept;
 using SetLogCallback = void (*)(LogCallback callback, void* userData) noexcept;
 
@@ -167,27 +170,72 @@ uint32_t AudioPlayer::CreateSource(float pitch, bool relative)
 {
 	// Starts at 0 so that a failed generation hands out no garbage.
 	ALuint id = 0;
-	AL_CHECKED(alGenSources(1, &id));
-	AL_CHECKED(alSourcef(id, AL_PITCH, pitch));
+	const bool made = AL_CHECKED_OK(alGenSources(1, &id));
+	const bool pitched = AL_CHECKED_OK(alSourcef(id, AL_PITCH, pitch));
 	AL_CHECKED(alSourcei(id, AL_SOURCE_RELATIVE, relative));
+	if (made)
+	{
+		SourceState state;
+		state.pitch = pitched ? pitch : SourceState::unknown;
+		_sources[id] = state;
+	}
 	return id;
 }
 
 void AudioPlayer::DeleteSource(uint32_t id)
 {
 	AL_CHECKED(alDeleteSources(1, &id));
+	_sources.erase(id);
+}
+
+AudioPlayer::SourceState* AudioPlayer::FindSource(uint32_t id)
+{
+	const auto it = _sources.find(id);
+	return it == _sources.end() ? nullptr : &it->second;
 }
 
 void AudioPlayer::UpdateSource(uint32_t id, float volume, bool loop)
 {
-	AL_CHECKED(alSourcef(id, AL_GAIN, volume * _volume));
-	AL_CHECKED(alSourcef(id, AL_LOOPING, loop));
-	AL_CHECKED(alSourcef(id, AL_PITCH, 1.f));
+	SourceState* state = FindSource(id);
+	const float gain = volume * _volume;
+	const float looping = loop ? 1.0f : 0.0f;
+	if (state == nullptr || state->gain != gain)
+	{
+		const bool set = AL_CHECKED_OK(alSourcef(id, AL_GAIN, volume * _volume));
+		if (state != nullptr)
+		{
+			state->gain = set ? gain : SourceState::unknown;
+		}
+	}
+	if (state == nullptr || state->looping != looping)
+	{
+		const bool set = AL_CHECKED_OK(alSourcef(id, AL_LOOPING, loop));
+		if (state != nullptr)
+		{
+			state->looping = set ? looping : SourceState::unknown;
+		}
+	}
+	if (state == nullptr || state->pitch != 1.0f)
+	{
+		const bool set = AL_CHECKED_OK(alSourcef(id, AL_PITCH, 1.f));
+		if (state != nullptr)
+		{
+			state->pitch = set ? 1.0f : SourceState::unknown;
+		}
+	}
 }
 
 void AudioPlayer::UpdateSourceAt(uint32_t id, const glm::vec3& pos, float volume, bool loop)
 {
-	AL_CHECKED(alSource3f(id, AL_POSITION, pos.z, pos.y, pos.x));
+	SourceState* state = FindSource(id);
+	if (state == nullptr || state->position != pos)
+	{
+		const bool set = AL_CHECKED_OK(alSource3f(id, AL_POSITION, pos.z, pos.y, pos.x));
+		if (state != nullptr)
+		{
+			state->position = set ? pos : glm::vec3(SourceState::unknown);
+		}
+	}
 	UpdateSource(id, volume, loop);
 }
 
@@ -234,7 +282,11 @@ void AudioPlayer::StopSource(uint32_t id)
 
 void AudioPlayer::SetVolume(uint32_t id, float volume)
 {
-	AL_CHECKED(alSourcef(id, AL_GAIN, volume));
+	const bool set = AL_CHECKED_OK(alSourcef(id, AL_GAIN, volume));
+	if (SourceState* state = FindSource(id))
+	{
+		state->gain = set ? volume : SourceState::unknown;
+	}
 }
 
 float AudioPlayer::GetVolume() const

@@ -5,7 +5,9 @@
 
 #include "Audio/AudioPlayerInterface.h"
 
+#include <limits>
 #include <memory>
+#include <unordered_map>
 
 struct ALCdevice_struct;
 struct ALCcontext_struct;
@@ -61,9 +63,23 @@ private:
 
 	static void SetupLogging();
 
+	// What the player last set on a source. Every frame re-sends each emitter's
+	// position, gain, looping and pitch; values already in place are not sent
+	// again, which spares OpenAL's locking for sources that did not change.
+	struct SourceState
+	{
+		static constexpr float unknown = std::numeric_limits<float>::quiet_NaN();
+		glm::vec3 position { unknown };
+		float gain = unknown;
+		float looping = unknown;
+		float pitch = unknown;
+	};
+	SourceState* FindSource(uint32_t id);
+
 	std::unique_ptr<ALCdevice_struct, DeviceDeleter> _device;
 	std::unique_ptr<ALCcontext_struct, ContextDeleter> _context;
 	float _volume = 1.0f;
+	std::unordered_map<uint32_t, SourceState> _sources;
 };
 
 } // namespace velmorand::audio

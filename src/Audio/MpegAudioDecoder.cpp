@@ -13,6 +13,8 @@ namespace
 {
 using Cursor = MpegAudioDecoder::Cursor;
 
+constexpr size_t kBlockSamples = 65536;
+
 ssize_t ReadFromMemory(void* handle, void* out, size_t count)
 {
 	auto& cursor = *static_cast<Cursor*>(handle);
@@ -126,12 +128,18 @@ void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
 	{
 		return;
 	}
-	std::array<int16_t, 8192> block {};
+	// Room for the estimated length, capped by what the bytes can hold: no MPEG
+	// audio frame carries more than 32 samples per byte.
+	const off_t estimate = mpg123_length(_handle);
+	const size_t hint = estimate > 0 ? static_cast<size_t>(estimate) * static_cast<size_t>(_channels) : 0;
+	out.reserve(std::min(hint, 32 * _cursor.size) + kBlockSamples);
 	for (;;)
 	{
+		const size_t used = out.size();
+		out.resize(used + kBlockSamples);
 		size_t bytes = 0;
-		const int result = mpg123_read(_handle, block.data(), sizeof(block), &bytes);
-		out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(bytes / sizeof(int16_t)));
+		const int result = mpg123_read(_handle, out.data() + used, kBlockSamples * sizeof(int16_t), &bytes);
+		out.resize(used + bytes / sizeof(int16_t));
 		// A change of channel count mid-stream would garble the interleaving: the
 		// samples up to it are kept.
 		if (result != MPG123_OK)

@@ -1,7 +1,6 @@
 #include "Audio/WavAudioDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <sndfile.h>
 
@@ -10,6 +9,8 @@ namespace velmorand::audio
 namespace
 {
 using Cursor = WavAudioDecoder::Cursor;
+
+constexpr size_t kBlockSamples = 65536;
 
 sf_count_t Length(void* handle)
 {
@@ -140,6 +141,7 @@ bool WavAudioDecoder::Open(const std::vector<uint8_t>& buffer)
 		return false;
 	}
 	_channels = info.channels;
+	_frameHint = info.frames > 0 ? static_cast<size_t>(info.frames) : 0;
 	// Float data beyond full scale is clipped rather than wrapped.
 	sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 	return true;
@@ -152,20 +154,22 @@ void WavAudioDecoder::Decode(std::vector<int16_t>& out)
 	{
 		return;
 	}
-	std::array<int16_t, 8192> block {};
-	const auto framesPerBlock = static_cast<sf_count_t>(block.size() / static_cast<size_t>(_channels));
-	if (framesPerBlock == 0)
-	{
-		return;
-	}
+	const auto channels = static_cast<size_t>(_channels);
+	const size_t blockFrames = std::max<size_t>(1, kBlockSamples / channels);
+	// Room for what the header announces, capped by what the bytes can hold: no
+	// encoding taken here packs a sample into fewer than 4 bits.
+	const size_t hintFrames = std::min(_frameHint, 2 * _cursor.size / channels);
+	out.reserve((hintFrames + blockFrames) * channels);
 	for (;;)
 	{
-		const sf_count_t frames = sf_readf_short(_file, block.data(), framesPerBlock);
+		const size_t used = out.size();
+		out.resize(used + blockFrames * channels);
+		const sf_count_t frames = sf_readf_short(_file, out.data() + used, static_cast<sf_count_t>(blockFrames));
+		out.resize(used + static_cast<size_t>(std::max<sf_count_t>(frames, 0)) * channels);
 		if (frames <= 0)
 		{
 			break;
 		}
-		out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames * _channels));
 	}
 }
 

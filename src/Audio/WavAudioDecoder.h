@@ -38,6 +38,7 @@ private:
 	sf_private_tag* _file = nullptr;
 	Cursor _cursor;
 	int _channels = 0;
+	size_t _frameHint = 0; // the header's frame count, a capacity hint only
 };
 
 } // namespace velmorand::audio

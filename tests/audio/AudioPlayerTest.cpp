@@ -126,6 +126,10 @@ TEST_F(AudioPlayerTest, PositionsAndVelocitiesGoToOpenAlWithXAndZExchanged)
 	player->UpdateSource(source, 1.0f, false);
 	alGetSourcei(source, AL_LOOPING, &looping);
 	EXPECT_EQ(looping, AL_FALSE);
+	player->UpdateSourceAt(source, { 1, 2, 3 }, 1.0f, false);
+	player->UpdateSourceAt(source, { -4, 5, 6 }, 1.0f, false);
+	alGetSource3f(source, AL_POSITION, &x, &y, &z);
+	EXPECT_EQ(glm::vec3(x, y, z), glm::vec3(6, 5, -4));
 	player->DeleteSource(source);
 }
 
@@ -145,6 +149,10 @@ TEST_F(AudioPlayerTest, SourcesTakeTheirPitchAndRelativeFlagAndUpdatesResetThePi
 	ALfloat gain = 0;
 	alGetSourcef(source, AL_GAIN, &gain);
 	EXPECT_FLOAT_EQ(gain, 0.3f);
+	// The next update puts back the gain it gave before.
+	player->UpdateSource(source, 1.0f, false);
+	alGetSourcef(source, AL_GAIN, &gain);
+	EXPECT_FLOAT_EQ(gain, 1.0f);
 	EXPECT_EQ(player->GetVolume(), 0.0f);
 	player->DeleteSource(source);
 }
