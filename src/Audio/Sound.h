@@ -19,20 +19,20 @@ enum class ChannelLayout : uint32_t
 struct Sound
 {
 	std::string name;
-	int32_t id { 0 };          // sample header offset 260
-	int32_t sampleRate { 0 };  // offset 296, the playback buffer's frequency
-	uint32_t unknown576 { 0 }; // offset 576
-	uint32_t unknownZero { 0 };
-	float volume { 1.0f };
-	int32_t pitch { 0 };       // offset 608
-	uint32_t unknown612 { 0 }; // offset 612
-	ChannelLayout channelLayout { ChannelLayout::Mono };
-	uint32_t unknown628 { 0 }; // offset 628
+	int32_t id {0};          // sample header offset 260
+	int32_t sampleRate {0};  // offset 296, the playback buffer's frequency
+	uint32_t unknown576 {0}; // offset 576
+	uint32_t unknownZero {0};
+	float volume {1.0f};
+	int32_t pitch {0};       // offset 608
+	uint32_t unknown612 {0}; // offset 612
+	ChannelLayout channelLayout {ChannelLayout::Mono};
+	uint32_t unknown628 {0}; // offset 628
 	// Written by the audio manager when it builds the playback buffer.
-	uint32_t bufferId { 0 };
-	float duration { 0.0f };                      // seconds
+	uint32_t bufferId {0};
+	float duration {0.0f}; // seconds
 	std::vector<std::vector<uint8_t>> sampleData; // one encoded MP3 or WAV file each
-	uint64_t pcmSize { 0 };                       // bytes of decoded 16-bit PCM
+	uint64_t pcmSize {0};                          // bytes of decoded 16-bit PCM
 };
 
 } // namespace velmorand::audio
