@@ -27,6 +27,8 @@
 #include "Graphics/RendererInterface.h"
 #include "Input/GameActionInterface.h"
 #include "Locator.h"
+#include "Parsers/InfoFile.h"
+#include "Resources/StartUpLoading.h"
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
@@ -180,9 +182,18 @@ bool Game::Initialize()
 		return false;
 	}
 
-	// The resource caches (temple and pack meshes, animations, creature meshes,
-	// levels, sounds and music), the object-information tables of "info.dat" and the
-	// raw textures are loaded here, in that order, as their loaders land.
+	if (!LoadGameResources())
+	{
+		return false;
+	}
+	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat");
+	if (!info)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to load game info data.");
+		return false;
+	}
+	Locator::infoConstants.set(std::move(info));
+	LoadRawTextures();
 	return true;
 }
 

@@ -51,6 +51,8 @@ protected:
 		fs::create_directories(game / "Scripts/Quests");
 		WriteText(game / "Scripts/Land1.txt", "");
 		WriteText(game / "Scripts/Quests/challenge.chl", "");
+		// The packs, fixed meshes and info.dat start-up requires.
+		EXPECT_EQ(RunProgram(ProgramPath("samplegame"), { game.string() }).exitCode, 0);
 		return game;
 	}
 
@@ -187,8 +189,8 @@ TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 	const auto shot = _dir / "shots" / "frame 3.png";
 	fs::create_directories(shot.parent_path());
 	const auto result = RunProgram(ProgramPath("velmorand"),
-	                               { "-n", "5", "-W", "320", "-H", "200", "-g", game.string(), "--screenshot-frame", "3",
-	                                 "--screenshot-path", shot.string() },
+	                               { "-n", "5", "-W", "320", "-H", "200", "-g", game.string(), "--screenshot-frame",
+	                                 "3", "--screenshot-path", shot.string() },
 	                               options);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = ReadText(_dir / "velmorand.log");

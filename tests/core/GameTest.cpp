@@ -18,6 +18,8 @@
 #include <memory>
 
 using namespace velmorand;
+using velmorand::testing::ProgramPath;
+using velmorand::testing::RunProgram;
 using velmorand::testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -92,6 +94,8 @@ protected:
 		fs::create_directories(_dir / "game/Scripts/Quests");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Land1.txt", "");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
+		// The packs, fixed meshes and info.dat start-up requires.
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { (_dir / "game").string() }).exitCode, 0);
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;

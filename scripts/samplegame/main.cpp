@@ -1,0 +1,153 @@
+// samplegame GAME_DIR [INFO_IMAGE]: writes the folders and files start-up needs
+// into a game folder: the mesh and animation packs with one small mesh, the fixed
+// meshes and animation, and info.dat around the given object-information image
+// (zeros when none is given). Nothing of the original game is used.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <velmorand/anm/ANMFile.h>
+#include <velmorand/y3d/Y3DFile.h>
+
+namespace fs = std::filesystem;
+using namespace velmorand;
+
+namespace
+{
+constexpr size_t k_InfoSize = 582022;
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU32(Bytes& out, uint32_t value)
+{
+	for (int i = 0; i < 4; ++i)
+	{
+		out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+	}
+}
+
+// The "CoRvAlIs" container: the magic, then each block's 32-byte name, size and data.
+Bytes Pack(const std::vector<std::pair<std::string, Bytes>>& blocks)
+{
+	Bytes out { 'C', 'o', 'R', 'v', 'A', 'l', 'I', 's' };
+	for (const auto& [name, data] : blocks)
+	{
+		std::array<char, 32> field {};
+		std::memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
+		out.insert(out.end(), field.begin(), field.end());
+		PutU32(out, static_cast<uint32_t>(data.size()));
+		out.insert(out.end(), data.begin(), data.end());
+	}
+	return out;
+}
+
+// A table block: magic, count and one offset per entry, then the entries.
+Bytes Table(const std::vector<Bytes>& entries)
+{
+	Bytes out { 'M', 'K', 'J', 'C' };
+	PutU32(out, static_cast<uint32_t>(entries.size()));
+	uint32_t offset = static_cast<uint32_t>(8 + 4 * entries.size());
+	for (const auto& entry : entries)
+	{
+		PutU32(out, offset);
+		offset += static_cast<uint32_t>(entry.size());
+	}
+	for (const auto& entry : entries)
+	{
+		out.insert(out.end(), entry.begin(), entry.end());
+	}
+	return out;
+}
+
+Bytes ReadFile(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+bool WriteFile(const fs::path& path, const Bytes& bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	return static_cast<bool>(out);
+}
+
+// One textured triangle in one submesh.
+bool WriteTriangleMesh(const fs::path& path)
+{
+	y3d::Y3DFile mesh;
+	y3d::Y3DSubmeshHeader submesh {};
+	submesh.numPrimitives = 1;
+	mesh.AddSubmesh(submesh);
+	y3d::Y3DPrimitiveHeader primitive {};
+	primitive.materialType = y3d::Y3DMaterialType::Smooth;
+	primitive.skinId = 0xFFFFFFFF;
+	primitive.numVertices = 3;
+	primitive.numTriangles = 1;
+	mesh.AddPrimitives(std::span(&primitive, 1));
+	const std::array<y3d::Y3DVertex, 3> vertices { {
+		{ { 0, 0, 0 }, { 0, 0 }, { 0, 1, 0 } },
+		{ { 1, 0, 0 }, { 1, 0 }, { 0, 1, 0 } },
+		{ { 0, 0, 1 }, { 0, 1 }, { 0, 1, 0 } },
+	} };
+	mesh.AddVertices(vertices);
+	const std::array<uint16_t, 3> indices { 0, 1, 2 };
+	mesh.AddIndices(indices);
+	return mesh.Write(path) == y3d::Y3DResult::Success;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc < 2 || argc > 3)
+	{
+		std::fprintf(stderr, "usage: samplegame GAME_DIR [INFO_IMAGE]\n");
+		return 2;
+	}
+	const fs::path game = argv[1];
+	for (const char* folder : { "Data/Citadel/OutsideMeshes", "Data/Citadel/engine", "Data/CreatureMesh", "Data/Misc",
+	                            "Data/Textures", "Scripts/Playgrounds", "Audio" })
+	{
+		fs::create_directories(game / folder);
+	}
+
+	bool ok = true;
+	for (const char* file : { "Data/CreatureMesh/Hand_Boned_Base2.y3d", "Data/Misc/coffre.y3d", "Data/cone.y3d",
+	                          "Data/marker.y3d", "Data/river.y3d", "Data/river2.y3d", "Data/metre_sphere.y3d" })
+	{
+		ok = WriteTriangleMesh(game / file) && ok;
+	}
+	// An animation without keyframes: its header alone.
+	anm::ANMFile animation;
+	std::memcpy(animation.GetHeader().name.data(), "coffre", 6);
+	animation.GetHeader().framesBase = sizeof(anm::ANMHeader);
+	ok = !animation.Write(game / "Data/Misc/coffre.anm") && ok;
+
+	const Bytes mesh = ReadFile(game / "Data/cone.y3d");
+	ok = WriteFile(game / "Data/AllMeshes.g3d", Pack({ { "INFO", Bytes(4, 0) }, { "MESHES", Table({ mesh }) } })) && ok;
+	ok = WriteFile(game / "Data/AllAnims.anm", Pack({ { "Body", Table({}) } })) && ok;
+
+	Bytes info(k_InfoSize, 0);
+	if (argc == 3)
+	{
+		info = ReadFile(argv[2]);
+		if (info.size() != k_InfoSize)
+		{
+			std::fprintf(stderr, "%s is not an object-information image of %zu bytes\n", argv[2], k_InfoSize);
+			return 1;
+		}
+	}
+	ok = WriteFile(game / "Scripts/info.dat", Pack({ { "Info", info } })) && ok;
+	if (!ok)
+	{
+		std::fprintf(stderr, "could not write the sample game into %s\n", game.string().c_str());
+		return 1;
+	}
+	return 0;
+}

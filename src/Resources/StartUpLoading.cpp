@@ -1,0 +1,275 @@
+#include "Resources/StartUpLoading.h"
+
+#include "3D/CreatureMeshNames.h"
+#include "3D/MeshNames.h"
+#include "Audio/AudioManagerInterface.h"
+#include "Common/Log.h"
+#include "Common/StringUtils.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Locator.h"
+#include "Resources/ResourcesInterface.h"
+
+#include <fmt/format.h>
+#include <functional>
+#include <stdexcept>
+#include <velmorand/pack/PackFile.h>
+
+namespace velmorand
+{
+namespace
+{
+using Path = std::filesystem::path;
+
+filesystem::FileSystemInterface& FileSystem()
+{
+	return Locator::fileSystem.value();
+}
+
+resources::ResourcesInterface& Resources()
+{
+	return Locator::resources.value();
+}
+
+// Walks the folder; each entry's own load failures are logged and skipped.
+void Walk(const Path& folder, bool recursive, const std::function<void(const Path&)>& loader)
+{
+	FileSystem().Iterate(folder, recursive,
+	                     [&loader](const Path& path)
+	                     {
+		                     try
+		                     {
+			                     loader(path);
+		                     }
+		                     catch (const std::runtime_error& error)
+		                     {
+			                     SPDLOG_LOGGER_ERROR(Log("game"), "{}", error.what());
+		                     }
+	                     });
+}
+
+std::string Stem(const Path& path)
+{
+	return path.stem().string();
+}
+
+void LoadTempleMesh(const Path& path)
+{
+	if (path.extension() == ".zzz")
+	{
+		Resources().GetMeshes().Load(fmt::format("temple/{}", Stem(path)), path);
+	}
+}
+
+void LoadTempleInterior(const Path& path)
+{
+	const std::string stem = Stem(path);
+	if (path.extension() == ".zzz")
+	{
+		// The low-detail copies of the interior meshes duplicate the others.
+		if (stem.size() >= 6 && stem.ends_with("lo_y3d"))
+		{
+			SPDLOG_LOGGER_WARN(Log("game"), "Skipping lo duplicate lo meshes. {}", path.filename().string());
+			return;
+		}
+		Resources().GetMeshes().Load(fmt::format("temple/interior/{}", stem), path);
+	}
+	else if (path.extension() == ".glw")
+	{
+		Resources().GetLights().Load(fmt::format("temple/interior/glow/{}", stem), path);
+	}
+}
+
+bool LoadMeshPack()
+{
+	pack::PackFile pack;
+	const auto result = [&]
+	{
+		const auto stream = FileSystem().OpenIfstream(FileSystem().GetDataPath() / "AllMeshes.g3d");
+		return pack.ReadFile(*stream);
+	}();
+	if (result != pack::PackResult::Success)
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllMeshes.g3d: {}", pack::ResultToStr(result));
+		return false;
+	}
+	auto& meshes = Resources().GetMeshes();
+	const auto& entries = pack.GetMeshes();
+	for (size_t i = 0; i < entries.size(); ++i)
+	{
+		meshes.Load(i, std::string(MeshNames.at(i)), entries[i]);
+	}
+	auto& textures = Resources().GetTextures();
+	for (const auto& lookup : pack.GetInfoBlockLookup())
+	{
+		const std::string name = fmt::format("{:x}", lookup.blockId);
+		const auto& texture = pack.GetTextures().at(name);
+		if (!textures.Contains(resources::ResourceId { texture.header.id }))
+		{
+			textures.Load(texture.header.id, name, texture);
+		}
+	}
+	return true;
+}
+
+bool LoadAnimationPack()
+{
+	pack::PackFile pack;
+	const auto result = [&]
+	{
+		const auto stream = FileSystem().OpenIfstream(FileSystem().GetDataPath() / "AllAnims.anm");
+		return pack.ReadFile(*stream);
+	}();
+	if (result != pack::PackResult::Success)
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllAnims.anm: {}", pack::ResultToStr(result));
+		return false;
+	}
+	auto& animations = Resources().GetAnimations();
+	const auto& entries = pack.GetAnimations();
+	for (size_t i = 0; i < entries.size(); ++i)
+	{
+		if (!resources::ResourceCacheContains(animations, i))
+		{
+			animations.Load(i, entries[i]);
+		}
+	}
+	return true;
+}
+
+void LoadCreatureMesh(const Path& path)
+{
+	const std::string stem = Stem(path);
+	// The hand is one of the fixed meshes.
+	if (!stem.starts_with("Hand"))
+	{
+		Resources().GetMeshes().Load(creature::GetIdFromMeshName(stem), path);
+	}
+}
+
+void LoadFixedResources()
+{
+	auto& fileSystem = FileSystem();
+	Resources().GetAnimations().Load("coffre", fileSystem.GetMiscPath() / "coffre.anm");
+	const std::pair<const char*, Path> meshes[] {
+		{ "hand", fileSystem.GetCreatureMeshPath() / "Hand_Boned_Base2.y3d" },
+		{ "coffre", fileSystem.GetMiscPath() / "coffre.y3d" },
+		{ "cone", fileSystem.GetDataPath() / "cone.y3d" },
+		{ "marker", fileSystem.GetDataPath() / "marker.y3d" },
+		{ "river", fileSystem.GetDataPath() / "river.y3d" },
+		{ "river2", fileSystem.GetDataPath() / "river2.y3d" },
+		{ "metre_sphere", fileSystem.GetDataPath() / "metre_sphere.y3d" },
+	};
+	for (const auto& [name, path] : meshes)
+	{
+		Resources().GetMeshes().Load(name, path);
+	}
+}
+
+void LoadCampaignLevel(const Path& path)
+{
+	if (path.extension() != ".txt" || Stem(path).find("InfoScript") != std::string::npos)
+	{
+		return;
+	}
+	if (Level::IsLevelFile(path))
+	{
+		Resources().GetLevels().Load(fmt::format("campaign/{}", Stem(path)), path, Level::LevelType::Campaign);
+	}
+}
+
+void LoadPlaygroundLevel(const Path& path)
+{
+	if (path.extension() != ".txt")
+	{
+		return;
+	}
+	const std::string key = fmt::format("playgrounds/{}", Stem(path));
+	auto& levels = Resources().GetLevels();
+	if (!resources::ResourceCacheContains(levels, key) && Level::IsLevelFile(path))
+	{
+		levels.Load(key, path, Level::LevelType::Playground);
+	}
+}
+
+void LoadSoundPack(const Path& path)
+{
+	if (path.extension() != ".sad")
+	{
+		return;
+	}
+	const std::string group = path.filename().string();
+	pack::PackFile pack;
+	const auto result = [&]
+	{
+		const auto stream = FileSystem().OpenIfstream(path);
+		return pack.ReadFile(*stream);
+	}();
+	if (result != pack::PackResult::Success)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {}", group, pack::ResultToStr(result));
+		return;
+	}
+	const auto& headers = pack.GetAudioSampleHeaders();
+	const auto& samples = pack.GetAudioSamplesData();
+	if (headers.empty())
+	{
+		SPDLOG_LOGGER_WARN(Log("audio"), "Empty sound pack found for {}. Skipping", group);
+		return;
+	}
+	auto& audio = Locator::audioManager.value();
+	if (Path(std::string(headers.front().Name())).extension() == ".mpg")
+	{
+		audio.AddMusicEntry(path.string());
+		return;
+	}
+	audio.CreateSoundGroup(group);
+	auto& sounds = Resources().GetSounds();
+	for (size_t i = 0; i < headers.size(); ++i)
+	{
+		const auto& header = headers[i];
+		if (i >= samples.size() || samples[i].empty())
+		{
+			SPDLOG_LOGGER_WARN(Log("audio"), "Empty sound buffer found for {}. Skipping", header.Name());
+			return;
+		}
+		const auto id = resources::MakeResourceId(fmt::format("{}/{}", group, static_cast<int32_t>(header.unknown0)));
+		if (!sounds.Contains(id))
+		{
+			sounds.Load(id, header, { samples[i] });
+		}
+		audio.AddToSoundGroup(group, id);
+	}
+}
+
+void LoadRawTexture(const Path& path)
+{
+	if (ToLower(path.extension().string()) == ".raw")
+	{
+		Resources().GetTextures().Load(fmt::format("raw/{}", Stem(path)), path);
+	}
+}
+} // namespace
+
+bool LoadGameResources()
+{
+	auto& fileSystem = FileSystem();
+	Walk(fileSystem.GetCitadelPath() / "OutsideMeshes", false, LoadTempleMesh);
+	Walk(fileSystem.GetCitadelPath() / "engine", false, LoadTempleInterior);
+	if (!LoadMeshPack() || !LoadAnimationPack())
+	{
+		return false;
+	}
+	Walk(fileSystem.GetCreatureMeshPath(), false, LoadCreatureMesh);
+	LoadFixedResources();
+	Walk(fileSystem.GetScriptsPath(), false, LoadCampaignLevel);
+	Walk(fileSystem.GetPlaygroundsPath(), false, LoadPlaygroundLevel);
+	Walk(fileSystem.GetAudioPath(), true, LoadSoundPack);
+	return true;
+}
+
+void LoadRawTextures()
+{
+	Walk(FileSystem().GetTexturePath(), false, LoadRawTexture);
+}
+
+} // namespace velmorand
