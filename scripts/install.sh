@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libcxxopts-dev nlohmann-json3-dev libtinygltf-dev libstb-dev
   libimgui-dev libepoxy-dev libmpg123-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
+  libmp3lame-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2 mesa-utils-bin
   nodejs npm
 )

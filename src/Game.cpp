@@ -337,6 +337,12 @@ bool Game::LoadMap(const std::filesystem::path& path)
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not find script {}", path.string());
 		return false;
 	}
+	// The old level's sounds stop before its entities go: a source left behind
+	// without its emitter could never be stopped.
+	if (Locator::audioManager)
+	{
+		Locator::audioManager.value().Stop();
+	}
 	// Reading and running the level's feature script, the hands and the footpaths
 	// join here with the level loader.
 

@@ -1,6 +1,8 @@
 #pragma once
 // The audio service: sound emitters, music, sound groups and volumes.
 
+#include "Audio/Sound.h"
+
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <map>
@@ -33,12 +35,13 @@ enum class AudioStatus : uint32_t
 class AudioManagerInterface
 {
 public:
-	virtual ~AudioManagerInterface() = default;
-
 	// Stops every emitter and the music.
 	virtual void Stop() = 0;
 	// Once a frame: listener, emitters, finished emitters removed.
 	virtual void Update() = 0;
+	// Decodes the sound's files into one playback buffer (made once per sound).
+	virtual void CreateBuffer(Sound& sound) = 0;
+	virtual uint32_t CreateAudioBuffer(ChannelLayout layout, const std::vector<int16_t>& pcm, int sampleRate) = 0;
 	virtual void PlayEmitter(Emitter emitter) = 0;
 	virtual void PauseEmitter(Emitter emitter) = 0;
 	virtual void StopEmitter(Emitter emitter) = 0;
@@ -57,6 +60,8 @@ public:
 	virtual void PlayMusic(const std::string& musicEntry, PlayType playType) = 0;
 	virtual void StopMusic() = 0;
 	virtual void PlaySound(SoundId id, PlayType playType) = 0;
+	// The cached sound, or an empty one for an id the cache does not hold.
+	[[nodiscard]] virtual const Sound& GetSound(SoundId id) = 0;
 	// Creates the named group, or empties it when it exists.
 	virtual void CreateSoundGroup(const std::string& name) = 0;
 	virtual void AddToSoundGroup(const std::string& name, SoundId id) = 0;
@@ -64,6 +69,8 @@ public:
 	[[nodiscard]] virtual std::map<std::string, std::vector<SoundId>>& GetSoundGroups() = 0;
 	virtual void AddMusicEntry(const std::string& entry) = 0;
 	[[nodiscard]] virtual const std::vector<std::string>& GetMusicEntries() const = 0;
+
+	virtual ~AudioManagerInterface() = default;
 };
 
 } // namespace velmorand::audio

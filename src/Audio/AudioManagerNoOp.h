@@ -12,6 +12,8 @@ class AudioManagerNoOp : public AudioManagerInterface
 public:
 	void Stop() override {}
 	void Update() override {}
+	void CreateBuffer(Sound&) override {}
+	uint32_t CreateAudioBuffer(ChannelLayout, const std::vector<int16_t>&, int) override { return 0; }
 	void PlayEmitter(Emitter) override {}
 	void PauseEmitter(Emitter) override {}
 	void StopEmitter(Emitter) override {}
@@ -33,6 +35,11 @@ public:
 	void PlayMusic(const std::string&, PlayType) override {}
 	void StopMusic() override {}
 	void PlaySound(SoundId, PlayType) override {}
+	[[nodiscard]] const Sound& GetSound(SoundId) override
+	{
+		static const Sound empty;
+		return empty;
+	}
 	void CreateSoundGroup(const std::string&) override {}
 	void AddToSoundGroup(const std::string&, SoundId) override {}
 	[[nodiscard]] std::vector<SoundId>& GetSoundGroup(const std::string&) override

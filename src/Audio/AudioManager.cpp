@@ -1,0 +1,384 @@
+#include "Audio/AudioManager.h"
+
+#include "Audio/AudioPlayer.h"
+#include "Audio/MpegAudioDecoder.h"
+#include "Audio/WavAudioDecoder.h"
+#include "Camera/Camera.h"
+#include "Common/Log.h"
+#include "ECS/Components/AudioEmitter.h"
+#include "ECS/Components/Transform.h"
+#include "ECS/Registry.h"
+#include "Locator.h"
+#include "Resources/ResourcesInterface.h"
+
+#include <algorithm>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+#include <stdexcept>
+#include <velmorand/pack/PackFile.h>
+
+namespace velmorand::audio
+{
+namespace
+{
+using ecs::components::AudioEmitter;
+using ecs::components::Transform;
+
+ecs::Registry* FindRegistry()
+{
+	return Locator::ecsRegistry ? &Locator::ecsRegistry.value() : nullptr;
+}
+
+std::shared_ptr<Sound> FindSound(SoundId id)
+{
+	return Locator::resources ? Locator::resources.value().GetSounds().Handle(id) : nullptr;
+}
+
+// The emitter's component, or null for an entity that is no live emitter.
+const AudioEmitter* FindEmitter(Emitter emitter)
+{
+	auto* registry = FindRegistry();
+	if (registry == nullptr || !registry->Valid(emitter))
+	{
+		return nullptr;
+	}
+	return registry->TryGet<AudioEmitter>(emitter);
+}
+
+// Decodes one sound file with the first decoder that takes it; false when none
+// does or its channel layout is unsupported.
+bool DecodeFile(const std::vector<uint8_t>& file, std::vector<int16_t>& pcm, ChannelLayout& layout)
+{
+	MpegAudioDecoder mpeg;
+	WavAudioDecoder wav;
+	AudioDecoderInterface* decoder = nullptr;
+	if (mpeg.Open(file))
+	{
+		decoder = &mpeg;
+	}
+	else if (wav.Open(file))
+	{
+		decoder = &wav;
+	}
+	else
+	{
+		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound");
+		return false;
+	}
+	try
+	{
+		const ChannelLayout decodedLayout = decoder->GetChannelLayout();
+		// The first file decodes straight into the buffer; later ones are appended.
+		if (pcm.empty())
+		{
+			decoder->Decode(pcm);
+		}
+		else
+		{
+			std::vector<int16_t> decoded;
+			decoder->Decode(decoded);
+			pcm.insert(pcm.end(), decoded.begin(), decoded.end());
+		}
+		layout = decodedLayout;
+	}
+	catch (const std::runtime_error& error)
+	{
+		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}", error.what());
+		return false;
+	}
+	return true;
+}
+} // namespace
+
+AudioManager::AudioManager() : _player(std::make_unique<AudioPlayer>())
+{
+	_player->Initialize();
+}
+
+AudioManager::~AudioManager()
+{
+	if (auto* registry = FindRegistry())
+	{
+		registry->View<Transform, AudioEmitter>().Each([&](Emitter entity, Transform&, AudioEmitter&)
+		                                               { DestroyEmitter(entity); });
+		if (FindEmitter(_musicEmitter) != nullptr)
+		{
+			DestroyEmitter(_musicEmitter);
+		}
+	}
+	for (const uint32_t buffer : _buffers)
+	{
+		_player->DeleteBuffer(buffer);
+	}
+	// Cached sounds outlive the device: they must not keep its buffer names.
+	if (Locator::resources)
+	{
+		for (auto& [id, sound] : Locator::resources.value().GetSounds())
+		{
+			if (sound && std::find(_buffers.begin(), _buffers.end(), sound->bufferId) != _buffers.end())
+			{
+				sound->bufferId = 0;
+			}
+		}
+	}
+}
+
+void AudioManager::Stop()
+{
+	// The music first, so its track leaves the cache with its buffer.
+	StopMusic();
+	if (auto* registry = FindRegistry())
+	{
+		registry->View<Transform, AudioEmitter>().Each([&](Emitter entity, Transform&, AudioEmitter&)
+		                                               { DestroyEmitter(entity); });
+	}
+}
+
+float AudioManager::GainOf(Emitter emitter, float volume) const
+{
+	return _globalVolume * volume * (emitter == _musicEmitter ? _musicVolume : _sfxVolume);
+}
+
+void AudioManager::Update()
+{
+	if (Locator::camera)
+	{
+		// The listener takes the view's axes turned back to world axes: the second
+		// and third columns of the transposed view rotation. The camera does not
+		// report a velocity yet, so the listener stands still.
+		const auto& camera = Locator::camera.value();
+		const glm::mat3 rotation = glm::transpose(glm::mat3(camera.GetViewMatrix()));
+		_player->UpdateListenerState(camera.GetOrigin(), glm::vec3(0.0f), rotation[2], rotation[1]);
+	}
+	auto* registry = FindRegistry();
+	if (registry == nullptr)
+	{
+		return;
+	}
+	registry->View<Transform, AudioEmitter>().Each(
+	    [&](Emitter entity, Transform& transform, AudioEmitter& emitter)
+	    {
+		    const uint32_t source = emitter.sourceId;
+		    _player->UpdateSourceAt(source, transform.position, GainOf(entity, emitter.volume),
+		                            emitter.type == PlayType::Repeat);
+		    if (_player->GetAudioStatus(source) == AudioStatus::Stopped)
+		    {
+			    _player->DeleteSource(source);
+			    registry->Destroy(entity);
+		    }
+	    });
+}
+
+void AudioManager::CreateBuffer(Sound& sound)
+{
+	std::vector<int16_t> pcm;
+	ChannelLayout layout = sound.channelLayout;
+	for (const auto& file : sound.sampleData)
+	{
+		DecodeFile(file, pcm, layout);
+	}
+	sound.channelLayout = layout;
+	sound.bufferId = _player->CreateBuffer(layout, pcm, sound.sampleRate);
+	sound.duration = _player->GetBufferDuration(sound.bufferId);
+	sound.pcmSize = pcm.size() * sizeof(int16_t);
+	_buffers.push_back(sound.bufferId);
+}
+
+uint32_t AudioManager::CreateAudioBuffer(ChannelLayout layout, const std::vector<int16_t>& pcm, int sampleRate)
+{
+	return _player->CreateBuffer(layout, pcm, sampleRate);
+}
+
+void AudioManager::PlayEmitter(Emitter emitter)
+{
+	const auto* audio = FindEmitter(emitter);
+	const auto* transform = audio != nullptr ? FindRegistry()->TryGet<Transform>(emitter) : nullptr;
+	if (transform == nullptr)
+	{
+		return;
+	}
+	_player->PlaySourceAt(audio->sourceId, transform->position, 1.0f, audio->type == PlayType::Repeat);
+}
+
+void AudioManager::PauseEmitter(Emitter emitter)
+{
+	if (const auto* audio = FindEmitter(emitter))
+	{
+		_player->PauseSource(audio->sourceId);
+	}
+}
+
+void AudioManager::StopEmitter(Emitter emitter)
+{
+	if (const auto* audio = FindEmitter(emitter))
+	{
+		_player->StopSource(audio->sourceId);
+	}
+}
+
+void AudioManager::DestroyEmitter(Emitter emitter)
+{
+	if (const auto* audio = FindEmitter(emitter))
+	{
+		_player->DeleteSource(audio->sourceId);
+		FindRegistry()->Destroy(emitter);
+	}
+}
+
+Emitter AudioManager::CreateEmitter(SoundId id, PlayType playType, const glm::vec3& position, const glm::vec3& velocity,
+                                    std::pair<float, float> radius, float volume, int32_t priority, bool relative)
+{
+	auto sound = FindSound(id);
+	auto* registry = FindRegistry();
+	if (!sound)
+	{
+		SPDLOG_LOGGER_WARN(Log("audio"), "Sound {} is not in the sound cache", id);
+		return registry::null;
+	}
+	if (registry == nullptr)
+	{
+		return registry::null;
+	}
+	const Emitter entity = registry->Create();
+	const uint32_t source = _player->CreateSource(static_cast<float>(sound->pitch), relative);
+	// One buffer per sound: later emitters of it share the first one's.
+	if (sound->bufferId == 0 && !sound->sampleData.empty())
+	{
+		CreateBuffer(*sound);
+	}
+	_player->QueueBuffer(source, sound->bufferId);
+	registry->Emplace<AudioEmitter>(
+	    entity, AudioEmitter { source, id, 0, position, velocity, radius, volume, playType, priority, relative });
+	registry->Emplace<Transform>(entity, Transform { glm::vec3(0.0f), glm::mat3(1.0f), glm::vec3(1.0f) });
+	return entity;
+}
+
+bool AudioManager::EmitterExists(Emitter emitter) const
+{
+	return FindEmitter(emitter) != nullptr;
+}
+
+float AudioManager::GetEmitterProgress(Emitter emitter) const
+{
+	const auto* audio = FindEmitter(emitter);
+	const auto sound = audio != nullptr ? FindSound(audio->soundId) : nullptr;
+	if (!sound)
+	{
+		return 0.0f;
+	}
+	return _player->GetAudioProgress(sound->pcmSize, audio->sourceId);
+}
+
+AudioStatus AudioManager::GetEmitterStatus(Emitter emitter) const
+{
+	const auto* audio = FindEmitter(emitter);
+	return audio != nullptr ? _player->GetAudioStatus(audio->sourceId) : AudioStatus::Initial;
+}
+
+void AudioManager::PlayMusic(const std::string& musicEntry, PlayType playType)
+{
+	StopMusic();
+	if (!Locator::resources)
+	{
+		return;
+	}
+	auto& sounds = Locator::resources.value().GetSounds();
+	const SoundId key = resources::MakeResourceId(musicEntry);
+	if (!sounds.Contains(key))
+	{
+		pack::PackFile pack;
+		const auto result = pack.Open(musicEntry);
+		if (result != pack::PackResult::Success)
+		{
+			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, pack::ResultToStr(result));
+			return;
+		}
+		if (pack.GetAudioSampleHeaders().empty())
+		{
+			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, "The pack holds no sample");
+			return;
+		}
+		// Every sample of the pack, in order, makes one track.
+		sounds.Load(key, pack.GetAudioSampleHeaders().front(), pack.GetAudioSamplesData());
+	}
+	const auto sound = sounds.Handle(key);
+	_musicEmitter =
+	    CreateEmitter(key, playType, glm::vec3(1.0f), glm::vec3(0.0f), { 0.0f, 0.0f }, sound->volume, 1, true);
+	PlayEmitter(_musicEmitter);
+}
+
+void AudioManager::StopMusic()
+{
+	const auto* audio = FindEmitter(_musicEmitter);
+	if (audio == nullptr)
+	{
+		return;
+	}
+	_player->StopSource(audio->sourceId);
+	_player->DeleteSource(audio->sourceId);
+	if (const auto sound = FindSound(audio->soundId))
+	{
+		// The track's buffer goes with it, once no source holds it.
+		if (const auto it = std::find(_buffers.begin(), _buffers.end(), sound->bufferId); it != _buffers.end())
+		{
+			_player->DeleteBuffer(sound->bufferId);
+			_buffers.erase(it);
+		}
+		sound->bufferId = 0;
+		Locator::resources.value().GetSounds().Erase(audio->soundId);
+	}
+	FindRegistry()->Destroy(_musicEmitter);
+	_musicEmitter = registry::null;
+}
+
+void AudioManager::PlaySound(SoundId id, PlayType playType)
+{
+	const auto sound = FindSound(id);
+	if (!sound)
+	{
+		SPDLOG_LOGGER_WARN(Log("audio"), "Sound {} is not in the sound cache", id);
+		return;
+	}
+	const Emitter emitter =
+	    CreateEmitter(id, playType, glm::vec3(1.0f), glm::vec3(0.0f), { 0.0f, 0.0f }, sound->volume, 1, true);
+	PlayEmitter(emitter);
+}
+
+const Sound& AudioManager::GetSound(SoundId id)
+{
+	static const Sound empty;
+	const auto sound = FindSound(id);
+	return sound ? *sound : empty;
+}
+
+void AudioManager::CreateSoundGroup(const std::string& name)
+{
+	_soundGroups[name].clear();
+}
+
+void AudioManager::AddToSoundGroup(const std::string& name, SoundId id)
+{
+	_soundGroups[name].push_back(id);
+}
+
+std::vector<SoundId>& AudioManager::GetSoundGroup(const std::string& name)
+{
+	return _soundGroups[name];
+}
+
+std::map<std::string, std::vector<SoundId>>& AudioManager::GetSoundGroups()
+{
+	return _soundGroups;
+}
+
+void AudioManager::AddMusicEntry(const std::string& entry)
+{
+	_musicEntries.push_back(entry);
+}
+
+const std::vector<std::string>& AudioManager::GetMusicEntries() const
+{
+	return _musicEntries;
+}
+
+} // namespace velmorand::audio

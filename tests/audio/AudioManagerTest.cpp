@@ -1,0 +1,359 @@
+// The audio manager on the null device, with the registry, the sound cache and
+// the camera in the locator as the game has them.
+#include "Audio/AudioManager.h"
+
+#include "Audio/AudioManagerNoOp.h"
+#include "Camera/Camera.h"
+#include "ECS/Components/AudioEmitter.h"
+#include "ECS/Components/Transform.h"
+#include "ECS/Registry.h"
+#include "Locator.h"
+#include "Resources/Resources.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/PackBuilder.h"
+#include "fixtures/SoundBuilder.h"
+#include "fixtures/TestSupport.h"
+
+#include <AL/al.h>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <thread>
+#include <velmorand/pack/PackFile.h>
+
+namespace velmorand::audio
+{
+namespace
+{
+using ecs::components::AudioEmitter;
+using ecs::components::Transform;
+using namespace velmorand::testing;
+
+std::vector<uint8_t> WavTone(double seconds, int channels = 1, int rate = 22050)
+{
+	return EncodeWithSndfile(SineTone(440.0, rate, channels, seconds), channels, rate,
+	                         SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
+std::vector<uint8_t> Mp3Tone(double seconds)
+{
+	return EncodeMp3(SineTone(440.0, 22050, 1, seconds), 1, 22050);
+}
+
+class AudioManagerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		EnsureLoggers();
+		Locator::camera.emplace(glm::vec3(0.0f));
+		Locator::ecsRegistry.emplace();
+		Locator::resources.emplace<resources::Resources>();
+		manager = std::make_unique<AudioManager>();
+	}
+
+	void TearDown() override
+	{
+		manager.reset();
+		Locator::resources.reset();
+		Locator::ecsRegistry.reset();
+		Locator::camera.reset();
+	}
+
+	// A sound in the cache, as the start-up loader puts it there.
+	std::shared_ptr<Sound> AddSound(SoundId id, std::vector<std::vector<uint8_t>> files, int rate = 22050)
+	{
+		pack::AudioSampleHeader header {};
+		header.sampleRate = static_cast<uint32_t>(rate);
+		auto& sounds = Locator::resources.value().GetSounds();
+		sounds.Load(id, header, files);
+		return sounds.Handle(id);
+	}
+
+	// A music pack file of the given samples.
+	std::string WriteMusic(const std::string& name, const std::vector<std::vector<uint8_t>>& files)
+	{
+		std::vector<SoundSampleSpec> samples;
+		for (size_t i = 0; i < files.size(); ++i)
+		{
+			samples.push_back({ "music\\track" + std::to_string(i) + ".mpg", 22050, 0, 0, files[i] });
+		}
+		const auto path = (dir / name).string();
+		WriteBytes(path, BuildPack(SoundPackBlocks(samples)));
+		return path;
+	}
+
+	static ecs::Registry& Registry() { return Locator::ecsRegistry.value(); }
+	static const AudioEmitter& EmitterOf(Emitter e) { return Registry().Get<AudioEmitter>(e); }
+	static float Gain(Emitter e)
+	{
+		ALfloat gain = -1.0f;
+		alGetSourcef(EmitterOf(e).sourceId, AL_GAIN, &gain);
+		return gain;
+	}
+	// The one emitter playing a sound id, or null.
+	static Emitter EmitterPlaying(SoundId id)
+	{
+		Emitter found = registry::null;
+		Registry().View<AudioEmitter>().Each(
+		    [&](Emitter e, AudioEmitter& emitter)
+		    {
+			    if (emitter.soundId == id)
+			    {
+				    found = e;
+			    }
+		    });
+		return found;
+	}
+
+	TempDir dir;
+	std::unique_ptr<AudioManager> manager;
+};
+
+TEST_F(AudioManagerTest, GainIsGlobalTimesEmitterTimesMusicOrEffectsVolume)
+{
+	AddSound(1, { WavTone(1.0) });
+	const auto music = WriteMusic("music.sad", { Mp3Tone(1.0) });
+	manager->SetGlobalVolume(0.5f);
+	manager->SetMusicVolume(0.2f);
+	manager->SetSfxVolume(1.0f);
+	manager->PlaySound(1, PlayType::Repeat);
+	manager->PlayMusic(music, PlayType::Repeat);
+	manager->Update();
+
+	const Emitter effect = EmitterPlaying(1);
+	const Emitter track = EmitterPlaying(resources::MakeResourceId(music));
+	ASSERT_TRUE(manager->EmitterExists(effect));
+	ASSERT_TRUE(manager->EmitterExists(track));
+	EXPECT_FLOAT_EQ(Gain(effect), 0.5f);
+	EXPECT_FLOAT_EQ(Gain(track), 0.1f);
+	EXPECT_EQ(manager->GetEmitterStatus(effect), AudioStatus::Playing);
+	EXPECT_EQ(manager->GetGlobalVolume(), 0.5f);
+	EXPECT_EQ(manager->GetMusicVolume(), 0.2f);
+	EXPECT_EQ(manager->GetSfxVolume(), 1.0f);
+
+	// The emitter as PlaySound writes it: relative, at (1, 1, 1), its transform at the origin.
+	const auto& emitter = EmitterOf(effect);
+	EXPECT_TRUE(emitter.relative);
+	EXPECT_EQ(emitter.position, glm::vec3(1.0f));
+	EXPECT_EQ(emitter.type, PlayType::Repeat);
+	EXPECT_EQ(Registry().Get<Transform>(effect).position, glm::vec3(0.0f));
+}
+
+TEST_F(AudioManagerTest, OnceEmittersGoWhenTheyEndWhileRepeatStays)
+{
+	AddSound(1, { WavTone(0.05) });
+	AddSound(2, { WavTone(0.05) });
+	manager->PlaySound(1, PlayType::Once);
+	manager->PlaySound(2, PlayType::Repeat);
+	const Emitter once = EmitterPlaying(1);
+	const Emitter repeat = EmitterPlaying(2);
+	const uint32_t onceSource = EmitterOf(once).sourceId;
+	// A created, never played emitter stays as well.
+	const Emitter idle = manager->CreateEmitter(1, PlayType::Once, {}, {}, {}, 1.0f, 1, true);
+	EXPECT_EQ(manager->GetEmitterStatus(idle), AudioStatus::Initial);
+
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (manager->EmitterExists(once) && std::chrono::steady_clock::now() < deadline)
+	{
+		manager->Update();
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_FALSE(manager->EmitterExists(once));
+	EXPECT_FALSE(Registry().Valid(once));
+	EXPECT_FALSE(alIsSource(onceSource));
+	EXPECT_TRUE(manager->EmitterExists(repeat));
+	EXPECT_EQ(manager->GetEmitterStatus(repeat), AudioStatus::Playing);
+	EXPECT_TRUE(manager->EmitterExists(idle));
+}
+
+TEST_F(AudioManagerTest, ASoundIsDecodedOnceAndEveryFileOfItGoesIntoTheOneBuffer)
+{
+	const auto sound = AddSound(1, { Mp3Tone(0.5), Mp3Tone(0.25) });
+	const Emitter first = manager->CreateEmitter(1, PlayType::Once, {}, {}, {}, 1.0f, 1, true);
+	ASSERT_NE(sound->bufferId, 0u);
+	EXPECT_EQ(sound->channelLayout, ChannelLayout::Mono);
+	// Both files one after the other, each with its decoder delay and padding.
+	EXPECT_GE(sound->duration, 0.75f);
+	EXPECT_LT(sound->duration, 0.75f + 4 * 1152 / 22050.0f);
+	EXPECT_EQ(sound->pcmSize, static_cast<uint64_t>(std::lround(sound->duration * 22050)) * 2);
+
+	const uint32_t buffer = sound->bufferId;
+	manager->PlaySound(1, PlayType::Once);
+	EXPECT_EQ(sound->bufferId, buffer);
+	for (const Emitter e : { first, EmitterPlaying(1) })
+	{
+		ALint queued = 0;
+		alGetSourcei(EmitterOf(e).sourceId, AL_BUFFERS_QUEUED, &queued);
+		EXPECT_EQ(queued, 1);
+	}
+	EXPECT_EQ(&manager->GetSound(1), sound.get());
+
+	// The destructor deletes what it made, and the cached sound forgets the buffer.
+	manager.reset();
+	EXPECT_EQ(sound->bufferId, 0u);
+}
+
+TEST_F(AudioManagerTest, FilesThatDoNotDecodeAreLoggedAndTheRestPlays)
+{
+	const auto good = WavTone(0.5);
+	const auto sound = AddSound(1, { std::vector<uint8_t>(300, 'x'), WavTone(0.1, 3), good });
+	LogCapture log("audio");
+	manager->PlaySound(1, PlayType::Once);
+	EXPECT_EQ(log.Text(), "[error] Unable to decode sound\n"
+	                      "[error] Unable to decode sound: Unsupported channel layout\n");
+	EXPECT_EQ(sound->pcmSize, 11025u * 2);
+	EXPECT_FLOAT_EQ(sound->duration, 0.5f);
+	EXPECT_EQ(manager->GetEmitterStatus(EmitterPlaying(1)), AudioStatus::Playing);
+}
+
+TEST_F(AudioManagerTest, SoundsNotInTheCacheAndEntitiesThatAreNoEmittersChangeNothing)
+{
+	LogCapture log("audio");
+	EXPECT_EQ(manager->CreateEmitter(77, PlayType::Once, {}, {}, {}, 1.0f, 1, true), registry::null);
+	manager->PlaySound(77, PlayType::Once);
+	EXPECT_EQ(log.Text(), "[warning] Sound 77 is not in the sound cache\n"
+	                      "[warning] Sound 77 is not in the sound cache\n");
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
+	const Sound& missing = manager->GetSound(77);
+	EXPECT_TRUE(missing.name.empty());
+	EXPECT_EQ(missing.bufferId, 0u);
+
+	const Emitter plain = Registry().Create();
+	for (const Emitter e : { plain, Emitter(registry::null) })
+	{
+		manager->PlayEmitter(e);
+		manager->PauseEmitter(e);
+		manager->StopEmitter(e);
+		manager->DestroyEmitter(e);
+		EXPECT_FALSE(manager->EmitterExists(e));
+		EXPECT_EQ(manager->GetEmitterStatus(e), AudioStatus::Initial);
+		EXPECT_EQ(manager->GetEmitterProgress(e), 0.0f);
+	}
+	EXPECT_TRUE(Registry().Valid(plain));
+
+	// A music track's sound leaves the cache with it; its old emitters read 0.
+	AddSound(5, { WavTone(0.5) });
+	const Emitter orphan = manager->CreateEmitter(5, PlayType::Once, {}, {}, {}, 1.0f, 1, true);
+	Locator::resources.value().GetSounds().Erase(5);
+	EXPECT_EQ(manager->GetEmitterProgress(orphan), 0.0f);
+}
+
+TEST_F(AudioManagerTest, MusicPlaysEveryPackSampleAsOneTrackAndOnlyOneTrackAtATime)
+{
+	const auto first = WriteMusic("first.sad", { Mp3Tone(0.5), Mp3Tone(0.5) });
+	const auto second = WriteMusic("second.sad", { Mp3Tone(0.25) });
+	auto& sounds = Locator::resources.value().GetSounds();
+
+	manager->PlayMusic(first, PlayType::Once);
+	const SoundId firstId = resources::MakeResourceId(first);
+	const auto track = sounds.Handle(firstId);
+	ASSERT_TRUE(track);
+	EXPECT_EQ(track->sampleData.size(), 2u);
+	EXPECT_GE(track->duration, 1.0f);
+	const uint32_t firstBuffer = track->bufferId;
+	const Emitter firstEmitter = EmitterPlaying(firstId);
+	EXPECT_EQ(manager->GetEmitterStatus(firstEmitter), AudioStatus::Playing);
+
+	LogCapture log("audio");
+	manager->PlayMusic(second, PlayType::Repeat);
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 1u);
+	EXPECT_FALSE(sounds.Contains(firstId));
+	EXPECT_FALSE(manager->EmitterExists(firstEmitter));
+	EXPECT_EQ(track->bufferId, 0u);
+	const auto secondTrack = sounds.Handle(resources::MakeResourceId(second));
+	ASSERT_TRUE(secondTrack);
+	EXPECT_TRUE(manager->EmitterExists(EmitterPlaying(resources::MakeResourceId(second))));
+
+	const uint32_t secondBuffer = secondTrack->bufferId;
+	manager->StopMusic();
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
+	EXPECT_FALSE(sounds.Contains(resources::MakeResourceId(second)));
+	// Each track's buffer was deleted after its source, without an OpenAL error.
+	EXPECT_FALSE(alIsBuffer(secondBuffer));
+	EXPECT_FALSE(alIsBuffer(firstBuffer) && firstBuffer != secondBuffer);
+	EXPECT_EQ(log.Text().find("[error]"), std::string::npos) << log.Text();
+}
+
+TEST_F(AudioManagerTest, MusicThatCannotBeReadIsLoggedAndNothingPlays)
+{
+	const auto noSamples = (dir / "empty.sad").string();
+	WriteBytes(noSamples, BuildPack({ { "Other", { 1, 2, 3, 4 } } }));
+	const auto missing = (dir / "missing.sad").string();
+	LogCapture log("audio");
+	manager->PlayMusic(missing, PlayType::Once);
+	manager->PlayMusic(noSamples, PlayType::Once);
+	EXPECT_EQ(log.Text(), "[error] Unable to load music " + missing + ": Could not open file.\n" +
+	                          "[error] Unable to load music " + noSamples + ": The pack holds no sample\n");
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
+}
+
+TEST_F(AudioManagerTest, StopDeletesEverySourceSoTheRegistryResetLeavesNothingPlaying)
+{
+	AddSound(1, { WavTone(1.0) });
+	const auto music = WriteMusic("music.sad", { Mp3Tone(1.0) });
+	manager->PlaySound(1, PlayType::Repeat);
+	manager->PlayMusic(music, PlayType::Repeat);
+	const uint32_t effectSource = EmitterOf(EmitterPlaying(1)).sourceId;
+	const uint32_t musicSource = EmitterOf(EmitterPlaying(resources::MakeResourceId(music))).sourceId;
+
+	manager->Stop();
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
+	EXPECT_FALSE(alIsSource(effectSource));
+	EXPECT_FALSE(alIsSource(musicSource));
+	Registry().Reset();
+
+	// The next level's music plays alone.
+	manager->PlayMusic(music, PlayType::Once);
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 1u);
+
+	// Without a registry (start-up ended early) the emitters are skipped.
+	Locator::ecsRegistry.reset();
+	manager->Update();
+	manager->Stop();
+	EXPECT_EQ(manager->CreateEmitter(1, PlayType::Once, {}, {}, {}, 1.0f, 1, true), registry::null);
+}
+
+TEST_F(AudioManagerTest, GroupsAndMusicEntries)
+{
+	manager->AddToSoundGroup("b.sad", 1);
+	manager->AddToSoundGroup("b.sad", 1);
+	manager->AddToSoundGroup("a.sad", 2);
+	EXPECT_EQ(manager->GetSoundGroup("b.sad"), (std::vector<SoundId> { 1, 1 }));
+	manager->CreateSoundGroup("b.sad");
+	EXPECT_TRUE(manager->GetSoundGroup("b.sad").empty());
+	EXPECT_TRUE(manager->GetSoundGroup("c.sad").empty());
+	std::vector<std::string> names;
+	for (const auto& [name, ids] : manager->GetSoundGroups())
+	{
+		names.push_back(name);
+	}
+	EXPECT_EQ(names, (std::vector<std::string> { "a.sad", "b.sad", "c.sad" }));
+
+	manager->AddMusicEntry("z.sad");
+	manager->AddMusicEntry("y.sad");
+	EXPECT_EQ(manager->GetMusicEntries(), (std::vector<std::string> { "z.sad", "y.sad" }));
+}
+
+TEST(AudioManagerNoOpTest, AnswersEverySlotWithNothing)
+{
+	AudioManagerNoOp noOp;
+	noOp.SetGlobalVolume(1.0f);
+	noOp.AddToSoundGroup("a", 1);
+	noOp.AddMusicEntry("m");
+	EXPECT_EQ(noOp.CreateAudioBuffer(ChannelLayout::Mono, { 1, 2 }, 22050), 0u);
+	EXPECT_EQ(noOp.CreateEmitter(1, PlayType::Once, {}, {}, {}, 1.0f, 1, true), registry::null);
+	EXPECT_FALSE(noOp.EmitterExists(Emitter {}));
+	EXPECT_EQ(noOp.GetEmitterProgress(Emitter {}), 1.0f);
+	EXPECT_EQ(noOp.GetEmitterStatus(Emitter {}), AudioStatus::Initial);
+	EXPECT_EQ(noOp.GetGlobalVolume(), 0.0f);
+	EXPECT_EQ(noOp.GetSfxVolume(), 0.0f);
+	EXPECT_EQ(noOp.GetMusicVolume(), 0.0f);
+	EXPECT_EQ(noOp.GetSound(1).bufferId, 0u);
+	EXPECT_TRUE(noOp.GetSoundGroup("a").empty());
+	EXPECT_TRUE(noOp.GetSoundGroups().empty());
+	EXPECT_TRUE(noOp.GetMusicEntries().empty());
+}
+
+} // namespace
+} // namespace velmorand::audio
