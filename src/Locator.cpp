@@ -20,11 +20,11 @@
 #include "ECS/Systems/CameraBookmarkSystemInterface.h"
 #include "ECS/Systems/DynamicsSystem.h"
 #include "ECS/Systems/HandSystem.h"
-#include "ECS/Systems/LivingActionSystemInterface.h"
+#include "ECS/Systems/LivingActionSystem.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
 #include "ECS/Systems/PlayerSystem.h"
 #include "ECS/Systems/RenderingSystem.h"
-#include "ECS/Systems/TownSystemInterface.h"
+#include "ECS/Systems/TownSystem.h"
 #include "EngineConfig.h"
 #include "FileSystem/DefaultFileSystem.h"
 #include "Graphics/RendererInterface.h"
@@ -98,9 +98,11 @@ bool InitializeGame()
 
 void InitializeLevel(const std::filesystem::path& landscapePath)
 {
-	// The spatial map, living actions, towns, pathfinding and camera bookmarks join
-	// this phase with their own services.
+	// The spatial map, pathfinding and camera bookmarks join this phase with their
+	// own services.
 	Locator::dynamicsSystem.emplace<ecs::systems::DynamicsSystem>();
+	Locator::livingActionSystem.emplace<ecs::systems::LivingActionSystem>();
+	Locator::townSystem.emplace<ecs::systems::TownSystem>();
 	Locator::landIsland.emplace<LandIsland>(landscapePath);
 }
 

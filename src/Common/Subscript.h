@@ -1,0 +1,41 @@
+#pragma once
+// Bounds-checked subscripts that fail with the texts callers and logs expect from a
+// fixed-size array or a vector.
+
+#include <cstddef>
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
+
+namespace velmorand
+{
+
+[[noreturn]] inline void ThrowArraySubscript()
+{
+	throw std::out_of_range("invalid array<T, N> subscript");
+}
+
+[[noreturn]] inline void ThrowVectorSubscript()
+{
+	throw std::out_of_range("invalid vector subscript");
+}
+
+// container[index] for a fixed-size table; any index outside it throws, negative
+// ones included.
+template <typename Table, typename Index> [[nodiscard]] constexpr decltype(auto) CheckedAt(Table& table, Index index)
+{
+	if constexpr (std::is_signed_v<Index>)
+	{
+		if (index < 0)
+		{
+			ThrowArraySubscript();
+		}
+	}
+	if (static_cast<std::size_t>(index) >= std::size(table))
+	{
+		ThrowArraySubscript();
+	}
+	return table[static_cast<std::size_t>(index)];
+}
+
+} // namespace velmorand

@@ -1,0 +1,195 @@
+#include "ECS/Archetypes/SettlementArchetypes.h"
+
+#include "Common/Log.h"
+#include "Common/Subscript.h"
+#include "ECS/Archetypes/ArchetypeUtils.h"
+#include "ECS/Components/Abode.h"
+#include "ECS/Components/Mesh.h"
+#include "ECS/Components/Town.h"
+#include "ECS/Registry.h"
+#include "ECS/Systems/TownSystemInterface.h"
+#include "Graphics/Y3DMesh.h"
+#include "Locator.h"
+#include "Parsers/InfoConstants.h"
+#include "Parsers/InfoLookups.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velmorand::ecs::archetypes
+{
+
+using namespace components;
+
+namespace
+{
+
+constexpr int32_t k_StoragePitCategory = 36;
+constexpr int32_t k_NoPot = 19;
+constexpr std::size_t k_ExtraPotMetric = 5;
+
+// Categories of abode drawn bent to the landscape; 256 only for some tribes.
+constexpr std::array<int32_t, 8> k_TerrainFollowingCategories { 36, 68, 132, 516, 1028, 2052, 4100, 16388 };
+constexpr int32_t k_TribalTerrainCategory = 256;
+constexpr std::array<Tribe, 5> k_TerrainFollowingTribes { Tribe::CELTIC, Tribe::JAPANESE, Tribe::INDIAN, Tribe::NORSE,
+	                                                      Tribe::TIBETAN };
+
+bool FollowsTerrain(int32_t category, int32_t tribe)
+{
+	if (std::find(k_TerrainFollowingCategories.begin(), k_TerrainFollowingCategories.end(), category) !=
+	    k_TerrainFollowingCategories.end())
+	{
+		return true;
+	}
+	return category == k_TribalTerrainCategory &&
+	       std::find(k_TerrainFollowingTribes.begin(), k_TerrainFollowingTribes.end(), static_cast<Tribe>(tribe)) !=
+	           k_TerrainFollowingTribes.end();
+}
+
+// The town of an id, null when the map has none; never adds an entry.
+registry::Entity TownOfId(Registry& registry, int32_t id)
+{
+	const auto& towns = registry.Context().towns;
+	const auto found = towns.find(id);
+	return found == towns.end() ? registry::null : found->second;
+}
+
+void LogNoClosestTown()
+{
+	SPDLOG_LOGGER_ERROR(Log("scripting"), "Function {} has could not find closest town.", "Create");
+}
+
+// Chained pots take the wood, the extra pot on the sixth point the food. A mesh
+// that is not loaded (already reported for the abode) has no points: the pit stays
+// empty.
+void PlaceStoragePitPots(Registry& registry, registry::Entity abode, const v120::AbodeInfo record,
+                         const glm::vec3& position, float angle, uint32_t food, uint32_t wood)
+{
+	const auto* mesh = FindMeshQuietly(record.MeshId());
+	auto& pit = registry.Emplace<StoragePit>(abode);
+	if (mesh == nullptr)
+	{
+		return;
+	}
+	const auto& metrics = mesh->GetExtraMetrics();
+	const auto yaw = Yaw(angle);
+	const auto pointOf = [&](std::size_t k)
+	{
+		if (k >= metrics.size())
+		{
+			ThrowVectorSubscript();
+		}
+		return position + yaw * glm::vec3(metrics[k][3]);
+	};
+
+	const auto& info = Locator::infoConstants.value();
+	auto type = record.FirstPot();
+	for (std::size_t k = 0; type != k_NoPot; ++k)
+	{
+		const auto pot =
+		    PotArchetype::Create(pointOf(k), angle, static_cast<PotInfo>(type), static_cast<int32_t>(wood));
+		CheckedAt(pit.pots, k) = pot;
+		type = info.Pot(static_cast<uint32_t>(type)).NextPot();
+	}
+	pit.extraPot = PotArchetype::Create(pointOf(k_ExtraPotMetric), angle, static_cast<PotInfo>(record.ExtraPot()),
+	                                    static_cast<int32_t>(food));
+}
+
+} // namespace
+
+registry::Entity TownArchetype::Create(int32_t id, const glm::vec3& position, uint8_t /*player*/, Tribe tribe)
+{
+	auto& registry = Locator::ecsRegistry.value();
+	const auto entity = registry.Create();
+	registry.SetDirty();
+	registry.Emplace<Town>(entity, Town { static_cast<uint32_t>(id) });
+	registry.Emplace<Tribe>(entity, tribe);
+	registry.Emplace<Transform>(entity, Transform { position });
+	registry.Context().towns.emplace(id, entity); // an id already there keeps its town
+	return entity;
+}
+
+registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& position, uint32_t info, float angle,
+                                        float scale, uint32_t food, uint32_t wood)
+{
+	auto& registry = Locator::ecsRegistry.value();
+	if (TownOfId(registry, static_cast<int32_t>(townId)) == registry::null)
+	{
+		SPDLOG_LOGGER_WARN(Log("scripting"), "Function {} has invalid Town ({}).", "Create", townId);
+		const auto closest = Locator::townSystem.value().FindClosestTown(position);
+		if (closest == registry::null)
+		{
+			LogNoClosestTown();
+			return registry::null;
+		}
+		townId = registry.Get<Town>(closest).id;
+	}
+
+	const auto entity = registry.Create();
+	const auto record = Locator::infoConstants.value().Abode(info);
+	registry.SetDirty();
+	const auto& transform = registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(scale) });
+	registry.Emplace<Abode>(entity, Abode { static_cast<int32_t>(info), townId, food, wood, {} });
+	registry.Emplace<Mesh>(entity, MeshIdOf(record.MeshId()), int8_t { 0 }, uint8_t { 0 });
+	if (FollowsTerrain(record.CategoryCode(), record.Tribe()))
+	{
+		registry.Emplace<MorphWithTerrain>(entity);
+	}
+	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
+	if (record.CategoryCode() == k_StoragePitCategory)
+	{
+		PlaceStoragePitPots(registry, entity, record, position, angle, food, wood);
+	}
+	return entity;
+}
+
+registry::Entity PotArchetype::Create(const glm::vec3& position, float angle, PotInfo type, int32_t amount)
+{
+	const auto index = static_cast<uint32_t>(type);
+	if (index >= v120::PotInfo::kCount || amount <= 0)
+	{
+		return registry::null;
+	}
+	const auto record = Locator::infoConstants.value().Pot(index);
+	auto& registry = Locator::ecsRegistry.value();
+	const auto entity = registry.Create();
+	registry.SetDirty();
+	registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(1.0f) });
+	registry.Emplace<Pot>(entity, Pot { static_cast<uint16_t>(amount), record.Value268() });
+	registry.Emplace<Mesh>(entity, MeshIdOf(record.MeshId()), int8_t { 0 }, uint8_t { 1 });
+	if (record.Flag() == 1)
+	{
+		registry.Emplace<MorphWithTerrain>(entity);
+	}
+	return entity;
+}
+
+registry::Entity FieldArchetype::Create(int32_t townId, const glm::vec3& position, FieldTypeInfo type, float angle)
+{
+	constexpr uint32_t k_FieldTypes = 6;
+	if (static_cast<uint32_t>(type) >= k_FieldTypes)
+	{
+		ThrowArraySubscript();
+	}
+	auto& registry = Locator::ecsRegistry.value();
+	auto town = TownOfId(registry, townId);
+	if (town == registry::null)
+	{
+		// The level's field commands name no town: the field follows the nearest one.
+		town = Locator::townSystem.value().FindClosestTown(position);
+		if (town == registry::null)
+		{
+			LogNoClosestTown();
+			return registry::null;
+		}
+	}
+	const auto info = FindAbodeInfoForTribe(registry.Get<Tribe>(town), AbodeType::FIELD);
+	const auto abode = AbodeArchetype::Create(static_cast<uint32_t>(townId), position, info, angle, 1.0f, 0, 0);
+	if (abode != registry::null)
+	{
+		registry.Emplace<Field>(abode, Field { static_cast<uint32_t>(townId) });
+	}
+	return abode;
+}
+
+} // namespace velmorand::ecs::archetypes
