@@ -101,8 +101,16 @@ void ShutDownServices()
 	{
 		Locator::audioManager.value().Stop();
 	}
-	// The resource caches are emptied here (meshes, textures, animations, sounds)
-	// once the resource service has them, so their GPU objects go before the renderer.
+	// The GPU objects of these caches go while the renderer still runs; levels,
+	// creature minds and lights stay until the service itself goes.
+	if (Locator::resources)
+	{
+		auto& resources = Locator::resources.value();
+		resources.GetMeshes().Clear();
+		resources.GetTextures().Clear();
+		resources.GetAnimations().Clear();
+		resources.GetSounds().Clear();
+	}
 
 	Locator::audioManager.reset();
 	Locator::renderingSystem.reset();

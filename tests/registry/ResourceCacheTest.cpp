@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace velmorand::registry
 {
@@ -97,6 +98,17 @@ TEST_F(ResourceCacheTest, LookupEraseClearAndSharedHandles)
 	cache.Clear();
 	EXPECT_TRUE(cache.Empty());
 	EXPECT_FALSE(cache.Contains(2));
+}
+
+TEST_F(ResourceCacheTest, InsertStoresOrReplacesWithoutTheLoader)
+{
+	auto [entry, inserted] = cache.Insert(7, std::make_shared<Resource>(Resource { "first" }));
+	EXPECT_TRUE(inserted);
+	std::tie(entry, inserted) = cache.Insert(7, std::make_shared<Resource>(Resource { "second" }));
+	EXPECT_FALSE(inserted);
+	EXPECT_EQ(entry->second->name, "second");
+	EXPECT_EQ(cache.Size(), 1u);
+	EXPECT_EQ(g_loads, 0);
 }
 
 } // namespace

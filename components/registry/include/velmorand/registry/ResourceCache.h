@@ -43,6 +43,13 @@ public:
 		return _resources.emplace(id, std::move(resource));
 	}
 
+	// Stores a resource made elsewhere under the id, replacing what the id held;
+	// returns the entry and whether the id was new.
+	std::pair<iterator, bool> Insert(ResourceId id, ResourceHandle<T> resource)
+	{
+		return _resources.insert_or_assign(id, std::move(resource));
+	}
+
 	[[nodiscard]] bool Contains(ResourceId id) const { return _resources.find(id) != _resources.end(); }
 
 	// The handle for the id, empty when absent.

@@ -1,0 +1,113 @@
+#include "3D/Y3DAnim.h"
+
+#include "Common/Log.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Locator.h"
+
+#include <algorithm>
+#include <velmorand/anm/ANMFile.h>
+
+namespace velmorand
+{
+
+void Y3DAnim::Load(const anm::ANMFile& file)
+{
+	const auto& header = file.GetHeader();
+	_name.assign(header.name.data(), header.name.size());
+	_unknown0x20 = header.unknown0x20;
+	_headerFloats = { header.unknown0x24, header.unknown0x28, header.unknown0x2C, header.unknown0x30,
+		              header.unknown0x34 };
+	_unknown0x3C = header.unknown0x3C;
+	_duration = header.animation_duration;
+	_unknown0x44 = header.unknown0x44;
+	_unknown0x48 = header.unknown0x48;
+	_unknown0x50 = header.unknown0x50;
+
+	_keyframes.clear();
+	_keyframes.reserve(file.GetKeyframes().size());
+	for (const auto& frame : file.GetKeyframes())
+	{
+		Keyframe keyframe { frame.time, {} };
+		keyframe.bones.reserve(frame.bones.size());
+		for (const auto& bone : frame.bones)
+		{
+			const auto& c = bone.columns;
+			keyframe.bones.emplace_back(
+			    glm::vec4(c[0][0], c[0][1], c[0][2], 0.0f), glm::vec4(c[1][0], c[1][1], c[1][2], 0.0f),
+			    glm::vec4(c[2][0], c[2][1], c[2][2], 0.0f), glm::vec4(c[3][0], c[3][1], c[3][2], 1.0f));
+		}
+		_keyframes.push_back(std::move(keyframe));
+	}
+}
+
+bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes)
+{
+	anm::ANMFile file;
+	const auto result = file.OpenFromBuffer(bytes);
+	if (result != anm::ANMResult::Success)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from buffer: {}", anm::ResultToStr(result));
+		return false;
+	}
+	Load(file);
+	return true;
+}
+
+bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path)
+{
+	anm::ANMFile file;
+	const auto result = [&]
+	{
+		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
+		return file.ReadFile(*stream);
+	}();
+	if (result != anm::ANMResult::Success)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from filesystem {}: {}", path.string(),
+		                    anm::ResultToStr(result));
+		return false;
+	}
+	Load(file);
+	return true;
+}
+
+std::vector<glm::mat4> Y3DAnim::GetBoneMatrices(uint32_t time) const
+{
+	if (_keyframes.empty())
+	{
+		return {};
+	}
+	if (_duration == 0)
+	{
+		return _keyframes.front().bones;
+	}
+	const uint32_t t = time % _duration;
+	size_t i = 0;
+	uint32_t previousTime = 0;
+	while (i < _keyframes.size() && _keyframes[i].time < t)
+	{
+		previousTime = _keyframes[i].time;
+		++i;
+	}
+	if (i == 0)
+	{
+		return _keyframes.front().bones;
+	}
+	if (i == _keyframes.size())
+	{
+		return _keyframes.back().bones;
+	}
+	const auto& from = _keyframes[i - 1].bones;
+	const auto& to = _keyframes[i].bones;
+	const float h = static_cast<float>(t - previousTime) / static_cast<float>(_keyframes[i].time - previousTime);
+	// Bones the earlier keyframe lacks come from the later one unblended.
+	std::vector<glm::mat4> result(to);
+	const size_t blended = std::min(from.size(), to.size());
+	for (size_t b = 0; b < blended; ++b)
+	{
+		result[b] = to[b] * h + from[b] * (1.0f - h);
+	}
+	return result;
+}
+
+} // namespace velmorand

@@ -1,0 +1,21 @@
+#pragma once
+// Inflating the zlib streams of compressed mesh files.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace velmorand
+{
+
+// Exactly `size` bytes: what the stream inflates to, zero-filled where it ends
+// early. Throws std::runtime_error "Data is too large to inflate" for a size no
+// input of that length can inflate to, "Failed to initialise: {}" and "Failed to
+// inflate: {}" for zlib's failures.
+[[nodiscard]] std::vector<uint8_t> Inflate(std::span<const uint8_t> compressed, uint64_t size);
+
+// The text of a zlib status code.
+[[nodiscard]] std::string_view ZlibErrorString(int status);
+
+} // namespace velmorand

@@ -1,0 +1,226 @@
+#include "Graphics/Y3DMesh.h"
+
+#include "Common/Log.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Locator.h"
+
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <velmorand/rhi/Rhi.h>
+#include <velmorand/y3d/Y3DFile.h>
+
+namespace velmorand::graphics
+{
+namespace
+{
+constexpr uint16_t k_SkinSide = 256;
+constexpr uint32_t k_MaxTextureSide = 65535;
+
+const VertexDecl& FootprintVertexDecl()
+{
+	static const VertexDecl decl {
+		{ VertexAttrib::Attribute::Position, 2, VertexAttrib::Type::Float },
+		{ VertexAttrib::Attribute::TexCoord0, 2, VertexAttrib::Type::Float },
+	};
+	return decl;
+}
+
+// Twelve floats: three axes, then the translation.
+glm::mat4 AffineMatrix(const float* f)
+{
+	return { glm::vec4(f[0], f[1], f[2], 0.0f), glm::vec4(f[3], f[4], f[5], 0.0f), glm::vec4(f[6], f[7], f[8], 0.0f),
+		     glm::vec4(f[9], f[10], f[11], 1.0f) };
+}
+
+bool Has(uint32_t flags, y3d::Y3DMeshFlags flag)
+{
+	return (flags & static_cast<uint32_t>(flag)) != 0;
+}
+} // namespace
+
+void Y3DMesh::HullDeleter::operator()(btConvexHullShape* shape) const
+{
+	delete shape;
+}
+
+Y3DMesh::Y3DMesh(std::string debugName) : _debugName(std::move(debugName)) {}
+
+Y3DMesh::~Y3DMesh() = default;
+
+bool Y3DMesh::Load(const y3d::Y3DFile& file)
+{
+	_flags = static_cast<uint32_t>(file.GetFlags());
+	_nameData = file.GetNameData();
+
+	for (const auto& skin : file.GetSkins())
+	{
+		auto texture = std::make_unique<Texture2D>(_debugName);
+		texture->Create(k_SkinSide, k_SkinSide, 1, TextureFormat::BGRA4, Wrapping::Repeat, true, skin.texels.data(),
+		                static_cast<uint32_t>(sizeof(skin.texels)));
+		_skins[skin.id] = std::move(texture);
+	}
+
+	if (Has(_flags, y3d::Y3DMeshFlags::HasDoorPosition) && !file.GetExtraPoints().empty())
+	{
+		const auto& point = file.GetExtraPoints().front();
+		_doorPosition = glm::vec3(point.x, point.y, point.z);
+	}
+
+	if (Has(_flags, y3d::Y3DMeshFlags::ContainsLandscapeFeature) && file.HasFootprint())
+	{
+		LoadFootprints(file);
+	}
+
+	if (Has(_flags, y3d::Y3DMeshFlags::ContainsExtraMetrics))
+	{
+		for (const auto& metric : file.GetExtraMetrics())
+		{
+			float values[12];
+			std::memcpy(values, metric.rows.data(), sizeof(values));
+			_extraMetrics.push_back(AffineMatrix(values));
+		}
+	}
+
+	LoadBones(file);
+
+	bool result = true;
+	for (uint32_t j = 0; j < file.GetSubmeshHeaders().size(); ++j)
+	{
+		auto submesh = std::make_unique<Y3DSubMesh>(*this);
+		if (!submesh->Load(file, j))
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open Y3DSubMesh");
+			result = false;
+			continue;
+		}
+		if (submesh->IsPhysics())
+		{
+			std::unique_ptr<btConvexHullShape, HullDeleter> hull(new btConvexHullShape());
+			for (const auto& vertex : file.GetSubmeshVertices(j))
+			{
+				hull->addPoint(btVector3(vertex.position.x, vertex.position.y, vertex.position.z), false);
+			}
+			hull->recalcLocalAabb();
+			hull->optimizeConvexHull();
+			_physicsShape = std::move(hull);
+		}
+		_boundingBoxMin = glm::min(_boundingBoxMin, submesh->GetBoundingBoxMin());
+		_boundingBoxMax = glm::max(_boundingBoxMax, submesh->GetBoundingBoxMax());
+		_submeshes.push_back(std::move(submesh));
+	}
+
+	rhi::frame();
+	return result;
+}
+
+void Y3DMesh::LoadFootprints(const y3d::Y3DFile& file)
+{
+	const auto& footprint = file.GetFootprint();
+	const uint32_t width = footprint.header.width;
+	const uint32_t height = footprint.header.height;
+	uint32_t k = 0;
+	for (const auto& entry : footprint.entries)
+	{
+		++k;
+		// Texture sizes are 16-bit, and the width divides the texel coordinates.
+		if (width == 0 || height == 0 || width > k_MaxTextureSide || height > k_MaxTextureSide)
+		{
+			SPDLOG_LOGGER_WARN(Log("game"), "Skipping footprint {} of {}: unsupported size {}x{}", k, _debugName, width,
+			                   height);
+			continue;
+		}
+		auto texture = std::make_unique<Texture2D>(fmt::format("footprints/texture/{}/{}", _debugName, k));
+		texture->Create(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 1, TextureFormat::BGRA4,
+		                Wrapping::ClampEdge, true, entry.pixels.data(),
+		                static_cast<uint32_t>(entry.pixels.size() * sizeof(uint16_t)));
+
+		std::vector<glm::vec4> vertices;
+		vertices.reserve(entry.triangles.size() * 3);
+		for (const auto& triangle : entry.triangles)
+		{
+			for (size_t v = 0; v < 3; ++v)
+			{
+				vertices.emplace_back(triangle.positions[v].x, triangle.positions[v].y,
+				                      triangle.uvs[v].x / static_cast<float>(width),
+				                      triangle.uvs[v].y / static_cast<float>(height));
+			}
+		}
+		auto vertexBuffer =
+		    std::make_unique<VertexBuffer>(fmt::format("footprints/quad/{}/{}", _debugName, k + 1), vertices.data(),
+		                                   static_cast<uint32_t>(vertices.size()), FootprintVertexDecl());
+		auto mesh = std::make_unique<Mesh>(std::move(vertexBuffer), nullptr, Mesh::Topology::TriangleList);
+		_footprints.emplace_back(std::move(texture), std::move(mesh));
+	}
+}
+
+void Y3DMesh::LoadBones(const y3d::Y3DFile& file)
+{
+	const auto& bones = file.GetBones();
+	_boneParents.reserve(bones.size());
+	_boneMatrices.reserve(bones.size());
+	for (size_t i = 0; i < bones.size(); ++i)
+	{
+		const auto& bone = bones[i];
+		const auto& r = bone.rotation;
+		const glm::mat4 local { glm::vec4(r[0], r[1], r[2], 0.0f), glm::vec4(r[3], r[4], r[5], 0.0f),
+			                    glm::vec4(r[6], r[7], r[8], 0.0f),
+			                    glm::vec4(bone.position.x, bone.position.y, bone.position.z, 1.0f) };
+		_boneParents.push_back(bone.parent);
+		if (bone.parent == y3d::Y3DBone::kNone)
+		{
+			_boneMatrices.push_back(local);
+		}
+		else
+		{
+			// A parent not built yet counts as the zero matrix.
+			const glm::mat4 parent = bone.parent < i ? _boneMatrices[bone.parent] : glm::mat4(0.0f);
+			_boneMatrices.push_back(parent * local);
+		}
+	}
+}
+
+bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes)
+{
+	y3d::Y3DFile file;
+	const auto result = file.OpenFromBuffer(bytes);
+	if (result != y3d::Y3DResult::Success)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from buffer: {}", y3d::ResultToStr(result));
+		return false;
+	}
+	if (!Load(file))
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "Some issues were seen while loading y3d mesh from buffer.");
+	}
+	return true;
+}
+
+bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path)
+{
+	try
+	{
+		y3d::Y3DFile file;
+		const auto result = [&]
+		{
+			const auto stream = Locator::fileSystem.value().OpenIfstream(path);
+			return file.ReadFile(*stream);
+		}();
+		if (result != y3d::Y3DResult::Success)
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from filesystem {}: {}", path.string(),
+			                    y3d::ResultToStr(result));
+			return false;
+		}
+		Load(file);
+	}
+	catch (const std::exception& error)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from filesystem {}: {}", path.string(), error.what());
+		return false;
+	}
+	return true;
+}
+
+} // namespace velmorand::graphics

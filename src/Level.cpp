@@ -1,0 +1,85 @@
+#include "Level.h"
+
+#include "Common/StringUtils.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Locator.h"
+
+#include <functional>
+#include <utility>
+
+namespace velmorand
+{
+namespace
+{
+// Calls the function with every line until it returns false. A read that yields
+// nothing without moving ends the scan as well, so a read error cannot spin.
+void ScanLines(const std::filesystem::path& path, const std::function<bool(const std::string&)>& function)
+{
+	auto stream = Locator::fileSystem.value().Open(path, filesystem::Stream::Mode::Read);
+	while (!stream->IsEndOfFile())
+	{
+		const int64_t before = stream->Position();
+		const std::string line = stream->ReadLine();
+		if (!function(line))
+		{
+			return;
+		}
+		if (line.empty() && stream->Position() == before)
+		{
+			return;
+		}
+	}
+}
+
+bool Contains(const std::string& line, const char* word)
+{
+	return line.find(word) != std::string::npos;
+}
+} // namespace
+
+Level::Level(std::string name, std::filesystem::path path, std::string description, LevelType levelType, bool valid)
+    : _name(std::move(name)), _path(std::move(path)), _description(std::move(description)), _levelType(levelType),
+      _valid(valid)
+{
+}
+
+bool Level::IsLevelFile(const std::filesystem::path& path)
+{
+	bool found = false;
+	ScanLines(path,
+	          [&found](const std::string& line)
+	          {
+		          found = Contains(line, "LOAD_LANDSCAPE");
+		          return !found;
+	          });
+	return found;
+}
+
+Level Level::ParseLevel(const std::filesystem::path& path, LevelType levelType)
+{
+	std::string name = path.stem().string();
+	std::string description;
+	bool valid = false;
+	const auto& fileSystem = Locator::fileSystem.value();
+	ScanLines(path,
+	          [&](const std::string& line)
+	          {
+		          // Until a landscape is found, every LOAD_LANDSCAPE line is tried.
+		          if (!valid && Contains(line, "LOAD_LANDSCAPE"))
+		          {
+			          valid = fileSystem.Exists(NormalizeDataPath(ExtractQuotedText(line)));
+		          }
+		          if (Contains(line, "START_GAME_MESSAGE"))
+		          {
+			          name = ExtractQuotedText(line);
+		          }
+		          if (Contains(line, "ADD_GAME_MESSAGE_LINE"))
+		          {
+			          description = ExtractQuotedText(line);
+		          }
+		          return true;
+	          });
+	return { std::move(name), path, std::move(description), levelType, valid };
+}
+
+} // namespace velmorand

@@ -1,0 +1,203 @@
+#include "Resources/Loaders.h"
+
+#include "3D/Y3DAnim.h"
+#include "Common/Log.h"
+#include "Common/StringUtils.h"
+#include "Common/Zlib.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Graphics/Texture2D.h"
+#include "Graphics/Y3DMesh.h"
+#include "Locator.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <velmorand/glw/GLWFile.h>
+#include <velmorand/pack/PackFile.h>
+
+namespace velmorand::resources
+{
+namespace
+{
+constexpr uint32_t k_MaxTextureSide = 65535;
+
+struct RawLayout
+{
+	uint16_t side;
+	graphics::TextureFormat format;
+};
+
+// Raw textures are square, 8-bit grey or 24-bit colour, without a header: the
+// byte count tells side and format.
+std::optional<RawLayout> DeduceRawLayout(size_t size)
+{
+	constexpr std::array<uint16_t, 10> k_Sides { 1024, 512, 256, 128, 64, 40, 32, 14, 12, 6 };
+	for (const uint16_t side : k_Sides)
+	{
+		const size_t texels = size_t { side } * side;
+		if (size == texels)
+		{
+			return RawLayout { side, graphics::TextureFormat::R8 };
+		}
+		if (size == texels * 3)
+		{
+			return RawLayout { side, graphics::TextureFormat::RGB8 };
+		}
+	}
+	return std::nullopt;
+}
+
+std::optional<graphics::TextureFormat> CompressedFormat(const std::array<char, 4>& fourCC)
+{
+	const std::string_view code(fourCC.data(), strnlen(fourCC.data(), fourCC.size()));
+	if (code == "DXT1")
+	{
+		return graphics::TextureFormat::BlockCompression1;
+	}
+	if (code == "DXT3")
+	{
+		return graphics::TextureFormat::BlockCompression2;
+	}
+	if (code == "DXT5")
+	{
+		return graphics::TextureFormat::BlockCompression3;
+	}
+	return std::nullopt;
+}
+} // namespace
+
+std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, const std::string& debugName,
+                                                          std::span<const uint8_t> bytes) const
+{
+	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
+	if (!mesh->LoadFromBuffer(bytes))
+	{
+		throw std::runtime_error("Unable to load mesh");
+	}
+	return mesh;
+}
+
+std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
+{
+	auto mesh = std::make_shared<graphics::Y3DMesh>(path.stem().string());
+	const std::string extension = ToLower(path.extension().string());
+	if (extension == ".y3d")
+	{
+		if (!mesh->LoadFromFilesystem(path))
+		{
+			throw std::runtime_error("Unable to load mesh");
+		}
+	}
+	else if (extension == ".zzz")
+	{
+		// The inflated size, then a zlib stream.
+		std::vector<uint8_t> compressed;
+		uint32_t size = 0;
+		{
+			auto stream = Locator::fileSystem.value().Open(path, filesystem::Stream::Mode::Read);
+			size = stream->ReadValue<uint32_t>();
+			compressed.resize(static_cast<size_t>(stream->Size() - static_cast<int64_t>(sizeof(size))));
+			stream->Read(compressed.data(), compressed.size());
+		}
+		const auto bytes = Inflate(compressed, size);
+		if (!mesh->LoadFromBuffer(bytes))
+		{
+			throw std::runtime_error("Unable to load decompressed mesh");
+		}
+	}
+	return mesh;
+}
+
+std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromBufferTag, std::span<const uint8_t> bytes) const
+{
+	auto animation = std::make_shared<Y3DAnim>();
+	// A pack entry that does not parse is only logged: the pack keeps its slot.
+	animation->LoadFromBuffer(bytes);
+	return animation;
+}
+
+std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
+{
+	auto animation = std::make_shared<Y3DAnim>();
+	if (!animation->LoadFromFilesystem(path))
+	{
+		throw std::runtime_error("Unable to load animation");
+	}
+	return animation;
+}
+
+std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
+{
+	const std::vector<uint8_t> data = Locator::fileSystem.value().ReadAll(path);
+	// An empty file would ask for a texture of no texels.
+	const auto layout = data.empty() ? std::nullopt : DeduceRawLayout(data.size());
+	if (!layout)
+	{
+		throw std::runtime_error("Unable to load texture: Ambiguous size and format: " + std::to_string(data.size()));
+	}
+	auto texture = std::make_shared<graphics::Texture2D>((std::filesystem::path("raw") / path.stem()).string());
+	texture->Create(layout->side, layout->side, 1, layout->format, graphics::Wrapping::Repeat, true, data.data(),
+	                static_cast<uint32_t>(data.size()));
+	return texture;
+}
+
+std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromBufferTag, const std::string& name,
+                                                               const pack::PackTexture& texture) const
+{
+	const auto format = CompressedFormat(texture.ddsHeader.pixelFormat.fourCC);
+	if (!format)
+	{
+		throw std::runtime_error("Unsupported compressed texture format");
+	}
+	const uint32_t width = texture.ddsHeader.width;
+	const uint32_t height = texture.ddsHeader.height;
+	if (width == 0 || height == 0 || width > k_MaxTextureSide || height > k_MaxTextureSide ||
+	    texture.ddsData.size() > std::numeric_limits<uint32_t>::max())
+	{
+		throw std::runtime_error("Unsupported compressed texture size");
+	}
+	auto result = std::make_shared<graphics::Texture2D>(name);
+	result->Create(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 1, *format, graphics::Wrapping::Repeat,
+	               true, texture.ddsData.data(), static_cast<uint32_t>(texture.ddsData.size()));
+	return result;
+}
+
+std::shared_ptr<Level> LevelLoader::operator()(FromDiskTag, const std::filesystem::path& path,
+                                               Level::LevelType type) const
+{
+	return std::make_shared<Level>(Level::ParseLevel(path, type));
+}
+
+std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
+{
+	glw::GLWFile file;
+	const auto result = [&]
+	{
+		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
+		return file.ReadFile(*stream);
+	}();
+	if (result != glw::GLWResult::Success)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open glw file from filesystem {}: {}", path.string(),
+		                    glw::ResultToStr(result));
+		throw std::runtime_error(std::string(glw::ResultToStr(result)));
+	}
+	auto lights = std::make_shared<Lights>();
+	lights->reserve(file.GetGlows().size());
+	for (const auto& glow : file.GetGlows())
+	{
+		lights->push_back(Light {
+		    .colour1 = { glow.red * 0.5f, glow.green * 0.5f, glow.blue * 0.5f, 1.0f },
+		    .colour2 = { 0.390625f, 0.671875f, 0.5703125f, 1.0f },
+		    .size1 = 0.6666667f,
+		    .size2 = 1.3f,
+		    .position = { glow.posX, glow.posY, glow.posZ },
+		});
+	}
+	return lights;
+}
+
+} // namespace velmorand::resources

@@ -1,0 +1,92 @@
+// Level files scanned for their name, description and landscape; creature body names.
+
+#include "Level.h"
+
+#include "3D/CreatureMeshNames.h"
+#include "resources/NoopDevice.h"
+
+#include <gtest/gtest.h>
+#include <velmorand/registry/HashedString.h>
+
+namespace velmorand
+{
+namespace
+{
+using testing::LogCapture;
+using LevelTest = testing::NoopDevice;
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+	return { text.begin(), text.end() };
+}
+
+TEST_F(LevelTest, WhatMakesALevelFile)
+{
+	Write("Scripts/plain.txt", Text("START_GAME_MESSAGE(\"x\")\nno landscape here\n"));
+	Write("Scripts/comment.txt", Text("// LOAD_LANDSCAPE once\n"));
+	Write("Scripts/empty.txt", {});
+	EXPECT_FALSE(Level::IsLevelFile("Scripts/plain.txt"));
+	EXPECT_TRUE(Level::IsLevelFile("Scripts/comment.txt"));
+	EXPECT_FALSE(Level::IsLevelFile("Scripts/empty.txt"));
+	EXPECT_THROW((void)Level::IsLevelFile("Scripts/missing.txt"), std::runtime_error);
+}
+
+TEST_F(LevelTest, NameDescriptionAndLandscape)
+{
+	Write("Data/Landscape/Land1.lnd", { 0 });
+	Write("Scripts/Land1.txt", Text("LOAD_LANDSCAPE(\"Data\\\\Landscape\\\\Missing.lnd\")\r\n"
+	                                "START_GAME_MESSAGE(\"The first land\")\r\n"
+	                                "ADD_GAME_MESSAGE_LINE(\"line one\")\r\n"
+	                                "LOAD_LANDSCAPE(\".\\\\DATA\\\\LANDSCAPE\\\\Land1.lnd\")\r\n"
+	                                "ADD_GAME_MESSAGE_LINE(\"line two\")\r\n"));
+	Write("Scripts/Playgrounds/Two.txt", Text("LOAD_LANDSCAPE(\"Data\\\\Landscape\\\\Missing.lnd\")\n"
+	                                          "ADD_GAME_MESSAGE_LINE(\"unclosed"));
+	const Level level = Level::ParseLevel("Scripts/Land1.txt", Level::LevelType::Campaign);
+	EXPECT_EQ(level.GetName(), "The first land");
+	EXPECT_EQ(level.GetDescription(), "line two");
+	EXPECT_TRUE(level.IsValid()) << "the second landscape exists";
+	EXPECT_EQ(level.GetScriptPath(), "Scripts/Land1.txt");
+	EXPECT_TRUE(level.IsCampaign());
+
+	const Level playground = Level::ParseLevel("Scripts/Playgrounds/Two.txt", Level::LevelType::Playground);
+	EXPECT_EQ(playground.GetName(), "Two");
+	EXPECT_EQ(playground.GetDescription(), "unclosed");
+	EXPECT_FALSE(playground.IsValid());
+	EXPECT_EQ(playground.GetLevelType(), Level::LevelType::Playground);
+}
+
+TEST(CreatureMeshNames, NamesToIds)
+{
+	testing::EnsureLoggers();
+	struct Case
+	{
+		const char* name;
+		const char* key;
+		const char* errors; // logged lines, in order
+	};
+	const Case cases[] {
+		{ "C_Cow_Base", "creature/1/1", "" },
+		{ "c_cow_BASE", "creature/1/1", "" },
+		{ "C_COW_boned", "creature/1/1", "" },
+		{ "a_tiger2_evil2", "creature/2/3", "" },
+		{ "C_Mandrill_Boned_Fat", "creature/14/6", "" },
+		{ "c_ape_boned_thin", "creature/17/7", "" },
+		{ "Base", "creature/0/1", "[error] Unknown creature species: Base\n" },
+		{ "Lonely", "creature/0/1",
+		  "[error] Unknown creature appearance: Lonely\n[error] Unknown creature species: Lonely\n" },
+		{ "C_Cow_", "creature/1/1", "[error] Unknown creature appearance: C_Cow_\n" },
+		{ "Dodo_Fat", "creature/0/6", "[error] Unknown creature species: Dodo_Fat\n" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		LogCapture log("game");
+		EXPECT_EQ(creature::GetIdFromMeshName(c.name), registry::HashName(c.key));
+		EXPECT_EQ(log.Text(), c.errors);
+	}
+	EXPECT_EQ(creature::GetMeshId(CreatureType { 17 }, creature::CreatureAppearance::Thin),
+	          registry::HashName("creature/17/7"));
+}
+
+} // namespace
+} // namespace velmorand

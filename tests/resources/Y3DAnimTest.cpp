@@ -1,0 +1,86 @@
+// Sampling skeletal animations between their keyframes.
+
+#include "3D/Y3DAnim.h"
+
+#include "fixtures/ANMBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace velmorand
+{
+namespace
+{
+
+// One bone per keyframe unless given, its translation x the keyframe's marker.
+Y3DAnim Animation(uint32_t duration, const std::vector<std::pair<uint32_t, std::vector<float>>>& keyframes)
+{
+	testing::ANMSpec spec;
+	spec.name = "walk";
+	spec.duration = duration;
+	spec.floats = { 1, 2, 3, 4, 5 };
+	for (const auto& [time, markers] : keyframes)
+	{
+		testing::ANMKeyframeSpec keyframe { time, {} };
+		for (const float marker : markers)
+		{
+			keyframe.bones.push_back({ 1, 0, 0, 0, 1, 0, 0, 0, 1, marker, 0, 0 });
+		}
+		spec.keyframes.push_back(keyframe);
+	}
+	Y3DAnim animation;
+	EXPECT_TRUE(animation.LoadFromBuffer(testing::BuildANM(spec).bytes));
+	return animation;
+}
+
+std::vector<float> Markers(const std::vector<glm::mat4>& bones)
+{
+	std::vector<float> markers;
+	for (const auto& bone : bones)
+	{
+		markers.push_back(bone[3].x);
+	}
+	return markers;
+}
+
+TEST(Y3DAnim, LoadKeepsTheHeaderAndWidensTheBones)
+{
+	const Y3DAnim animation = Animation(30, { { 0, { 7 } } });
+	EXPECT_EQ(animation.GetName(), std::string("walk") + std::string(28, '\0'));
+	EXPECT_EQ(animation.GetDuration(), 30u);
+	EXPECT_EQ(animation.GetHeaderFloats(), (std::array<float, 5> { 1, 2, 3, 4, 5 }));
+	const glm::mat4& bone = animation.GetKeyframes().at(0).bones.at(0);
+	EXPECT_EQ(bone[3], glm::vec4(7, 0, 0, 1));
+	EXPECT_EQ(bone[0], glm::vec4(1, 0, 0, 0));
+}
+
+TEST(Y3DAnim, TimesWrapAndNeighboursBlend)
+{
+	const Y3DAnim three = Animation(30, { { 0, { 0 } }, { 10, { 10 } }, { 20, { 20 } } });
+	const Y3DAnim late = Animation(30, { { 10, { 10 } }, { 20, { 20 } } });
+	const Y3DAnim still = Animation(0, { { 10, { 10 } }, { 20, { 20 } } });
+	struct Case
+	{
+		const Y3DAnim* animation;
+		uint32_t time;
+		float marker;
+	};
+	for (const Case c :
+	     { Case { &three, 35, 5 }, Case { &three, 20, 20 }, Case { &three, 25, 20 }, Case { &three, 0, 0 },
+	       Case { &three, 12, 12 }, Case { &late, 5, 10 }, Case { &late, 15, 15 }, Case { &still, 15, 10 } })
+	{
+		SCOPED_TRACE(c.time);
+		EXPECT_EQ(Markers(c.animation->GetBoneMatrices(c.time)), std::vector<float> { c.marker });
+	}
+	EXPECT_TRUE(Y3DAnim().GetBoneMatrices(3).empty());
+}
+
+TEST(Y3DAnim, KeyframesOfDifferentBoneCounts)
+{
+	// The later keyframe decides the count; bones the earlier one lacks are its own.
+	EXPECT_EQ(Markers(Animation(30, { { 0, { 0 } }, { 10, { 10, 40 } } }).GetBoneMatrices(5)),
+	          (std::vector<float> { 5, 40 }));
+	EXPECT_EQ(Markers(Animation(30, { { 0, { 0, 8 } }, { 10, { 10 } } }).GetBoneMatrices(5)), std::vector<float> { 5 });
+}
+
+} // namespace
+} // namespace velmorand
