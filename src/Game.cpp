@@ -356,6 +356,10 @@ bool Game::Run()
 	{
 		return false;
 	}
+	if (Locator::dynamicsSystem)
+	{
+		Locator::dynamicsSystem.value().RegisterRigidBodies();
+	}
 
 	auto& fileSystem = Locator::fileSystem.value();
 	const auto challengePath = fileSystem.GetQuestsPath(false) / "challenge.chl";
@@ -597,7 +601,7 @@ void Game::UpdateHand()
 		const auto isNan = [](const glm::vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); };
 		if (!isNan(origin) && !isNan(direction))
 		{
-			std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyDetails>> hit;
+			std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyTag>> hit;
 			if (Locator::dynamicsSystem)
 			{
 				hit = Locator::dynamicsSystem.value().RayCastClosestHit(origin, direction, 1e10f);

@@ -1,5 +1,6 @@
 #include "Locator.h"
 
+#include "3D/LandIsland.h"
 #include "3D/LandIslandInterface.h"
 #include "3D/OceanInterface.h"
 #include "3D/SkyInterface.h"
@@ -17,7 +18,7 @@
 #include "ECS/MapInterface.h"
 #include "ECS/Registry.h"
 #include "ECS/Systems/CameraBookmarkSystemInterface.h"
-#include "ECS/Systems/DynamicsSystemInterface.h"
+#include "ECS/Systems/DynamicsSystem.h"
 #include "ECS/Systems/HandSystem.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
@@ -93,6 +94,14 @@ bool InitializeGame()
 	// The temple interior, ocean and sky join this phase with their own services;
 	// their slots stay empty until then and every user tests them first.
 	return true;
+}
+
+void InitializeLevel(const std::filesystem::path& landscapePath)
+{
+	// The spatial map, living actions, towns, pathfinding and camera bookmarks join
+	// this phase with their own services.
+	Locator::dynamicsSystem.emplace<ecs::systems::DynamicsSystem>();
+	Locator::landIsland.emplace<LandIsland>(landscapePath);
 }
 
 void ShutDownServices()

@@ -5,6 +5,7 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -169,6 +170,9 @@ void InitializeWindow(const std::string& title, uint16_t width, uint16_t height,
 bool InitializeEngine(rhi::RendererType rendererType, bool vsync);
 audio::AudioManagerInterface& InitializeNoOpAudio();
 bool InitializeGame();
+// The services of one landscape, replacing those of the previous one. When the
+// island fails to load, the slot keeps the island it held.
+void InitializeLevel(const std::filesystem::path& landscapePath);
 void ShutDownServices();
 
 } // namespace velmorand

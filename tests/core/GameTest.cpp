@@ -279,6 +279,8 @@ TEST_F(GameTest, FrameLoopDrawsTheRequestedFramesWithTheScreenshotInPlaceOfTheGu
 	EXPECT_EQ(_gui->scales, std::vector<float>(5, 1.5f));
 	EXPECT_EQ(dynamics.steps.size(), 4u);
 	EXPECT_EQ(dynamics.transformCopies, 4);
+	// The loaded entities' bodies join the world once, before the loop.
+	EXPECT_EQ(dynamics.registrations, 1);
 	// Paused: no turn ran.
 	EXPECT_EQ(game.GetTurnCount(), 0u);
 	EXPECT_NE(LogText().find("Requesting a screenshot at frame 2..."), std::string::npos);

@@ -89,10 +89,16 @@ struct RecordingDynamics final : ecs::systems::DynamicsSystemInterface
 	std::vector<std::chrono::microseconds> steps;
 	int transformCopies = 0;
 	std::optional<glm::vec3> hitAt;
+	int registrations = 0;
 
+	void Reset() override {}
 	void Update(std::chrono::microseconds dt) override { steps.push_back(dt); }
+	void AddRigidBody(btRigidBody*) override {}
+	void RegisterRigidBodies() override { ++registrations; }
+	void RegisterIslandRigidBodies(LandIslandInterface&) override {}
+	void RemoveRigidBody(btRigidBody&) override {}
 	void UpdatePhysicsTransforms() override { ++transformCopies; }
-	[[nodiscard]] std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyDetails>>
+	[[nodiscard]] std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyTag>>
 	RayCastClosestHit(const glm::vec3&, const glm::vec3&, float) const override
 	{
 		if (!hitAt)
@@ -101,8 +107,7 @@ struct RecordingDynamics final : ecs::systems::DynamicsSystemInterface
 		}
 		ecs::components::Transform transform;
 		transform.position = *hitAt;
-		return std::make_pair(transform,
-		                      ecs::systems::RigidBodyDetails { ecs::systems::RigidBodyDetails::Type::LandBlock, 0 });
+		return std::make_pair(transform, ecs::systems::RigidBodyTag { 0, 0, nullptr });
 	}
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // A physics body owned by an entity. The body and its motion state live on the
 // heap, so the body keeps its address while the component itself is moved around
-// by its storage: the physics world holds pointers to registered bodies.
+// by its storage: the physics world holds pointers to registered bodies. A body
+// still in the level's world leaves it when the component goes.
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <memory>
@@ -22,6 +23,9 @@ struct RigidBody
 
 	std::unique_ptr<btRigidBody> body;
 	std::unique_ptr<btDefaultMotionState> motionState;
+
+private:
+	void Release() noexcept;
 };
 
 } // namespace velmorand::ecs::components

@@ -1,0 +1,276 @@
+#include "3D/LandIsland.h"
+
+#include "Common/Log.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Graphics/FrameBuffer.h"
+#include "Graphics/Texture2D.h"
+#include "Locator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fmt/format.h>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <stdexcept>
+#include <velmorand/rhi/Rhi.h>
+
+namespace velmorand
+{
+namespace
+{
+constexpr uint32_t k_GridSide = 32;
+constexpr uint16_t k_LastCell = 511;
+
+lnd::LNDCell MakeDefaultCell()
+{
+	lnd::LNDCell cell {};
+	const uint8_t fullWater = 0x40;
+	std::memcpy(&cell.properties, &fullWater, 1);
+	return cell;
+}
+
+// The cell coordinate of a world coordinate, or -1 off the island. Only values
+// that truncate to 0..511 read a cell; NaN and infinities never narrow.
+int32_t CellCoordinate(float world)
+{
+	const float v = world * 0.1f;
+	if (!(v > -1.0f && v < 512.0f))
+	{
+		return -1;
+	}
+	return static_cast<int32_t>(v);
+}
+} // namespace
+
+const lnd::LNDCell LandIsland::k_DefaultCell = MakeDefaultCell();
+
+LandIsland::LandIsland(const std::filesystem::path& path)
+{
+	LoadFromFile(path);
+}
+
+LandIsland::~LandIsland() = default;
+
+void LandIsland::LoadFromFile(const std::filesystem::path& path)
+{
+	auto file = std::make_unique<lnd::LNDFile>();
+	{
+		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
+		const lnd::LNDResult result = file->ReadFile(*stream);
+		std::string failure;
+		if (result != lnd::LNDResult::Success)
+		{
+			failure = std::string(lnd::ResultToStr(result));
+		}
+		else if (file->GetBlocks().empty())
+		{
+			// Without a block the extents would stay at their starting values.
+			failure = "The landscape has no land block";
+		}
+		else
+		{
+			const auto& blocks = file->GetBlocks();
+			for (size_t i = 0; i < blocks.size(); ++i)
+			{
+				if (blocks[i].blockX >= k_GridSide || blocks[i].blockZ >= k_GridSide)
+				{
+					failure = fmt::format("Land block {} lies outside the 32 x 32 grid", i);
+					break;
+				}
+			}
+		}
+		if (!failure.empty())
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open lnd file from filesystem {}: {}", path.string(), failure);
+			throw std::runtime_error(failure);
+		}
+	}
+
+	std::copy(file->GetLookUpTable().begin(), file->GetLookUpTable().end(), _blockIndex.begin());
+
+	const auto& records = file->GetBlocks();
+	_blocks.resize(records.size());
+	for (size_t i = 0; i < records.size(); ++i)
+	{
+		_blocks[i].SetRecord(records[i]);
+	}
+
+	// Extents: on ties the first block in file order sets the world value.
+	_indexExtent = { 0xFFFF, 0xFFFF, 0, 0 };
+	for (const auto& record : records)
+	{
+		const auto bx = static_cast<uint16_t>(record.blockX);
+		const auto bz = static_cast<uint16_t>(record.blockZ);
+		if (bx < _indexExtent[0])
+		{
+			_indexExtent[0] = bx;
+			_extent.x = record.mapX;
+		}
+		if (bx > _indexExtent[2])
+		{
+			_indexExtent[2] = bx;
+			_extent.z = record.mapX;
+		}
+		if (bz < _indexExtent[1])
+		{
+			_indexExtent[1] = bz;
+			_extent.y = record.mapZ;
+		}
+		if (bz > _indexExtent[3])
+		{
+			_indexExtent[3] = bz;
+			_extent.w = record.mapZ;
+		}
+	}
+	_extent.z += k_BlockSize;
+	_extent.w += k_BlockSize;
+
+	const auto widthInBlocks = static_cast<uint16_t>(_indexExtent[2] - _indexExtent[0]);
+	const auto heightInBlocks = static_cast<uint16_t>(_indexExtent[3] - _indexExtent[1]);
+	{
+		const auto heightMapBytes = GetHeightMapBytes();
+		_heightMap = std::make_unique<graphics::Texture2D>("Height Map");
+		_heightMap->Create(static_cast<uint16_t>(widthInBlocks * 16 + 17),
+		                   static_cast<uint16_t>(heightInBlocks * 16 + 17), 1, graphics::TextureFormat::R8,
+		                   graphics::Wrapping::ClampEdge, true, heightMapBytes.data(),
+		                   static_cast<uint32_t>(heightMapBytes.size()));
+	}
+
+	_footprintFrameBuffer = std::make_unique<graphics::FrameBuffer>(
+	    "Footprints", static_cast<uint16_t>((widthInBlocks + 1) * 256),
+	    static_cast<uint16_t>((heightInBlocks + 1) * 256), graphics::TextureFormat::RGBA8);
+
+	const float left = _extent.x;
+	const float right = _extent.z;
+	const float bottom = _extent.y;
+	const float top = _extent.w;
+	_orthoProj = glm::mat4(0.0f);
+	_orthoProj[0][0] = 2.0f / (right - left);
+	_orthoProj[1][1] = 2.0f / (top - bottom);
+	_orthoProj[2][2] = -1.0f;
+	_orthoProj[3][0] = -(right + left) / (right - left);
+	_orthoProj[3][1] = -(top + bottom) / (top - bottom);
+	_orthoProj[3][3] = 1.0f;
+	_orthoView = glm::rotate(glm::mat4(1.0f), -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+
+	_countries = file->GetCountries();
+
+	{
+		const auto& materials = file->GetMaterials();
+		constexpr size_t texelsPerMaterial = lnd::LNDMaterial::kWidth * lnd::LNDMaterial::kHeight;
+		std::vector<uint16_t> texels(materials.size() * texelsPerMaterial);
+		for (size_t m = 0; m < materials.size(); ++m)
+		{
+			std::copy(materials[m].texels.begin(), materials[m].texels.end(), texels.begin() + m * texelsPerMaterial);
+		}
+		_materialArray = std::make_unique<graphics::Texture2D>("LandIslandMaterialArray");
+		_materialArray->Create(256, 256, static_cast<uint16_t>(materials.size()), graphics::TextureFormat::BGR5A1,
+		                       graphics::Wrapping::ClampEdge, true, texels.data(),
+		                       static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
+	}
+
+	_noise = file->GetNoiseMap();
+	_noiseMap = std::make_unique<graphics::Texture2D>("LandIslandNoiseMap");
+	_noiseMap->Create(256, 256, 1, graphics::TextureFormat::R8, graphics::Wrapping::ClampEdge, true, _noise.data(),
+	                  static_cast<uint32_t>(_noise.size()));
+
+	_bumpMap = std::make_unique<graphics::Texture2D>("LandIslandBumpMap");
+	_bumpMap->Create(256, 256, 1, graphics::TextureFormat::R8, graphics::Wrapping::Repeat, true,
+	                 file->GetBumpMap().data(), static_cast<uint32_t>(file->GetBumpMap().size()));
+
+	for (auto& block : _blocks)
+	{
+		block.BuildMesh(*this);
+	}
+
+	rhi::frame();
+	file.reset();
+}
+
+std::vector<uint8_t> LandIsland::GetHeightMapBytes() const
+{
+	const uint32_t width = static_cast<uint32_t>(_indexExtent[2] - _indexExtent[0]) * 16 + 17;
+	const uint32_t height = static_cast<uint32_t>(_indexExtent[3] - _indexExtent[1]) * 16 + 17;
+	std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 0);
+	for (const auto& block : _blocks)
+	{
+		const auto [bx, bz] = block.GetBlockIndex();
+		for (int32_t i = 0; i < 16; ++i)
+		{
+			for (int32_t j = 0; j < 16; ++j)
+			{
+				const auto& cell = GetCell({ static_cast<uint16_t>(bx * 16 + j), static_cast<uint16_t>(bz * 16 + i) });
+				const size_t position = static_cast<size_t>((bz - _indexExtent[1]) * 16 + i) * width +
+				                        static_cast<size_t>((bx - _indexExtent[0]) * 16 + j);
+				if (position < bytes.size())
+				{
+					bytes[position] = cell.altitude;
+				}
+			}
+		}
+	}
+	return bytes;
+}
+
+const lnd::LNDCell& LandIsland::GetCell(const std::pair<uint16_t, uint16_t>& coordinates) const
+{
+	const auto [x, z] = coordinates;
+	if (x > k_LastCell || z > k_LastCell)
+	{
+		return k_DefaultCell;
+	}
+	const uint32_t entry = _blockIndex[(x / 16u) * k_GridSide + z / 16u];
+	// An entry naming a block past those read has no land either.
+	if (entry == 0 || entry > _blocks.size())
+	{
+		return k_DefaultCell;
+	}
+	return _blocks[entry - 1].GetRecord()->cells[(x % 16u) * lnd::LNDBlock::kCellsPerSide + z % 16u];
+}
+
+const lnd::LNDCell& LandIsland::CellAtPosition(float x, float z) const
+{
+	const int32_t cx = CellCoordinate(x);
+	const int32_t cz = CellCoordinate(z);
+	if (cx < 0 || cz < 0)
+	{
+		return k_DefaultCell;
+	}
+	return GetCell({ static_cast<uint16_t>(cx), static_cast<uint16_t>(cz) });
+}
+
+float LandIsland::GetHeightAt(glm::vec2 position) const
+{
+	return static_cast<float>(CellAtPosition(position.x, position.y).altitude) * k_HeightUnit;
+}
+
+glm::vec3 LandIsland::GetNormalAt(glm::vec2 position) const
+{
+	const float dx = GetHeightAt({ position.x + 0.1f, position.y }) - GetHeightAt({ position.x - 0.1f, position.y });
+	const float dz = GetHeightAt({ position.x, position.y + 0.1f }) - GetHeightAt({ position.x, position.y - 0.1f });
+	return glm::normalize(glm::vec3(-0.2f * dx, 0.04f, -0.2f * dz));
+}
+
+void LandIsland::DumpTextures() const
+{
+	_materialArray->DumpTexture();
+}
+
+void LandIsland::DumpMaps() const
+{
+	const auto bytes = GetHeightMapBytes();
+	const std::filesystem::path path = "dump.raw";
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	if (out)
+	{
+		out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	}
+	if (!out)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Could not write {}", path.string());
+	}
+}
+
+} // namespace velmorand

@@ -1,0 +1,73 @@
+#pragma once
+// The loaded landscape: the LND file's blocks, countries and maps, the terrain's
+// textures and the footprint target. Built whole by the constructor; a failed
+// load throws and leaves nothing behind.
+
+#include "3D/LandBlock.h"
+#include "3D/LandIslandInterface.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <vector>
+#include <velmorand/lnd/LNDFile.h>
+
+namespace velmorand
+{
+
+class LandIsland final : public LandIslandInterface
+{
+public:
+	static constexpr float k_HeightUnit = 0.67f;
+	static constexpr float k_CellSize = 10.0f;
+	static constexpr float k_BlockSize = 160.0f;
+
+	explicit LandIsland(const std::filesystem::path& path);
+	~LandIsland() override;
+
+	[[nodiscard]] float GetHeightAt(glm::vec2 position) const override;
+	[[nodiscard]] glm::vec3 GetNormalAt(glm::vec2 position) const override;
+	[[nodiscard]] const lnd::LNDCell& GetCell(const std::pair<uint16_t, uint16_t>& coordinates) const override;
+	void DumpTextures() const override;
+	void DumpMaps() const override;
+	[[nodiscard]] std::vector<LandBlock>& GetBlocks() override { return _blocks; }
+	[[nodiscard]] const std::vector<LandBlock>& GetBlocks() const override { return _blocks; }
+	[[nodiscard]] const std::vector<lnd::LNDCountry>& GetCountries() const override { return _countries; }
+	[[nodiscard]] const graphics::Texture2D& GetAlbedoArray() const override { return *_materialArray; }
+	[[nodiscard]] const graphics::Texture2D& GetBump() const override { return *_bumpMap; }
+	[[nodiscard]] const graphics::Texture2D& GetHeightMap() const override { return *_heightMap; }
+	[[nodiscard]] graphics::FrameBuffer& GetFootprintFramebuffer() const override { return *_footprintFrameBuffer; }
+	[[nodiscard]] std::array<uint16_t, 4> GetIndexExtent() const override { return _indexExtent; }
+	[[nodiscard]] glm::mat4 GetOrthoView() const override { return _orthoView; }
+	[[nodiscard]] glm::mat4 GetOrthoProj() const override { return _orthoProj; }
+	[[nodiscard]] glm::vec4 GetExtent() const override { return _extent; }
+	[[nodiscard]] uint8_t GetNoise(uint8_t x, uint8_t z) const override { return _noise[x * 256u + z]; }
+
+	// The altitude bytes of the island, one row per cell row along z, with the
+	// block-index extent plus one cell on each axis.
+	[[nodiscard]] std::vector<uint8_t> GetHeightMapBytes() const;
+	[[nodiscard]] const graphics::Texture2D& GetNoiseMap() const { return *_noiseMap; }
+
+	// The cell for positions without land: full water at altitude 0.
+	static const lnd::LNDCell k_DefaultCell;
+
+private:
+	void LoadFromFile(const std::filesystem::path& path);
+	[[nodiscard]] const lnd::LNDCell& CellAtPosition(float x, float z) const;
+
+	std::vector<LandBlock> _blocks;
+	std::vector<lnd::LNDCountry> _countries;
+	std::array<uint8_t, 1024> _blockIndex {};
+	std::unique_ptr<graphics::Texture2D> _materialArray;
+	std::unique_ptr<graphics::Texture2D> _heightMap;
+	std::unique_ptr<graphics::Texture2D> _noiseMap;
+	std::unique_ptr<graphics::Texture2D> _bumpMap;
+	std::unique_ptr<graphics::FrameBuffer> _footprintFrameBuffer;
+	glm::mat4 _orthoProj { 1.0f };
+	glm::mat4 _orthoView { 1.0f };
+	std::array<uint16_t, 4> _indexExtent {};
+	glm::vec4 _extent { 0.0f };
+	std::array<uint8_t, 256 * 256> _noise {};
+};
+
+} // namespace velmorand
