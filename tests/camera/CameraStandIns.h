@@ -59,9 +59,14 @@ struct PlaneDynamics final : ecs::systems::DynamicsSystemInterface
 	std::optional<float> groundY;
 	mutable std::vector<Cast> casts;
 
+	void Reset() override {}
 	void Update(std::chrono::microseconds) override {}
+	void AddRigidBody(btRigidBody*) override {}
+	void RegisterRigidBodies() override {}
+	void RegisterIslandRigidBodies(LandIslandInterface&) override {}
 	void UpdatePhysicsTransforms() override {}
-	[[nodiscard]] std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyDetails>>
+	void RemoveRigidBody(btRigidBody&) override {}
+	[[nodiscard]] std::optional<std::pair<ecs::components::Transform, ecs::systems::RigidBodyTag>>
 	RayCastClosestHit(const glm::vec3& origin, const glm::vec3& direction, float length) const override
 	{
 		casts.push_back({ origin, direction, length });
@@ -71,8 +76,7 @@ struct PlaneDynamics final : ecs::systems::DynamicsSystemInterface
 		}
 		ecs::components::Transform transform;
 		transform.position = origin + direction * ((*groundY - origin.y) / direction.y);
-		return std::make_pair(transform,
-		                      ecs::systems::RigidBodyDetails { ecs::systems::RigidBodyDetails::Type::LandBlock, 0 });
+		return std::make_pair(transform, ecs::systems::RigidBodyTag { 0, 0, nullptr });
 	}
 };
 
