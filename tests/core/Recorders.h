@@ -124,6 +124,7 @@ struct FixedHands final : ecs::systems::HandSystemInterface
 			registry.Emplace<ecs::components::Transform>(hand);
 		}
 	}
+	void Initialize() override {}
 	[[nodiscard]] std::array<registry::Entity, 2> GetPlayerHands() const override { return hands; }
 	[[nodiscard]] std::array<std::optional<glm::vec3>, 2> GetPlayerHandTransforms() const override { return {}; }
 };
