@@ -17,7 +17,7 @@
 #include "Debug/Gui.h"
 #include "ECS/MapInterface.h"
 #include "ECS/Registry.h"
-#include "ECS/Systems/CameraBookmarkSystemInterface.h"
+#include "ECS/Systems/CameraBookmarkSystem.h"
 #include "ECS/Systems/DynamicsSystem.h"
 #include "ECS/Systems/HandSystem.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
@@ -98,9 +98,10 @@ bool InitializeGame()
 
 void InitializeLevel(const std::filesystem::path& landscapePath)
 {
-	// The spatial map, living actions, towns, pathfinding and camera bookmarks join
-	// this phase with their own services.
+	// The spatial map, living actions, towns and pathfinding join this phase with
+	// their own services.
 	Locator::dynamicsSystem.emplace<ecs::systems::DynamicsSystem>();
+	Locator::cameraBookmarkSystem.emplace<ecs::systems::CameraBookmarkSystem>();
 	Locator::landIsland.emplace<LandIsland>(landscapePath);
 }
 

@@ -151,7 +151,9 @@ struct SimpleBookmarks final : ecs::systems::CameraBookmarkSystemInterface
 		registry.EmplaceOrReplace<ecs::components::Transform>(entities.at(index)).position = position;
 		registry.EmplaceOrReplace<ecs::components::CameraBookmark>(entities.at(index)).savedOrigin = savedOrigin;
 	}
+	void Initialize() override {}
 	void Update(const std::chrono::microseconds& dt) override { updates.push_back(dt); }
+	void ClearBookmark(uint8_t) override {}
 };
 
 // A window that exists only as its answers.
