@@ -2,7 +2,7 @@
 
 #include "3D/LandIsland.h"
 #include "3D/LandIslandInterface.h"
-#include "3D/OceanInterface.h"
+#include "3D/Ocean.h"
 #include "3D/SkyInterface.h"
 #include "3D/TempleInteriorInterface.h"
 #include "3D/UnloadedIsland.h"
@@ -91,8 +91,9 @@ bool InitializeGame()
 	Locator::renderingSystem.emplace<ecs::systems::RenderingSystem>();
 	Locator::ecsRegistry.emplace();
 	Locator::handSystem.emplace<ecs::systems::HandSystem>();
-	// The temple interior, ocean and sky join this phase with their own services;
-	// their slots stay empty until then and every user tests them first.
+	// The temple interior and the sky join this phase with their own services; their
+	// slots stay empty until then and every user tests them first.
+	Locator::ocean.emplace<Ocean>();
 	return true;
 }
 
