@@ -3,7 +3,7 @@
 #include "3D/LandIsland.h"
 #include "3D/LandIslandInterface.h"
 #include "3D/Ocean.h"
-#include "3D/SkyInterface.h"
+#include "3D/Sky.h"
 #include "3D/TempleInteriorInterface.h"
 #include "3D/UnloadedIsland.h"
 #include "Audio/AudioManager.h"
@@ -91,9 +91,10 @@ bool InitializeGame()
 	Locator::renderingSystem.emplace<ecs::systems::RenderingSystem>();
 	Locator::ecsRegistry.emplace();
 	Locator::handSystem.emplace<ecs::systems::HandSystem>();
-	// The temple interior and the sky join this phase with their own services; their
-	// slots stay empty until then and every user tests them first.
+	// The temple interior joins this phase with its own service; its slot stays empty
+	// until then and every user tests it first.
 	Locator::ocean.emplace<Ocean>();
+	Locator::sky.emplace<Sky>();
 	return true;
 }
 

@@ -1,6 +1,7 @@
 // The game program's command line as a user meets it: the built program run with
 // DISPLAY unset, its output, its exit code and its log file.
 
+#include "fixtures/Bitmap555Builder.h"
 #include "fixtures/TestSupport.h"
 
 #include <cctype>
@@ -16,6 +17,7 @@ using velmorand::testing::RunProgram;
 using velmorand::testing::RunResult;
 using velmorand::testing::TempDir;
 using velmorand::testing::WriteText;
+using velmorand::testing::WriteWeatherSystem;
 namespace fs = std::filesystem;
 
 namespace
@@ -51,6 +53,7 @@ protected:
 		fs::create_directories(game / "Scripts/Quests");
 		WriteText(game / "Scripts/Land1.txt", "");
 		WriteText(game / "Scripts/Quests/challenge.chl", "");
+		WriteWeatherSystem(game);
 		return game;
 	}
 

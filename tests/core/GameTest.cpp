@@ -9,6 +9,7 @@
 #include "FileSystem/DefaultFileSystem.h"
 #include "Locator.h"
 #include "Recorders.h"
+#include "fixtures/Bitmap555Builder.h"
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
@@ -93,6 +94,7 @@ protected:
 		fs::create_directories(_dir / "game/Scripts/Quests");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Land1.txt", "");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
+		velmorand::testing::WriteWeatherSystem(_dir / "game");
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;
