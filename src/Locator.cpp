@@ -4,7 +4,7 @@
 #include "3D/LandIslandInterface.h"
 #include "3D/Ocean.h"
 #include "3D/Sky.h"
-#include "3D/TempleInteriorInterface.h"
+#include "3D/TempleInterior.h"
 #include "3D/UnloadedIsland.h"
 #include "Audio/AudioManager.h"
 #include "Audio/AudioManagerNoOp.h"
@@ -91,8 +91,7 @@ bool InitializeGame()
 	Locator::renderingSystem.emplace<ecs::systems::RenderingSystem>();
 	Locator::ecsRegistry.emplace();
 	Locator::handSystem.emplace<ecs::systems::HandSystem>();
-	// The temple interior joins this phase with its own service; its slot stays empty
-	// until then and every user tests it first.
+	Locator::templeInterior.emplace<TempleInterior>();
 	Locator::ocean.emplace<Ocean>();
 	Locator::sky.emplace<Sky>();
 	return true;
