@@ -5,7 +5,7 @@
 set -euo pipefail
 out="${1:?usage: scripts/sample-game.sh OUTPUT_DIR [BIN_DIR]}"
 bin="${2:-}"
-mkdir -p "$out"/Data/{landscape,Citadel/engine,CreatureMesh,Symbols,textures,WeatherSystem} \
+mkdir -p "$out"/Data/{landscape,Citadel/engine,CreatureMesh,Symbols,textures,Textures,WeatherSystem} \
          "$out"/Scripts/{Playgrounds,Quests} "$out"/Audio/{Music,Sfx} "$out"/Data/Sound
 # The start level and the challenge file the frame loop needs. Both are empty for
 # now: a level without commands, and a challenge image the script machine rejects
@@ -26,6 +26,9 @@ for name in sky_evil_night sky_evil_dusk sky_evil_day Sky_Ntrl_Night Sky_Ntrl_Du
   } > "$out/Data/WeatherSystem/$name.555"
   shade=$((shade + 1))
 done
+# The raw textures of the bookmark markers and the temple glows: 256 x 256 RGB8.
+head -c 196608 /dev/zero | tr '\0' '\100' > "$out/Data/Textures/misc0a.raw"
+head -c 196608 /dev/zero | tr '\0' '\300' > "$out/Data/Textures/ATMOS.raw"
 if [ -n "$bin" ] && [ -x "$bin/y3dinspect" ]; then
   cat > "$out/Data/WeatherSystem/sky.gltf" <<'GLTF'
 {"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"name":"sky"}],

@@ -54,6 +54,7 @@ protected:
 		WriteText(game / "Scripts/Land1.txt", "");
 		WriteText(game / "Scripts/Quests/challenge.chl", "");
 		WriteWeatherSystem(game);
+		velmorand::testing::WriteSceneryTextures(game);
 		return game;
 	}
 

@@ -95,6 +95,7 @@ protected:
 		velmorand::testing::WriteText(_dir / "game/Scripts/Land1.txt", "");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
 		velmorand::testing::WriteWeatherSystem(_dir / "game");
+		velmorand::testing::WriteSceneryTextures(_dir / "game");
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;
