@@ -286,9 +286,10 @@ bool Game::ProcessEvents(const SDL_Event& event)
 				const auto entity = bookmarks.GetBookmarks().at(index);
 				const auto* bookmark = registry.TryGet<ecs::components::CameraBookmark>(entity);
 				const auto* transform = registry.TryGet<ecs::components::Transform>(entity);
-				if (bookmark != nullptr && transform != nullptr)
+				auto* model = Locator::camera.value().GetModel();
+				if (bookmark != nullptr && transform != nullptr && model != nullptr)
 				{
-					Locator::camera.value().GetModel().FlyTo(bookmark->savedOrigin, transform->position);
+					model->FlyTo(bookmark->savedOrigin, transform->position);
 				}
 			}
 		}

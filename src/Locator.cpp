@@ -2,9 +2,9 @@
 
 #include "3D/LandIsland.h"
 #include "3D/LandIslandInterface.h"
-#include "3D/OceanInterface.h"
-#include "3D/SkyInterface.h"
-#include "3D/TempleInteriorInterface.h"
+#include "3D/Ocean.h"
+#include "3D/Sky.h"
+#include "3D/TempleInterior.h"
 #include "3D/UnloadedIsland.h"
 #include "Audio/AudioManager.h"
 #include "Audio/AudioManagerNoOp.h"
@@ -17,7 +17,7 @@
 #include "Debug/Gui.h"
 #include "ECS/MapInterface.h"
 #include "ECS/Registry.h"
-#include "ECS/Systems/CameraBookmarkSystemInterface.h"
+#include "ECS/Systems/CameraBookmarkSystem.h"
 #include "ECS/Systems/DynamicsSystem.h"
 #include "ECS/Systems/HandSystem.h"
 #include "ECS/Systems/LivingActionSystem.h"
@@ -91,18 +91,19 @@ bool InitializeGame()
 	Locator::renderingSystem.emplace<ecs::systems::RenderingSystem>();
 	Locator::ecsRegistry.emplace();
 	Locator::handSystem.emplace<ecs::systems::HandSystem>();
-	// The temple interior, ocean and sky join this phase with their own services;
-	// their slots stay empty until then and every user tests them first.
+	Locator::templeInterior.emplace<TempleInterior>();
+	Locator::ocean.emplace<Ocean>();
+	Locator::sky.emplace<Sky>();
 	return true;
 }
 
 void InitializeLevel(const std::filesystem::path& landscapePath)
 {
-	// The spatial map, pathfinding and camera bookmarks join this phase with their
-	// own services.
+	// The spatial map and pathfinding join this phase with their own services.
 	Locator::dynamicsSystem.emplace<ecs::systems::DynamicsSystem>();
 	Locator::livingActionSystem.emplace<ecs::systems::LivingActionSystem>();
 	Locator::townSystem.emplace<ecs::systems::TownSystem>();
+	Locator::cameraBookmarkSystem.emplace<ecs::systems::CameraBookmarkSystem>();
 	Locator::landIsland.emplace<LandIsland>(landscapePath);
 }
 

@@ -1,6 +1,7 @@
 // The game program's command line as a user meets it: the built program run with
 // DISPLAY unset, its output, its exit code and its log file.
 
+#include "fixtures/Bitmap555Builder.h"
 #include "fixtures/TestSupport.h"
 
 #include <cctype>
@@ -16,6 +17,7 @@ using velmorand::testing::RunProgram;
 using velmorand::testing::RunResult;
 using velmorand::testing::TempDir;
 using velmorand::testing::WriteText;
+using velmorand::testing::WriteWeatherSystem;
 namespace fs = std::filesystem;
 
 namespace
@@ -53,6 +55,8 @@ protected:
 		WriteText(game / "Scripts/Quests/challenge.chl", "");
 		// The packs, fixed meshes and info.dat start-up requires.
 		EXPECT_EQ(RunProgram(ProgramPath("samplegame"), { game.string() }).exitCode, 0);
+		WriteWeatherSystem(game);
+		velmorand::testing::WriteSceneryTextures(game);
 		return game;
 	}
 

@@ -9,11 +9,13 @@
 #include "FileSystem/DefaultFileSystem.h"
 #include "Locator.h"
 #include "Recorders.h"
+#include "fixtures/Bitmap555Builder.h"
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -96,6 +98,8 @@ protected:
 		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
 		// The packs, fixed meshes and info.dat start-up requires.
 		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { (_dir / "game").string() }).exitCode, 0);
+		velmorand::testing::WriteWeatherSystem(_dir / "game");
+		velmorand::testing::WriteSceneryTextures(_dir / "game");
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;
@@ -414,12 +418,24 @@ TEST_F(GameTest, BookmarkKeysStoreAndFlyBack)
 	ASSERT_NE(registry.TryGet<ecs::components::CameraBookmark>(bookmarks.entities[2]), nullptr);
 	EXPECT_EQ(registry.Get<ecs::components::CameraBookmark>(bookmarks.entities[2]).savedOrigin, storedOrigin);
 
-	camera.SetOrigin({ 1.0f, 2.0f, 3.0f }).SetFocus({ 4.0f, 5.0f, 6.0f });
-	Emit(KeyDown(SDLK_5)); // never set: nothing happens
-	EXPECT_EQ(camera.GetOrigin(), glm::vec3(1.0f, 2.0f, 3.0f));
+	// The camera model flies there: by the waypoint, then to the bookmark.
+	const auto fly = [&camera]
+	{
+		for (int i = 0; i < 10; ++i)
+		{
+			camera.Update(std::chrono::microseconds(100000));
+		}
+	};
+	camera.SetOrigin({ 1.0f, 20.0f, 3.0f }).SetFocus({ 4.0f, 5.0f, 6.0f });
+	Emit(KeyDown(SDLK_5)); // never set: no flight
+	fly();
+	EXPECT_EQ(camera.GetOrigin(Camera::Interpolation::Target), glm::vec3(1.0f, 20.0f, 3.0f));
 	Emit(KeyDown(SDLK_3));
-	EXPECT_EQ(camera.GetOrigin(), storedOrigin);
-	EXPECT_EQ(camera.GetFocus(), glm::vec3(0.0f)); // the hand's point when it was stored
+	fly();
+	EXPECT_EQ(camera.GetOrigin(Camera::Interpolation::Target), storedOrigin);
+	// Looking at the hand's point when it was stored (the origin).
+	const glm::vec3 view = glm::normalize(camera.GetFocus(Camera::Interpolation::Target) - storedOrigin);
+	EXPECT_NEAR(glm::distance(view, glm::normalize(-storedOrigin)), 0.0f, 1e-5f);
 }
 
 TEST_F(GameTest, HandGoesToTheOriginWithoutAWindow)
@@ -477,7 +493,9 @@ TEST_F(GameTest, WindowEvents)
 	EXPECT_LT(onWater[3].z, 0.0f); // the mouse at the top left looks beyond the focus
 	EXPECT_NEAR(glm::length(glm::vec3(onWater[0])), 50.0f, 1e-3f);
 	ASSERT_EQ(_renderer->debugCrossPoses.size(), 1u);
-	EXPECT_EQ(_renderer->debugCrossPoses[0], glm::mat4(1.0f)); // at the focus, the origin
+	// At the camera's target focus.
+	EXPECT_EQ(_renderer->debugCrossPoses[0],
+	          glm::translate(glm::mat4(1.0f), camera.GetFocus(Camera::Interpolation::Target)));
 
 	auto& dynamics = Locator::dynamicsSystem.emplace<velmorand::testing::RecordingDynamics>();
 	dynamics.hitAt = glm::vec3(1.0f, 2.0f, 3.0f);

@@ -124,6 +124,7 @@ struct FixedHands final : ecs::systems::HandSystemInterface
 			registry.Emplace<ecs::components::Transform>(hand);
 		}
 	}
+	void Initialize() override {}
 	[[nodiscard]] std::array<registry::Entity, 2> GetPlayerHands() const override { return hands; }
 	[[nodiscard]] std::array<std::optional<glm::vec3>, 2> GetPlayerHandTransforms() const override { return {}; }
 };
@@ -150,7 +151,9 @@ struct SimpleBookmarks final : ecs::systems::CameraBookmarkSystemInterface
 		registry.EmplaceOrReplace<ecs::components::Transform>(entities.at(index)).position = position;
 		registry.EmplaceOrReplace<ecs::components::CameraBookmark>(entities.at(index)).savedOrigin = savedOrigin;
 	}
+	void Initialize() override {}
 	void Update(const std::chrono::microseconds& dt) override { updates.push_back(dt); }
+	void ClearBookmark(uint8_t) override {}
 };
 
 // A window that exists only as its answers.

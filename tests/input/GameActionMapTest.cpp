@@ -302,6 +302,7 @@ TEST(GameActionMapTest, HandPositionsComeFromTheHandSystem)
 	class FixedHands final : public ecs::systems::HandSystemInterface
 	{
 	public:
+		void Initialize() override {}
 		std::array<registry::Entity, 2> GetPlayerHands() const override { return {}; }
 		std::array<std::optional<glm::vec3>, 2> GetPlayerHandTransforms() const override
 		{
