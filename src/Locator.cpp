@@ -15,6 +15,7 @@
 #include "Common/RandomNumberManager.h"
 #include "Debug/Gui.h"
 #include "ECS/MapInterface.h"
+#include "ECS/MapProduction.h"
 #include "ECS/Registry.h"
 #include "ECS/Systems/CameraBookmarkSystemInterface.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
@@ -93,6 +94,11 @@ bool InitializeGame()
 	// The temple interior, ocean and sky join this phase with their own services;
 	// their slots stay empty until then and every user tests them first.
 	return true;
+}
+
+void InitializeLevel(const std::filesystem::path& /*path*/)
+{
+	Locator::ecsMap.emplace<ecs::MapProduction>();
 }
 
 void ShutDownServices()

@@ -5,6 +5,7 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -169,6 +170,8 @@ void InitializeWindow(const std::string& title, uint16_t width, uint16_t height,
 bool InitializeEngine(rhi::RendererType rendererType, bool vsync);
 audio::AudioManagerInterface& InitializeNoOpAudio();
 bool InitializeGame();
+// The services of one landscape, replacing those of the previous one.
+void InitializeLevel(const std::filesystem::path& path);
 void ShutDownServices();
 
 } // namespace velmorand
