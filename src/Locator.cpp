@@ -21,6 +21,7 @@
 #include "ECS/Systems/DynamicsSystemInterface.h"
 #include "ECS/Systems/HandSystem.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
+#include "ECS/Systems/PathfindingSystem.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
 #include "ECS/Systems/PlayerSystem.h"
 #include "ECS/Systems/RenderingSystem.h"
@@ -99,6 +100,7 @@ bool InitializeGame()
 void InitializeLevel(const std::filesystem::path& /*path*/)
 {
 	Locator::ecsMap.emplace<ecs::MapProduction>();
+	Locator::pathfindingSystem.emplace<ecs::systems::PathfindingSystem>();
 }
 
 void ShutDownServices()

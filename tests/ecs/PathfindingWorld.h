@@ -1,6 +1,6 @@
 #pragma once
-// A small world for map and pathfinding tests: a fresh registry and spatial map in
-// the locator, on a stand-in island that answers heights.
+// A small world for map and pathfinding tests: a fresh registry, spatial map and
+// pathfinding system in the locator, on a stand-in island that answers heights.
 
 #include "ECS/Components/Abode.h"
 #include "ECS/Components/Fixed.h"
@@ -9,11 +9,14 @@
 #include "ECS/Components/WallHug.h"
 #include "ECS/MapProduction.h"
 #include "ECS/Registry.h"
+#include "ECS/Systems/MoveState.h"
+#include "ECS/Systems/PathfindingSystem.h"
 #include "Locator.h"
 #include "RecordingIsland.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <string>
 
 namespace velmorand::testing
 {
@@ -25,9 +28,11 @@ struct PathfindingWorld
 		registry = &Locator::ecsRegistry.emplace();
 		map = &Locator::ecsMap.emplace<ecs::MapProduction>();
 		island = &Locator::landIsland.emplace<RecordingIsland>();
+		system = &Locator::pathfindingSystem.emplace<ecs::systems::PathfindingSystem>();
 	}
 	~PathfindingWorld()
 	{
+		Locator::pathfindingSystem.reset();
 		Locator::landIsland.reset();
 		Locator::ecsMap.reset();
 		Locator::ecsRegistry.reset();
@@ -53,6 +58,18 @@ struct PathfindingWorld
 		return entity;
 	}
 
+	void Turn()
+	{
+		map->Rebuild();
+		system->Update();
+	}
+
+	[[nodiscard]] std::string State(registry::Entity walker) const
+	{
+		const auto state = ecs::systems::GetMoveState(*registry, walker);
+		return state ? std::string(ecs::systems::MoveStateName(*state)) : std::string("NONE");
+	}
+
 	[[nodiscard]] glm::vec2 Ground(registry::Entity entity) const
 	{
 		const auto& position = registry->Get<ecs::components::Transform>(entity).position;
@@ -62,6 +79,7 @@ struct PathfindingWorld
 	ecs::Registry* registry;
 	ecs::MapProduction* map;
 	RecordingIsland* island;
+	ecs::systems::PathfindingSystem* system;
 };
 
 } // namespace velmorand::testing
