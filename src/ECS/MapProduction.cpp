@@ -7,6 +7,7 @@
 #include "Locator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velmorand::ecs
@@ -46,27 +47,73 @@ bool InGrid(MapCoordinates::Cell cell)
 
 } // namespace
 
-void MapProduction::Grid::Insert(uint32_t index, registry::Entity entity)
+MapProduction::Grid::Grid() : first(k_CellCount), count(k_CellCount), occupied(k_CellCount / 64) {}
+
+void MapProduction::Grid::Index(bool dropDuplicates)
 {
-	auto& cell = cells[index];
-	if (cell.empty())
+	ClearCells();
+	// Two stable counting passes of 9 bits each over the 18-bit cell index: the
+	// cost follows the number of entries, not of cells.
+	constexpr uint32_t k_Bits = 9;
+	constexpr uint32_t k_Buckets = 1u << k_Bits;
+	sorted.resize(entries.size());
+	std::vector<Entry>* from = &entries;
+	std::vector<Entry>* to = &sorted;
+	for (uint32_t shift = 0; shift < 2 * k_Bits; shift += k_Bits)
 	{
-		filled.push_back(index);
+		std::array<uint32_t, k_Buckets + 1> offsets {};
+		for (const Entry& e : *from)
+		{
+			++offsets[((e.cell >> shift) & (k_Buckets - 1)) + 1];
+		}
+		for (uint32_t b = 1; b <= k_Buckets; ++b)
+		{
+			offsets[b] += offsets[b - 1];
+		}
+		for (const Entry& e : *from)
+		{
+			(*to)[offsets[(e.cell >> shift) & (k_Buckets - 1)]++] = e;
+		}
+		std::swap(from, to);
 	}
-	else if (checkDuplicates && std::find(cell.begin(), cell.end(), entity) != cell.end())
+	// After an even number of passes the order is back in `entries`.
+
+	ids.clear();
+	for (std::size_t i = 0; i < entries.size();)
 	{
-		return;
+		const uint32_t cell = entries[i].cell;
+		const auto start = static_cast<uint32_t>(ids.size());
+		for (; i < entries.size() && entries[i].cell == cell; ++i)
+		{
+			const registry::Entity entity = entries[i].entity;
+			if (dropDuplicates && std::find(ids.begin() + start, ids.end(), entity) != ids.end())
+			{
+				continue;
+			}
+			ids.push_back(entity);
+		}
+		first[cell] = start;
+		count[cell] = static_cast<uint32_t>(ids.size()) - start;
+		occupied[cell / 64] |= uint64_t { 1 } << (cell % 64);
+		filled.push_back(cell);
 	}
-	cell.push_back(entity);
+}
+
+void MapProduction::Grid::ClearCells()
+{
+	for (const uint32_t cell : filled)
+	{
+		count[cell] = 0;
+		occupied[cell / 64] = 0; // every bit set in the word belongs to a filled cell
+	}
+	filled.clear();
 }
 
 void MapProduction::Grid::Clear()
 {
-	for (const uint32_t index : filled)
-	{
-		cells[index].clear(); // keeps the capacity for the next turn
-	}
-	filled.clear();
+	ClearCells();
+	entries.clear(); // the buffers keep their capacity for the next turn
+	ids.clear();
 }
 
 MapCell MapProduction::Grid::At(MapCoordinates::Cell cell) const
@@ -75,14 +122,15 @@ MapCell MapProduction::Grid::At(MapCoordinates::Cell cell) const
 	{
 		return {};
 	}
-	return cells[IndexOf(cell)];
+	const uint32_t index = IndexOf(cell);
+	if ((occupied[index / 64] & (uint64_t { 1 } << (index % 64))) == 0)
+	{
+		return {};
+	}
+	return MapCell(ids).subspan(first[index], count[index]);
 }
 
-MapProduction::MapProduction()
-{
-	_fixed.cells.resize(k_CellCount);
-	_mobile.cells.resize(k_CellCount);
-}
+MapProduction::MapProduction() = default;
 
 MapCell MapProduction::GetFixedGridCell(const glm::vec3& position) const
 {
@@ -125,10 +173,12 @@ void MapProduction::Build(Registry& registry)
 {
 	// Only a build on top of an earlier one, without a clear between, can meet an id
 	// that a cell already holds.
-	_fixed.checkDuplicates = !_fixed.filled.empty();
-	_mobile.checkDuplicates = !_mobile.filled.empty();
+	const bool fixedBuilt = !_fixed.entries.empty();
+	const bool mobileBuilt = !_mobile.entries.empty();
 	BuildFixed(registry);
 	BuildMobile(registry);
+	_fixed.Index(fixedBuilt);
+	_mobile.Index(mobileBuilt);
 }
 
 void MapProduction::BuildFixed(Registry& registry)

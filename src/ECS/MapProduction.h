@@ -32,15 +32,36 @@ public:
 	void Build(Registry& registry);
 
 private:
+	// A grid holds its entries flat, sorted by cell (stable, so each cell keeps the
+	// order of entry), with a first entry and a count per cell. One bit per
+	// non-empty cell answers most look-ups, which find an empty cell, from 32 KiB
+	// that stay in cache.
 	struct Grid
 	{
-		std::vector<std::vector<registry::Entity>> cells; // index z * 512 + x
-		std::vector<uint32_t> filled;                     // cells made non-empty since the last clear
-		bool checkDuplicates = false;                     // a build on top of an uncleared one
+		struct Entry
+		{
+			uint32_t cell;
+			registry::Entity entity;
+		};
 
-		void Insert(uint32_t index, registry::Entity entity);
+		std::vector<Entry> entries;        // as entered since the last clear
+		std::vector<Entry> sorted;         // scratch of the sort
+		std::vector<registry::Entity> ids; // by cell
+		std::vector<uint32_t> first;       // per cell, into ids
+		std::vector<uint32_t> count;       // per cell
+		std::vector<uint64_t> occupied;
+		std::vector<uint32_t> filled; // the non-empty cells
+
+		Grid();
+		void Insert(uint32_t index, registry::Entity entity) { entries.push_back({ index, entity }); }
+		// Sorts what was entered into cells; a build on top of an uncleared one
+		// drops the ids a cell already holds.
+		void Index(bool dropDuplicates);
 		void Clear();
 		[[nodiscard]] MapCell At(MapCoordinates::Cell cell) const;
+
+	private:
+		void ClearCells();
 	};
 
 	void BuildFixed(Registry& registry);
