@@ -16,11 +16,13 @@
 #include "Common/RandomNumberManager.h"
 #include "Debug/Gui.h"
 #include "ECS/MapInterface.h"
+#include "ECS/MapProduction.h"
 #include "ECS/Registry.h"
 #include "ECS/Systems/CameraBookmarkSystem.h"
 #include "ECS/Systems/DynamicsSystem.h"
 #include "ECS/Systems/HandSystem.h"
 #include "ECS/Systems/LivingActionSystem.h"
+#include "ECS/Systems/PathfindingSystem.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
 #include "ECS/Systems/PlayerSystem.h"
 #include "ECS/Systems/RenderingSystem.h"
@@ -99,10 +101,11 @@ bool InitializeGame()
 
 void InitializeLevel(const std::filesystem::path& landscapePath)
 {
-	// The spatial map and pathfinding join this phase with their own services.
+	Locator::ecsMap.emplace<ecs::MapProduction>();
 	Locator::dynamicsSystem.emplace<ecs::systems::DynamicsSystem>();
 	Locator::livingActionSystem.emplace<ecs::systems::LivingActionSystem>();
 	Locator::townSystem.emplace<ecs::systems::TownSystem>();
+	Locator::pathfindingSystem.emplace<ecs::systems::PathfindingSystem>();
 	Locator::cameraBookmarkSystem.emplace<ecs::systems::CameraBookmarkSystem>();
 	Locator::landIsland.emplace<LandIsland>(landscapePath);
 }

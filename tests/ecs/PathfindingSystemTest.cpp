@@ -1,0 +1,416 @@
+#include "PathfindingWorld.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmorand::ecs::systems
+{
+namespace
+{
+
+using namespace components;
+using registry::Entity;
+using testing::PathfindingWorld;
+using testing::RecordingIsland;
+
+constexpr float k_HalfPi = 1.5707964f;
+
+template <typename Tag>
+Entity Tagged(PathfindingWorld& world, glm::vec2 position, glm::vec2 goal, float speed, Tag tag,
+              glm::vec2 step = glm::vec2(0.0f), float yAngle = 0.0f)
+{
+	auto& registry = *world.registry;
+	const Entity entity = registry.Create();
+	registry.Emplace<Transform>(entity, glm::vec3(position.x, 0.0f, position.y));
+	registry.Emplace<WallHug>(entity, goal, step, yAngle, speed);
+	registry.Emplace<Tag>(entity, tag);
+	return entity;
+}
+
+void Refer(PathfindingWorld& world, Entity walker, Entity obstacle, uint8_t turns)
+{
+	world.registry->Emplace<WallHugObjectReference>(walker, turns, obstacle);
+}
+
+struct Expected
+{
+	std::string state;
+	glm::vec2 position;
+	std::optional<float> yAngle {};
+	std::optional<uint8_t> turnsToObj {};
+};
+
+struct Scenario
+{
+	const char* name;
+	std::function<Entity(PathfindingWorld&)> setup;
+	std::vector<Expected> turns;
+};
+
+TEST(PathfindingSystem, TurnByTurn)
+{
+	const std::vector<Scenario> scenarios {
+		{ "exactly one step from the goal is not within it",
+		  [](PathfindingWorld& w) {
+		      return Tagged(w, { 100, 100 }, { 101, 100 }, 1, MoveStateArrivedTag { {}, { 100, 100 } });
+		  },
+		  { { "ARRIVED", { 100, 100 } }, { "ARRIVED", { 100, 100 } } } },
+		{ "slightly closer it steps onto the goal and stays",
+		  [](PathfindingWorld& w) {
+		      return Tagged(w, { 100, 100 }, { 100.999f, 100 }, 1, MoveStateArrivedTag { {}, { 100, 100 } });
+		  },
+		  { { "FINAL_STEP", { 100, 100 } },
+		    { "FINAL_STEP", { 100.999f, 100 } },
+		    { "FINAL_STEP", { 100.999f, 100 } } } },
+		{ "an arrived walker far from its goal is put back every turn",
+		  [](PathfindingWorld& w) {
+		      return Tagged(w, { 10, 10 }, { 400, 400 }, 1, MoveStateArrivedTag { {}, { 50, 60 } });
+		  },
+		  { { "ARRIVED", { 50, 60 } }, { "ARRIVED", { 50, 60 } } } },
+		{ "three turns to the obstacle, then an orbit; a cross value of 0 is counter-clockwise",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 101, 105 }, { 200, 105 }, 0.5f, MoveStateLinearTag {}, { 0.5f, 0 });
+		      Refer(w, e, w.Obstacle(115, 105, 6), 3);
+		      return e;
+		  },
+		  { { "LINEAR", { 101.5f, 105 }, {}, 2 },
+		    { "LINEAR", { 102, 105 }, {}, 1 },
+		    { "LINEAR", { 102.5f, 105 }, {}, 0 },
+		    { "ORBIT_CCW", { 103, 105 }, {}, 255 } } },
+		{ "left of the obstacle the orbit is clockwise",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 101, 106 }, { 200, 106 }, 0.5f, MoveStateLinearTag {}, { 0.5f, 0 });
+		      Refer(w, e, w.Obstacle(115, 105, 6), 0);
+		      return e;
+		  },
+		  { { "ORBIT_CW", { 101.5f, 106 }, {}, 255 } } },
+		{ "a direction carried by the straight walker is kept",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 101, 106 }, { 200, 106 }, 0.5f,
+		                              MoveStateLinearTag { MoveStateClockwise::CounterClockwise }, { 0.5f, 0 });
+		      Refer(w, e, w.Obstacle(115, 105, 6), 0);
+		      return e;
+		  },
+		  { { "ORBIT_CCW", { 101.5f, 106 }, {}, 255 } } },
+		{ "clockwise orbit turns by speed / R, the countdown runs down",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 101, 105 }, { 101, 50 }, 1,
+		                              MoveStateOrbitTag { MoveStateClockwise::Clockwise }, {}, k_HalfPi);
+		      Refer(w, e, w.Obstacle(105, 105, 4), 7);
+		      return e;
+		  },
+		  { { "ORBIT_CW",
+		      { 101 + std::cos(k_HalfPi - 0.25f), 105 + std::sin(k_HalfPi - 0.25f) },
+		      k_HalfPi - 0.25f,
+		      6 } } },
+		{ "counter-clockwise orbit turns the other way, 0 counts as 255",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 101, 105 }, { 101, 50 }, 1,
+		                              MoveStateOrbitTag { MoveStateClockwise::CounterClockwise }, {}, k_HalfPi);
+		      Refer(w, e, w.Obstacle(105, 105, 4), 0);
+		      return e;
+		  },
+		  { { "ORBIT_CCW",
+		      { 101 + std::cos(k_HalfPi + 0.25f), 105 + std::sin(k_HalfPi + 0.25f) },
+		      k_HalfPi + 0.25f,
+		      255 } } },
+		{ "no countdown stays no countdown",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 101, 105 }, { 101, 50 }, 1,
+		                              MoveStateOrbitTag { MoveStateClockwise::Clockwise }, {}, k_HalfPi);
+		      Refer(w, e, w.Obstacle(105, 105, 4), 255);
+		      return e;
+		  },
+		  { { "ORBIT_CW", { 101 + std::cos(k_HalfPi - 0.25f), 105 + std::sin(k_HalfPi - 0.25f) }, {}, 255 } } },
+		{ "an exiting walker inside the circle moves out along its heading, then goes straight",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 107, 105 }, { 200, 105 }, 1,
+		                              MoveStateExitCircleTag { MoveStateClockwise::Clockwise }, { 1, 0 });
+		      Refer(w, e, w.Obstacle(105, 105, 6), 255);
+		      return e;
+		  },
+		  { { "EXIT_CIRCLE_CW", { 108, 105 } },
+		    { "EXIT_CIRCLE_CW", { 109, 105 } },
+		    { "EXIT_CIRCLE_CW", { 110, 105 } },
+		    { "LINEAR_CW", { 111, 105 }, 0.0f } } },
+		{ "an exiting walker within one step of the centre stays exiting",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 105.2f, 105 }, { 200, 105 }, 1,
+		                              MoveStateExitCircleTag { MoveStateClockwise::CounterClockwise }, { 0.5f, 0 });
+		      Refer(w, e, w.Obstacle(105, 105, 0.3f), 255);
+		      return e;
+		  },
+		  { { "EXIT_CIRCLE_CCW", { 105.7f, 105 } }, { "LINEAR_CCW", { 106.2f, 105 } } } },
+		{ "a second tag set from outside is replaced, not refused",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 100, 100 }, { 100.5f, 100 }, 1, MoveStateArrivedTag { {}, { 100, 100 } });
+		      w.registry->Emplace<MoveStateStepThroughTag>(e);
+		      return e;
+		  },
+		  { { "FINAL_STEP", { 100, 100 } }, { "FINAL_STEP", { 100.5f, 100 } } } },
+	};
+
+	for (const auto& scenario : scenarios)
+	{
+		PathfindingWorld world;
+		const Entity walker = scenario.setup(world);
+		for (std::size_t turn = 0; turn < scenario.turns.size(); ++turn)
+		{
+			const auto& expected = scenario.turns[turn];
+			const std::string where = std::string(scenario.name) + ", turn " + std::to_string(turn + 1);
+			ASSERT_NO_THROW(world.Turn()) << where;
+			EXPECT_EQ(world.State(walker), expected.state) << where;
+			const auto& position = world.registry->Get<Transform>(walker).position;
+			EXPECT_NEAR(position.x, expected.position.x, 1e-4f) << where;
+			EXPECT_NEAR(position.z, expected.position.y, 1e-4f) << where;
+			EXPECT_EQ(position.y, RecordingIsland::HeightFor({ position.x, position.z })) << where;
+			const auto& wallHug = world.registry->Get<WallHug>(walker);
+			if (expected.yAngle)
+			{
+				EXPECT_NEAR(wallHug.yAngle, *expected.yAngle, 1e-6f) << where;
+			}
+			if (expected.turnsToObj)
+			{
+				const auto* ref = world.registry->TryGet<WallHugObjectReference>(walker);
+				ASSERT_NE(ref, nullptr) << where;
+				EXPECT_EQ(ref->turnsToObj, *expected.turnsToObj) << where;
+			}
+		}
+	}
+}
+
+TEST(PathfindingSystem, AStartedWalkerIsAimedAtItsGoalAndStepsOnceOverTheTerrain)
+{
+	PathfindingWorld world;
+	const Entity walker = world.Walker({ 100, 100 }, { 200, 150 }, 2.0f);
+	world.Turn();
+
+	const float angle = std::atan2(50.0f, 100.0f);
+	const auto& wallHug = world.registry->Get<WallHug>(walker);
+	const auto& transform = world.registry->Get<Transform>(walker);
+	EXPECT_EQ(wallHug.yAngle, angle);
+	EXPECT_EQ(wallHug.step, glm::vec2(std::cos(angle), std::sin(angle)) * 2.0f);
+	const float a = -angle - k_HalfPi;
+	EXPECT_EQ(transform.rotation[0], glm::vec3(std::cos(a), 0, -std::sin(a)));
+	EXPECT_EQ(transform.rotation[2], glm::vec3(std::sin(a), 0, std::cos(a)));
+	const glm::vec2 expected = glm::vec2(100, 100) + wallHug.step;
+	EXPECT_EQ(transform.position, glm::vec3(expected.x, RecordingIsland::HeightFor(expected), expected.y));
+	EXPECT_EQ(world.State(walker), "LINEAR");
+}
+
+TEST(PathfindingSystem, ImpossibleOrbitsEndTheTurnWithTheirErrors)
+{
+	const std::string noObject = "TODO: Handle case of orbiting without an object to orbit";
+	struct Case
+	{
+		const char* name;
+		std::function<void(PathfindingWorld&)> setup;
+		std::string message;
+	};
+	const std::vector<Case> cases {
+		{ "orbit without a reference",
+		  [](PathfindingWorld& w) {
+		      Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateOrbitTag {});
+		  },
+		  noObject },
+		{ "exit without a reference",
+		  [](PathfindingWorld& w) {
+		      Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateExitCircleTag {});
+		  },
+		  noObject },
+		{ "orbit of a destroyed obstacle",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateOrbitTag {});
+		      const Entity obstacle = w.Obstacle(110, 100, 5);
+		      Refer(w, e, obstacle, 255);
+		      w.registry->Destroy(obstacle);
+		  },
+		  noObject },
+		{ "exit round an obstacle that lost its circle",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateExitCircleTag {});
+		      const Entity obstacle = w.Obstacle(110, 100, 5);
+		      Refer(w, e, obstacle, 255);
+		      w.registry->Remove<Fixed>(obstacle);
+		  },
+		  noObject },
+		{ "orbit round a circle that holds the goal",
+		  [](PathfindingWorld& w)
+		  {
+		      const Entity e = Tagged(w, { 109.9f, 105 }, { 104, 104 }, 1,
+		                              MoveStateOrbitTag { MoveStateClockwise::Clockwise }, {}, 0.0f);
+		      Refer(w, e, w.Obstacle(105, 105, 10), 255);
+		  },
+		  "TODO: CircleSquareSweep" },
+	};
+	for (const auto& c : cases)
+	{
+		PathfindingWorld world;
+		c.setup(world);
+		const Entity bystander =
+		    Tagged(world, { 50, 50 }, { 400, 50 }, 1, MoveStateStepThroughTag {}, glm::vec2(1.0f, 0.0f));
+		world.map->Rebuild();
+		try
+		{
+			world.system->Update();
+			ADD_FAILURE() << c.name << ": no error";
+		}
+		catch (const std::runtime_error& error)
+		{
+			EXPECT_EQ(error.what(), c.message) << c.name;
+		}
+		const bool lateError = c.message != noObject;
+		EXPECT_EQ(world.Ground(bystander), lateError ? glm::vec2(51, 50) : glm::vec2(50, 50)) << c.name;
+	}
+}
+
+struct Walk
+{
+	const char* name;
+	std::vector<glm::vec3> obstacles; // x, z, radius
+	// Consecutive turns spent in each state, until the walker stands on its goal.
+	std::vector<std::pair<std::string, int>> runs;
+	glm::vec2 orbitStart; // where the first orbiting turn ends
+	bool handOver;        // the orbit passes to the second obstacle
+};
+
+TEST(PathfindingSystem, WalksRoundObstaclesToTheGoal)
+{
+	const std::vector<Walk> walks {
+		{ "past one obstacle",
+		  { { 116.5f, 103, 6 } },
+		  { { "LINEAR", 60 }, { "ORBIT_CW", 8 }, { "EXIT_CIRCLE_CW", 1 }, { "LINEAR_CW", 82 }, { "FINAL_STEP", 2 } },
+		  { 111, 105 },
+		  false },
+		{ "past two overlapping obstacles",
+		  { { 116.5f, 103, 6 }, { 110, 112, 8 } },
+		  { { "LINEAR", 56 }, { "ORBIT_CCW", 5 }, { "EXIT_CIRCLE_CCW", 2 }, { "LINEAR_CCW", 90 }, { "FINAL_STEP", 2 } },
+		  { 107, 105 },
+		  true },
+	};
+	const glm::vec2 start { 50, 105 };
+	const glm::vec2 goal { 200, 105 };
+	for (const auto& walk : walks)
+	{
+		PathfindingWorld world;
+		std::vector<Entity> obstacles;
+		for (const auto& o : walk.obstacles)
+		{
+			obstacles.push_back(world.Obstacle(o.x, o.y, o.z));
+		}
+		const Entity walker = world.Walker(start, goal);
+
+		std::vector<std::pair<std::string, int>> runs;
+		std::vector<Entity> orbited;
+		std::optional<glm::vec2> orbitStart;
+		glm::vec2 previous = start;
+		for (int turn = 1; turn <= 400 && previous != goal; ++turn)
+		{
+			ASSERT_NO_THROW(world.Turn()) << walk.name << ", turn " << turn;
+			const std::string state = world.State(walker);
+			const glm::vec2 p = world.Ground(walker);
+			if (runs.empty() || runs.back().first != state)
+			{
+				runs.emplace_back(state, 0);
+			}
+			++runs.back().second;
+			if (state.starts_with("ORBIT"))
+			{
+				orbitStart = orbitStart.value_or(p);
+				const Entity obstacle = world.registry->Get<WallHugObjectReference>(walker).entity;
+				if (orbited.empty() || orbited.back() != obstacle)
+				{
+					orbited.push_back(obstacle);
+				}
+			}
+			EXPECT_LE(glm::length(p - previous), 1.0001f) << walk.name << ", turn " << turn;
+			EXPECT_EQ(world.registry->Get<Transform>(walker).position.y, RecordingIsland::HeightFor(p));
+			previous = p;
+		}
+		EXPECT_EQ(previous, goal) << walk.name;
+		EXPECT_EQ(runs, walk.runs) << walk.name;
+		ASSERT_TRUE(orbitStart.has_value()) << walk.name;
+		EXPECT_NEAR(orbitStart->x, walk.orbitStart.x, 1e-4f) << walk.name;
+		EXPECT_NEAR(orbitStart->y, walk.orbitStart.y, 1e-4f) << walk.name;
+		const std::vector<Entity> expectedOrbits =
+		    walk.handOver ? std::vector<Entity> { obstacles[1], obstacles[0] } : std::vector<Entity> { obstacles[0] };
+		EXPECT_EQ(orbited, expectedOrbits) << walk.name;
+	}
+}
+
+TEST(PathfindingSystem, TheTenMovementStatesAreNamed)
+{
+	PathfindingWorld world;
+	auto& registry = *world.registry;
+	const auto cw = MoveStateClockwise::Clockwise;
+	const auto ccw = MoveStateClockwise::CounterClockwise;
+	struct Case
+	{
+		std::function<void(Entity)> tag;
+		std::optional<MoveState> state;
+		std::string name;
+	};
+	const std::vector<Case> cases {
+		{ [&](Entity e) { registry.Emplace<MoveStateArrivedTag>(e, cw); }, MoveState::Arrived, "ARRIVED" },
+		{ [&](Entity e) { registry.Emplace<MoveStateFinalStepTag>(e); }, MoveState::FinalStep, "FINAL_STEP" },
+		{ [&](Entity e) { registry.Emplace<MoveStateStepThroughTag>(e, ccw); }, MoveState::StepThrough,
+		  "STEP_THROUGH" },
+		{ [&](Entity e) { registry.Emplace<MoveStateLinearTag>(e); }, MoveState::Linear, "LINEAR" },
+		{ [&](Entity e) { registry.Emplace<MoveStateLinearTag>(e, cw); }, MoveState::LinearCw, "LINEAR_CW" },
+		{ [&](Entity e) { registry.Emplace<MoveStateLinearTag>(e, ccw); }, MoveState::LinearCcw, "LINEAR_CCW" },
+		{ [&](Entity e) { registry.Emplace<MoveStateOrbitTag>(e, cw); }, MoveState::OrbitCw, "ORBIT_CW" },
+		{ [&](Entity e) { registry.Emplace<MoveStateOrbitTag>(e, ccw); }, MoveState::OrbitCcw, "ORBIT_CCW" },
+		{ [&](Entity e) { registry.Emplace<MoveStateExitCircleTag>(e, ccw); }, MoveState::ExitCircleCcw,
+		  "EXIT_CIRCLE_CCW" },
+		{ [&](Entity e) { registry.Emplace<MoveStateExitCircleTag>(e, cw); }, MoveState::ExitCircleCw,
+		  "EXIT_CIRCLE_CW" },
+		{ [&](Entity e) { registry.Emplace<MoveStateOrbitTag>(e); }, std::nullopt, "" },
+		{ [](Entity) {}, std::nullopt, "" },
+	};
+	for (std::size_t i = 0; i < cases.size(); ++i)
+	{
+		const Entity e = registry.Create();
+		cases[i].tag(e);
+		const auto state = GetMoveState(registry, e);
+		EXPECT_EQ(state, cases[i].state) << i;
+		if (state)
+		{
+			EXPECT_EQ(static_cast<std::size_t>(*state), i);
+			EXPECT_EQ(MoveStateName(*state), cases[i].name);
+		}
+	}
+}
+
+TEST(PathfindingSystem, ALevelBringsAFreshMapAndSystem)
+{
+	InitializeLevel("Data/Landscape/Land1.lnd");
+	const auto firstMap = Locator::ecsMap.get();
+	const auto firstSystem = Locator::pathfindingSystem.get();
+	ASSERT_NE(dynamic_cast<MapProduction*>(firstMap.get()), nullptr);
+	ASSERT_NE(dynamic_cast<PathfindingSystem*>(firstSystem.get()), nullptr);
+	EXPECT_TRUE(firstMap->GetFixedGridCell(MapCoordinates::Cell(0, 0)).empty());
+	InitializeLevel("Data/Landscape/Land2.lnd");
+	EXPECT_NE(Locator::ecsMap.get(), firstMap);
+	EXPECT_NE(Locator::pathfindingSystem.get(), firstSystem);
+	Locator::ecsMap.reset();
+	Locator::pathfindingSystem.reset();
+}
+
+} // namespace
+} // namespace velmorand::ecs::systems
