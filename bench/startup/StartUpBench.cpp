@@ -86,8 +86,10 @@ void Write(const fs::path& path, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> Read(const fs::path& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+	std::vector<uint8_t> bytes(fs::file_size(path));
+	std::ifstream(path, std::ios::binary)
+	    .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	return bytes;
 }
 
 struct Folder
@@ -299,6 +301,9 @@ void CountStartUp()
 	    });
 	Engine::Load();
 	rhi::setRecorder({});
+	auto& resources = Locator::resources.value();
+	std::printf("cached: %zu meshes, %zu textures, %zu animations, %zu sounds\n", resources.GetMeshes().Size(),
+	            resources.GetTextures().Size(), resources.GetAnimations().Size(), resources.GetSounds().Size());
 	Engine::Release();
 	for (const auto& file : TheFolder().files)
 	{
