@@ -1,8 +1,10 @@
 // y3dinspect: prints the sections of Y3D mesh files, and converts a Y3D mesh to a
 // glTF 2.0 scene and a glTF 2.0 scene to a Y3D mesh.
 
+#include "velmorand/FileInput.h"
 #include "velmorand/tools/HexDump.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 #include "velmorand/y3d/Y3DFile.h"
 
 #pragma GCC diagnostic push
@@ -26,6 +28,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -1026,11 +1029,15 @@ int ExtractFile(const Arguments::Extract& args)
 		AddBoneNodes(model, bones);
 	}
 
+	// Into memory first, so that what reaches the file is checked to the close.
 	tinygltf::TinyGLTF writer;
 	bool written = false;
 	try
 	{
-		written = writer.WriteGltfSceneToFile(&model, args.outFilename.string(), true, true, true, false);
+		std::ostringstream document;
+		written = writer.WriteGltfSceneToStream(&model, document, true, false) &&
+		          velmorand::tools::WriteOutputFile(args.outFilename, document.view()) ==
+		              velmorand::tools::OutputResult::Written;
 	}
 	catch (const std::exception&)
 	{
@@ -1052,6 +1059,22 @@ bool LoadImageWarning(tinygltf::Image*, const int, std::string*, std::string*, i
 {
 	std::fprintf(stderr, "Warn: GLTF Image Data function called but not implemented.\n");
 	return true;
+}
+
+// The loader reads the document and the buffers it names; a directory among them
+// would measure 2^63 - 1 bytes, and only a regular file is a file to read.
+bool ReadRegularFile(std::vector<unsigned char>* out, std::string* error, const std::string& path, void* user)
+{
+	std::error_code ignored;
+	if (std::filesystem::exists(path, ignored) && !velmorand::IsRegularFile(path))
+	{
+		if (error != nullptr)
+		{
+			*error += "Not a regular file : " + path + "\n";
+		}
+		return false;
+	}
+	return tinygltf::ReadWholeFile(out, error, path, user);
 }
 
 // Why a document cannot be converted; the text is printed after "Err: ".
@@ -1423,6 +1446,8 @@ int WriteFile(const Arguments::Write& args)
 	tinygltf::Model model;
 	tinygltf::TinyGLTF loader;
 	loader.SetImageLoader(LoadImageWarning, nullptr);
+	loader.SetFsCallbacks({ tinygltf::FileExists, tinygltf::ExpandFilePath, ReadRegularFile, tinygltf::WriteWholeFile,
+	                        nullptr });
 	std::string error;
 	std::string warning;
 	const bool loaded = loader.LoadASCIIFromFile(&model, &error, &warning, args.inFilename.string(),
