@@ -846,6 +846,22 @@ void AddBoneNodes(tinygltf::Model& model, std::span<const Y3DBone> bones)
 	}
 }
 
+// glTF takes only unit normals: a stored normal of another length is scaled to
+// one; false for one that cannot be (zero, or not finite).
+bool MakeUnitNormal(velmorand::y3d::Y3DVec3& normal)
+{
+	const double x = normal.x;
+	const double y = normal.y;
+	const double z = normal.z;
+	const double length = std::sqrt(x * x + y * y + z * z);
+	if (!(length > 0.0) || !std::isfinite(length))
+	{
+		return false;
+	}
+	normal = { static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length) };
+	return true;
+}
+
 int ExtractFile(const Arguments::Extract& args)
 {
 	if (args.inFilename.empty() || args.outFilename.empty())
@@ -871,7 +887,15 @@ int ExtractFile(const Arguments::Extract& args)
 	AddExtrasText(extras, "name", std::string(nameData.c_str()));
 	model.extras = tinygltf::Value(std::move(extras));
 
-	const auto& vertices = file->GetVertices();
+	// The exported vertices carry unit normals; a primitive with a normal that has
+	// no direction (a mesh converted from positions alone has only zeros) is
+	// exported without normals.
+	auto vertices = file->GetVertices();
+	std::vector<bool> hasNormal(vertices.size());
+	for (size_t v = 0; v < vertices.size(); ++v)
+	{
+		hasNormal[v] = MakeUnitNormal(vertices[v].normal);
+	}
 	const auto& indices = file->GetIndices();
 
 	tinygltf::Node root;
@@ -989,9 +1013,13 @@ int ExtractFile(const Arguments::Extract& args)
 			primitive.attributes["TEXCOORD_0"] =
 			    addAccessor("vertex texture coordinate accessor", VertexView, 32 * first + 12,
 			                TINYGLTF_COMPONENT_TYPE_FLOAT, vertexCount, TINYGLTF_TYPE_VEC2);
-			primitive.attributes["NORMAL"] =
-			    addAccessor("vertex normal accessor", VertexView, 32 * first + 20, TINYGLTF_COMPONENT_TYPE_FLOAT,
-			                vertexCount, TINYGLTF_TYPE_VEC3);
+			const auto normals = hasNormal.begin() + static_cast<std::ptrdiff_t>(first);
+			if (std::all_of(normals, normals + static_cast<std::ptrdiff_t>(vertexCount), [](bool b) { return b; }))
+			{
+				primitive.attributes["NORMAL"] =
+				    addAccessor("vertex normal accessor", VertexView, 32 * first + 20, TINYGLTF_COMPONENT_TYPE_FLOAT,
+				                vertexCount, TINYGLTF_TYPE_VEC3);
+			}
 			primitive.indices = addAccessor("index accessor", indexView, 2 * firstIndex,
 			                                TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, indexCount, TINYGLTF_TYPE_SCALAR);
 			primitive.mode = TINYGLTF_MODE_TRIANGLES;
