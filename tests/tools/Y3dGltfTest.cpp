@@ -577,6 +577,49 @@ TEST(Y3dGltfRoundTrip, GltfToY3DToGltfKeepsVerticesIndicesAndBones)
 	}
 }
 
+// Meshes whose stored normals glTF does not take: all zero (a mesh written from
+// positions alone), and of lengths other than one.
+Y3DSpec ZeroNormals()
+{
+	auto quad = Quad(0);
+	for (auto& v : quad.vertices)
+	{
+		v.normal = { 0, 0, 0 };
+	}
+	Y3DSubmeshSpec submesh;
+	submesh.primitives = { quad };
+	Y3DSpec spec;
+	spec.submeshes = { submesh };
+	return spec;
+}
+
+Y3DSpec NonUnitNormals()
+{
+	auto quad = Quad(0);
+	quad.vertices[0].normal = { 0, 0, 2 };
+	quad.vertices[1].normal = { 3, 4, 0 };
+	quad.vertices[2].normal = { 0, -0.5f, 0 };
+	Y3DSubmeshSpec submesh;
+	submesh.primitives = { quad };
+	Y3DSpec spec;
+	spec.submeshes = { submesh };
+	return spec;
+}
+
+TEST(Y3dGltfExtract, NormalsAreUnitOrLeftOut)
+{
+	Dir d;
+	const auto zero = Extract(d, d.Y3d("zero.y3d", ZeroNormals()));
+	const auto& primitive = zero.doc["meshes"][0]["primitives"][0];
+	EXPECT_TRUE(primitive["attributes"].contains("POSITION"));
+	EXPECT_TRUE(primitive["attributes"].contains("TEXCOORD_0"));
+	EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
+
+	const auto scaled = Extract(d, d.Y3d("scaled.y3d", NonUnitNormals()));
+	const int normal = scaled.doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"];
+	EXPECT_EQ(scaled.Floats(normal), (std::vector<float> { 0, 0, 1, 0.6f, 0.8f, 0, 0, -1, 0, 0, 0, 1 }));
+}
+
 TEST(Y3dGltfValidator, ExtractedScenesPassTheKhronosValidator)
 {
 	Dir d;
@@ -597,4 +640,12 @@ TEST(Y3dGltfValidator, ExtractedScenesPassTheKhronosValidator)
 	ASSERT_EQ(Y3d({ "extract", "-i", d.Y3d("sample.y3d", spec), "-o", out }).exitCode, 0);
 	const auto sample = ValidateGltf(out);
 	EXPECT_TRUE(sample.valid) << sample.report;
+
+	for (const auto& [name, mesh] : { std::pair { "zero", ZeroNormals() }, std::pair { "scaled", NonUnitNormals() } })
+	{
+		const auto gltf = d.Path(std::string(name) + ".gltf");
+		ASSERT_EQ(Y3d({ "extract", "-i", d.Y3d(std::string(name) + ".y3d", mesh), "-o", gltf }).exitCode, 0);
+		const auto normals = ValidateGltf(gltf);
+		EXPECT_TRUE(normals.valid) << name << ": " << normals.report;
+	}
 }

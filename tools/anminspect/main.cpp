@@ -166,7 +166,12 @@ int WriteFile(const Arguments::Write& args)
 	std::memcpy(header.name.data(), "TODO", 4);
 	header.frameCount = 0;
 	header.animation_duration = 0;
-	return file.Write(args.outFilename) ? 1 : 0;
+	if (file.Write(args.outFilename))
+	{
+		std::fprintf(stderr, "Could not write %s\n", args.outFilename.string().c_str());
+		return 1;
+	}
+	return 0;
 }
 
 } // namespace

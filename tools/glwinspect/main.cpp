@@ -1,6 +1,7 @@
 // glwinspect: lists and prints the glows of GLW files, and converts a GLW file to
 // a JSON document and back.
 
+#include "velmorand/FileInput.h"
 #include "velmorand/glw/GLWFile.h"
 #include "velmorand/tools/Options.h"
 
@@ -275,8 +276,8 @@ int WriteFile(const Arguments::Write& args)
 	{
 		return 1;
 	}
-	std::ifstream stream(args.inFilename);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!velmorand::OpenRegularFile(stream, args.inFilename, std::ios::in))
 	{
 		return 1;
 	}
@@ -295,7 +296,12 @@ int WriteFile(const Arguments::Write& args)
 		std::fprintf(stderr, "Err: %s\n", e.what());
 		return 1;
 	}
-	return file.Write(args.outFilename) == GLWResult::Success ? 0 : 1;
+	if (file.Write(args.outFilename) != GLWResult::Success)
+	{
+		std::fprintf(stderr, "Err: could not write %s\n", args.outFilename.string().c_str());
+		return 1;
+	}
+	return 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // lndinspect: prints the sections of LND landscape files, and builds a new LND file
 // from raw material, noise and bump textures and a list of height points.
 
+#include "velmorand/FileInput.h"
 #include "velmorand/lnd/LNDFile.h"
 #include "velmorand/tools/HexDump.h"
 #include "velmorand/tools/Options.h"
@@ -397,8 +398,8 @@ std::string Quoted(const std::filesystem::path& path)
 // Reads an input texture that must be exactly `size` bytes, or says why not.
 std::optional<std::vector<uint8_t>> ReadInputTexture(const std::filesystem::path& path, size_t size, const char* kind)
 {
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream.is_open())
+	std::ifstream stream;
+	if (!velmorand::OpenRegularFile(stream, path))
 	{
 		std::fprintf(stderr, "Could not open %s\n", Quoted(path).c_str());
 		return std::nullopt;
@@ -525,7 +526,12 @@ int WriteFile(const Arguments::Write& args)
 	}
 	file->AddBlock(white);
 
-	return file->Write(args.outFilename) == LNDResult::Success ? 0 : 1;
+	if (file->Write(args.outFilename) != LNDResult::Success)
+	{
+		std::fprintf(stderr, "Could not write %s\n", Quoted(args.outFilename).c_str());
+		return 1;
+	}
+	return 0;
 }
 
 } // namespace

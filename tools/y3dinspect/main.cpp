@@ -1,8 +1,10 @@
 // y3dinspect: prints the sections of Y3D mesh files, and converts a Y3D mesh to a
 // glTF 2.0 scene and a glTF 2.0 scene to a Y3D mesh.
 
+#include "velmorand/FileInput.h"
 #include "velmorand/tools/HexDump.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 #include "velmorand/y3d/Y3DFile.h"
 
 #pragma GCC diagnostic push
@@ -26,6 +28,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -843,6 +846,22 @@ void AddBoneNodes(tinygltf::Model& model, std::span<const Y3DBone> bones)
 	}
 }
 
+// glTF takes only unit normals: a stored normal of another length is scaled to
+// one; false for one that cannot be (zero, or not finite).
+bool MakeUnitNormal(velmorand::y3d::Y3DVec3& normal)
+{
+	const double x = normal.x;
+	const double y = normal.y;
+	const double z = normal.z;
+	const double length = std::sqrt(x * x + y * y + z * z);
+	if (!(length > 0.0) || !std::isfinite(length))
+	{
+		return false;
+	}
+	normal = { static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length) };
+	return true;
+}
+
 int ExtractFile(const Arguments::Extract& args)
 {
 	if (args.inFilename.empty() || args.outFilename.empty())
@@ -868,7 +887,15 @@ int ExtractFile(const Arguments::Extract& args)
 	AddExtrasText(extras, "name", std::string(nameData.c_str()));
 	model.extras = tinygltf::Value(std::move(extras));
 
-	const auto& vertices = file->GetVertices();
+	// The exported vertices carry unit normals; a primitive with a normal that has
+	// no direction (a mesh converted from positions alone has only zeros) is
+	// exported without normals.
+	auto vertices = file->GetVertices();
+	std::vector<bool> hasNormal(vertices.size());
+	for (size_t v = 0; v < vertices.size(); ++v)
+	{
+		hasNormal[v] = MakeUnitNormal(vertices[v].normal);
+	}
 	const auto& indices = file->GetIndices();
 
 	tinygltf::Node root;
@@ -986,9 +1013,13 @@ int ExtractFile(const Arguments::Extract& args)
 			primitive.attributes["TEXCOORD_0"] =
 			    addAccessor("vertex texture coordinate accessor", VertexView, 32 * first + 12,
 			                TINYGLTF_COMPONENT_TYPE_FLOAT, vertexCount, TINYGLTF_TYPE_VEC2);
-			primitive.attributes["NORMAL"] =
-			    addAccessor("vertex normal accessor", VertexView, 32 * first + 20, TINYGLTF_COMPONENT_TYPE_FLOAT,
-			                vertexCount, TINYGLTF_TYPE_VEC3);
+			const auto normals = hasNormal.begin() + static_cast<std::ptrdiff_t>(first);
+			if (std::all_of(normals, normals + static_cast<std::ptrdiff_t>(vertexCount), [](bool b) { return b; }))
+			{
+				primitive.attributes["NORMAL"] =
+				    addAccessor("vertex normal accessor", VertexView, 32 * first + 20, TINYGLTF_COMPONENT_TYPE_FLOAT,
+				                vertexCount, TINYGLTF_TYPE_VEC3);
+			}
 			primitive.indices = addAccessor("index accessor", indexView, 2 * firstIndex,
 			                                TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, indexCount, TINYGLTF_TYPE_SCALAR);
 			primitive.mode = TINYGLTF_MODE_TRIANGLES;
@@ -1026,11 +1057,15 @@ int ExtractFile(const Arguments::Extract& args)
 		AddBoneNodes(model, bones);
 	}
 
+	// Into memory first, so that what reaches the file is checked to the close.
 	tinygltf::TinyGLTF writer;
 	bool written = false;
 	try
 	{
-		written = writer.WriteGltfSceneToFile(&model, args.outFilename.string(), true, true, true, false);
+		std::ostringstream document;
+		written = writer.WriteGltfSceneToStream(&model, document, true, false) &&
+		          velmorand::tools::WriteOutputFile(args.outFilename, document.view()) ==
+		              velmorand::tools::OutputResult::Written;
 	}
 	catch (const std::exception&)
 	{
@@ -1052,6 +1087,22 @@ bool LoadImageWarning(tinygltf::Image*, const int, std::string*, std::string*, i
 {
 	std::fprintf(stderr, "Warn: GLTF Image Data function called but not implemented.\n");
 	return true;
+}
+
+// The loader reads the document and the buffers it names; a directory among them
+// would measure 2^63 - 1 bytes, and only a regular file is a file to read.
+bool ReadRegularFile(std::vector<unsigned char>* out, std::string* error, const std::string& path, void* user)
+{
+	std::error_code ignored;
+	if (std::filesystem::exists(path, ignored) && !velmorand::IsRegularFile(path))
+	{
+		if (error != nullptr)
+		{
+			*error += "Not a regular file : " + path + "\n";
+		}
+		return false;
+	}
+	return tinygltf::ReadWholeFile(out, error, path, user);
 }
 
 // Why a document cannot be converted; the text is printed after "Err: ".
@@ -1423,6 +1474,8 @@ int WriteFile(const Arguments::Write& args)
 	tinygltf::Model model;
 	tinygltf::TinyGLTF loader;
 	loader.SetImageLoader(LoadImageWarning, nullptr);
+	loader.SetFsCallbacks({ tinygltf::FileExists, tinygltf::ExpandFilePath, ReadRegularFile, tinygltf::WriteWholeFile,
+	                        nullptr });
 	std::string error;
 	std::string warning;
 	const bool loaded = loader.LoadASCIIFromFile(&model, &error, &warning, args.inFilename.string(),

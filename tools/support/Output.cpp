@@ -1,0 +1,20 @@
+#include "velmorand/tools/Output.h"
+
+#include <fstream>
+
+namespace velmorand::tools
+{
+
+OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes)
+{
+	std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+	if (!stream.is_open())
+	{
+		return OutputResult::NotOpened;
+	}
+	stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	stream.close();
+	return stream.fail() ? OutputResult::NotWritten : OutputResult::Written;
+}
+
+} // namespace velmorand::tools
