@@ -1,5 +1,10 @@
 #include "PathfindingWorld.h"
 
+#include "FileSystem/DefaultFileSystem.h"
+#include "Graphics/RendererInterface.h"
+#include "fixtures/IslandBuilder.h"
+#include "fixtures/TestSupport.h"
+
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -399,17 +404,33 @@ TEST(PathfindingSystem, TheTenMovementStatesAreNamed)
 
 TEST(PathfindingSystem, ALevelBringsAFreshMapAndSystem)
 {
-	InitializeLevel("Data/Landscape/Land1.lnd");
+	// A level needs its landscape: a one-block island on the Noop layer.
+	testing::TempDir dir;
+	const auto landscape = dir.Path() / "land.lnd";
+	testing::WriteIsland(landscape, { .blocks = { testing::MakeIslandBlock(0, 0) },
+	                                  .countries = { testing::MakeIslandCountry() } });
+	auto renderer = graphics::RendererInterface::Create(rhi::RendererType::Noop, false);
+	ASSERT_NE(renderer, nullptr);
+	Locator::fileSystem.emplace<filesystem::DefaultFileSystem>();
+
+	InitializeLevel(landscape);
 	const auto firstMap = Locator::ecsMap.get();
 	const auto firstSystem = Locator::pathfindingSystem.get();
 	ASSERT_NE(dynamic_cast<MapProduction*>(firstMap.get()), nullptr);
 	ASSERT_NE(dynamic_cast<PathfindingSystem*>(firstSystem.get()), nullptr);
 	EXPECT_TRUE(firstMap->GetFixedGridCell(MapCoordinates::Cell(0, 0)).empty());
-	InitializeLevel("Data/Landscape/Land2.lnd");
+	InitializeLevel(landscape);
 	EXPECT_NE(Locator::ecsMap.get(), firstMap);
 	EXPECT_NE(Locator::pathfindingSystem.get(), firstSystem);
 	Locator::ecsMap.reset();
+	Locator::dynamicsSystem.reset();
+	Locator::livingActionSystem.reset();
+	Locator::townSystem.reset();
 	Locator::pathfindingSystem.reset();
+	Locator::cameraBookmarkSystem.reset();
+	Locator::landIsland.reset();
+	Locator::fileSystem.reset();
+	renderer.reset();
 }
 
 } // namespace
