@@ -1,7 +1,8 @@
 // samplegame GAME_DIR [INFO_IMAGE]: writes the folders and files start-up needs
 // into a game folder: the mesh and animation packs with one small mesh, the fixed
-// meshes and animation, and info.dat around the given object-information image
-// (zeros when none is given). Nothing of the original game is used.
+// meshes and animation, the sky's dome and nine images, the bookmark and glow
+// textures, and info.dat around the given object-information image (zeros when
+// none is given). Nothing of the original game is used.
 
 #include <array>
 #include <cstdint>
@@ -101,6 +102,20 @@ bool WriteTriangleMesh(const fs::path& path)
 	mesh.AddIndices(indices);
 	return mesh.Write(path) == y3d::Y3DResult::Success;
 }
+// A 16-bit sky image: a 16-byte header with the width at byte 4 and the height at
+// byte 8, then the texels, here all one shade.
+Bytes Image555(uint32_t width, uint32_t height, uint16_t texel)
+{
+	Bytes out(16, 0);
+	std::memcpy(out.data() + 4, &width, sizeof(width));
+	std::memcpy(out.data() + 8, &height, sizeof(height));
+	for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+	{
+		out.push_back(static_cast<uint8_t>(texel));
+		out.push_back(static_cast<uint8_t>(texel >> 8));
+	}
+	return out;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,17 +127,27 @@ int main(int argc, char** argv)
 	}
 	const fs::path game = argv[1];
 	for (const char* folder : { "Data/Citadel/OutsideMeshes", "Data/Citadel/engine", "Data/CreatureMesh", "Data/Misc",
-	                            "Data/Textures", "Scripts/Playgrounds", "Audio" })
+	                            "Data/Textures", "Data/WeatherSystem", "Scripts/Playgrounds", "Audio" })
 	{
 		fs::create_directories(game / folder);
 	}
 
 	bool ok = true;
 	for (const char* file : { "Data/CreatureMesh/Hand_Boned_Base2.y3d", "Data/Misc/coffre.y3d", "Data/cone.y3d",
-	                          "Data/marker.y3d", "Data/river.y3d", "Data/river2.y3d", "Data/metre_sphere.y3d" })
+	                          "Data/marker.y3d", "Data/river.y3d", "Data/river2.y3d", "Data/metre_sphere.y3d",
+	                          "Data/WeatherSystem/sky.y3d" })
 	{
 		ok = WriteTriangleMesh(game / file) && ok;
 	}
+	uint16_t shade = 1;
+	for (const char* name : { "sky_evil_night", "sky_evil_dusk", "sky_evil_day", "Sky_Ntrl_Night", "Sky_Ntrl_Dusk",
+	                          "Sky_Ntrl_Day", "sky_good_night", "sky_good_dusk", "sky_good_day" })
+	{
+		ok = WriteFile(game / "Data/WeatherSystem" / (std::string(name) + ".555"), Image555(256, 256, shade++)) && ok;
+	}
+	// The bookmark markers' and the temple glows' raw textures: 256 x 256 RGB8.
+	ok = WriteFile(game / "Data/Textures/misc0a.raw", Bytes(256 * 256 * 3, 0x40)) && ok;
+	ok = WriteFile(game / "Data/Textures/ATMOS.raw", Bytes(256 * 256 * 3, 0xC0)) && ok;
 	// An animation without keyframes: its header alone.
 	anm::ANMFile animation;
 	std::memcpy(animation.GetHeader().name.data(), "coffre", 6);

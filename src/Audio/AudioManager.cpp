@@ -143,12 +143,8 @@ void AudioManager::Update()
 {
 	if (Locator::camera)
 	{
-		// The listener takes the view's axes turned back to world axes: the second
-		// and third columns of the transposed view rotation. The camera does not
-		// report a velocity yet, so the listener stands still.
 		const auto& camera = Locator::camera.value();
-		const glm::mat3 rotation = glm::transpose(glm::mat3(camera.GetViewMatrix()));
-		_player->UpdateListenerState(camera.GetOrigin(), glm::vec3(0.0f), rotation[2], rotation[1]);
+		_player->UpdateListenerState(camera.GetOrigin(), camera.GetVelocity(), camera.GetForward(), camera.GetUp());
 	}
 	auto* registry = FindRegistry();
 	if (registry == nullptr)

@@ -53,7 +53,9 @@ protected:
 	void SetUp() override
 	{
 		EnsureLoggers();
-		Locator::camera.emplace(glm::vec3(0.0f, 0.0f, 1.0f)).SetOrigin(glm::vec3(0.0f));
+		// A listener at the origin facing -z and up +y, OpenAL's own orientation,
+		// so the x and z exchange of positions decides left and right.
+		Locator::camera.emplace(glm::vec3(0.0f, 0.0f, -1.0f)).SetOrigin(glm::vec3(0.0f));
 		Locator::ecsRegistry.emplace();
 		Locator::resources.emplace<resources::Resources>();
 		pack::AudioSampleHeader header {};

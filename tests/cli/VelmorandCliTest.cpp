@@ -17,7 +17,6 @@ using velmorand::testing::RunProgram;
 using velmorand::testing::RunResult;
 using velmorand::testing::TempDir;
 using velmorand::testing::WriteText;
-using velmorand::testing::WriteWeatherSystem;
 namespace fs = std::filesystem;
 
 namespace
@@ -53,10 +52,8 @@ protected:
 		fs::create_directories(game / "Scripts/Quests");
 		WriteText(game / "Scripts/Land1.txt", "");
 		WriteText(game / "Scripts/Quests/challenge.chl", "");
-		// The packs, fixed meshes and info.dat start-up requires.
+		// The packs, fixed meshes, sky and info.dat start-up requires.
 		EXPECT_EQ(RunProgram(ProgramPath("samplegame"), { game.string() }).exitCode, 0);
-		WriteWeatherSystem(game);
-		velmorand::testing::WriteSceneryTextures(game);
 		return game;
 	}
 

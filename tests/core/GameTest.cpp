@@ -96,10 +96,8 @@ protected:
 		fs::create_directories(_dir / "game/Scripts/Quests");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Land1.txt", "");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
-		// The packs, fixed meshes and info.dat start-up requires.
+		// The packs, fixed meshes, sky and info.dat start-up requires.
 		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { (_dir / "game").string() }).exitCode, 0);
-		velmorand::testing::WriteWeatherSystem(_dir / "game");
-		velmorand::testing::WriteSceneryTextures(_dir / "game");
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;
