@@ -4,6 +4,7 @@
 #include "Audio/AudioManagerNoOp.h"
 #include "Audio/AudioPlayer.h"
 #include "Locator.h"
+#include "fixtures/Bitmap555Builder.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
 
@@ -55,6 +56,9 @@ TEST(AudioNoDeviceTest, TheGameRunsWithoutSound)
 	std::filesystem::create_directories(game / "Scripts/Quests");
 	WriteText(game / "Scripts/Land1.txt", "");
 	WriteText(game / "Scripts/Quests/challenge.chl", "");
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { game.string() }).exitCode, 0);
+	velmorand::testing::WriteWeatherSystem(game);
+	velmorand::testing::WriteSceneryTextures(game);
 	RunOptions options;
 	options.workingDirectory = dir.Path();
 	options.setEnv["ALSOFT_DRIVERS"] = "nonexistent";
