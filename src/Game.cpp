@@ -4,13 +4,18 @@
 #include "3D/OceanInterface.h"
 #include "3D/SkyInterface.h"
 #include "3D/UnloadedIsland.h"
+#include "3D/TempleInteriorInterface.h"
 #include "Audio/AudioManagerInterface.h"
+#include "CVScriptX/Script.h"
 #include "CHLApi/CHLApi.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
 #include "Common/Profiler.h"
+#include "Common/StringUtils.h"
 #include "Debug/DebugGuiInterface.h"
+#include "ECS/Archetypes/FootpathArchetype.h"
+#include "ECS/Archetypes/PlayerArchetype.h"
 #include "ECS/Components/CameraBookmark.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/MapInterface.h"
@@ -20,6 +25,7 @@
 #include "ECS/Systems/HandSystemInterface.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
+#include "ECS/Systems/PlayerSystemInterface.h"
 #include "ECS/Systems/RenderingSystemInterface.h"
 #include "EngineConfig.h"
 #include "FileSystem/FileSystemInterface.h"
@@ -338,19 +344,63 @@ bool Game::LoadMap(const std::filesystem::path& path)
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not find script {}", path.string());
 		return false;
 	}
+	const auto bytes = fileSystem.ReadAll(path);
+	const std::string source(bytes.begin(), bytes.end());
+
 	// The old level's sounds stop before its entities go: a source left behind
 	// without its emitter could never be stopped.
 	if (Locator::audioManager)
 	{
 		Locator::audioManager.value().Stop();
 	}
-	// Reading and running the level's feature script, the hands and the footpaths
-	// join here with the level loader.
+	// The temple interior hides the island and holds the camera: the new level is to
+	// be seen from outside.
+	if (Locator::templeInterior && Locator::templeInterior.value().Active())
+	{
+		Locator::templeInterior.value().Deactivate();
+	}
+
+	Locator::ecsRegistry.value().Reset();
+	Locator::handSystem.value().Initialize();
 
 	auto& config = Locator::engineConfig.value();
 	const float aspect = Locator::windowing ? Locator::windowing.value().GetAspectRatio() : 1.0f;
 	Locator::camera.value().SetProjectionMatrixPerspective(config.cameraXFov, aspect, config.cameraNearClip,
 	                                                       config.cameraFarClip);
+
+	{
+		// Only the level's own script may replace the level services.
+		struct LoadingScope
+		{
+			bool& flag;
+			explicit LoadingScope(bool& f) : flag(f) { flag = true; }
+			~LoadingScope() { flag = false; }
+			LoadingScope(const LoadingScope&) = delete;
+			LoadingScope& operator=(const LoadingScope&) = delete;
+		} scope(_loadingLevel);
+		_levelLoadedLandscape = false;
+		cvscriptx::Script script;
+		script.Load(source);
+	}
+
+	// The footpaths go by the level's name, whatever landscape it loaded.
+	const auto footpathName = fmt::format("{}.fot", ToLower(path.stem().string()));
+	const auto footpathPath = fileSystem.GetLandscapePath(false) / footpathName;
+	if (fileSystem.Exists(footpathPath))
+	{
+		ecs::archetypes::FootpathArchetype::CreateFromFile(footpathPath);
+	}
+	else
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}",
+		                   path.string(), footpathPath.string());
+	}
+
+	// Every level's bodies, also those of a level loaded while the game runs.
+	if (Locator::dynamicsSystem)
+	{
+		Locator::dynamicsSystem.value().RegisterRigidBodies();
+	}
 
 	_lastGameTurnTime = std::chrono::steady_clock::now();
 	_lastGameTurnDuration = std::chrono::nanoseconds::zero();
@@ -360,11 +410,17 @@ bool Game::LoadMap(const std::filesystem::path& path)
 	return true;
 }
 
-void Game::LoadLandscape(const std::filesystem::path&)
+void Game::LoadLandscape(const std::filesystem::path& path)
 {
-	// Creating the level services and the island from the landscape file lands with
-	// the landscape island.
-	throw std::runtime_error("Loading a landscape is not supported yet");
+	const auto resolved = Locator::fileSystem.value().FindPath(NormalizeDataPath(path));
+	InitializeLevel(resolved);
+
+	auto& players = Locator::playerSystem.value();
+	players.AddPlayer(ecs::archetypes::PlayerArchetype::Create(0));
+	Locator::cameraBookmarkSystem.value().Initialize();
+	Locator::dynamicsSystem.value().RegisterIslandRigidBodies(Locator::landIsland.value());
+	players.RebuildPlayerList();
+	_levelLoadedLandscape = true;
 }
 
 bool Game::Run()
@@ -373,9 +429,10 @@ bool Game::Run()
 	{
 		return false;
 	}
-	if (Locator::dynamicsSystem)
+	// The loop then runs on without island, physics or level services.
+	if (!_levelLoadedLandscape)
 	{
-		Locator::dynamicsSystem.value().RegisterRigidBodies();
+		SPDLOG_LOGGER_WARN(Log("game"), "The level {} loads no landscape", _startLevel.string());
 	}
 
 	auto& fileSystem = Locator::fileSystem.value();

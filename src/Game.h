@@ -60,9 +60,14 @@ public:
 	// The game's own handling of one SDL event; false when the program is to stop.
 	bool ProcessEvents(const SDL_Event& event);
 
-	// False when the level file cannot be found.
+	// False when the level file cannot be found. Errors of the level's script, its
+	// landscape or its footpath file leave as exceptions, with the world part-built.
 	bool LoadMap(const std::filesystem::path& path);
+	// The level services, player 0, the bookmarks and the island's bodies for a
+	// landscape as the level names it. Only while LoadMap runs the level's script.
 	void LoadLandscape(const std::filesystem::path& path);
+	// True while LoadMap runs a level's script.
+	[[nodiscard]] bool IsLoadingLevel() const { return _loadingLevel; }
 
 	// A screenshot of the current frame, taken instead of the GUI draw.
 	void RequestScreenshot(const std::filesystem::path& path);
@@ -103,6 +108,8 @@ private:
 	bool _leftButtonHeld = false;
 	bool _middleButtonHeld = false;
 	std::optional<ScreenshotRequest> _requestScreenshot;
+	bool _loadingLevel = false;
+	bool _levelLoadedLandscape = false;
 };
 
 } // namespace velmorand

@@ -1,10 +1,34 @@
 #include "FeatureScriptCommands.h"
 
+#include "Camera/Camera.h"
+#include "ECS/Archetypes/ArchetypeUtils.h"
+#include "ECS/Archetypes/CreatureArchetype.h"
+#include "ECS/Archetypes/ObjectArchetypes.h"
+#include "ECS/Archetypes/PlayerArchetype.h"
+#include "ECS/Archetypes/SettlementArchetypes.h"
+#include "ECS/Archetypes/VillagerArchetype.h"
+#include "ECS/Components/Footpath.h"
+#include "ECS/Components/Stream.h"
+#include "ECS/Components/Town.h"
+#include "ECS/Registry.h"
+#include "FileSystem/FileSystemInterface.h"
+#include "Game.h"
+#include "Locator.h"
+#include "Parsers/InfoLookups.h"
+#include "Resources/ResourcesInterface.h"
 #include "ScriptingBindingUtils.h"
+#include "Utils.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <fmt/format.h>
 #include <glm/gtx/string_cast.hpp>
+#include <glm/mat4x4.hpp>
 #include <spdlog/spdlog.h>
+#include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace velmorand::cvscriptx
 {
@@ -18,6 +42,35 @@ constexpr std::string_view SourceFileName(std::string_view path)
 	return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Integer angles are milliradians, integer scales thousandths.
+float Milli(int32_t value)
+{
+	return static_cast<float>(value) * 0.001f;
+}
+
+// The entity a level script gave this id; the message names the command and the id.
+registry::Entity FindById(const std::unordered_map<int32_t, registry::Entity>& map, int32_t id,
+                          std::string_view command, std::string_view what)
+{
+	const auto it = map.find(id);
+	if (it == map.end())
+	{
+		throw std::out_of_range(fmt::format("{}: no {} {}", command, what, id));
+	}
+	return it->second;
+}
+
+constexpr int32_t k_DeadTreeType = 22;
+constexpr int32_t k_BonfireType = 8;
+constexpr int32_t k_StreetLightType = 7;
+constexpr float k_CreatureAngle = 3.1415927f;
+constexpr float k_CreatureScale = 0.3f;
+// The start camera looks at its point from this far, raised by the pitch and
+// turned by the yaw about the vertical.
+constexpr float k_CameraDistance = 120.0f;
+constexpr uint32_t k_CameraPitchBits = 0x3E65C8C7; // 0.22439872 rad
+constexpr uint32_t k_CameraYawBits = 0x402FF0BB;   // 2.749068 rad
+
 } // namespace
 
 // Commands the game accepts but does not carry out: they say so on every call.
@@ -29,16 +82,6 @@ constexpr std::string_view SourceFileName(std::string_view path)
 		{                                                                                                              \
 			SPDLOG_LOGGER_ERROR(logger, "CVScriptX: {}:{}: Function {}(" ARGUMENTS ") not implemented.",               \
 			                    SourceFileName(__FILE__), __LINE__, __func__, __VA_ARGS__);                            \
-		}                                                                                                              \
-	} while (false)
-
-// Commands that build the level; their work comes with the level-building handlers.
-#define CVSCRIPTX_NOT_BUILT_YET()                                                                                      \
-	do                                                                                                                 \
-	{                                                                                                                  \
-		if (auto logger = spdlog::get("scripting"))                                                                    \
-		{                                                                                                              \
-			SPDLOG_LOGGER_WARN(logger, "CVScriptX: Function {} is not built yet.", __func__);                          \
 		}                                                                                                              \
 	} while (false)
 
@@ -175,16 +218,24 @@ void FeatureScriptCommands::CreatePath(int32_t param1, int32_t param2, int32_t p
 	CVSCRIPTX_NOT_IMPLEMENTED("{}, {}, {}, {}", param1, param2, param3, param4);
 }
 
-void FeatureScriptCommands::CreateTown(int32_t /*townId*/, const glm::vec3& /*position*/,
-                                       const std::string& /*playerOwner*/, int32_t /*notUsed*/,
-                                       const std::string& /*tribeType*/)
+void FeatureScriptCommands::CreateTown(int32_t townId, const glm::vec3& position, const std::string& playerOwner,
+                                       int32_t /*notUsed*/, const std::string& tribeType)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	const auto tribe = k_TribeLookup.find(tribeType);
+	if (tribe == k_TribeLookup.end())
+	{
+		throw std::runtime_error("Could not recognize village tribe");
+	}
+	const uint8_t player = FindPlayerNumber(playerOwner);
+	ecs::archetypes::TownArchetype::Create(townId, position, player, tribe->second);
 }
 
-void FeatureScriptCommands::SetTownBelief(int32_t /*townId*/, const std::string& /*playerOwner*/, float /*belief*/)
+void FeatureScriptCommands::SetTownBelief(int32_t townId, const std::string& playerOwner, float belief)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	auto& registry = Locator::ecsRegistry.value();
+	const auto town = FindById(registry.Context().towns, townId, "SET_TOWN_BELIEF", "town");
+	// The first belief given for a player stays.
+	registry.Get<ecs::components::Town>(town).beliefs.try_emplace(playerOwner, belief);
 }
 
 void FeatureScriptCommands::SetTownBeliefCap(int32_t townId, const std::string& playerOwner, float belief)
@@ -202,11 +253,12 @@ void FeatureScriptCommands::SetTownCongregationPos(int32_t townId, const glm::ve
 	CVSCRIPTX_NOT_IMPLEMENTED("{}, {}", townId, glm::to_string(position));
 }
 
-void FeatureScriptCommands::CreateAbode(int32_t /*townId*/, const glm::vec3& /*position*/,
-                                        const std::string& /*abodeInfo*/, int32_t /*rotation*/, int32_t /*size*/,
-                                        int32_t /*foodAmount*/, int32_t /*woodAmount*/)
+void FeatureScriptCommands::CreateAbode(int32_t townId, const glm::vec3& position, const std::string& abodeInfo,
+                                        int32_t rotation, int32_t size, int32_t foodAmount, int32_t woodAmount)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::AbodeArchetype::Create(static_cast<uint32_t>(townId), position, FindAbodeInfo(abodeInfo),
+	                                        Milli(rotation), Milli(size), static_cast<uint32_t>(foodAmount),
+	                                        static_cast<uint32_t>(woodAmount));
 }
 
 void FeatureScriptCommands::CreatePlannedAbode(int32_t townId, const glm::vec3& position, const std::string& abodeInfo,
@@ -216,11 +268,11 @@ void FeatureScriptCommands::CreatePlannedAbode(int32_t townId, const glm::vec3& 
 	                          foodAmount, woodAmount);
 }
 
-void FeatureScriptCommands::CreateTownCentre(int32_t /*townId*/, const glm::vec3& /*position*/,
-                                             const std::string& /*abodeInfo*/, int32_t /*rotation*/, int32_t /*size*/,
-                                             int32_t /*notUsed*/)
+void FeatureScriptCommands::CreateTownCentre(int32_t townId, const glm::vec3& position, const std::string& abodeInfo,
+                                             int32_t rotation, int32_t size, int32_t /*notUsed*/)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::AbodeArchetype::Create(static_cast<uint32_t>(townId), position, FindAbodeInfo(abodeInfo),
+	                                        Milli(rotation), Milli(size), 0, 0);
 }
 
 void FeatureScriptCommands::CreateTownSpell(int32_t townId, const std::string& spellName)
@@ -270,83 +322,88 @@ void FeatureScriptCommands::CreateSpecialTownVillager(int32_t townId, const glm:
 	CVSCRIPTX_NOT_IMPLEMENTED("{}, {}, {}, {}", townId, glm::to_string(position), villagerType, age);
 }
 
-void FeatureScriptCommands::CreateVillagerPos(const glm::vec3& /*townPosition*/, const glm::vec3& /*position*/,
-                                              const std::string& /*villagerType*/, int32_t /*age*/)
+void FeatureScriptCommands::CreateVillagerPos(const glm::vec3& townPosition, const glm::vec3& position,
+                                              const std::string& villagerType, int32_t age)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	const auto [number, tribe] = FindTribeAndVillagerNumber(villagerType);
+	ecs::archetypes::VillagerArchetype::Create(townPosition, position, FindVillagerInfo(tribe, number), age);
 }
 
-void FeatureScriptCommands::CreateCitadel(const glm::vec3& /*position*/, int32_t /*notUsed*/,
-                                          const std::string& /*playerOwner*/, int32_t /*angle*/, int32_t /*scale*/)
+void FeatureScriptCommands::CreateCitadel(const glm::vec3& position, int32_t /*notUsed*/, const std::string& playerOwner,
+                                          int32_t angle, int32_t scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	const float s = Milli(scale);
+	const uint8_t player = FindPlayerNumber(playerOwner);
+	ecs::archetypes::TempleArchetype::Create(position, player, glm::mat4(ecs::archetypes::Yaw(Milli(angle))),
+	                                         glm::vec3(s));
 }
 
-void FeatureScriptCommands::CreatePlannedCitadel(int32_t /*planId*/, const glm::vec3& /*position*/, int32_t /*notUsed*/,
-                                                 const std::string& /*playerOwner*/, int32_t /*angle*/,
-                                                 int32_t /*scale*/)
+void FeatureScriptCommands::CreatePlannedCitadel(int32_t planId, const glm::vec3& position, int32_t /*notUsed*/,
+                                                 const std::string& playerOwner, int32_t angle, int32_t scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	const float s = Milli(scale);
+	const uint8_t player = FindPlayerNumber(playerOwner);
+	ecs::archetypes::TempleArchetype::CreatePlanned(planId, position, player,
+	                                                glm::mat4(ecs::archetypes::Yaw(Milli(angle))), glm::vec3(s));
 }
 
-void FeatureScriptCommands::CreateTree(int32_t /*forestId*/, const glm::vec3& /*position*/, TreeInfo /*type*/,
-                                       int32_t /*rotation*/, int32_t /*scale*/)
+void FeatureScriptCommands::CreateTree(int32_t forestId, const glm::vec3& position, TreeInfo type, int32_t rotation,
+                                       int32_t scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::TreeArchetype::Create(forestId, position, type, true, Milli(rotation), Milli(scale),
+	                                       Milli(scale));
 }
 
-void FeatureScriptCommands::CreateNewTree(int32_t /*forestId*/, const glm::vec3& /*position*/, TreeInfo /*type*/,
-                                          int32_t /*isNonScenic*/, float /*angle*/, float /*scale*/, float /*size*/)
+void FeatureScriptCommands::CreateNewTree(int32_t forestId, const glm::vec3& position, TreeInfo type, int32_t isNonScenic,
+                                          float angle, float scale, float size)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::TreeArchetype::Create(forestId, position, type, isNonScenic != 0, angle, size, scale);
 }
 
-void FeatureScriptCommands::CreateField(const glm::vec3& /*position*/, FieldTypeInfo /*type*/)
+void FeatureScriptCommands::CreateField(const glm::vec3& position, FieldTypeInfo type)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::FieldArchetype::Create(-1, position, type, 0.0f);
 }
 
-void FeatureScriptCommands::CreateTownField(int32_t /*townId*/, const glm::vec3& /*position*/, FieldTypeInfo /*type*/)
+void FeatureScriptCommands::CreateTownField(int32_t townId, const glm::vec3& position, FieldTypeInfo type)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::FieldArchetype::Create(townId, position, type, 0.0f);
 }
 
-void FeatureScriptCommands::CreateFeature(const glm::vec3& /*position*/, FeatureInfo /*type*/, int32_t /*rotation*/,
-                                          int32_t /*scale*/, int32_t /*notUsed*/)
+void FeatureScriptCommands::CreateFeature(const glm::vec3& position, FeatureInfo type, int32_t rotation, int32_t scale,
+                                          int32_t /*notUsed*/)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::FeatureArchetype::Create(position, type, Milli(rotation), Milli(scale));
 }
 
-void FeatureScriptCommands::CreatePot(const glm::vec3& /*position*/, PotInfo /*type*/, int32_t /*notUsed*/,
-                                      int32_t /*amount*/)
+void FeatureScriptCommands::CreatePot(const glm::vec3& position, PotInfo type, int32_t /*notUsed*/, int32_t amount)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::PotArchetype::Create(position, 0.0f, type, amount);
 }
 
-void FeatureScriptCommands::CreateMobileobject(const glm::vec3& /*position*/, MobileObjectInfo /*type*/,
-                                               int32_t /*rotation*/, int32_t /*scale*/)
+void FeatureScriptCommands::CreateMobileobject(const glm::vec3& position, MobileObjectInfo type, int32_t rotation,
+                                               int32_t scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::MobileObjectArchetype::Create(position, type, Milli(rotation), Milli(scale));
 }
 
-void FeatureScriptCommands::CreateMobilestatic(const glm::vec3& /*position*/, MobileStaticInfo /*type*/,
-                                               float /*angle*/, float /*scale*/)
+void FeatureScriptCommands::CreateMobilestatic(const glm::vec3& position, MobileStaticInfo type, float angle, float scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::MobileStaticArchetype::Create(position, type, 0.0f, 0.0f, angle, 0.0f, scale);
 }
 
-void FeatureScriptCommands::CreateMobileStatic(const glm::vec3& /*position*/, MobileStaticInfo /*type*/,
-                                               float /*verticalOffset*/, float /*xAngle*/, float /*yAngle*/,
-                                               float /*zAngle*/, float /*scale*/)
+void FeatureScriptCommands::CreateMobileStatic(const glm::vec3& position, MobileStaticInfo type, float verticalOffset,
+                                               float xAngle, float yAngle, float zAngle, float scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::MobileStaticArchetype::Create(position, type, verticalOffset, xAngle, yAngle, zAngle, scale);
 }
 
-void FeatureScriptCommands::CreateDeadTree(const glm::vec3& /*position*/, const std::string& /*notUsed1*/,
-                                           TreeInfo /*notUsed2*/, float /*size*/, float /*notUsed3*/, float /*angle*/,
+void FeatureScriptCommands::CreateDeadTree(const glm::vec3& position, const std::string& /*notUsed1*/,
+                                           TreeInfo /*notUsed2*/, float size, float /*notUsed3*/, float angle,
                                            float /*notUsed4*/)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::TreeArchetype::Create(-1, position, static_cast<TreeInfo>(k_DeadTreeType), true, angle, size,
+	                                       size);
 }
 
 void FeatureScriptCommands::CreateCreature(const glm::vec3& position, int32_t param2, int32_t param3)
@@ -354,52 +411,79 @@ void FeatureScriptCommands::CreateCreature(const glm::vec3& position, int32_t pa
 	CVSCRIPTX_NOT_IMPLEMENTED("{}, {}, {}", glm::to_string(position), param2, param3);
 }
 
-void FeatureScriptCommands::CreateCreatureFromFile(const std::string& /*playerName*/, CreatureType /*type*/,
-                                                   const std::string& /*creatureMind*/, const glm::vec3& /*position*/)
+void FeatureScriptCommands::CreateCreatureFromFile(const std::string& playerName, CreatureType type,
+                                                   const std::string& creatureMind, const glm::vec3& position)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	// An unknown name is no error: it gives the number after the last player.
+	const auto found = std::find(k_PlayerNames.begin(), k_PlayerNames.end(), playerName);
+	const auto player = static_cast<uint8_t>(found - k_PlayerNames.begin());
+	const auto mindPath = Locator::fileSystem.value().GetCreatureMindPath(true) / creatureMind;
+	const auto [mind, loaded] = Locator::resources.value().GetCreatureMinds().Load(creatureMind, mindPath);
+	ecs::archetypes::CreatureArchetype::Create(position, player, type, mind->first, k_CreatureAngle,
+	                                           k_CreatureScale);
 }
 
-void FeatureScriptCommands::LoadLandscape(const std::string& /*path*/)
+void FeatureScriptCommands::LoadLandscape(const std::string& path)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	// A new landscape under a live world would strand its bodies and town state.
+	if (Game::Instance == nullptr || !Game::Instance->IsLoadingLevel())
+	{
+		throw std::runtime_error("LOAD_LANDSCAPE is only allowed while a level loads");
+	}
+	Game::Instance->LoadLandscape(std::filesystem::path(path));
 }
 
-void FeatureScriptCommands::StartCameraPos(const glm::vec3& /*position*/)
+void FeatureScriptCommands::StartCameraPos(const glm::vec3& position)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	const float a = std::bit_cast<float>(k_CameraPitchBits);
+	const float b = std::bit_cast<float>(k_CameraYawBits);
+	const glm::vec3 offset(std::cos(a) * std::sin(b), std::sin(a), std::cos(a) * std::cos(b));
+	auto& camera = Locator::camera.value();
+	camera.SetFocus(position);
+	camera.SetOrigin(position + k_CameraDistance * offset);
 }
 
-void FeatureScriptCommands::CreateBigForest(const glm::vec3& /*position*/, BigForestInfo /*type*/, float /*rotation*/,
-                                            float /*scale*/)
+void FeatureScriptCommands::CreateBigForest(const glm::vec3& position, BigForestInfo type, float rotation, float scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::BigForestArchetype::Create(position, type, 0, rotation, scale);
 }
 
-void FeatureScriptCommands::CreateNewBigForest(const glm::vec3& /*position*/, BigForestInfo /*type*/,
-                                               int32_t /*param3*/, float /*rotation*/, float /*scale*/)
+void FeatureScriptCommands::CreateNewBigForest(const glm::vec3& position, BigForestInfo type, int32_t param3,
+                                               float rotation, float scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::BigForestArchetype::Create(position, type, param3, rotation, scale);
 }
 
-void FeatureScriptCommands::CreateStream(int32_t /*streamId*/)
+void FeatureScriptCommands::CreateStream(int32_t streamId)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	auto& registry = Locator::ecsRegistry.value();
+	const auto entity = registry.Create();
+	registry.SetDirty();
+	registry.Emplace<ecs::components::Stream>(entity, ecs::components::Stream { streamId, {} });
+	registry.Context().streams.try_emplace(streamId, entity);
 }
 
-void FeatureScriptCommands::CreateStreamPoint(int32_t /*streamId*/, const glm::vec3& /*position*/)
+void FeatureScriptCommands::CreateStreamPoint(int32_t streamId, const glm::vec3& position)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	auto& registry = Locator::ecsRegistry.value();
+	const auto entity = FindById(registry.Context().streams, streamId, "CREATE_STREAM_POINT", "stream");
+	registry.Get<ecs::components::Stream>(entity).AddPoint(position);
 }
 
-void FeatureScriptCommands::CreateFootpath(int32_t /*footpathId*/)
+void FeatureScriptCommands::CreateFootpath(int32_t footpathId)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	auto& registry = Locator::ecsRegistry.value();
+	const auto entity = registry.Create();
+	registry.SetDirty();
+	registry.Emplace<ecs::components::Footpath>(entity);
+	registry.Context().footpaths.try_emplace(footpathId, entity);
 }
 
-void FeatureScriptCommands::CreateFootpathNode(int32_t /*footpathId*/, const glm::vec3& /*position*/)
+void FeatureScriptCommands::CreateFootpathNode(int32_t footpathId, const glm::vec3& position)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	auto& registry = Locator::ecsRegistry.value();
+	const auto entity = FindById(registry.Context().footpaths, footpathId, "CREATE_FOOTPATH_NODE", "footpath");
+	registry.Get<ecs::components::Footpath>(entity).nodes.push_back(position);
 }
 
 void FeatureScriptCommands::LinkFootpath(int32_t footpathId)
@@ -407,31 +491,39 @@ void FeatureScriptCommands::LinkFootpath(int32_t footpathId)
 	CVSCRIPTX_NOT_IMPLEMENTED("{}", footpathId);
 }
 
-void FeatureScriptCommands::CreateBonfire(const glm::vec3& /*position*/, float /*rotation*/, float /*notUsed*/,
-                                          float /*scale*/)
+void FeatureScriptCommands::CreateBonfire(const glm::vec3& position, float rotation, float /*notUsed*/, float scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::MobileStaticArchetype::Create(position, static_cast<MobileStaticInfo>(k_BonfireType), 0.0f, 0.0f,
+	                                               rotation, 0.0f, scale);
 }
 
-void FeatureScriptCommands::CreateNewFeature(const glm::vec3& /*position*/, const std::string& /*featureInfo*/,
-                                             int32_t /*rotation*/, int32_t /*scale*/, int32_t /*notUsed*/)
+void FeatureScriptCommands::CreateNewFeature(const glm::vec3& position, const std::string& featureInfo, int32_t rotation,
+                                             int32_t scale, int32_t /*notUsed*/)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::FeatureArchetype::Create(position, static_cast<FeatureInfo>(FindFeatureInfo(featureInfo)),
+	                                          Milli(rotation), Milli(scale));
 }
 
-void FeatureScriptCommands::ToggleComputerPlayer(const std::string& /*playerName*/, int32_t /*notUsed*/)
+void FeatureScriptCommands::ToggleComputerPlayer(const std::string& playerName, int32_t /*notUsed*/)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::PlayerArchetype::Create(FindPlayerNumber(playerName));
 }
 
-void FeatureScriptCommands::CreateStreetLantern(const glm::vec3& /*position*/, int32_t /*type*/)
+void FeatureScriptCommands::CreateStreetLantern(const glm::vec3& position, int32_t type)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	if (type == k_StreetLightType)
+	{
+		ecs::archetypes::StreetLightArchetype::Create(position);
+	}
+	else
+	{
+		ecs::archetypes::StreetLanternArchetype::Create(position);
+	}
 }
 
-void FeatureScriptCommands::CreateStreetLight(const glm::vec3& /*position*/)
+void FeatureScriptCommands::CreateStreetLight(const glm::vec3& position)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::StreetLightArchetype::Create(position);
 }
 
 void FeatureScriptCommands::SetLandNumber(int32_t number)
@@ -439,16 +531,16 @@ void FeatureScriptCommands::SetLandNumber(int32_t number)
 	CVSCRIPTX_NOT_IMPLEMENTED("{}", number);
 }
 
-void FeatureScriptCommands::CreateAnimatedStatic(const glm::vec3& /*position*/, const std::string& /*type*/,
-                                                 int32_t /*rotation*/, int32_t /*scale*/)
+void FeatureScriptCommands::CreateAnimatedStatic(const glm::vec3& position, const std::string& type, int32_t rotation,
+                                                 int32_t scale)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::AnimatedStaticArchetype::Create(position, static_cast<int32_t>(FindAnimatedStaticInfo(type)),
+	                                                 Milli(rotation), Milli(scale));
 }
 
-void FeatureScriptCommands::CreateNewTownField(int32_t /*townId*/, const glm::vec3& /*position*/,
-                                               FieldTypeInfo /*type*/, float /*rotation*/)
+void FeatureScriptCommands::CreateNewTownField(int32_t townId, const glm::vec3& position, FieldTypeInfo type, float rotation)
 {
-	CVSCRIPTX_NOT_BUILT_YET();
+	ecs::archetypes::FieldArchetype::Create(townId, position, type, rotation);
 }
 
 } // namespace velmorand::cvscriptx

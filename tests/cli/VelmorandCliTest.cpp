@@ -2,6 +2,7 @@
 // DISPLAY unset, its output, its exit code and its log file.
 
 #include "fixtures/Bitmap555Builder.h"
+#include "fixtures/IslandBuilder.h"
 #include "fixtures/TestSupport.h"
 
 #include <cctype>
@@ -169,6 +170,40 @@ TEST_F(VelmorandCli, NoopRunsToCompletion)
 	EXPECT_NE(ReadText(_dir / "velmorand.log")
 	              .find("Challenge file not found at " + (game / "Scripts/Quests/challenge.chl").string()),
 	          std::string::npos);
+}
+
+TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
+{
+	const auto game = MakeGame("game");
+	velmorand::testing::IslandSpec island;
+	island.blocks.push_back(velmorand::testing::MakeIslandBlock(0, 0, 10));
+	island.countries.push_back(velmorand::testing::MakeIslandCountry());
+	fs::create_directories(game / "Data/Landscape");
+	velmorand::testing::WriteIsland(game / "Data/Landscape/Land1.lnd", island);
+	const std::string level = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n"
+	                          "CREATE_TOWN(1, \"80,80\", \"PLAYER_ONE\", 0, \"NORSE\")\n"
+	                          "CREATE_FOOTPATH(1)\nCREATE_FOOTPATH_NODE(1, \"10,10\")\n"
+	                          "START_CAMERA_POS(\"80,80\")\n";
+	WriteText(game / "Scripts/Land1.txt", level);
+	const auto result = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_EQ(log.find("loads no landscape"), std::string::npos) << log;
+	EXPECT_NE(log.find("Land1.txt does not come with a footpath file. Expected Data/Landscape/land1.fot"),
+	          std::string::npos)
+	    << log;
+
+	WriteText(game / "Scripts/Land1.txt", level + "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"ATLANTEAN\")\n");
+	const auto broken = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
+	EXPECT_EQ(broken.exitCode, 1);
+	EXPECT_NE(broken.err.find("Could not recognize village tribe"), std::string::npos) << broken.err;
+
+	// The empty level of the sample game still runs, with its warning.
+	WriteText(game / "Scripts/Land1.txt", "");
+	EXPECT_EQ(Run({ "-b", "Noop", "-n", "3", "-g", game.string() }).exitCode, 0);
+	const auto emptyLog = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(emptyLog.find("[game] [warning]"), std::string::npos);
+	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape"), std::string::npos) << emptyLog;
 }
 
 TEST_F(VelmorandCli, FatalErrorsReachStandardError)

@@ -441,11 +441,10 @@ TEST_F(GameTest, HandGoesToTheOriginWithoutAWindow)
 	_args.numFramesToSimulate = 1;
 	auto& game = Start();
 	auto& hands = Locator::handSystem.emplace<velmorand::testing::FixedHands>();
-	auto& registry = Locator::ecsRegistry.value();
-	auto& hand = registry.Get<ecs::components::Transform>(hands.hands[0]);
-	hand.position = { 5.0f, 5.0f, 5.0f };
+	hands.initialPosition = { 5.0f, 5.0f, 5.0f }; // the hands the start level makes
 	Config().running = true;
 	EXPECT_TRUE(game.Run());
+	auto& hand = Locator::ecsRegistry.value().Get<ecs::components::Transform>(hands.hands[0]);
 	EXPECT_EQ(hand.position, glm::vec3(0.0f));
 	EXPECT_EQ(hand.rotation, glm::mat3(0.0f));
 	EXPECT_EQ(game.GetHandTransform(), glm::mat4(1.0f)); // untouched without a window

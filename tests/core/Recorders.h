@@ -115,16 +115,18 @@ struct RecordingDynamics final : ecs::systems::DynamicsSystemInterface
 struct FixedHands final : ecs::systems::HandSystemInterface
 {
 	std::array<registry::Entity, 2> hands;
-	FixedHands()
+	FixedHands() { Initialize(); }
+	// A level load empties the registry first, as it does for the real hands.
+	void Initialize() override
 	{
 		auto& registry = Locator::ecsRegistry.value();
 		for (auto& hand : hands)
 		{
 			hand = registry.Create();
-			registry.Emplace<ecs::components::Transform>(hand);
+			registry.Emplace<ecs::components::Transform>(hand, ecs::components::Transform { initialPosition });
 		}
 	}
-	void Initialize() override {}
+	glm::vec3 initialPosition { 0.0f };
 	[[nodiscard]] std::array<registry::Entity, 2> GetPlayerHands() const override { return hands; }
 	[[nodiscard]] std::array<std::optional<glm::vec3>, 2> GetPlayerHandTransforms() const override { return {}; }
 };

@@ -3,13 +3,17 @@
 #include "3D/UnloadedIsland.h"
 #include "CVScriptX/Script.h"
 #include "CVScriptX/ScriptingBindingUtils.h"
+#include "ECS/Registry.h"
 #include "Locator.h"
+#include "Parsers/InfoConstants.h"
 #include "RecordingIsland.h"
 #include "fixtures/LogCapture.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -351,12 +355,70 @@ TEST_F(CommandTableTest, LogOnlyRowsCheckTheirArgumentsFirst)
 	EXPECT_EQ(log.Text(), "");
 }
 
-TEST_F(CommandTableTest, LevelBuildingRowsSayTheyAreNotBuiltYet)
+struct FailureCase
+{
+	const char* line;
+	const char* error;
+};
+
+class HandlerFailures : public CommandTableTest, public ::testing::WithParamInterface<FailureCase>
+{
+protected:
+	void SetUp() override
+	{
+		CommandTableTest::SetUp();
+		Locator::ecsRegistry.emplace();
+		Locator::infoConstants.set(std::make_shared<const velmorand::v120::InfoConstants>());
+	}
+	void TearDown() override
+	{
+		Locator::infoConstants.reset();
+		Locator::ecsRegistry.reset();
+		CommandTableTest::TearDown();
+	}
+};
+
+// Each fails with its text; the footpath made on the line before stays.
+TEST_P(HandlerFailures, StopTheLevelAndKeepWhatWasMade)
 {
 	LogCapture log("scripting");
-	Script().Load("CREATE_TREE(1, \"10,20\", 99999, 0, 1000)\nLOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")");
-	EXPECT_EQ(log.Text(), "[warning] CVScriptX: Function CreateTree is not built yet.\n"
-	                      "[warning] CVScriptX: Function LoadLandscape is not built yet.\n");
+	const std::string text = std::string("CREATE_FOOTPATH(1)\n") + GetParam().line + "\nCREATE_FOOTPATH(2)";
+	EXPECT_EQ(ErrorOf(text), GetParam().error);
+	const auto& footpaths = Locator::ecsRegistry.value().Context().footpaths;
+	EXPECT_EQ(footpaths.count(1), 1u);
+	EXPECT_EQ(footpaths.count(2), 0u);
+	EXPECT_EQ(log.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HandlerFailures,
+    ::testing::Values(
+        FailureCase { "CREATE_TOWN(1, \"10,20\", \"PLAYER_ONE\", 0, \"norse\")", "Could not recognize village tribe" },
+        FailureCase { "CREATE_TOWN(1, \"10,20\", \"PLAYER_NINE\", 0, \"NORSE\")",
+                      "Could not recognize player name: PLAYER_NINE" },
+        FailureCase { "CREATE_CITADEL(\"10,20\", 0, \"NOBODY\", 0, 1000)", "Could not recognize player name: NOBODY" },
+        FailureCase { "CREATE_PLANNED_CITADEL(1, \"10,20\", 0, \"\", 0, 1000)", "Could not recognize player name: " },
+        FailureCase { "TOGGLE_COMPUTER_PLAYER(\"player_one\", 0)", "Could not recognize player name: player_one" },
+        FailureCase { "CREATE_VILLAGER_POS(\"1,1\", \"10,20\", \"NORSE\", 30)",
+                      "Could not recognize either villager tribe or role" },
+        FailureCase { "CREATE_ABODE(1, \"10,20\", \"NORSE_HUT\", 0, 1000, 0, 0)", "Could not find info for NORSE_HUT" },
+        FailureCase { "CREATE_TOWN_CENTRE(1, \"10,20\", \"X\", 0, 1000, 0)", "Could not find info for X" },
+        FailureCase { "CREATE_NEW_FEATURE(\"10,20\", \"ROCK\", 0, 1000, 0)", "Could not find info for ROCK" },
+        FailureCase { "CREATE_ANIMATED_STATIC(\"10,20\", \"MILL\", 0, 1000)", "Could not find info for MILL" },
+        FailureCase { "SET_TOWN_BELIEF(9, \"PLAYER_ONE\", 0.5)", "SET_TOWN_BELIEF: no town 9" },
+        FailureCase { "CREATE_FOOTPATH_NODE(3, \"10,20\")", "CREATE_FOOTPATH_NODE: no footpath 3" },
+        FailureCase { "CREATE_STREAM_POINT(7, \"10,20\")", "CREATE_STREAM_POINT: no stream 7" },
+        FailureCase { "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")",
+                      "LOAD_LANDSCAPE is only allowed while a level loads" }));
+
+class MissingIds : public HandlerFailures
+{
+};
+
+TEST_F(MissingIds, AreOutOfRange)
+{
+	EXPECT_THROW(Script().Load("CREATE_STREAM_POINT(7, \"10,20\")"), std::out_of_range);
+	EXPECT_THROW(Script().Load("SET_TOWN_BELIEF(9, \"PLAYER_ONE\", 0.5)"), std::out_of_range);
 }
 
 } // namespace

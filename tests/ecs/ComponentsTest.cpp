@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <LinearMath/btDefaultMotionState.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace velmorand::ecs::components
@@ -20,41 +21,47 @@ using registry::Entity;
 
 TEST(StreamNode, LinksTheNearestEarlierNodeWithinOneHundredUnits)
 {
-	std::vector<StreamNode> nodes;
+	Stream stream;
 	for (const float x : { 0.0f, 50.0f, 200.0f, 25.0f })
 	{
-		nodes.emplace_back(glm::vec3(x, 3.0f, 10.0f), nodes);
+		stream.AddPoint(glm::vec3(x, 3.0f, 10.0f));
 	}
+	const auto& nodes = stream.nodes;
 	ASSERT_EQ(nodes.size(), 4u);
-	EXPECT_TRUE(nodes[0].edges.empty());
-	ASSERT_EQ(nodes[1].edges.size(), 1u);
-	EXPECT_EQ(nodes[1].edges[0].position.x, 0.0f);
-	EXPECT_TRUE(nodes[2].edges.empty()) << "nearest is 150 away";
-	ASSERT_EQ(nodes[3].edges.size(), 1u);
-	EXPECT_EQ(nodes[3].edges[0].position.x, 0.0f) << "of two equally near nodes the first wins";
+	EXPECT_TRUE(nodes[0]->edges.empty());
+	ASSERT_EQ(nodes[1]->edges.size(), 1u);
+	EXPECT_EQ(nodes[1]->edges[0], nodes[0]);
+	EXPECT_TRUE(nodes[2]->edges.empty()) << "nearest is 150 away";
+	ASSERT_EQ(nodes[3]->edges.size(), 1u);
+	EXPECT_EQ(nodes[3]->edges[0], nodes[0]) << "of two equally near nodes the first wins";
 
 	// Exactly 100 is too far; the distance takes all three axes.
 	const StreamNode far(glm::vec3(0.0f, 103.0f, 10.0f), { nodes[0] });
 	EXPECT_TRUE(far.edges.empty());
-	const StreamNode near(glm::vec3(60.0f, 80.0f, 10.0f), { StreamNode(glm::vec3(0.0f, 0.0f, 10.0f)) });
+	const StreamNode near(glm::vec3(60.0f, 80.0f, 10.0f),
+	                      { std::make_shared<const StreamNode>(glm::vec3(0.0f, 0.0f, 10.0f)) });
 	EXPECT_TRUE(near.edges.empty()) << "distance exactly 100";
 }
 
-TEST(StreamNode, EdgesAreSnapshots)
+TEST(StreamNode, LongChainsShareTheirNodesAndReleaseFlat)
 {
-	std::vector<StreamNode> nodes;
-	nodes.emplace_back(glm::vec3(0.0f), nodes);
-	nodes.emplace_back(glm::vec3(10.0f, 0.0f, 0.0f), nodes); // copies node 0 (no edges)
-	nodes.emplace_back(glm::vec3(-5.0f, 0.0f, 0.0f), nodes); // copies node 0 as well
-	nodes[0].edges.push_back(nodes[2]);
-	nodes[0].position.y = 99.0f;
-
-	EXPECT_TRUE(nodes[1].edges[0].edges.empty());
-	EXPECT_EQ(nodes[1].edges[0].position.y, 0.0f);
-
-	const StreamNode later(glm::vec3(1.0f, 99.0f, 0.0f), nodes);
-	ASSERT_EQ(later.edges.size(), 1u);
-	EXPECT_EQ(later.edges[0].edges.size(), 1u) << "a copy takes the node's own edges along";
+	// Each point links to the one before: copying the links would make 50 million
+	// nodes, and releasing the chain from its head would recurse 10,000 deep.
+	auto stream = std::make_unique<Stream>();
+	for (int i = 0; i < 10000; ++i)
+	{
+		stream->AddPoint(glm::vec3(static_cast<float>(i), 0.0f, 0.0f));
+	}
+	for (size_t i = 1; i < stream->nodes.size(); ++i)
+	{
+		ASSERT_EQ(stream->nodes[i]->edges.size(), 1u);
+		ASSERT_EQ(stream->nodes[i]->edges[0], stream->nodes[i - 1]);
+	}
+	Stream moved = std::move(*stream);
+	stream.reset();
+	Stream copy;
+	copy = moved;
+	EXPECT_EQ(copy.nodes.back()->edges[0], moved.nodes[moved.nodes.size() - 2]);
 }
 
 TEST(RigidBody, StartsAtTheTransformAndKeepsItsAddressInTheRegistry)

@@ -3,6 +3,7 @@
 // most kinds, on top of what the sample-game generator writes.
 
 #include "fixtures/ANMBuilder.h"
+#include "fixtures/Bitmap555Builder.h"
 #include "fixtures/GLWBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
@@ -62,6 +63,7 @@ struct StartUpGame
 	void Build()
 	{
 		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { root.string() }).exitCode, 0);
+		WriteWeatherSystem(root);
 		std::filesystem::create_directories(root / "Scripts/Quests");
 		WriteText(root / "Scripts/Land1.txt", "");
 		WriteText(root / "Scripts/Quests/challenge.chl", "");
