@@ -92,7 +92,8 @@ void CHLApi::RegisterNativesPart1()
 	_functions.emplace_back(&CreatureSetKnowsAction, 4, 0, "CREATURE_SET_KNOWS_ACTION");
 	_functions.emplace_back(&CreatureSetAgendaPriority, 2, 0, "CREATURE_SET_AGENDA_PRIORITY");
 	_functions.emplace_back(&CreatureTurnOffAllDesires, 1, 0, "CREATURE_TURN_OFF_ALL_DESIRES");
-	_functions.emplace_back(&CreatureLearnDistinctionAboutActivityObject, 4, 0, "CREATURE_LEARN_DISTINCTION_ABOUT_ACTIVITY_OBJECT");
+	_functions.emplace_back(&CreatureLearnDistinctionAboutActivityObject, 4, 0,
+	                        "CREATURE_LEARN_DISTINCTION_ABOUT_ACTIVITY_OBJECT");
 	_functions.emplace_back(&CreatureDoAction, 4, 0, "CREATURE_DO_ACTION");
 	_functions.emplace_back(&InCreatureHand, 2, 1, "IN_CREATURE_HAND");
 	_functions.emplace_back(&CreatureSetDesireValue, 3, 0, "CREATURE_SET_DESIRE_VALUE");
@@ -103,7 +104,8 @@ void CHLApi::RegisterNativesPart1()
 	_functions.emplace_back(&ConvertCameraFocus, 1, 3, "CONVERT_CAMERA_FOCUS");
 	_functions.emplace_back(&CreatureSetPlayer, 1, 0, "CREATURE_SET_PLAYER");
 	_functions.emplace_back(&StartCountdownTimer, 1, 0, "START_COUNTDOWN_TIMER");
-	_functions.emplace_back(&CreatureInitialiseNumTimesPerformedAction, 2, 0, "CREATURE_INITIALISE_NUM_TIMES_PERFORMED_ACTION");
+	_functions.emplace_back(&CreatureInitialiseNumTimesPerformedAction, 2, 0,
+	                        "CREATURE_INITIALISE_NUM_TIMES_PERFORMED_ACTION");
 	_functions.emplace_back(&CreatureGetNumTimesActionPerformed, 2, 1, "CREATURE_GET_NUM_TIMES_ACTION_PERFORMED");
 	_functions.emplace_back(&RemoveCountdownTimer, 0, 0, "REMOVE_COUNTDOWN_TIMER");
 	_functions.emplace_back(&GetObjectDropped, 1, 1, "GET_OBJECT_DROPPED");
@@ -436,7 +438,8 @@ void CHLApi::RegisterNativesPart5()
 {
 	_functions.emplace_back(&GetPlayerWindResistance, 2, 1, "GET_PLAYER_WIND_RESISTANCE");
 	_functions.emplace_back(&PauseUnpauseClimateSystem, 1, 0, "PAUSE_UNPAUSE_CLIMATE_SYSTEM");
-	_functions.emplace_back(&PauseUnpauseStormCreationInClimateSystem, 1, 0, "PAUSE_UNPAUSE_STORM_CREATION_IN_CLIMATE_SYSTEM");
+	_functions.emplace_back(&PauseUnpauseStormCreationInClimateSystem, 1, 0,
+	                        "PAUSE_UNPAUSE_STORM_CREATION_IN_CLIMATE_SYSTEM");
 	_functions.emplace_back(&GetManaForSpell, 1, 1, "GET_MANA_FOR_SPELL");
 	_functions.emplace_back(&KillStormsInArea, 4, 0, "KILL_STORMS_IN_AREA");
 	_functions.emplace_back(&InsideTemple, 0, 1, "INSIDE_TEMPLE");

@@ -4,13 +4,11 @@
 
 #include "Locator.h"
 
-#include <velmorand/cvvm/CVVM.h>
-
-#include <glm/vec3.hpp>
-#include <spdlog/spdlog.h>
-
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
+#include <spdlog/spdlog.h>
+#include <velmorand/cvvm/CVVM.h>
 
 namespace velmorand::chlapi
 {
@@ -59,9 +57,8 @@ inline void DiscardArguments(int32_t count)
 
 inline void PushZeros(uint32_t count, Result result)
 {
-	static constexpr cvvm::DataType types[] = { cvvm::DataType::NONE,    cvvm::DataType::FLOAT,
-		                                        cvvm::DataType::BOOLEAN, cvvm::DataType::OBJECT,
-		                                        cvvm::DataType::INT,     cvvm::DataType::VECTOR };
+	static constexpr cvvm::DataType types[] = { cvvm::DataType::NONE,   cvvm::DataType::FLOAT, cvvm::DataType::BOOLEAN,
+		                                        cvvm::DataType::OBJECT, cvvm::DataType::INT,   cvvm::DataType::VECTOR };
 	auto& vm = Vm();
 	for (uint32_t i = 0; i < count; ++i)
 	{

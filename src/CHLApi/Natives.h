@@ -3,9 +3,9 @@
 // in upper camel case (a name used by two rows carries its row number). Each takes
 // its arguments from the machine's current stack and leaves its results there.
 
+#include <string>
 #include <string_view>
 #include <unordered_set>
-#include <string>
 
 namespace velmorand::chlapi
 {

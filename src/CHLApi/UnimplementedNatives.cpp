@@ -1,17 +1,17 @@
 // The natives the engine does not carry out yet. Each one reports its own name and
 // call site, takes its declared arguments and leaves zeros of its declared result,
 // so compiled scripts keep the stack layout their compiler gave them.
-#include "CHLApi/Natives.h"
 #include "CHLApi/NativeSupport.h"
+#include "CHLApi/Natives.h"
 
 // The log record is made here, inside each native, so that it carries that
 // native's own function and line.
-#define VELMORAND_UNIMPLEMENTED_NATIVE(function, in, out, result)                                          \
-	void function()                                                                                      \
-	{                                                                                                    \
-		SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", #function);      \
-		DiscardArguments(in);                                                                            \
-		PushZeros(out, Result::result);                                                                  \
+#define VELMORAND_UNIMPLEMENTED_NATIVE(function, in, out, result)                                                      \
+	void function()                                                                                                    \
+	{                                                                                                                  \
+		SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", #function);                    \
+		DiscardArguments(in);                                                                                          \
+		PushZeros(out, Result::result);                                                                                \
 	}
 
 namespace velmorand::chlapi

@@ -46,8 +46,8 @@ uint32_t CreateMobileStatic(const glm::vec3& position, uint32_t type, uint32_t s
 	{
 		return 0;
 	}
-	const auto entity = ecs::archetypes::MobileStaticArchetype::Create(
-	    position, static_cast<MobileStaticInfo>(subtype), 0.0f, 0.0f, angle, 0.0f, scale);
+	const auto entity = ecs::archetypes::MobileStaticArchetype::Create(position, static_cast<MobileStaticInfo>(subtype),
+	                                                                   0.0f, 0.0f, angle, 0.0f, scale);
 	return registry::ToIntegral(entity);
 }
 

@@ -14,11 +14,28 @@ namespace
 
 // The natives with work of their own, and those that only honour their row.
 const std::set<std::string> k_Working = {
-	"SET_CAMERA_POSITION", "SET_CAMERA_FOCUS", "GET_CAMERA_POSITION", "GET_CAMERA_FOCUS", "GET_POSITION",
-	"SET_POSITION", "GET_DISTANCE", "CREATE", "RANDOM", "GET_HAND_POSITION", "ADD_REFERENCE", "REMOVE_REFERENCE",
-	"GET_LAND_HEIGHT", "STOP_ALL_SCRIPTS_EXCLUDING", "STOP_ALL_SCRIPTS_IN_FILES_EXCLUDING", "STOP_SCRIPT",
-	"STOP_SCRIPTS_IN_FILES", "CREATE_WITH_ANGLE_AND_SCALE", "THING_VALID", "ENTER_EXIT_CITADEL",
-	"STOP_SCRIPTS_IN_FILES_EXCLUDING", "SQUARE_ROOT",
+	"SET_CAMERA_POSITION",
+	"SET_CAMERA_FOCUS",
+	"GET_CAMERA_POSITION",
+	"GET_CAMERA_FOCUS",
+	"GET_POSITION",
+	"SET_POSITION",
+	"GET_DISTANCE",
+	"CREATE",
+	"RANDOM",
+	"GET_HAND_POSITION",
+	"ADD_REFERENCE",
+	"REMOVE_REFERENCE",
+	"GET_LAND_HEIGHT",
+	"STOP_ALL_SCRIPTS_EXCLUDING",
+	"STOP_ALL_SCRIPTS_IN_FILES_EXCLUDING",
+	"STOP_SCRIPT",
+	"STOP_SCRIPTS_IN_FILES",
+	"CREATE_WITH_ANGLE_AND_SCALE",
+	"THING_VALID",
+	"ENTER_EXIT_CITADEL",
+	"STOP_SCRIPTS_IN_FILES_EXCLUDING",
+	"SQUARE_ROOT",
 };
 const std::set<std::string> k_Silent = { "NONE", "DLL_GETTIME", "LOAD_MAP" };
 
@@ -141,8 +158,8 @@ TEST_F(NativeWorld, EveryRowTakesAndLeavesWhatItDeclares)
 	}
 	EXPECT_EQ(unimplemented, 439);
 	const std::map<DataType, int> expected = {
-		{ DataType::NONE, 252 }, { DataType::BOOLEAN, 59 }, { DataType::FLOAT, 52 },
-		{ DataType::OBJECT, 46 }, { DataType::INT, 17 },    { DataType::VECTOR, 13 },
+		{ DataType::NONE, 252 },  { DataType::BOOLEAN, 59 }, { DataType::FLOAT, 52 },
+		{ DataType::OBJECT, 46 }, { DataType::INT, 17 },     { DataType::VECTOR, 13 },
 	};
 	EXPECT_EQ(unimplementedResults, expected);
 }

@@ -15,15 +15,13 @@
 #include "cvscriptx/RecordingIsland.h"
 #include "fixtures/LogCapture.h"
 
-#include <velmorand/cvvm/CVVM.h>
-
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
-
 #include <memory>
 #include <mutex>
+#include <spdlog/sinks/base_sink.h>
 #include <string>
 #include <vector>
+#include <velmorand/cvvm/CVVM.h>
 
 namespace velmorand::testing
 {
@@ -99,8 +97,9 @@ protected:
 		api = &Locator::chlApi.emplace();
 		vm = &Locator::cvvm.emplace();
 		vm->Initialise(api->GetFunctions(), {}, {}, {},
-		               [this](cvvm::ErrorCode code, const std::string& text, uint32_t)
-		               { errors.push_back({ code, text }); },
+		               [this](cvvm::ErrorCode code, const std::string& text, uint32_t) {
+			               errors.push_back({ code, text });
+		               },
 		               {}, {});
 	}
 

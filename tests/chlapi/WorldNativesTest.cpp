@@ -6,10 +6,9 @@
 #include "ECS/Components/Transform.h"
 #include "NativeWorld.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <bit>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -240,10 +239,7 @@ TEST_F(NativeWorld, ThingValidNeedsTheLiveIdExactly)
 	ASSERT_EQ(registry::ToIndex(reused), registry::ToIndex(released));
 
 	const std::pair<uint32_t, bool> cases[] = {
-		{ 0u, false },
-		{ Id(released), false },
-		{ Id(reused), true },
-		{ Id(hands->hands[1]), true },
+		{ 0u, false },          { Id(released), false }, { Id(reused), true }, { Id(hands->hands[1]), true },
 		{ 0xFFFFFFFFu, false },
 	};
 	for (const auto& [id, valid] : cases)
@@ -283,10 +279,8 @@ TEST_F(NativeWorld, CitadelIsEnteredAndLeftOnlyOnChange)
 		std::vector<std::string> calls;
 	};
 	const Case cases[] = {
-		{ false, cvvm::VMValue(1u), { "Activate" } },
-		{ true, cvvm::VMValue(1u), {} },
-		{ true, cvvm::VMValue(0u), { "Deactivate" } },
-		{ false, cvvm::VMValue(0u), {} },
+		{ false, cvvm::VMValue(1u), { "Activate" } },   { true, cvvm::VMValue(1u), {} },
+		{ true, cvvm::VMValue(0u), { "Deactivate" } },  { false, cvvm::VMValue(0u), {} },
 		{ false, cvvm::VMValue(2.0f), { "Activate" } }, // any non-zero cell is true
 	};
 	for (const auto& c : cases)
@@ -305,8 +299,8 @@ TEST_F(NativeWorld, CitadelIsEnteredAndLeftOnlyOnChange)
 
 TEST_F(NativeWorld, ReferencesComeBackAsObjectsAndReportThemselves)
 {
-	for (const auto& [row, function] : { std::pair { ADD_REFERENCE, "AddReference" },
-	                                     std::pair { REMOVE_REFERENCE, "RemoveReference" } })
+	for (const auto& [row, function] :
+	     { std::pair { ADD_REFERENCE, "AddReference" }, std::pair { REMOVE_REFERENCE, "RemoveReference" } })
 	{
 		SCOPED_TRACE(function);
 		sink->records.clear();
