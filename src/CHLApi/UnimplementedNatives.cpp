@@ -9,7 +9,10 @@
 #define VELMORAND_UNIMPLEMENTED_NATIVE(function, in, out, result)                                                      \
 	void function()                                                                                                    \
 	{                                                                                                                  \
-		SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", #function);                    \
+		if (auto* logger = ScriptingLogger(); logger->should_log(spdlog::level::err)) [[unlikely]]                     \
+		{                                                                                                              \
+			SPDLOG_LOGGER_ERROR(logger, "CHLApi Function {}() not implemented.", #function);                           \
+		}                                                                                                              \
 		DiscardArguments(in);                                                                                          \
 		PushZeros(out, Result::result);                                                                                \
 	}
