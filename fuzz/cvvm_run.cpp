@@ -1,6 +1,7 @@
 // Loads an image into the machine and runs a bounded number of ticks against a
 // small native table whose rows push, pop, read strings, start scripts and stop
 // tasks (the running one included). The tick budget lives here, not in the machine.
+#include "CVVMRunImage.h"
 #include "velmorand/cvvm/CVVM.h"
 
 #include <algorithm>
@@ -80,66 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		return 0;
 	}
-	// A script may loop or start itself without end within one tick, as the machine
-	// lets it. To keep ticks finite:
-	// - jumps that stay within the run and go backwards are made to yield;
-	// - a RUN may only start a script that begins after it (others get script id 0);
-	// - the code moves up by two ENDs, which is where a return from a handler lands
-	//   when the task is in none (it resumes after address 0);
-	// - an EXCEPT at or after the first handler becomes an END, since a handler that
-	//   sets a handler and fails back to an earlier one loops and grows its stack.
-	constexpr uint32_t shift = 2;
-	std::vector<VMInstruction> code(shift, VMInstruction {});
-	code.insert(code.end(), file.code.begin(), file.code.end());
-	for (auto& script : file.scripts)
-	{
-		script.instructionAddress += shift;
-	}
-	uint32_t firstHandler = UINT32_MAX;
-	for (uint32_t i = shift; i < code.size(); ++i)
-	{
-		if (code[i].code == Opcode::EXCEPT)
-		{
-			firstHandler = std::min(firstHandler, code[i].data.uintVal + shift);
-		}
-	}
-	for (uint32_t i = shift; i < code.size(); ++i)
-	{
-		auto& instruction = code[i];
-		if (instruction.code == Opcode::EXCEPT && i >= firstHandler)
-		{
-			instruction = VMInstruction {};
-			continue;
-		}
-		switch (instruction.code)
-		{
-		case Opcode::JZ:
-		case Opcode::JMP:
-		case Opcode::EXCEPT:
-			instruction.data = VMValue(instruction.data.uintVal + shift);
-			if (instruction.code != Opcode::EXCEPT && instruction.mode == mode::Forward &&
-			    instruction.data.uintVal <= i)
-			{
-				instruction.mode = 0;
-			}
-			break;
-		case Opcode::RUN:
-		{
-			const uint32_t id = instruction.data.uintVal;
-			if (id >= 1 && id <= file.scripts.size() && file.scripts[id - 1].instructionAddress <= i)
-			{
-				instruction.data = VMValue(0u);
-			}
-			break;
-		}
-		default:
-			break;
-		}
-	}
-	file.code = std::move(code);
-	// Only images without a saved state load: run the rest as if they had none.
-	file.hasStatus = false;
-	file.tasks.clear();
+	velmorand::fuzzing::PrepareImageForRun(file);
 
 	CVVM vm;
 	g_vm = &vm;

@@ -449,8 +449,14 @@ bool Game::Run()
 	try
 	{
 		const auto bytes = fileSystem.ReadAll(challengePath);
-		vm.LoadFromBuffer(bytes);
-		vm.StartScript("LandControlAll", k_AllScriptTypes);
+		if (vm.LoadFromBuffer(bytes) != 0)
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Challenge file at {} could not be loaded", fullChallengePath.string());
+		}
+		if (vm.StartScript("LandControlAll", k_AllScriptTypes) == 0)
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Script LandControlAll was not started");
+		}
 	}
 	catch (const std::runtime_error& error)
 	{

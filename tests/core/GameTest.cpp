@@ -10,6 +10,7 @@
 #include "Locator.h"
 #include "Recorders.h"
 #include "fixtures/Bitmap555Builder.h"
+#include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
@@ -501,4 +502,80 @@ TEST_F(GameTest, WindowEvents)
 	EXPECT_EQ(glm::vec3(game.GetHandTransform()[3]), glm::vec3(1.0f, 2.0f, 3.0f));
 	const auto& hand = Locator::ecsRegistry.value().Get<ecs::components::Transform>(hands.hands[0]);
 	EXPECT_EQ(hand.position, glm::vec3(1.0f, 3.5f, 3.0f));
+}
+
+namespace
+{
+// Lets turns run from the first frame on: the start level pauses the clock again.
+struct UnpauseEveryFrame final : debug::gui::DebugGuiInterface
+{
+	Game& game;
+	explicit UnpauseEveryFrame(Game& g) : game(g) {}
+	bool StealsFocus() const override { return false; }
+	void SetScale(float) override {}
+	bool ProcessEvent(const SDL_Event&) override { return false; }
+	bool Loop() override
+	{
+		game.SetPaused(false);
+		game.SetGameSpeed(0.0f);
+		return false;
+	}
+	void Draw() override {}
+};
+} // namespace
+
+TEST_F(GameTest, ChallengeScriptRunsAgainstTheNativeTable)
+{
+	using velmorand::cvvm::DataType;
+	using velmorand::cvvm::Opcode;
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(velmorand::testing::Op(Opcode::PUSH, 0, DataType::FLOAT, 11.0f));
+	image.Emit(velmorand::testing::Op(Opcode::PUSH, 0, DataType::FLOAT, 22.0f));
+	image.Emit(velmorand::testing::Op(Opcode::PUSH, 0, DataType::FLOAT, 33.0f));
+	image.Emit(velmorand::testing::Op(Opcode::SYS, 0, DataType::NONE, 1u)); // SET_CAMERA_POSITION
+	image.Emit(velmorand::testing::Op(Opcode::END));
+	image.AddScript("LandControlAll", 0);
+	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
+
+	_args.numFramesToSimulate = 1;
+	auto& game = Start();
+	Config().running = true;
+	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
+	EXPECT_TRUE(game.Run());
+	EXPECT_EQ(game.GetTurnCount(), 2u);
+	EXPECT_EQ(Locator::camera.value().GetOrigin(Camera::Interpolation::Current), glm::vec3(11, 22, 33));
+	const auto log = LogText();
+	EXPECT_EQ(log.find("could not be loaded"), std::string::npos);
+	EXPECT_EQ(log.find("was not started"), std::string::npos);
+}
+
+TEST_F(GameTest, ChallengeWithoutTheStartScriptOrRejectedIsLogged)
+{
+	const auto challenge = _dir / "game/Scripts/Quests/challenge.chl";
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::END));
+	image.AddScript("SomethingElse", 0);
+	velmorand::testing::WriteBytes(challenge, image.Build());
+	auto& game = Start();
+	EXPECT_TRUE(game.Run());
+	auto log = LogText();
+	EXPECT_EQ(log.find("could not be loaded"), std::string::npos);
+	EXPECT_NE(log.find("[game] [error] [Game.cpp"), std::string::npos);
+	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+
+	// The set-up's empty file is no image at all.
+	velmorand::testing::WriteText(challenge, "");
+	_args = Arguments {};
+	_args.gamePath = (_dir / "game").string();
+	_args.startLevel = "Land1.txt";
+	_args.rendererType = rhi::RendererType::Noop;
+	_args.windowWidth = 640;
+	_args.windowHeight = 480;
+	_args.logFile = LogPath().string();
+	_args.logLevels.fill(spdlog::level::trace);
+	auto& second = Start();
+	EXPECT_TRUE(second.Run());
+	log = LogText();
+	EXPECT_NE(log.find("Challenge file at " + challenge.string() + " could not be loaded"), std::string::npos);
+	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
 }

@@ -1,0 +1,78 @@
+#pragma once
+// Shapes a parsed image so that every tick of a fuzz run ends: shared by the fuzz
+// targets that run images in the machine.
+#include "velmorand/cvvm/CVVMFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace velmorand::fuzzing
+{
+
+inline void PrepareImageForRun(cvvm::CVVMFile& file)
+{
+	using namespace velmorand::cvvm;
+	// A script may loop or start itself without end within one tick, as the machine
+	// lets it. To keep ticks finite:
+	// - jumps that stay within the run and go backwards are made to yield;
+	// - a RUN may only start a script that begins after it (others get script id 0);
+	// - the code moves up by two ENDs, which is where a return from a handler lands
+	//   when the task is in none (it resumes after address 0);
+	// - an EXCEPT at or after the first handler becomes an END, since a handler that
+	//   sets a handler and fails back to an earlier one loops and grows its stack.
+	constexpr uint32_t shift = 2;
+	std::vector<VMInstruction> code(shift, VMInstruction {});
+	code.insert(code.end(), file.code.begin(), file.code.end());
+	for (auto& script : file.scripts)
+	{
+		script.instructionAddress += shift;
+	}
+	uint32_t firstHandler = UINT32_MAX;
+	for (uint32_t i = shift; i < code.size(); ++i)
+	{
+		if (code[i].code == Opcode::EXCEPT)
+		{
+			firstHandler = std::min(firstHandler, code[i].data.uintVal + shift);
+		}
+	}
+	for (uint32_t i = shift; i < code.size(); ++i)
+	{
+		auto& instruction = code[i];
+		if (instruction.code == Opcode::EXCEPT && i >= firstHandler)
+		{
+			instruction = VMInstruction {};
+			continue;
+		}
+		switch (instruction.code)
+		{
+		case Opcode::JZ:
+		case Opcode::JMP:
+		case Opcode::EXCEPT:
+			instruction.data = VMValue(instruction.data.uintVal + shift);
+			if (instruction.code != Opcode::EXCEPT && instruction.mode == mode::Forward &&
+			    instruction.data.uintVal <= i)
+			{
+				instruction.mode = 0;
+			}
+			break;
+		case Opcode::RUN:
+		{
+			const uint32_t id = instruction.data.uintVal;
+			if (id >= 1 && id <= file.scripts.size() && file.scripts[id - 1].instructionAddress <= i)
+			{
+				instruction.data = VMValue(0u);
+			}
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	file.code = std::move(code);
+	// Only images without a saved state load: run the rest as if they had none.
+	file.hasStatus = false;
+	file.tasks.clear();
+}
+
+} // namespace velmorand::fuzzing

@@ -1,0 +1,88 @@
+#pragma once
+// What the natives share: the machine they work on, the "scripting" logger, and
+// the stack traffic of positions and of natives that only honour their row.
+
+#include "Locator.h"
+
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <spdlog/spdlog.h>
+#include <velmorand/cvvm/CVVM.h>
+
+namespace velmorand::chlapi
+{
+
+inline cvvm::CVVM& Vm()
+{
+	return Locator::cvvm.value();
+}
+
+extern std::weak_ptr<spdlog::logger> g_scriptingLogger;
+extern spdlog::logger* g_scriptingLoggerRaw;
+spdlog::logger* FetchScriptingLogger();
+
+// The "scripting" logger. Scripts call natives every turn, so the registry's locked
+// look-up happens once per registered logger, not once per call: the cache is
+// dropped when the registry lets go of the logger it holds (the game re-creates its
+// loggers at start-up).
+inline spdlog::logger* ScriptingLogger()
+{
+	if (!g_scriptingLogger.expired()) [[likely]]
+	{
+		return g_scriptingLoggerRaw;
+	}
+	return FetchScriptingLogger();
+}
+
+enum class Result : uint8_t
+{
+	None,
+	Float,
+	Boolean,
+	Object,
+	Int,
+	Position, // three VECTOR values x, y, z
+};
+
+// A count of -1 (or any negative) takes nothing.
+inline void DiscardArguments(int32_t count)
+{
+	auto& vm = Vm();
+	for (int32_t i = 0; i < count; ++i)
+	{
+		vm.PopWithType();
+	}
+}
+
+inline void PushZeros(uint32_t count, Result result)
+{
+	static constexpr cvvm::DataType types[] = { cvvm::DataType::NONE,   cvvm::DataType::FLOAT, cvvm::DataType::BOOLEAN,
+		                                        cvvm::DataType::OBJECT, cvvm::DataType::INT,   cvvm::DataType::VECTOR };
+	auto& vm = Vm();
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		vm.Push(cvvm::VMValue(0u), types[static_cast<uint8_t>(result)]);
+	}
+}
+
+// Pops z, then y, then x.
+inline glm::vec3 PopPosition()
+{
+	auto& vm = Vm();
+	const float z = vm.PopFloat();
+	const float y = vm.PopFloat();
+	const float x = vm.PopFloat();
+	return { x, y, z };
+}
+
+// Pushes x, then y, then z, so that z is on top.
+inline void PushPosition(const glm::vec3& position)
+{
+	auto& vm = Vm();
+	vm.PushVectorComponent(position.x);
+	vm.PushVectorComponent(position.y);
+	vm.PushVectorComponent(position.z);
+}
+
+} // namespace velmorand::chlapi

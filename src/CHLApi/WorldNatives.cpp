@@ -1,0 +1,196 @@
+// Natives on the camera, objects, the hand, the landscape and the temple interior.
+#include "3D/LandIslandInterface.h"
+#include "3D/TempleInteriorInterface.h"
+#include "3D/UnloadedIsland.h"
+#include "CHLApi/NativeSupport.h"
+#include "CHLApi/Natives.h"
+#include "Camera/Camera.h"
+#include "ECS/Archetypes/ObjectArchetypes.h"
+#include "ECS/Components/Transform.h"
+#include "ECS/Registry.h"
+#include "ECS/Systems/HandSystemInterface.h"
+
+#include <glm/vec2.hpp>
+
+namespace velmorand::chlapi
+{
+
+namespace
+{
+
+// The placeholder island answers every query with an error; a script running before
+// a landscape is loaded gets level ground instead of ending the program mid-tick.
+float LandHeightAt(float x, float z)
+{
+	const auto& island = Locator::landIsland.value();
+	if (dynamic_cast<const UnloadedIsland*>(&island) != nullptr)
+	{
+		return 0.0f;
+	}
+	return island.GetHeightAt({ x, z });
+}
+
+bool IsMobileStaticType(uint32_t type)
+{
+	const uint32_t code = type & 0xFF;
+	return code == 8 || code == 33;
+}
+
+// Subtypes past the last mobile static are refused before anything is created, so
+// no entity is left without components.
+constexpr uint32_t k_LastMobileStatic = 60;
+
+uint32_t CreateMobileStatic(const glm::vec3& position, uint32_t type, uint32_t subtype, float angle, float scale)
+{
+	if (!IsMobileStaticType(type) || subtype > k_LastMobileStatic)
+	{
+		return 0;
+	}
+	const auto entity = ecs::archetypes::MobileStaticArchetype::Create(position, static_cast<MobileStaticInfo>(subtype),
+	                                                                   0.0f, 0.0f, angle, 0.0f, scale);
+	return registry::ToIntegral(entity);
+}
+
+} // namespace
+
+void None() {}
+
+// Bound so that scripts compiled for the table find its stack layout: the argument
+// is taken and the machine's zero for a result is left, without a word in the log.
+void DllGettime()
+{
+	Vm().PushFloat(0.0f);
+}
+
+void LoadMap()
+{
+	Vm().PopWithType();
+}
+
+void SetCameraPosition()
+{
+	Locator::camera.value().SetOrigin(PopPosition());
+}
+
+void SetCameraFocus()
+{
+	Locator::camera.value().SetFocus(PopPosition());
+}
+
+void GetCameraPosition()
+{
+	PushPosition(Locator::camera.value().GetOrigin(Camera::Interpolation::Current));
+}
+
+void GetCameraFocus()
+{
+	PushPosition(Locator::camera.value().GetFocus(Camera::Interpolation::Current));
+}
+
+void GetPosition()
+{
+	const uint32_t object = Vm().Pop();
+	const auto* transform =
+	    object != 0 ? Locator::ecsRegistry.value().TryGet<ecs::components::Transform>(registry::Entity { object })
+	                : nullptr;
+	PushPosition(transform != nullptr ? transform->position : glm::vec3(0.0f));
+}
+
+// Objects are always put on the ground: y is discarded. The draw lists are not
+// marked for rebuilding.
+void SetPosition()
+{
+	const auto position = PopPosition();
+	const uint32_t object = Vm().Pop();
+	if (object == 0)
+	{
+		return;
+	}
+	const float height = LandHeightAt(position.x, position.z);
+	if (auto* transform = Locator::ecsRegistry.value().TryGet<ecs::components::Transform>(registry::Entity { object }))
+	{
+		transform->position = { position.x, height, position.z };
+	}
+}
+
+void GetLandHeight()
+{
+	const auto position = PopPosition();
+	Vm().PushFloat(LandHeightAt(position.x, position.z));
+}
+
+void ThingValid()
+{
+	const uint32_t object = Vm().Pop();
+	Vm().PushBool(object != 0 && Locator::ecsRegistry.value().Valid(registry::Entity { object }));
+}
+
+void Create()
+{
+	auto& vm = Vm();
+	const auto position = PopPosition();
+	const uint32_t subtype = vm.Pop();
+	const uint32_t type = vm.Pop();
+	vm.PushObject(CreateMobileStatic(position, type, subtype, 0.0f, 1.0f));
+}
+
+void CreateWithAngleAndScale()
+{
+	auto& vm = Vm();
+	const auto position = PopPosition();
+	const uint32_t subtype = vm.Pop();
+	const uint32_t type = vm.Pop();
+	const float scale = vm.PopFloat();
+	const float angle = vm.PopFloat();
+	vm.PushObject(CreateMobileStatic(position, type, subtype, angle, scale));
+}
+
+// The first hand is the one created first. Before the hands exist (or once the
+// first is gone) there is no position to give: the origin stands in.
+void GetHandPosition()
+{
+	const auto hand = Locator::handSystem.value().GetPlayerHands()[0];
+	const auto* transform = Locator::ecsRegistry.value().TryGet<ecs::components::Transform>(hand);
+	PushPosition(transform != nullptr ? transform->position : glm::vec3(0.0f));
+}
+
+void EnterExitCitadel()
+{
+	const bool enter = Vm().Pop() != 0;
+	if (!Locator::templeInterior)
+	{
+		return;
+	}
+	auto& interior = Locator::templeInterior.value();
+	if (interior.Active() == enter)
+	{
+		return;
+	}
+	if (enter)
+	{
+		interior.Activate();
+	}
+	else
+	{
+		interior.Deactivate();
+	}
+}
+
+// References are not counted: the object goes back on the stack, typed as one.
+void AddReference()
+{
+	auto& vm = Vm();
+	const uint32_t object = vm.Pop();
+	SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", "AddReference");
+	vm.PushObject(object);
+}
+
+void RemoveReference()
+{
+	auto& vm = Vm();
+	const uint32_t object = vm.Pop();
+	SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", "RemoveReference");
+	vm.PushObject(object);
+}
+
+} // namespace velmorand::chlapi

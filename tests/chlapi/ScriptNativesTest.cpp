@@ -1,0 +1,220 @@
+// Natives that stop scripts by name or file, run inside real ticks of the machine,
+// and the arithmetic natives.
+#include "CHLApi/Natives.h"
+#include "NativeWorld.h"
+#include "fixtures/CVVMImageBuilder.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using namespace velmorand;
+using namespace velmorand::testing;
+using cvvm::DataType;
+using cvvm::Opcode;
+
+namespace
+{
+
+enum Row : uint32_t
+{
+	GET_DISTANCE = 25,
+	RANDOM = 28,
+	STOP_ALL_SCRIPTS_EXCLUDING = 153,
+	STOP_ALL_SCRIPTS_IN_FILES_EXCLUDING = 154,
+	STOP_SCRIPT = 155,
+	STOP_SCRIPTS_IN_FILES = 172,
+	STOP_SCRIPTS_IN_FILES_EXCLUDING = 352,
+	SQUARE_ROOT = 397,
+};
+
+using Names = std::unordered_set<std::string>;
+
+} // namespace
+
+TEST(SplitBySpace, CutsAtSingleSpacesOnly)
+{
+	const std::pair<std::string, Names> cases[] = {
+		{ "a b a", { "a", "b" } },
+		{ " a", { "", "a" } },
+		{ "a  b", { "a", "b", "" } },
+		{ "a ", { "a" } },
+		{ "", {} },
+		{ " ", { "" } },
+		{ "a\tb", { "a\tb" } },
+		{ "LandControlAll", { "LandControlAll" } },
+	};
+	for (const auto& [text, names] : cases)
+	{
+		EXPECT_EQ(chlapi::SplitBySpace(text), names) << '"' << text << '"';
+	}
+}
+
+namespace
+{
+
+// Scripts that wait for ever, and one stopper per case: it pushes the offsets of its
+// texts, calls the native, then marks a global, which it reaches only when it
+// survives its own call.
+class StopWorld : public NativeWorld
+{
+protected:
+	struct Script
+	{
+		std::string name;
+		std::string file;
+	};
+
+	// Starts the waiting scripts in order, the stopper after the first `before` of them.
+	std::set<std::string> Run(const std::vector<Script>& waiting, size_t before, const Script& stopper, uint32_t row,
+	                          const std::vector<std::string>& texts)
+	{
+		CVVMImageBuilder b;
+		b.globals = { "Mark" };
+		std::vector<uint32_t> offsets;
+		for (const auto& text : texts)
+		{
+			offsets.push_back(b.AddString(text));
+		}
+		const uint32_t wait = b.Here();
+		b.Emit(Op(Opcode::JMP, 0, DataType::NONE, wait)); // yields every tick
+		const uint32_t stop = b.Here();
+		for (const uint32_t offset : offsets)
+		{
+			b.Emit(Op(Opcode::PUSH, 0, DataType::INT, offset));
+		}
+		b.Emit(Op(Opcode::SYS, 0, DataType::NONE, row));
+		b.Emit(Op(Opcode::PUSH, 0, DataType::FLOAT, 1.0f));
+		b.Emit(Op(Opcode::POP, 1, DataType::FLOAT, 1u));
+		b.Emit(Op(Opcode::JMP, 0, DataType::NONE, wait));
+		for (const auto& script : waiting)
+		{
+			b.AddScript(script.name, wait, {}, 0, 1, script.file);
+		}
+		b.AddScript(stopper.name, stop, {}, 0, 1, stopper.file);
+		EXPECT_EQ(vm->LoadFromBuffer(b.Build()), 0u);
+		for (size_t i = 0; i < waiting.size(); ++i)
+		{
+			if (i == before)
+			{
+				EXPECT_NE(vm->StartScript(stopper.name, 0xFFFFFFFF), 0u);
+			}
+			EXPECT_NE(vm->StartScript(waiting[i].name, 0xFFFFFFFF), 0u);
+		}
+		if (before >= waiting.size())
+		{
+			EXPECT_NE(vm->StartScript(stopper.name, 0xFFFFFFFF), 0u);
+		}
+		vm->RunTick(0xFFFFFFFF);
+		vm->RunTick(0xFFFFFFFF);
+		std::set<std::string> left;
+		for (const auto& [id, task] : vm->GetTasks())
+		{
+			left.insert(task.name);
+		}
+		marked = vm->GetVariables().at(1).value.floatVal == 1.0f;
+		return left;
+	}
+
+	bool marked = false;
+};
+
+} // namespace
+
+TEST_F(StopWorld, StopAllExcludingStopsEveryOtherScriptAndItsCaller)
+{
+	const auto left = Run({ { "Low", "a.txt" }, { "LandControlAll", "a.txt" }, { "High", "b.txt" } }, 1,
+	                      { "Stopper", "c.txt" }, STOP_ALL_SCRIPTS_EXCLUDING, { "LandControlAll" });
+	EXPECT_EQ(left, (std::set<std::string> { "LandControlAll" }));
+	EXPECT_FALSE(marked); // the caller ended at its SYS
+	EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StopWorld, StopScriptTakesTheNameWhole)
+{
+	const auto left = Run({ { "Two Words", "a.txt" }, { "Two", "a.txt" }, { "Words", "a.txt" } }, 3,
+	                      { "Stopper", "a.txt" }, STOP_SCRIPT, { "Two Words" });
+	EXPECT_EQ(left, (std::set<std::string> { "Two", "Words", "Stopper" }));
+	EXPECT_TRUE(marked);
+}
+
+TEST_F(StopWorld, FileNativesSelectByFile)
+{
+	const std::vector<Script> waiting = { { "X", "a" }, { "Y", "a" }, { "Z", "c" }, { "W", "b" } };
+	struct Case
+	{
+		const char* name;
+		uint32_t row;
+		std::vector<std::string> texts;
+		std::set<std::string> left;
+	};
+	const Case cases[] = {
+		{ "in files excluding", STOP_SCRIPTS_IN_FILES_EXCLUDING, { "a b", "X" }, { "X", "Z", "Stopper" } },
+		{ "in files excluding, no names", STOP_SCRIPTS_IN_FILES_EXCLUDING, { "a b", "" }, { "Z", "Stopper" } },
+		{ "in files", STOP_SCRIPTS_IN_FILES, { "a c" }, { "W", "Stopper" } },
+		{ "in files, no files", STOP_SCRIPTS_IN_FILES, { "" }, { "X", "Y", "Z", "W", "Stopper" } },
+		{ "all in files excluding", STOP_ALL_SCRIPTS_IN_FILES_EXCLUDING, { "a s" }, { "X", "Y", "Stopper" } },
+		{ "all in files excluding, none spared", STOP_ALL_SCRIPTS_IN_FILES_EXCLUDING, { "" }, {} },
+		{ "all excluding, none spared", STOP_ALL_SCRIPTS_EXCLUDING, { "" }, {} },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(Run(waiting, 2, { "Stopper", "s" }, c.row, c.texts), c.left);
+		EXPECT_EQ(marked, c.left.contains("Stopper"));
+	}
+	EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NativeWorld, RandomStaysInItsRange)
+{
+	for (int i = 0; i < 2000; ++i)
+	{
+		vm->PushFloat(10.0f);
+		vm->PushFloat(20.0f);
+		Call(RANDOM);
+		const auto result = vm->PopWithType();
+		ASSERT_EQ(result.type, DataType::FLOAT);
+		ASSERT_GE(result.value.floatVal, 10.0f);
+		ASSERT_LE(result.value.floatVal, 20.0f);
+	}
+	vm->PushFloat(-3.5f);
+	vm->PushFloat(-3.5f);
+	Call(RANDOM);
+	EXPECT_EQ(vm->PopFloat(), -3.5f);
+	EXPECT_EQ(vm->GetGlobalStack().count, 0u);
+}
+
+TEST_F(NativeWorld, SquareRootOfPositiveNumbersOnly)
+{
+	const std::pair<float, float> cases[] = {
+		{ 16.0f, 4.0f },
+		{ -4.0f, 0.0f },
+		{ 0.0f, 0.0f },
+		{ std::numeric_limits<float>::quiet_NaN(), 0.0f },
+		{ -std::numeric_limits<float>::infinity(), 0.0f },
+		{ 2.0f, std::sqrt(2.0f) },
+	};
+	for (const auto& [x, root] : cases)
+	{
+		vm->PushFloat(x);
+		Call(SQUARE_ROOT);
+		const auto result = vm->PopWithType();
+		EXPECT_EQ(result.type, DataType::FLOAT);
+		EXPECT_EQ(result.value.floatVal, root) << x;
+	}
+}
+
+TEST_F(NativeWorld, DistanceIsTheSameBothWays)
+{
+	for (const bool reversed : { false, true })
+	{
+		PushPosition(reversed ? 3.0f : 0.0f, reversed ? 4.0f : 0.0f, reversed ? 12.0f : 0.0f);
+		PushPosition(reversed ? 0.0f : 3.0f, reversed ? 0.0f : 4.0f, reversed ? 0.0f : 12.0f);
+		Call(GET_DISTANCE);
+		ASSERT_EQ(vm->GetGlobalStack().count, 1u);
+		const auto result = vm->PopWithType();
+		EXPECT_EQ(result.type, DataType::FLOAT);
+		EXPECT_EQ(result.value.floatVal, 13.0f);
+	}
+}
