@@ -97,12 +97,6 @@ void Renderer::Reset(glm::u16vec2 size) const
 	rhi::reset(size.x, size.y, _resetFlags, rhi::TextureFormat::Count);
 }
 
-void Renderer::DrawScene(const DrawSceneDesc& /*desc*/) const
-{
-	// The scene passes (footprints, reflection, main) are encoded here once the
-	// rendering systems and world services they draw exist.
-}
-
 void Renderer::Frame() const
 {
 	rhi::frame();
@@ -111,11 +105,6 @@ void Renderer::Frame() const
 void Renderer::RequestScreenshot(const std::filesystem::path& filepath) const
 {
 	rhi::requestScreenShot(rhi::FrameBufferHandle {}, filepath.string().c_str());
-}
-
-void Renderer::DrawMesh(const Y3DMesh& /*mesh*/, const MeshDrawDesc& /*desc*/, uint8_t /*subMeshIndex*/) const
-{
-	// Y3D mesh drawing is encoded here once the GPU meshes exist.
 }
 
 } // namespace velmorand::graphics
