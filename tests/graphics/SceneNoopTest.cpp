@@ -20,6 +20,9 @@
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
 #include "Resources/Resources.h"
+#include "3D/Y3DAnim.h"
+#include "fixtures/ANMBuilder.h"
+#include <velmorand/registry/HashedString.h>
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
@@ -341,6 +344,38 @@ TEST_F(Scene, MissingServicesSkipTheirParts)
 	EXPECT_NO_THROW(renderer->DrawScene(Desc()));
 	EXPECT_TRUE(Submits().empty());
 	EXPECT_EQ(Calls("touch"), (std::vector<std::string> { "touch(view=2)" }));
+}
+
+TEST_F(Scene, TheTestModelChainsOnlyTheBonesBothSidesHave)
+{
+	testing::Y3DPrimitiveSpec primitive;
+	primitive.vertices = { { { 0, 0, 0 } }, { { 1, 0, 0 } }, { { 0, 1, 0 } } };
+	primitive.indices = { 0, 1, 2 };
+	testing::Y3DSpec spec;
+	spec.submeshes = { { 0x20000000, { primitive }, { {}, { 0 }, { 1 } } } };
+	auto mesh = std::make_shared<Y3DMesh>("coffre");
+	ASSERT_TRUE(mesh->LoadFromBuffer(testing::BuildY3D(spec).bytes));
+	ASSERT_EQ(mesh->GetBoneParents().size(), 3u);
+	auto& resources = Locator::resources.value();
+	resources.GetMeshes().Insert(registry::HashName("coffre"), mesh);
+	for (const std::size_t bones : { 2u, 4u })
+	{
+		SCOPED_TRACE(bones);
+		testing::ANMSpec anm;
+		anm.duration = 1000;
+		anm.keyframes = { { 0, std::vector<std::array<float, 12>>(bones, { 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3 }) } };
+		auto animation = std::make_shared<Y3DAnim>();
+		ASSERT_TRUE(animation->LoadFromBuffer(testing::BuildANM(anm).bytes));
+		resources.GetAnimations().Insert(registry::HashName("coffre"), animation);
+		auto desc = Desc();
+		desc.drawSky = desc.drawWater = desc.drawIsland = desc.drawEntities = false;
+		desc.drawTestModel = true;
+		desc.cullBack = true;
+		desc.time = 1500;
+		Draw(desc);
+		EXPECT_EQ(Submits(), (std::vector<Submit> { { 2, "Object", "0x010000600000005f", "0xff" } }));
+		EXPECT_EQ(Calls("setTransform"), (std::vector<std::string> { "setTransform(num=" + std::to_string(bones) + ")" }));
+	}
 }
 
 } // namespace
