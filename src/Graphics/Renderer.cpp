@@ -58,9 +58,23 @@ std::unique_ptr<RendererInterface> RendererInterface::Create(rhi::RendererType r
 Renderer::Renderer(uint32_t resetFlags, std::unique_ptr<BgfxCallback> callback)
     : _shaderManager(std::make_unique<ShaderManager>()), _bgfxCallback(std::move(callback)), _resetFlags(resetFlags)
 {
-	_shaderManager->LoadShaders();
-	_debugCross = DebugLines::CreateCross();
-	_plane = Primitive::CreatePlane();
+	try
+	{
+		_shaderManager->LoadShaders();
+		_debugCross = DebugLines::CreateCross();
+		_plane = Primitive::CreatePlane();
+	}
+	catch (...)
+	{
+		// A fatal error of the layer (a shader that does not build): release what was
+		// made and stop the layer while its callback and GL context still exist, so
+		// nothing of it is left to run at exit.
+		_plane.reset();
+		_debugCross.reset();
+		_shaderManager.reset();
+		rhi::shutdown();
+		throw;
+	}
 
 	static constexpr std::array<std::pair<RenderViewId, const char*>, 5> kViewNames = { {
 		{ RenderViewId::Footprint, "Footprint Pass" },
