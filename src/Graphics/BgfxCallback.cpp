@@ -1,5 +1,7 @@
 #include "Graphics/BgfxCallback.h"
 
+#include "Graphics/PngFile.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -28,10 +30,6 @@ const char* CodeName(rhi::Fatal code)
 	return index < kNames.size() ? kNames[index] : "Unknown";
 }
 
-void WriteToFile(void* context, void* data, int size)
-{
-	std::fwrite(data, 1, static_cast<size_t>(size), static_cast<std::FILE*>(context));
-}
 } // namespace
 
 void BgfxCallback::fatal(const char* filePath, uint16_t line, rhi::Fatal code, const char* str)
@@ -134,16 +132,6 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 		}
 		return;
 	}
-	std::FILE* file = std::fopen(filePath, "wb");
-	if (file == nullptr)
-	{
-		const char* reason = std::strerror(errno);
-		if (logger)
-		{
-			SPDLOG_LOGGER_ERROR(logger, "Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath, reason);
-		}
-		return;
-	}
 	// BGRA rows to RGBA rows, top row first.
 	std::vector<uint8_t> rgba(size_t { width } * height * 4);
 	const auto* src = static_cast<const uint8_t*>(data);
@@ -159,9 +147,15 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 			out[4 * x + 3] = row[4 * x + 3];
 		}
 	}
-	stbi_write_png_to_func(WriteToFile, file, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
-	                       static_cast<int>(width * 4));
-	std::fclose(file);
+	if (const std::string failure = WritePngFile(filePath, width, height, rgba.data()); !failure.empty())
+	{
+		if (logger)
+		{
+			SPDLOG_LOGGER_ERROR(logger, "Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath,
+			                    failure);
+		}
+		return;
+	}
 	if (logger)
 	{
 		SPDLOG_LOGGER_INFO(logger, "Screenshot ({}x{}) saved at {}", width, height, filePath);

@@ -58,9 +58,23 @@ std::unique_ptr<RendererInterface> RendererInterface::Create(rhi::RendererType r
 Renderer::Renderer(uint32_t resetFlags, std::unique_ptr<BgfxCallback> callback)
     : _shaderManager(std::make_unique<ShaderManager>()), _bgfxCallback(std::move(callback)), _resetFlags(resetFlags)
 {
-	_shaderManager->LoadShaders();
-	_debugCross = DebugLines::CreateCross();
-	_plane = Primitive::CreatePlane();
+	try
+	{
+		_shaderManager->LoadShaders();
+		_debugCross = DebugLines::CreateCross();
+		_plane = Primitive::CreatePlane();
+	}
+	catch (...)
+	{
+		// A fatal error of the layer (a shader that does not build): release what was
+		// made and stop the layer while its callback and GL context still exist, so
+		// nothing of it is left to run at exit.
+		_plane.reset();
+		_debugCross.reset();
+		_shaderManager.reset();
+		rhi::shutdown();
+		throw;
+	}
 
 	static constexpr std::array<std::pair<RenderViewId, const char*>, 5> kViewNames = { {
 		{ RenderViewId::Footprint, "Footprint Pass" },
@@ -97,12 +111,6 @@ void Renderer::Reset(glm::u16vec2 size) const
 	rhi::reset(size.x, size.y, _resetFlags, rhi::TextureFormat::Count);
 }
 
-void Renderer::DrawScene(const DrawSceneDesc& /*desc*/) const
-{
-	// The scene passes (footprints, reflection, main) are encoded here once the
-	// rendering systems and world services they draw exist.
-}
-
 void Renderer::Frame() const
 {
 	rhi::frame();
@@ -111,11 +119,6 @@ void Renderer::Frame() const
 void Renderer::RequestScreenshot(const std::filesystem::path& filepath) const
 {
 	rhi::requestScreenShot(rhi::FrameBufferHandle {}, filepath.string().c_str());
-}
-
-void Renderer::DrawMesh(const Y3DMesh& /*mesh*/, const MeshDrawDesc& /*desc*/, uint8_t /*subMeshIndex*/) const
-{
-	// Y3D mesh drawing is encoded here once the GPU meshes exist.
 }
 
 } // namespace velmorand::graphics

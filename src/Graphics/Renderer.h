@@ -4,15 +4,19 @@
 
 #include "Graphics/BgfxCallback.h"
 #include "Graphics/Mesh.h"
+#include "Graphics/MeshDrawDesc.h"
 #include "Graphics/RendererInterface.h"
 #include "Graphics/ShaderManager.h"
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <memory>
+#include <unordered_map>
 
 namespace velmorand::graphics
 {
+class Texture2D;
+class Y3DSubMesh;
 
 class Renderer final : public RendererInterface
 {
@@ -41,6 +45,13 @@ public:
 	[[nodiscard]] const Mesh& GetPlane() const { return *_plane; }
 
 private:
+	void DrawSubMesh(const Y3DMesh& mesh, const Y3DSubMesh& submesh, const MeshDrawDesc& desc) const;
+	// The mesh's own skin, else the texture cache's; null for no skin or none found.
+	[[nodiscard]] const Texture2D* GetTexture(
+	    uint32_t skinId, const std::unordered_map<uint32_t, std::unique_ptr<Texture2D>>& skins) const;
+	void DrawFootprintPass(const DrawSceneDesc& desc) const;
+	void DrawPass(const DrawSceneDesc& desc) const;
+
 	std::unique_ptr<ShaderManager> _shaderManager;
 	std::unique_ptr<BgfxCallback> _bgfxCallback;
 	uint32_t _resetFlags;

@@ -1,5 +1,7 @@
 #include "Graphics/Texture2D.h"
 
+#include "Graphics/PngFile.h"
+
 #include <filesystem>
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
@@ -149,7 +151,7 @@ void Texture2D::DumpTexture() const
 		{
 			std::filesystem::create_directories(parent, error);
 		}
-		if (stbi_write_png(path.c_str(), _info.width, _info.height, 4, rgba.data(), _info.width * 4) == 0)
+		if (const std::string failure = WritePngFile(path, _info.width, _info.height, rgba.data()); !failure.empty())
 		{
 			if (logger)
 			{

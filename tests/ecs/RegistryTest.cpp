@@ -2,6 +2,7 @@
 
 #include "ECS/Components/Town.h"
 #include "ECS/Components/Transform.h"
+#include "ECS/Systems/RenderContext.h"
 #include "ECS/Systems/RenderingSystemInterface.h"
 #include "Locator.h"
 
@@ -20,6 +21,10 @@ struct CountingRenderingSystem final : systems::RenderingSystemInterface
 {
 	void SetDirty() override { ++dirty; }
 	void PrepareDraw(bool, bool, bool) override {}
+	[[nodiscard]] const systems::RenderContext& GetContext() const override { return context; }
+	void PrepareDrawDescs(bool) override {}
+	void PrepareDrawUploadUniforms(bool) override {}
+	systems::RenderContext context;
 	int dirty = 0;
 };
 

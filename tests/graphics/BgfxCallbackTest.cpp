@@ -73,6 +73,25 @@ TEST_F(BgfxCallbackTest, ScreenshotOnlyForPngPaths)
 	    << log.Text();
 }
 
+TEST_F(BgfxCallbackTest, AScreenshotThatDoesNotFitIsNotReportedSaved)
+{
+	if (!std::filesystem::exists("/dev/full"))
+	{
+		GTEST_SKIP() << "no /dev/full";
+	}
+	// /dev/full opens and takes no byte, as a full disk does.
+	velmorand::testing::TempDir dir;
+	const auto path = dir / "full.png";
+	std::filesystem::create_symlink("/dev/full", path);
+	const std::vector<uint8_t> pixels(2 * 2 * 4, 128);
+	LogCapture log("graphics");
+	callback.screenShot(path.c_str(), 2, 2, 8, pixels.data(), static_cast<uint32_t>(pixels.size()), false);
+	EXPECT_TRUE(log.Contains("[error] Failed to save Screenshot (2x2) at " + path.string() +
+	                         ": No space left on device"))
+	    << log.Text();
+	EXPECT_FALSE(log.Contains("saved")) << log.Text();
+}
+
 TEST_F(BgfxCallbackTest, FatalLogsTwiceAndThrowsTheWholeText)
 {
 	LogCapture log("graphics");

@@ -3,6 +3,7 @@
 // counts how often the draw lists were marked dirty.
 
 #include "ECS/Registry.h"
+#include "ECS/Systems/RenderContext.h"
 #include "ECS/Systems/RenderingSystemInterface.h"
 #include "Locator.h"
 #include "Resources/Resources.h"
@@ -17,6 +18,10 @@ struct CountingRenderingSystem final : ecs::systems::RenderingSystemInterface
 	int dirty = 0;
 	void SetDirty() override { ++dirty; }
 	void PrepareDraw(bool, bool, bool) override {}
+	[[nodiscard]] const ecs::systems::RenderContext& GetContext() const override { return context; }
+	void PrepareDrawDescs(bool) override {}
+	void PrepareDrawUploadUniforms(bool) override {}
+	ecs::systems::RenderContext context;
 };
 
 class WorldTest : public ::testing::Test

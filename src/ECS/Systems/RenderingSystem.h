@@ -1,20 +1,17 @@
 #pragma once
-// The world's rendering system. Until draw lists exist it only keeps the dirty flag.
+// The world's rendering system: every entity with a mesh and a placement, outside
+// the temple interior.
 
-#include "ECS/Systems/RenderingSystemInterface.h"
+#include "ECS/Systems/RenderingSystemCommon.h"
 
 namespace velmorand::ecs::systems
 {
 
-class RenderingSystem final : public RenderingSystemInterface
+class RenderingSystem final : public RenderingSystemCommon
 {
 public:
-	void SetDirty() override { _dirty = true; }
-	void PrepareDraw(bool, bool, bool) override { _dirty = false; }
-	[[nodiscard]] bool IsDirty() const { return _dirty; }
-
-private:
-	bool _dirty = true;
+	void PrepareDrawDescs(bool drawBoundingBoxes) override;
+	void PrepareDrawUploadUniforms(bool drawBoundingBoxes) override;
 };
 
 } // namespace velmorand::ecs::systems

@@ -1,21 +1,25 @@
 #pragma once
-// The temple interior's rendering system. Until draw lists exist it only keeps the
-// dirty flag.
+// The temple interior's rendering system: the main room's parts always, and the
+// parts of every room one of whose parts holds the camera.
 
-#include "ECS/Systems/RenderingSystemInterface.h"
+#include "ECS/Components/TempleRoom.h"
+#include "ECS/Systems/RenderingSystemCommon.h"
+
+#include <set>
 
 namespace velmorand::ecs::systems
 {
 
-class RenderingSystemTemple final : public RenderingSystemInterface
+class RenderingSystemTemple final : public RenderingSystemCommon
 {
 public:
-	void SetDirty() override { _dirty = true; }
-	void PrepareDraw(bool, bool, bool) override { _dirty = false; }
-	[[nodiscard]] bool IsDirty() const { return _dirty; }
+	void PrepareDrawDescs(bool drawBoundingBoxes) override;
+	void PrepareDrawUploadUniforms(bool drawBoundingBoxes) override;
+
+	[[nodiscard]] const std::set<TempleRoom>& GetVisibleRooms() const { return _visibleRooms; }
 
 private:
-	bool _dirty = true;
+	std::set<TempleRoom> _visibleRooms;
 };
 
 } // namespace velmorand::ecs::systems
