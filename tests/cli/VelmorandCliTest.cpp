@@ -2,6 +2,7 @@
 // DISPLAY unset, its output, its exit code and its log file.
 
 #include "fixtures/Bitmap555Builder.h"
+#include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/TestSupport.h"
 
@@ -160,6 +161,11 @@ TEST_F(VelmorandCli, LogLevelsAndDestination)
 TEST_F(VelmorandCli, NoopRunsToCompletion)
 {
 	const auto game = MakeGame("game folder with spaces");
+	// A challenge whose start script ends at once, so the run logs no error.
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::END));
+	image.AddScript("LandControlAll", 0);
+	velmorand::testing::WriteBytes(game / "Scripts/Quests/challenge.chl", image.Build());
 	const auto result = Run({ "-b", "Noop", "-n", "5", "-g", game.string() });
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = ReadText(_dir / "velmorand.log");
@@ -222,6 +228,9 @@ TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 	RunOptions options;
 	options.workingDirectory = _dir.Path();
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	// The GL driver keeps allocations to the end that it cannot free, now that the
+	// scene draws through it; the GL suites leave leak detection off likewise.
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
 	const auto shot = _dir / "shots" / "frame 3.png";
 	fs::create_directories(shot.parent_path());
 	const auto result = RunProgram(ProgramPath("velmorand"),

@@ -21,6 +21,7 @@
 #include <set>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <velmorand/rhi/Recorder.h>
@@ -203,8 +204,9 @@ TEST_F(RenderingSystemTest, FootpathAndStreamLines)
 	auto& three = registry->Emplace<components::Footpath>(registry->Create());
 	three.nodes = { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 } };
 	auto& stream = registry->Emplace<components::Stream>(registry->Create());
-	components::StreamNode hub({ 0, 0, 0 });
-	hub.edges = { components::StreamNode({ 1, 0, 0 }), components::StreamNode({ 0, 0, 1 }) };
+	auto hub = std::make_shared<components::StreamNode>(glm::vec3(0, 0, 0));
+	hub->edges = { std::make_shared<const components::StreamNode>(glm::vec3(1, 0, 0)),
+		           std::make_shared<const components::StreamNode>(glm::vec3(0, 0, 1)) };
 	stream.nodes = { hub };
 	g_calls.clear();
 	system.PrepareDraw(false, true, true);

@@ -74,7 +74,10 @@ TEST_F(StartUpLoading, EveryKindLoadsAndBrokenFilesAreSkipped)
 	EXPECT_TRUE(resources->GetTextures().Contains(resources::ResourceId { 0x2a }));
 	EXPECT_EQ(resources->GetTextures().Handle(resources::ResourceId { 0x2a })->GetName(), "2a");
 	EXPECT_TRUE(resources->GetTextures().Contains("raw/sky"));
-	EXPECT_EQ(resources->GetTextures().Size(), 2u);
+	// The sample game's bookmark and glow textures.
+	EXPECT_TRUE(resources->GetTextures().Contains("raw/misc0a"));
+	EXPECT_TRUE(resources->GetTextures().Contains("raw/ATMOS"));
+	EXPECT_EQ(resources->GetTextures().Size(), 4u);
 
 	EXPECT_TRUE(resources->GetAnimations().Contains("0"));
 	EXPECT_TRUE(resources->GetAnimations().Contains("1"));

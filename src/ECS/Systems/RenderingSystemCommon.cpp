@@ -136,7 +136,7 @@ void RenderingSystemCommon::BuildStreams()
 	    {
 		    for (const auto& node : stream.nodes)
 		    {
-			    connections += node.edges.size();
+			    connections += node->edges.size();
 		    }
 	    });
 	std::vector<graphics::DebugLines::Vertex> vertices;
@@ -147,10 +147,10 @@ void RenderingSystemCommon::BuildStreams()
 	    {
 		    for (const auto& node : stream.nodes)
 		    {
-			    for (const auto& edge : node.edges)
+			    for (const auto& edge : node->edges)
 			    {
-				    vertices.push_back({ glm::vec4(node.position, 1.0f), kRed });
-				    vertices.push_back({ glm::vec4(edge.position, 1.0f), kRed });
+				    vertices.push_back({ glm::vec4(node->position, 1.0f), kRed });
+				    vertices.push_back({ glm::vec4(edge->position, 1.0f), kRed });
 			    }
 		    }
 	    });
