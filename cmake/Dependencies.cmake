@@ -42,6 +42,14 @@ target_include_directories(velmorand_stb INTERFACE ${STB_INCLUDE_DIR})
 # the example sources the package ships.
 find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
 find_library(IMGUI_LIBRARY imgui REQUIRED)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 set(IMGUI_BACKENDS_DIR /usr/share/doc/libimgui-dev/examples/backends)
+# The package's library holds ImGui itself; the SDL2 platform back end is built
+# here. The GUI draws through the project's rendering layer, so the OpenGL 3
+# back end is not used.
+add_library(velmorand_imgui STATIC ${IMGUI_BACKENDS_DIR}/imgui_impl_sdl.cpp)
+target_include_directories(velmorand_imgui SYSTEM PUBLIC ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends)
+target_link_libraries(velmorand_imgui PUBLIC ${IMGUI_STATIC_LIBRARIES} SDL2::SDL2)
+target_link_directories(velmorand_imgui PUBLIC ${IMGUI_STATIC_LIBRARY_DIRS})
 
 pkg_check_modules(LUA54 IMPORTED_TARGET lua5.4)
