@@ -5,6 +5,7 @@
 #include "3D/LandIsland.h"
 #include "3D/Ocean.h"
 #include "3D/SkyInterface.h"
+#include "3D/Y3DAnim.h"
 #include "Camera/Camera.h"
 #include "Common/Profiler.h"
 #include "ECS/Components/Mesh.h"
@@ -18,6 +19,7 @@
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
 #include "Resources/Resources.h"
+#include "fixtures/ANMBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <stb_image.h>
+#include <velmorand/registry/HashedString.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::graphics
@@ -155,6 +158,19 @@ Image LoadPng(const std::filesystem::path& path)
 		stbi_image_free(pixels);
 	}
 	return image;
+}
+
+int DifferingPixels(const Image& a, const Image& b)
+{
+	int count = 0;
+	for (int y = 0; y < std::min(a.height, b.height); ++y)
+	{
+		for (int x = 0; x < std::min(a.width, b.width); ++x)
+		{
+			count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+		}
+	}
+	return count;
 }
 
 ::testing::AssertionResult Near(const Rgb& seen, const Rgb& expected, int tolerance = 4)
@@ -322,6 +338,39 @@ TEST_F(SceneGl, TheStatisticsOverlayShowsInTheTopLeftCorner)
 	EXPECT_GT(text, 20) << "text pixels";
 	// Away from the panel the frame is the same.
 	EXPECT_TRUE(Near(overlay.At(kWidth - 2, kHeight - 2), plain.At(kWidth - 2, kHeight - 2), 0));
+}
+
+TEST_F(SceneGl, TheTestModelRepeatsItsPoseEveryDuration)
+{
+	// "coffre" slides from x = 215 at 0 ms to 265 at 500 ms and holds there until
+	// the animation's 1000 ms wrap.
+	auto& resources = Locator::resources.value();
+	resources.GetMeshes().Insert(registry::HashName("coffre"), BoxMesh("coffre", {}, 6, true, kSkinId));
+	testing::ANMSpec anm;
+	anm.duration = 1000;
+	anm.keyframes = { { 0, { { 1, 0, 0, 0, 1, 0, 0, 0, 1, 215, 45, 200 } } },
+		              { 500, { { 1, 0, 0, 0, 1, 0, 0, 0, 1, 265, 45, 200 } } } };
+	auto animation = std::make_shared<Y3DAnim>();
+	ASSERT_TRUE(animation->LoadFromBuffer(testing::BuildANM(anm).bytes));
+	resources.GetAnimations().Insert(registry::HashName("coffre"), animation);
+
+	auto desc = Desc();
+	desc.drawTestModel = true;
+	desc.time = 250;
+	const Image early = Shoot(desc, _dir / "early.png");
+	desc.time = 1250;
+	const Image wrapped = Shoot(desc, _dir / "wrapped.png");
+	desc.time = 750;
+	const Image late = Shoot(desc, _dir / "late.png");
+	ASSERT_EQ(early.width, kWidth);
+
+	const auto [earlyX, earlyY] = PixelOf({ 240, 45, 200 });
+	const auto [lateX, lateY] = PixelOf({ 265, 45, 200 });
+	EXPECT_TRUE(Near(early.At(earlyX, earlyY), kCubeSeen)) << "the model at 250 ms";
+	EXPECT_TRUE(Near(late.At(lateX, lateY), kCubeSeen)) << "the model at 750 ms";
+	EXPECT_FALSE(Near(early.At(lateX, lateY), kCubeSeen)) << "the model at 250 ms is elsewhere";
+	EXPECT_EQ(DifferingPixels(early, wrapped), 0);
+	EXPECT_GT(DifferingPixels(early, late), 0);
 }
 
 } // namespace
