@@ -7,10 +7,15 @@
 #include "fixtures/TestSupport.h"
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 using velmorand::testing::ProgramPath;
 using velmorand::testing::ReadText;
@@ -241,5 +246,34 @@ TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(log.find("renderer Vulkan is not supported, falling back to OpenGL"), std::string::npos) << log;
 	EXPECT_NE(log.find("Screenshot (320x200) saved at " + shot.string()), std::string::npos) << log;
-	EXPECT_TRUE(fs::exists(shot));
+
+	// The sample game has no landscape and a one-unit sky: the main view's clear
+	// colour fills the frame around the few pixels the scene draws.
+	int width = 0;
+	int height = 0;
+	int channels = 0;
+	stbi_uc* pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+	ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+	EXPECT_EQ(width, 320);
+	EXPECT_EQ(height, 200);
+	const auto at = [&](int x, int y)
+	{
+		const stbi_uc* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+		return uint32_t { p[0] } << 16 | uint32_t { p[1] } << 8 | p[2];
+	};
+	for (const auto& [x, y] : { std::pair { 0, 0 }, { 319, 0 }, { 0, 199 }, { 319, 199 }, { 160, 20 } })
+	{
+		EXPECT_EQ(at(x, y), 0x274659u) << x << ", " << y;
+	}
+	int clear = 0;
+	for (int y = 0; y < height; ++y)
+	{
+		for (int x = 0; x < width; ++x)
+		{
+			clear += at(x, y) == 0x274659u ? 1 : 0;
+		}
+	}
+	EXPECT_GT(clear, width * height * 99 / 100);
+	EXPECT_LT(clear, width * height) << "nothing of the scene was drawn";
+	stbi_image_free(pixels);
 }

@@ -1,6 +1,8 @@
 // The world's and the temple's rendering systems: instance ranges, the instance
 // array, the upload and the debug-line meshes, on the Noop back end.
 
+#include "ECS/Systems/RenderingSystem.h"
+
 #include "Camera/Camera.h"
 #include "ECS/Components/Footpath.h"
 #include "ECS/Components/Mesh.h"
@@ -8,7 +10,6 @@
 #include "ECS/Components/TempleInteriorPart.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Registry.h"
-#include "ECS/Systems/RenderingSystem.h"
 #include "ECS/Systems/RenderingSystemTemple.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
@@ -18,10 +19,10 @@
 #include "fixtures/Y3DBuilder.h"
 
 #include <algorithm>
-#include <set>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <velmorand/rhi/Recorder.h>
@@ -97,8 +98,8 @@ protected:
 	}
 	static std::size_t Count(const std::string& prefix)
 	{
-		return static_cast<std::size_t>(std::count_if(g_calls.begin(), g_calls.end(), [&prefix](const std::string& c)
-		                                              { return c.rfind(prefix, 0) == 0; }));
+		return static_cast<std::size_t>(std::count_if(
+		    g_calls.begin(), g_calls.end(), [&prefix](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 	}
 
 	Registry* registry = nullptr;
@@ -151,7 +152,48 @@ TEST_F(RenderingSystemTest, OneRangePerMeshInAscendingIdWithBoxesInTheSecondHalf
 	}
 	EXPECT_EQ(Count("createDynamicVertexBuffer(num=4 stride=64"), 1u);
 	EXPECT_EQ(Count("createDynamicVertexBuffer(num=8 stride=64"), 1u);
-	EXPECT_EQ(Count("update(dynamicVertexBuffer=") , 2u);
+	EXPECT_EQ(Count("update(dynamicVertexBuffer="), 2u);
+}
+
+TEST_F(RenderingSystemTest, ManyMeshesEachKeepTheirOwnRange)
+{
+	// Far more meshes than a rebuild first makes room for, ids spread over the
+	// whole 32 bits as hashed names are; mesh k has k + 1 instances at x = id.
+	std::vector<uint32_t> ids;
+	for (uint32_t k = 0; k < 300; ++k)
+	{
+		ids.push_back(k * 2654435761u + (k % 3 == 0 ? 0u : 0x80000000u));
+		for (uint32_t n = 0; n <= k % 4; ++n)
+		{
+			Add(ids.back(), { static_cast<float>(k), static_cast<float>(n), 0 });
+		}
+	}
+	RenderingSystem system;
+	for (int rebuild = 0; rebuild < 2; ++rebuild)
+	{
+		SCOPED_TRACE(rebuild);
+		system.SetDirty();
+		system.PrepareDraw(false, false, false);
+		const auto& context = system.GetContext();
+		ASSERT_EQ(context.instancedDrawDescs.size(), ids.size());
+		uint32_t offset = 0;
+		for (const auto& [id, desc] : context.instancedDrawDescs)
+		{
+			ASSERT_EQ(desc.offset, offset);
+			const auto k = static_cast<uint32_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+			ASSERT_LT(k, ids.size());
+			EXPECT_EQ(desc.count, k % 4 + 1);
+			std::set<float> heights;
+			for (uint32_t i = desc.offset; i < desc.offset + desc.count; ++i)
+			{
+				EXPECT_EQ(context.instanceUniforms[i][3].x, static_cast<float>(k));
+				heights.insert(context.instanceUniforms[i][3].y);
+			}
+			EXPECT_EQ(heights.size(), desc.count);
+			offset += desc.count;
+		}
+		EXPECT_EQ(offset, context.instanceUniforms.size());
+	}
 }
 
 TEST_F(RenderingSystemTest, TheArrayOnlyGrowsAndACleanPrepareDoesNothing)

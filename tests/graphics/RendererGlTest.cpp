@@ -8,9 +8,9 @@
 #define STBI_ONLY_PNG
 #include "Graphics/Renderer.h"
 #include "Locator.h"
-#include "Windowing/WindowingInterface.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
+#include "graphics/TestWindowing.h"
 #include "rhi/GlTestWindow.h"
 
 #include <stb_image.h>
@@ -27,21 +27,7 @@ namespace velmorand::graphics
 namespace
 {
 
-class TestWindowing final : public windowing::WindowingInterface
-{
-public:
-	TestWindowing(SDL_Window* window, glm::ivec2 size) : _window(window), _size(size) {}
-	[[nodiscard]] SDL_Window* GetWindow() const override { return _window; }
-	[[nodiscard]] windowing::NativeHandles GetNativeHandles() const override { return { _window, nullptr }; }
-	[[nodiscard]] uint32_t GetWindowId() const override { return 1; }
-	[[nodiscard]] glm::ivec2 GetSize() const override { return _size; }
-	[[nodiscard]] float GetAspectRatio() const override { return 1.0f; }
-	void SetDisplayMode(windowing::DisplayMode) override {}
-
-private:
-	SDL_Window* _window;
-	glm::ivec2 _size;
-};
+using velmorand::testing::TestWindowing;
 
 TEST(RendererGl, ScreenshotPngHoldsTheClearColourTopRowFirst)
 {

@@ -4,6 +4,7 @@
 #include "3D/LandIsland.h"
 #include "3D/Ocean.h"
 #include "3D/SkyInterface.h"
+#include "3D/Y3DAnim.h"
 #include "Camera/Camera.h"
 #include "Common/Profiler.h"
 #include "ECS/Components/Mesh.h"
@@ -20,9 +21,7 @@
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
 #include "Resources/Resources.h"
-#include "3D/Y3DAnim.h"
 #include "fixtures/ANMBuilder.h"
-#include <velmorand/registry/HashedString.h>
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
@@ -33,6 +32,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <velmorand/registry/HashedString.h>
 #include <velmorand/rhi/Recorder.h>
 #include <velmorand/rhi/Rhi.h>
 
@@ -226,9 +226,9 @@ TEST_F(Scene, EveryPassWithItsProgramsAndStates)
 	EXPECT_EQ(Calls("discard"), (std::vector<std::string> { "discard(flags=0x01)", "discard(flags=0x01)" }));
 	// The boxes of the one entity, from the middle of the array.
 	EXPECT_EQ(Calls("setInstanceDataBuffer"),
-	          (std::vector<std::string> {
-	              "setInstanceDataBuffer(dynamic=0 start=0 num=1)", "setInstanceDataBuffer(dynamic=0 start=0 num=1)",
-	              "setInstanceDataBuffer(dynamic=0 start=1 num=1)" }));
+	          (std::vector<std::string> { "setInstanceDataBuffer(dynamic=0 start=0 num=1)",
+	                                      "setInstanceDataBuffer(dynamic=0 start=0 num=1)",
+	                                      "setInstanceDataBuffer(dynamic=0 start=1 num=1)" }));
 }
 
 TEST_F(Scene, SwitchesLeaveOutTheirParts)
@@ -242,11 +242,16 @@ TEST_F(Scene, SwitchesLeaveOutTheirParts)
 		std::vector<std::pair<int, std::string>> submits;
 	};
 	const std::vector<Case> cases {
-		{ "no water", [](DrawSceneDesc& d) { d.drawWater = false; }, { "touch(view=0)", "touch(view=2)" },
+		{ "no water",
+		  [](DrawSceneDesc& d) { d.drawWater = false; },
+		  { "touch(view=0)", "touch(view=2)" },
 		  { { 2, "Sky" }, { 2, "Terrain" }, { 2, "Terrain" }, { 2, "Terrain" }, { 2, "ObjectInstanced" } } },
-		{ "no island", [](DrawSceneDesc& d) { d.drawIsland = false; }, { "touch(view=1)", "touch(view=2)" },
+		{ "no island",
+		  [](DrawSceneDesc& d) { d.drawIsland = false; },
+		  { "touch(view=1)", "touch(view=2)" },
 		  { { 1, "Sky" }, { 1, "ObjectInstanced" }, { 2, "Sky" }, { 2, "Water" }, { 2, "ObjectInstanced" } } },
-		{ "nothing", [](DrawSceneDesc& d)
+		{ "nothing",
+		  [](DrawSceneDesc& d)
 		  { d.drawSky = d.drawWater = d.drawIsland = d.drawEntities = d.drawSprites = d.drawTestModel = false; },
 		  { "touch(view=2)" },
 		  {} },
@@ -275,7 +280,8 @@ TEST_F(Scene, AnIslandWithoutBlocksStillSetsItsUniformsAndDiscards)
 	desc.drawWater = false;
 	Draw(desc);
 	const auto* terrain = renderer->GetShaderManager().GetShader("Terrain");
-	const auto extent = "setUniform(handle=" + std::to_string(terrain->GetUniforms().at("u_islandExtent").idx) + " num=1)";
+	const auto extent =
+	    "setUniform(handle=" + std::to_string(terrain->GetUniforms().at("u_islandExtent").idx) + " num=1)";
 	EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), extent), 1);
 	EXPECT_EQ(Calls("discard"), (std::vector<std::string> { "discard(flags=0x01)" }));
 }
@@ -352,13 +358,15 @@ TEST_F(Scene, TheTestModelChainsOnlyTheBonesBothSidesHave)
 	primitive.vertices = { { { 0, 0, 0 } }, { { 1, 0, 0 } }, { { 0, 1, 0 } } };
 	primitive.indices = { 0, 1, 2 };
 	testing::Y3DSpec spec;
-	spec.submeshes = { { 0x20000000, { primitive }, { {}, { 0 }, { 1 } } } };
+	// The last bone names a parent past every count: it stays unchained.
+	spec.submeshes = { { 0x20000000, { primitive }, { {}, { 0 }, { 1 }, { 7 } } } };
 	auto mesh = std::make_shared<Y3DMesh>("coffre");
 	ASSERT_TRUE(mesh->LoadFromBuffer(testing::BuildY3D(spec).bytes));
-	ASSERT_EQ(mesh->GetBoneParents().size(), 3u);
+	ASSERT_EQ(mesh->GetBoneParents().size(), 4u);
 	auto& resources = Locator::resources.value();
 	resources.GetMeshes().Insert(registry::HashName("coffre"), mesh);
-	for (const std::size_t bones : { 2u, 4u })
+	// Animation bones against the matrices given: the shaders hold 128.
+	for (const auto& [bones, given] : { std::pair<std::size_t, int> { 2, 2 }, { 4, 4 }, { 200, 128 } })
 	{
 		SCOPED_TRACE(bones);
 		testing::ANMSpec anm;
@@ -374,8 +382,58 @@ TEST_F(Scene, TheTestModelChainsOnlyTheBonesBothSidesHave)
 		desc.time = 1500;
 		Draw(desc);
 		EXPECT_EQ(Submits(), (std::vector<Submit> { { 2, "Object", "0x010000600000005f", "0xff" } }));
-		EXPECT_EQ(Calls("setTransform"), (std::vector<std::string> { "setTransform(num=" + std::to_string(bones) + ")" }));
+		EXPECT_EQ(Calls("setTransform"),
+		          (std::vector<std::string> { "setTransform(num=" + std::to_string(given) + ")" }));
 	}
+}
+
+TEST_F(Scene, LandscapeFeaturesDrawTheirFirstFootprintTopDown)
+{
+	testing::Y3DPrimitiveSpec primitive;
+	primitive.vertices = { { { 0, 0, 0 } }, { { 1, 0, 0 } }, { { 0, 1, 0 } } };
+	primitive.indices = { 0, 1, 2 };
+	testing::Y3DSpec spec;
+	spec.submeshes = { { 0x20000000, { primitive }, {} } };
+	testing::Y3DFootprintSpec footprint;
+	footprint.width = 2;
+	footprint.height = 2;
+	const std::array<float, 12> triangle { 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1 };
+	footprint.entries = { { .triangles = { triangle }, .pixels = { 1, 2, 3, 4 } },
+		                  { .triangles = { triangle }, .pixels = { 5, 6, 7, 8 } } };
+	spec.footprint = footprint;
+	auto hut = std::make_shared<Y3DMesh>("hut");
+	ASSERT_TRUE(hut->LoadFromBuffer(testing::BuildY3D(spec).bytes));
+	ASSERT_EQ(hut->GetFootprints().size(), 2u);
+	Locator::resources.value().GetMeshes().Insert(9, hut);
+	AddVillager(); // mesh 5: no footprint
+	for (int i = 0; i < 2; ++i)
+	{
+		const auto entity = registry->Create();
+		registry->Emplace<ecs::components::Mesh>(entity, 9u);
+		registry->Emplace<ecs::components::Transform>(entity);
+	}
+	auto desc = Desc();
+	desc.drawSky = desc.drawWater = desc.drawEntities = false;
+	Draw(desc);
+	auto submits = Submits();
+	ASSERT_FALSE(submits.empty());
+	EXPECT_EQ(submits.front(), (Submit { 0, "FootprintInstanced", "0x010000100656500f", "0xff" }));
+	EXPECT_EQ(std::count_if(submits.begin(), submits.end(), [](const Submit& s) { return s.view == 0; }), 1);
+	// The villager's range comes first in ascending mesh id; the huts' follows.
+	EXPECT_EQ(Calls("setInstanceDataBuffer"),
+	          (std::vector<std::string> { "setInstanceDataBuffer(dynamic=0 start=1 num=2)" }));
+	const auto* program = renderer->GetShaderManager().GetShader("FootprintInstanced");
+	const auto sampler = "setTexture(stage=0 sampler=" + std::to_string(program->GetUniforms().at("s_footprint").idx) +
+	                     " texture=" + std::to_string(hut->GetFootprints().front().first->GetNativeHandle().idx);
+	EXPECT_EQ(std::count_if(g_calls.begin(), g_calls.end(),
+	                        [&sampler](const std::string& call) { return call.rfind(sampler, 0) == 0; }),
+	          1)
+	    << sampler;
+
+	desc.drawIsland = false;
+	Draw(desc);
+	EXPECT_TRUE(Submits().empty());
+	EXPECT_TRUE(Calls("touch(view=0)").empty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Locator.h"
 #include "Resources/ResourcesInterface.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <velmorand/rhi/Memory.h>
 #include <velmorand/rhi/Rhi.h>
@@ -32,6 +33,14 @@ const rhi::VertexLayout& InstanceLayout()
 		return layout;
 	}();
 	return kLayout;
+}
+
+constexpr uint32_t kFirstSlotBits = 6;
+
+// Fibonacci hashing: the product's top bits spread neighbouring ids apart.
+std::size_t SlotIndex(uint32_t meshId, uint32_t bits)
+{
+	return static_cast<std::size_t>((uint64_t { meshId } * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 const graphics::Y3DMesh* FindMesh(uint32_t meshId)
@@ -68,6 +77,7 @@ void RenderingSystemCommon::PrepareDraw(bool drawBoundingBoxes, bool drawFootpat
 		return;
 	}
 
+	ClearSlots();
 	PrepareDrawDescs(drawBoundingBoxes);
 	PrepareDrawUploadUniforms(drawBoundingBoxes);
 
@@ -161,10 +171,70 @@ void RenderingSystemCommon::BuildStreams()
 	}
 }
 
+RenderingSystemCommon::MeshSlot* RenderingSystemCommon::FindSlot(uint32_t meshId)
+{
+	if (_slots.empty())
+	{
+		return nullptr;
+	}
+	// The table always has a free slot, which ends every probe.
+	const std::size_t mask = _slots.size() - 1;
+	for (std::size_t i = SlotIndex(meshId, _slotBits);; i = (i + 1) & mask)
+	{
+		MeshSlot& slot = _slots[i];
+		if (!slot.used)
+		{
+			return nullptr;
+		}
+		if (slot.meshId == meshId)
+		{
+			return &slot;
+		}
+	}
+}
+
+RenderingSystemCommon::MeshSlot& RenderingSystemCommon::AddSlot(uint32_t meshId, bool morphWithTerrain)
+{
+	if (2 * (std::size_t { _usedSlots } + 1) > _slots.size())
+	{
+		std::vector<MeshSlot> old = std::move(_slots);
+		_slotBits = old.empty() ? kFirstSlotBits : _slotBits + 1;
+		_slots.assign(std::size_t { 1 } << _slotBits, MeshSlot {});
+		_usedSlots = 0;
+		for (const MeshSlot& slot : old)
+		{
+			if (slot.used)
+			{
+				AddSlot(slot.meshId, slot.morphWithTerrain) = slot;
+			}
+		}
+	}
+	const std::size_t mask = _slots.size() - 1;
+	std::size_t i = SlotIndex(meshId, _slotBits);
+	while (_slots[i].used)
+	{
+		i = (i + 1) & mask;
+	}
+	++_usedSlots;
+	_slots[i] = { meshId, 0, 0, true, morphWithTerrain };
+	return _slots[i];
+}
+
+void RenderingSystemCommon::ClearSlots()
+{
+	std::fill(_slots.begin(), _slots.end(), MeshSlot {});
+	_usedSlots = 0;
+	_total = 0;
+}
+
 void RenderingSystemCommon::CountInstance(uint32_t meshId, bool morphWithTerrain)
 {
-	const auto [it, inserted] = _counts.try_emplace(meshId, MeshCount { 0, morphWithTerrain });
-	++it->second.count;
+	MeshSlot* slot = FindSlot(meshId);
+	if (slot == nullptr)
+	{
+		slot = &AddSlot(meshId, morphWithTerrain);
+	}
+	++slot->count;
 	++_total;
 }
 
@@ -182,30 +252,31 @@ void RenderingSystemCommon::LayOutDrawDescs(bool drawBoundingBoxes)
 	}
 
 	_context.instancedDrawDescs.clear();
-	for (const auto& [meshId, counted] : _counts)
+	for (const MeshSlot& slot : _slots)
 	{
-		_context.instancedDrawDescs.emplace(meshId, InstancedDrawDesc { 0, counted.count, counted.morphWithTerrain });
+		if (slot.used)
+		{
+			_context.instancedDrawDescs.emplace(slot.meshId,
+			                                    InstancedDrawDesc { 0, slot.count, slot.morphWithTerrain });
+		}
 	}
 	uint32_t offset = 0;
-	_nextInstance.clear();
 	for (auto& [meshId, desc] : _context.instancedDrawDescs)
 	{
 		desc.offset = offset;
-		_nextInstance.emplace(meshId, offset);
+		FindSlot(meshId)->next = offset;
 		offset += desc.count;
 	}
-	_counts.clear();
-	_total = 0;
 }
 
 void RenderingSystemCommon::WriteInstance(uint32_t meshId, const glm::mat4& model, bool drawBoundingBoxes)
 {
-	const auto next = _nextInstance.find(meshId);
-	if (next == _nextInstance.end())
+	MeshSlot* slot = FindSlot(meshId);
+	if (slot == nullptr)
 	{
 		return;
 	}
-	const uint32_t index = next->second++;
+	const uint32_t index = slot->next++;
 	auto& uniforms = _context.instanceUniforms;
 	uniforms[index] = model;
 	if (drawBoundingBoxes)

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
-#include <unordered_map>
+#include <vector>
 
 namespace velmorand::ecs::systems
 {
@@ -20,12 +20,6 @@ public:
 	[[nodiscard]] const RenderContext& GetContext() const override { return _context; }
 
 protected:
-	struct MeshCount
-	{
-		uint32_t count = 0;
-		bool morphWithTerrain = false;
-	};
-
 	// Counts one instance of the mesh; the first sight of a mesh decides its flag.
 	void CountInstance(uint32_t meshId, bool morphWithTerrain);
 	// Grows the array and buffer to the counted total (doubled for bounding boxes)
@@ -42,9 +36,25 @@ private:
 	void BuildFootpaths();
 	void BuildStreams();
 
-	std::unordered_map<uint32_t, MeshCount> _counts;
+	// One mesh of a rebuild: its count and flag, then the next free instance of its
+	// range. A rebuild looks a mesh up once per entity in each half, so the table
+	// is open addressing over a power-of-two size, at most half full.
+	struct MeshSlot
+	{
+		uint32_t meshId = 0;
+		uint32_t count = 0;
+		uint32_t next = 0;
+		bool used = false;
+		bool morphWithTerrain = false;
+	};
+	[[nodiscard]] MeshSlot* FindSlot(uint32_t meshId);
+	MeshSlot& AddSlot(uint32_t meshId, bool morphWithTerrain);
+	void ClearSlots();
+
+	std::vector<MeshSlot> _slots;
+	uint32_t _slotBits = 0;
+	uint32_t _usedSlots = 0;
 	uint32_t _total = 0;
-	std::unordered_map<uint32_t, uint32_t> _nextInstance; // by mesh id, during an upload
 };
 
 // Translation to the position, times the rotation, times the per-axis scale.
