@@ -131,11 +131,11 @@ void WriteLand(const fs::path& game, nlohmann::json& manifest)
 			land.AddBlock(Block(bx, bz, false));
 		}
 	}
-	// Country 0: sand up to altitude 20 (the beach), grass up to 110, rock above.
+	// Country 0: sand up to altitude 26 (the beach), grass up to 110, rock above.
 	lnd::LNDCountry country {};
 	for (uint32_t e = 0; e < 256; ++e)
 	{
-		const uint32_t material = e < 20 ? kSand : e < 110 ? kGrass : kRock;
+		const uint32_t material = e < 26 ? kSand : e < 110 ? kGrass : kRock;
 		country.materials[e] = { material, material, 0 };
 	}
 	land.AddCountry(country);
