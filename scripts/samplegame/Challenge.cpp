@@ -4,7 +4,6 @@
 // reads and writes back the camera's position and focus.
 
 #include "SampleGame.h"
-
 #include "fixtures/CVVMImageBuilder.h"
 
 namespace fs = std::filesystem;
@@ -117,8 +116,18 @@ void WriteChallenge(const fs::path& game, nlohmann::json& manifest)
 		{ "file", "Scripts/Quests/challenge.chl" },
 		{ "scripts", { "LandControlAll", "LandControlHelper" } },
 		{ "globals", image.globals },
-		{ "statue", { { "type", kMobileStaticType }, { "subtype", 3 }, { "start", { kStatueX, IslandHeight(kStatueX, kStatueZ), kStatueZ } }, { "stepX", 1.0 }, { "sleepSeconds", kSleepSeconds } } },
-		{ "helperStatue", { { "type", 33 }, { "subtype", 5 }, { "angle", 0.785 }, { "scale", 2.0 }, { "position", { kHelperX, IslandHeight(kHelperX, kHelperZ), kHelperZ } } } },
+		{ "statue",
+		  { { "type", kMobileStaticType },
+		    { "subtype", 3 },
+		    { "start", { kStatueX, IslandHeight(kStatueX, kStatueZ), kStatueZ } },
+		    { "stepX", 1.0 },
+		    { "sleepSeconds", kSleepSeconds } } },
+		{ "helperStatue",
+		  { { "type", 33 },
+		    { "subtype", 5 },
+		    { "angle", 0.785 },
+		    { "scale", 2.0 },
+		    { "position", { kHelperX, IslandHeight(kHelperX, kHelperZ), kHelperZ } } } },
 	};
 }
 

@@ -4,7 +4,6 @@
 // object and pot kind. Wrapped in its pack as the block "Info".
 
 #include "SampleGame.h"
-
 #include "fixtures/PackBuilder.h"
 
 #include <cstring>
@@ -125,7 +124,8 @@ void WriteInfo(const fs::path& game, Bytes bytes, nlohmann::json& manifest)
 	// Villagers: the seven numbers of both tribes, women for even numbers.
 	for (size_t number = 0; number < 7; ++number)
 	{
-		for (const auto& [first, tribe, woman, man] : { std::tuple { 0, kCeltic, 444, 447 }, std::tuple { 7, kNorse, 499, 502 } })
+		for (const auto& [first, tribe, woman, man] :
+		     { std::tuple { 0, kCeltic, 444, 447 }, std::tuple { 7, kNorse, 499, 502 } })
 		{
 			const size_t k = static_cast<size_t>(first) + number;
 			image.Set(kVillagers, k, 244, 32768);
@@ -188,9 +188,16 @@ void WriteInfo(const fs::path& game, Bytes bytes, nlohmann::json& manifest)
 	WriteFile(game / "Scripts/info.dat", testing::BuildPack({ { "Info", image.Take() } }));
 	manifest["info"] = {
 		{ "abodes",
-		  { { "CELTIC_ABODE_A", 0 }, { "CELTIC_ABODE_B", 1 }, { "CELTIC_ABODE_TOWN_CENTRE", 12 }, { "NORSE_ABODE_A", 13 },
-		    { "NORSE_ABODE_B", 14 }, { "NORSE_ABODE_TOWN_CENTRE", 15 }, { "CELTIC_STORAGE_PIT", 16 },
-		    { "NORSE_STORAGE_PIT", 17 }, { "CELTIC_FIELD", 18 }, { "NORSE_FIELD", 19 } } },
+		  { { "CELTIC_ABODE_A", 0 },
+		    { "CELTIC_ABODE_B", 1 },
+		    { "CELTIC_ABODE_TOWN_CENTRE", 12 },
+		    { "NORSE_ABODE_A", 13 },
+		    { "NORSE_ABODE_B", 14 },
+		    { "NORSE_ABODE_TOWN_CENTRE", 15 },
+		    { "CELTIC_STORAGE_PIT", 16 },
+		    { "NORSE_STORAGE_PIT", 17 },
+		    { "CELTIC_FIELD", 18 },
+		    { "NORSE_FIELD", 19 } } },
 		{ "storagePitPots", { { "chain", { 0, 1, 2 } }, { "extra", 3 } } },
 		{ "features", { "BOULDER", "PILLAR", "SKULL" } },
 		{ "animatedStatics", { "WINDMILL", "BELL_TOWER" } },

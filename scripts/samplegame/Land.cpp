@@ -3,7 +3,6 @@
 // inland lake, written with the LND writer; and the start level's footpath file.
 
 #include "SampleGame.h"
-
 #include "fixtures/FootpathBuilder.h"
 
 #include <algorithm>
@@ -64,9 +63,8 @@ CellShape ShapeAt(float x, float z)
 	{
 		return { 0, kHasWater | kFullWater };
 	}
-	const auto bump = [x, z](float cx, float cz, float spread) {
-		return std::exp(-((x - cx) * (x - cx) + (z - cz) * (z - cz)) / (2 * spread * spread));
-	};
+	const auto bump = [x, z](float cx, float cz, float spread)
+	{ return std::exp(-((x - cx) * (x - cx) + (z - cz) * (z - cz)) / (2 * spread * spread)); };
 	// A beach ring, a plain at about 20 units, the hill rising to about 100 and the knoll to about 55.
 	float altitude = std::min(1.0f, (1.0f - d) * 8.0f) * 30.0f + 120.0f * bump(kHillX, kHillZ, 70.0f) +
 	                 55.0f * bump(kKnollX, kKnollZ, 40.0f);
@@ -165,7 +163,8 @@ void WriteLand(const fs::path& game, nlohmann::json& manifest)
 		{ "radius", kRadius },
 		{ "lake", { kLakeX, kLakeZ, kLakeRadius } },
 		{ "hill", { kHillX, kHillZ, IslandHeight(kHillX, kHillZ) } },
-		{ "hills", { { kHillX, kHillZ, IslandHeight(kHillX, kHillZ) }, { kKnollX, kKnollZ, IslandHeight(kKnollX, kKnollZ) } } },
+		{ "hills",
+		  { { kHillX, kHillZ, IslandHeight(kHillX, kHillZ) }, { kKnollX, kKnollZ, IslandHeight(kKnollX, kKnollZ) } } },
 	};
 	manifest["footpathFile"] = { { "file", "Data/Landscape/land1.fot" }, { "footpaths", 1 }, { "nodes", 2 } };
 }

@@ -5,7 +5,6 @@
 // a playground. Each command line is counted into the manifest.
 
 #include "SampleGame.h"
-
 #include "fixtures/FootpathBuilder.h"
 
 #include <cmath>
@@ -59,7 +58,8 @@ void AddScaled(Level& level, const Scale& scale)
 	level.Comment(fmt::format("Scaled up: {} villagers, {} trees, {} huts", scale.villagers, scale.villagers / 4,
 	                          scale.villagers / 10));
 	uint32_t step = 0;
-	const auto next = [&step]() {
+	const auto next = [&step]()
+	{
 		for (;;)
 		{
 			const float t = static_cast<float>(step++);
@@ -114,10 +114,9 @@ Level StartLevel(const Scale& scale)
 	level("CREATE_ABODE", fmt::format(R"(1, {}, "CELTIC_STORAGE_PIT", 0, 1000, 500, 800)", At(470, 488)));
 	level("CREATE_TOWN_FIELD", fmt::format("1, {}, 0", At(420, 505)));
 	level("CREATE_FIELD", fmt::format("{}, 1", At(405, 480)));
-	for (const auto& [x, z, kind, age] : { std::tuple { 445.0f, 476.0f, "CELTIC_FARMER", 25 },
-	                                       std::tuple { 455.0f, 476.0f, "CELTIC_HOUSEWIFE", 30 },
-	                                       std::tuple { 440.0f, 465.0f, "CELTIC_FORESTER", 40 },
-	                                       std::tuple { 460.0f, 465.0f, "CELTIC_LEADER", 50 } })
+	for (const auto& [x, z, kind, age] :
+	     { std::tuple { 445.0f, 476.0f, "CELTIC_FARMER", 25 }, std::tuple { 455.0f, 476.0f, "CELTIC_HOUSEWIFE", 30 },
+	       std::tuple { 440.0f, 465.0f, "CELTIC_FORESTER", 40 }, std::tuple { 460.0f, 465.0f, "CELTIC_LEADER", 50 } })
 	{
 		level("CREATE_VILLAGER_POS", fmt::format(R"({}, {}, "{}", {})", At(450, 470), At(x, z), kind, age));
 	}
@@ -130,9 +129,9 @@ Level StartLevel(const Scale& scale)
 	level("CREATE_ABODE", fmt::format(R"(2, {}, "NORSE_ABODE_B", 0, 900, 0, 0)", At(548, 540)));
 	level("CREATE_ABODE", fmt::format(R"(2, {}, "NORSE_STORAGE_PIT", 0, 1000, 300, 0)", At(548, 508)));
 	level("CREATE_NEW_TOWN_FIELD", fmt::format("2, {}, 2, 0.5", At(565, 545)));
-	for (const auto& [x, z, kind, age] : { std::tuple { 525.0f, 530.0f, "NORSE_FARMER", 22 },
-	                                       std::tuple { 535.0f, 530.0f, "NORSE_FISHERMAN", 35 },
-	                                       std::tuple { 530.0f, 515.0f, "NORSE_SHEPHERD", 28 } })
+	for (const auto& [x, z, kind, age] :
+	     { std::tuple { 525.0f, 530.0f, "NORSE_FARMER", 22 }, std::tuple { 535.0f, 530.0f, "NORSE_FISHERMAN", 35 },
+	       std::tuple { 530.0f, 515.0f, "NORSE_SHEPHERD", 28 } })
 	{
 		level("CREATE_VILLAGER_POS", fmt::format(R"({}, {}, "{}", {})", At(530, 525), At(x, z), kind, age));
 	}
@@ -171,8 +170,8 @@ Level StartLevel(const Scale& scale)
 	level("CREATE_FOOTPATH_NODE", fmt::format("1, {}", At(490, 495)));
 	level("CREATE_FOOTPATH_NODE", fmt::format("1, {}", At(530, 525)));
 	level("CREATE_STREAM", "1");
-	for (const auto& [x, z] : { std::pair { 360.0f, 575.0f }, std::pair { 420.0f, 590.0f }, std::pair { 490.0f, 600.0f },
-	                            std::pair { 555.0f, 600.0f } })
+	for (const auto& [x, z] : { std::pair { 360.0f, 575.0f }, std::pair { 420.0f, 590.0f },
+	                            std::pair { 490.0f, 600.0f }, std::pair { 555.0f, 600.0f } })
 	{
 		level("CREATE_STREAM_POINT", fmt::format("1, {}", At(x, z)));
 	}

@@ -1,9 +1,8 @@
 // The meshes, animations, glows and textures start-up loads: every one a small
 // box or dome made here, coloured through a handful of pack textures.
 
-#include "SampleGame.h"
-
 #include "3D/MeshNames.h"
+#include "SampleGame.h"
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/Bitmap555Builder.h"
 #include "fixtures/GLWBuilder.h"
@@ -54,8 +53,14 @@ PackTextureSpec SolidTexture(uint32_t id, uint8_t r, uint8_t g, uint8_t b)
 	texture.id = id;
 	texture.blockHeaderId = id;
 	const uint16_t colour = Rgb565(r, g, b);
-	texture.pixels = { static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour),
-		               static_cast<uint8_t>(colour >> 8), 0, 0, 0, 0 };
+	texture.pixels = { static_cast<uint8_t>(colour),
+		               static_cast<uint8_t>(colour >> 8),
+		               static_cast<uint8_t>(colour),
+		               static_cast<uint8_t>(colour >> 8),
+		               0,
+		               0,
+		               0,
+		               0 };
 	return texture;
 }
 
@@ -253,13 +258,12 @@ void WriteMeshes(const fs::path& game, nlohmann::json& manifest)
 	{
 		meshes.push_back(PackMesh(i, MeshNames[i]));
 	}
-	const std::vector<PackTextureSpec> textures { SolidTexture(kBuildingTexture, 168, 112, 72),
-		                                          SolidTexture(kTreeTexture, 40, 120, 40),
-		                                          SolidTexture(kPersonTexture, 230, 190, 150),
-		                                          SolidTexture(kRockTexture, 150, 150, 150),
-		                                          SolidTexture(kObjectTexture, 200, 60, 60),
-		                                          SolidTexture(kWaterDiffuse, 30, 80, 160),
-		                                          SolidTexture(kWaterAlpha, 200, 200, 200) };
+	const std::vector<PackTextureSpec> textures {
+		SolidTexture(kBuildingTexture, 168, 112, 72), SolidTexture(kTreeTexture, 40, 120, 40),
+		SolidTexture(kPersonTexture, 230, 190, 150),  SolidTexture(kRockTexture, 150, 150, 150),
+		SolidTexture(kObjectTexture, 200, 60, 60),    SolidTexture(kWaterDiffuse, 30, 80, 160),
+		SolidTexture(kWaterAlpha, 200, 200, 200)
+	};
 	WriteFile(game / "Data/AllMeshes.g3d", BuildPack(MeshPackBlocks(textures, meshes)));
 
 	// The animation pack: two one-bone animations of two keyframes (a pack block
@@ -303,11 +307,12 @@ void WriteMeshes(const fs::path& game, nlohmann::json& manifest)
 	WriteFile(game / "Data/Citadel/OutsideMeshes/b_first_temple_y3d.zzz",
 	          Compressed(BuildY3D(BoxSpec({ 24, 30, 24 }, kRockTexture)).bytes));
 	const std::vector<std::string> rooms { "challenge", "creature", "credits", "main", "multi", "options", "savegame" };
-	const std::vector<std::string> roomMeshes { "challenge_y3d", "challengedome_y3d", "challengefloor_y3d", "creature_y3d",
-		                                        "creaturewater_y3d", "credits_y3d",     "creditsdome_y3d",    "creditsfloor_y3d",
-		                                        "main_y3d",          "mainfloor_y3d",   "mainwater_y3d",      "multi_y3d",
-		                                        "multidome_y3d",     "multifloor_y3d",  "options_y3d",        "optionsdome_y3d",
-		                                        "optionsfloor_y3d",  "savegame_y3d",    "savegamedome_y3d",   "savegamefloor_y3d" };
+	const std::vector<std::string> roomMeshes {
+		"challenge_y3d",   "challengedome_y3d", "challengefloor_y3d", "creature_y3d",     "creaturewater_y3d",
+		"credits_y3d",     "creditsdome_y3d",   "creditsfloor_y3d",   "main_y3d",         "mainfloor_y3d",
+		"mainwater_y3d",   "multi_y3d",         "multidome_y3d",      "multifloor_y3d",   "options_y3d",
+		"optionsdome_y3d", "optionsfloor_y3d",  "savegame_y3d",       "savegamedome_y3d", "savegamefloor_y3d"
+	};
 	for (const auto& name : roomMeshes)
 	{
 		WriteFile(game / "Data/Citadel/engine" / (name + ".zzz"),
@@ -344,11 +349,8 @@ void WriteMeshes(const fs::path& game, nlohmann::json& manifest)
 	WriteFile(game / "Data/Textures/ATMOS.raw", Bytes(256 * 256 * 3, 0xC0));
 
 	manifest["caches"]["meshes"] = {
-		{ "pack", MeshNames.size() },
-		{ "temple", 1 },
-		{ "templeInterior", roomMeshes.size() },
-		{ "creature", creatures.size() },
-		{ "fixed", 7 },
+		{ "pack", MeshNames.size() },     { "temple", 1 }, { "templeInterior", roomMeshes.size() },
+		{ "creature", creatures.size() }, { "fixed", 7 },
 	};
 	manifest["caches"]["textures"] = { { "pack", textures.size() }, { "raw", 2 } };
 	manifest["caches"]["animations"] = { { "pack", animations.size() }, { "fixed", 1 } };

@@ -2,7 +2,6 @@
 // and a music pack whose one sample is an MP3 tune named with ".mpg".
 
 #include "SampleGame.h"
-
 #include "fixtures/PackBuilder.h"
 #include "fixtures/SoundBuilder.h"
 
@@ -102,18 +101,21 @@ void WriteSounds(const fs::path& game, nlohmann::json& manifest)
 	std::vector<SoundSampleSpec> tones;
 	nlohmann::json described = nlohmann::json::array();
 	uint32_t id = 1;
-	for (const auto& [name, frequency] : { std::pair { "chime", 880.0 }, std::pair { "bell", 660.0 }, std::pair { "horn", 220.0 } })
+	for (const auto& [name, frequency] :
+	     { std::pair { "chime", 880.0 }, std::pair { "bell", 660.0 }, std::pair { "horn", 220.0 } })
 	{
 		SoundSampleSpec sample;
 		sample.name = std::string("Audio\\Sfx\\") + name + ".wav";
 		sample.sampleRate = kRate;
 		sample.unknown260 = id;
-		sample.data = EncodeWithSndfile(SineTone(frequency, kRate, 1, 0.25), 1, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+		sample.data =
+		    EncodeWithSndfile(SineTone(frequency, kRate, 1, 0.25), 1, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 		if (sample.data.empty())
 		{
 			throw std::runtime_error("could not encode a tone");
 		}
-		described.push_back({ { "name", name }, { "id", id }, { "frequency", frequency }, { "key", "Sfx.sad/" + std::to_string(id) } });
+		described.push_back(
+		    { { "name", name }, { "id", id }, { "frequency", frequency }, { "key", "Sfx.sad/" + std::to_string(id) } });
 		tones.push_back(std::move(sample));
 		++id;
 	}

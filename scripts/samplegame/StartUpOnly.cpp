@@ -70,7 +70,6 @@ Bytes ReadFile(const fs::path& path)
 	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-
 // One textured triangle in one submesh.
 bool WriteTriangleMesh(const fs::path& path)
 {
@@ -118,9 +117,9 @@ void WriteStartUpOnly(const fs::path& game, const Bytes& info)
 		fs::create_directories(game / folder);
 	}
 
-	for (const char* file : { "Data/CreatureMesh/Hand_Boned_Base2.y3d", "Data/Misc/coffre.y3d", "Data/cone.y3d",
-	                          "Data/marker.y3d", "Data/river.y3d", "Data/river2.y3d", "Data/metre_sphere.y3d",
-	                          "Data/WeatherSystem/sky.y3d" })
+	for (const char* file :
+	     { "Data/CreatureMesh/Hand_Boned_Base2.y3d", "Data/Misc/coffre.y3d", "Data/cone.y3d", "Data/marker.y3d",
+	       "Data/river.y3d", "Data/river2.y3d", "Data/metre_sphere.y3d", "Data/WeatherSystem/sky.y3d" })
 	{
 		if (!WriteTriangleMesh(game / file))
 		{

@@ -56,7 +56,8 @@ int main(int argc, char** argv)
 		if (args[i] == "--villagers" && i + 1 < args.size())
 		{
 			scale.villagers = static_cast<uint32_t>(std::stoul(args[i + 1]));
-			args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+			args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+			           args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
 			break;
 		}
 	}

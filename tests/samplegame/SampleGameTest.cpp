@@ -103,7 +103,8 @@ TEST_F(SampleGameTest, TheMeshPackHoldsEveryNamedMeshWithTheSpecialOnes)
 		// The first submesh is the one drawn: first level of detail, no physics.
 		EXPECT_EQ(submeshes[0].flags.lodMask & 1u, 1u) << "mesh " << i;
 		EXPECT_EQ(submeshes[0].flags.isPhysics, 0u) << "mesh " << i;
-		const bool hull = std::any_of(submeshes.begin(), submeshes.end(), [](const auto& s) { return s.flags.isPhysics != 0; });
+		const bool hull =
+		    std::any_of(submeshes.begin(), submeshes.end(), [](const auto& s) { return s.flags.isPhysics != 0; });
 		EXPECT_EQ(hull, i == s_manifest["meshes"]["physics"].get<size_t>()) << "mesh " << i;
 		EXPECT_EQ(mesh.HasFootprint(), i == s_manifest["meshes"]["footprint"].get<size_t>()) << "mesh " << i;
 		const auto pits = s_manifest["meshes"]["extraMetrics"].get<std::vector<size_t>>();
@@ -121,14 +122,16 @@ TEST_F(SampleGameTest, TheIslandHasSeaCoastHillAndLakeWhereTheManifestSays)
 	ASSERT_GE(blocks.size(), 10u);
 
 	// The cell under a world position, as the island looks it up (10 units a cell).
-	const auto cell = [&](float x, float z) {
+	const auto cell = [&](float x, float z)
+	{
 		const uint32_t cx = static_cast<uint32_t>(x / 10);
 		const uint32_t cz = static_cast<uint32_t>(z / 10);
 		const uint8_t entry = land.GetLookUpTable()[(cx / 16) * 32 + cz / 16];
 		EXPECT_GT(entry, 0);
 		return blocks.at(entry - 1u).cells[(cx % 16) * 17 + cz % 16];
 	};
-	const auto water = [](const velmorand::lnd::LNDCell& c) { return (std::bit_cast<uint8_t>(c.properties) & 0x40) != 0; };
+	const auto water = [](const velmorand::lnd::LNDCell& c)
+	{ return (std::bit_cast<uint8_t>(c.properties) & 0x40) != 0; };
 	// Block 1, which every empty look-up entry names, is open sea.
 	for (const auto& c : blocks[0].cells)
 	{
@@ -150,14 +153,39 @@ TEST_F(SampleGameTest, TheStartLevelUsesEveryWorkingCommandAndNoneThatOnlyLogs)
 {
 	const auto tally = Tally(ReadText(Game() / "Scripts/Land1.txt"));
 	EXPECT_EQ(nlohmann::json(tally), s_manifest["levels"]["campaign"][0]["commands"]);
-	for (const char* command :
-	     { "CREATE_TOWN", "SET_TOWN_BELIEF", "CREATE_ABODE", "CREATE_TOWN_CENTRE", "CREATE_VILLAGER_POS", "CREATE_CITADEL",
-	       "CREATE_PLANNED_CITADEL", "CREATE_TREE", "CREATE_NEW_TREE", "CREATE_FIELD", "CREATE_TOWN_FIELD",
-	       "CREATE_FEATURE", "CREATE_POT", "CREATE_MOBILEOBJECT", "CREATE_MOBILESTATIC", "CREATE_MOBILE_STATIC",
-	       "CREATE_DEAD_TREE", "CREATE_CREATURE_FROM_FILE", "LOAD_LANDSCAPE", "START_CAMERA_POS", "CREATE_BIG_FOREST",
-	       "CREATE_NEW_BIG_FOREST", "CREATE_STREAM", "CREATE_STREAM_POINT", "CREATE_FOOTPATH", "CREATE_FOOTPATH_NODE",
-	       "CREATE_BONFIRE", "CREATE_NEW_FEATURE", "TOGGLE_COMPUTER_PLAYER", "CREATE_STREET_LANTERN",
-	       "CREATE_STREET_LIGHT", "CREATE_ANIMATED_STATIC", "CREATE_NEW_TOWN_FIELD" })
+	for (const char* command : { "CREATE_TOWN",
+	                             "SET_TOWN_BELIEF",
+	                             "CREATE_ABODE",
+	                             "CREATE_TOWN_CENTRE",
+	                             "CREATE_VILLAGER_POS",
+	                             "CREATE_CITADEL",
+	                             "CREATE_PLANNED_CITADEL",
+	                             "CREATE_TREE",
+	                             "CREATE_NEW_TREE",
+	                             "CREATE_FIELD",
+	                             "CREATE_TOWN_FIELD",
+	                             "CREATE_FEATURE",
+	                             "CREATE_POT",
+	                             "CREATE_MOBILEOBJECT",
+	                             "CREATE_MOBILESTATIC",
+	                             "CREATE_MOBILE_STATIC",
+	                             "CREATE_DEAD_TREE",
+	                             "CREATE_CREATURE_FROM_FILE",
+	                             "LOAD_LANDSCAPE",
+	                             "START_CAMERA_POS",
+	                             "CREATE_BIG_FOREST",
+	                             "CREATE_NEW_BIG_FOREST",
+	                             "CREATE_STREAM",
+	                             "CREATE_STREAM_POINT",
+	                             "CREATE_FOOTPATH",
+	                             "CREATE_FOOTPATH_NODE",
+	                             "CREATE_BONFIRE",
+	                             "CREATE_NEW_FEATURE",
+	                             "TOGGLE_COMPUTER_PLAYER",
+	                             "CREATE_STREET_LANTERN",
+	                             "CREATE_STREET_LIGHT",
+	                             "CREATE_ANIMATED_STATIC",
+	                             "CREATE_NEW_TOWN_FIELD" })
 	{
 		EXPECT_GE(tally.count(command), 1u) << command;
 	}
@@ -191,7 +219,8 @@ TEST_F(SampleGameTest, TheFlightSoundsAreFoundByTheCamerasIds)
 	{
 		const auto& header = pack.GetAudioSampleHeaders()[k];
 		// Start-up keys a sample by its id as a signed number.
-		EXPECT_EQ(Fnv1a(file.filename().string() + "/" + std::to_string(static_cast<int32_t>(header.unknown0))), ids[k]);
+		EXPECT_EQ(Fnv1a(file.filename().string() + "/" + std::to_string(static_cast<int32_t>(header.unknown0))),
+		          ids[k]);
 		const auto& data = pack.GetAudioSamplesData()[k];
 		ASSERT_GE(data.size(), 44u);
 		EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "RIFF");
