@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds velmorand (Release) and runs it headless on a
-# generated sample game directory.
+# Installs what is needed, builds velmorand (Release), generates the sample game
+# directory and plays it: headless by default (OpenGL on SDL's offscreen video
+# driver, OpenAL's null sound driver) for a few hundred frames with a screenshot
+# once the world is drawn; with -m windowed (or fullscreen, borderless) in a
+# window on the display, until the window is closed.
+#   scripts/run.sh [-m MODE] [more velmorand options]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/install.sh"
 bash "$here/scripts/build.sh" release
 game="$here/build/sample-game"
+rm -rf "$game"
 bash "$here/scripts/sample-game.sh" "$game" "$here/build/release/bin" >/dev/null
 log="$here/build/velmorand.log"
+screenshot="$here/build/sample-game.png"
+# OpenAL traces to standard error at the audio logger's level: kept apart.
+errors="$here/build/velmorand-stderr.log"
+rm -f "$log" "$screenshot" "$errors"
+
+windowed=0
+for arg in "$@"; do
+  case "$arg" in -m|--window-mode|-m*|--window-mode=*) windowed=1 ;; esac
+done
 set +e
-env -u DISPLAY "$here/build/release/bin/velmorand" -g "$game" -b Noop -l "$log" "$@"
+if [ "$windowed" -eq 1 ]; then
+  "$here/build/release/bin/velmorand" -g "$game" -b OpenGL -l "$log" "$@" 2>"$errors"
+else
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
+    "$here/build/release/bin/velmorand" -g "$game" -b OpenGL -l "$log" -n 300 \
+    --screenshot-frame 200 --screenshot-path "$screenshot" "$@" 2>"$errors"
+fi
 rc=$?
 set -e
-echo "velmorand exited with code $rc; the log is in $log"
+echo "velmorand exited with code $rc"
+if [ "$rc" -ne 0 ] && [ -s "$errors" ]; then tail -n 20 "$errors"; fi
+echo "log: $log"
+[ -f "$screenshot" ] && echo "screenshot: $screenshot"
 exit $rc

@@ -1,177 +1,104 @@
-// samplegame GAME_DIR [INFO_IMAGE]: writes the folders and files start-up needs
-// into a game folder: the mesh and animation packs with one small mesh, the fixed
-// meshes and animation, the sky's dome and nine images, the bookmark and glow
-// textures, and info.dat around the given object-information image (zeros when
-// none is given). Nothing of the original game is used.
+// samplegame [--start-up-only] GAME_DIR [INFO_IMAGE] [--villagers N]: writes a whole sample game folder, made by this
+// project alone, that the engine starts up on and plays: the mesh, animation,
+// sound and music packs, the fixed, creature and temple meshes with the temple's
+// glows, the sky, the raw textures, info.dat around infodatgen's image, the island
+// with its footpaths, the levels and the compiled challenge. "samplegame.json" in
+// the folder's root tells what was written, for the tests. Without INFO_IMAGE the
+// object information starts from zeros (infodatgen's records missing, so the
+// start level cannot build its Celtic town). --villagers N scales the start level
+// up for benchmarks: N more villagers, N / 4 trees and N / 10 huts.
+// --start-up-only writes just what start-up needs, for test harnesses.
 
-#include <array>
-#include <cstdint>
+#include "SampleGame.h"
+
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-#include <velmorand/anm/ANMFile.h>
-#include <velmorand/y3d/Y3DFile.h>
 
 namespace fs = std::filesystem;
-using namespace velmorand;
 
-namespace
+namespace velmorand::samplegame
 {
-constexpr size_t k_InfoSize = 582022;
 
-using Bytes = std::vector<uint8_t>;
-
-void PutU32(Bytes& out, uint32_t value)
-{
-	for (int i = 0; i < 4; ++i)
-	{
-		out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-	}
-}
-
-// The "CoRvAlIs" container: the magic, then each block's 32-byte name, size and data.
-Bytes Pack(const std::vector<std::pair<std::string, Bytes>>& blocks)
-{
-	Bytes out { 'C', 'o', 'R', 'v', 'A', 'l', 'I', 's' };
-	for (const auto& [name, data] : blocks)
-	{
-		std::array<char, 32> field {};
-		std::memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
-		out.insert(out.end(), field.begin(), field.end());
-		PutU32(out, static_cast<uint32_t>(data.size()));
-		out.insert(out.end(), data.begin(), data.end());
-	}
-	return out;
-}
-
-// A table block: magic, count and one offset per entry, then the entries.
-Bytes Table(const std::vector<Bytes>& entries)
-{
-	Bytes out { 'M', 'K', 'J', 'C' };
-	PutU32(out, static_cast<uint32_t>(entries.size()));
-	uint32_t offset = static_cast<uint32_t>(8 + 4 * entries.size());
-	for (const auto& entry : entries)
-	{
-		PutU32(out, offset);
-		offset += static_cast<uint32_t>(entry.size());
-	}
-	for (const auto& entry : entries)
-	{
-		out.insert(out.end(), entry.begin(), entry.end());
-	}
-	return out;
-}
-
-Bytes ReadFile(const fs::path& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-bool WriteFile(const fs::path& path, const Bytes& bytes)
+void WriteFile(const fs::path& path, const Bytes& bytes)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	return static_cast<bool>(out);
+	out.close();
+	if (!out)
+	{
+		throw std::runtime_error("could not write " + path.string());
+	}
 }
 
-// One textured triangle in one submesh.
-bool WriteTriangleMesh(const fs::path& path)
+void WriteText(const fs::path& path, const std::string& text)
 {
-	y3d::Y3DFile mesh;
-	y3d::Y3DSubmeshHeader submesh {};
-	submesh.numPrimitives = 1;
-	mesh.AddSubmesh(submesh);
-	y3d::Y3DPrimitiveHeader primitive {};
-	primitive.materialType = y3d::Y3DMaterialType::Smooth;
-	primitive.skinId = 0xFFFFFFFF;
-	primitive.numVertices = 3;
-	primitive.numTriangles = 1;
-	mesh.AddPrimitives(std::span(&primitive, 1));
-	const std::array<y3d::Y3DVertex, 3> vertices { {
-		{ { 0, 0, 0 }, { 0, 0 }, { 0, 1, 0 } },
-		{ { 1, 0, 0 }, { 1, 0 }, { 0, 1, 0 } },
-		{ { 0, 0, 1 }, { 0, 1 }, { 0, 1, 0 } },
-	} };
-	mesh.AddVertices(vertices);
-	const std::array<uint16_t, 3> indices { 0, 1, 2 };
-	mesh.AddIndices(indices);
-	return mesh.Write(path) == y3d::Y3DResult::Success;
+	WriteFile(path, Bytes(text.begin(), text.end()));
 }
-// A 16-bit sky image: a 16-byte header with the width at byte 4 and the height at
-// byte 8, then the texels, here all one shade.
-Bytes Image555(uint32_t width, uint32_t height, uint16_t texel)
-{
-	Bytes out(16, 0);
-	std::memcpy(out.data() + 4, &width, sizeof(width));
-	std::memcpy(out.data() + 8, &height, sizeof(height));
-	for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-	{
-		out.push_back(static_cast<uint8_t>(texel));
-		out.push_back(static_cast<uint8_t>(texel >> 8));
-	}
-	return out;
-}
-} // namespace
+
+} // namespace velmorand::samplegame
 
 int main(int argc, char** argv)
 {
-	if (argc < 2 || argc > 3)
+	using namespace velmorand::samplegame;
+	std::vector<std::string> args(argv + 1, argv + argc);
+	Scale scale;
+	bool startUpOnly = false;
+	if (!args.empty() && args[0] == "--start-up-only")
 	{
-		std::fprintf(stderr, "usage: samplegame GAME_DIR [INFO_IMAGE]\n");
-		return 2;
+		startUpOnly = true;
+		args.erase(args.begin());
 	}
-	const fs::path game = argv[1];
-	for (const char* folder : { "Data/Citadel/OutsideMeshes", "Data/Citadel/engine", "Data/CreatureMesh", "Data/Misc",
-	                            "Data/Textures", "Data/WeatherSystem", "Scripts/Playgrounds", "Audio" })
+	for (size_t i = 0; i < args.size(); ++i)
 	{
-		fs::create_directories(game / folder);
-	}
-
-	bool ok = true;
-	for (const char* file : { "Data/CreatureMesh/Hand_Boned_Base2.y3d", "Data/Misc/coffre.y3d", "Data/cone.y3d",
-	                          "Data/marker.y3d", "Data/river.y3d", "Data/river2.y3d", "Data/metre_sphere.y3d",
-	                          "Data/WeatherSystem/sky.y3d" })
-	{
-		ok = WriteTriangleMesh(game / file) && ok;
-	}
-	uint16_t shade = 1;
-	for (const char* name : { "sky_evil_night", "sky_evil_dusk", "sky_evil_day", "Sky_Ntrl_Night", "Sky_Ntrl_Dusk",
-	                          "Sky_Ntrl_Day", "sky_good_night", "sky_good_dusk", "sky_good_day" })
-	{
-		ok = WriteFile(game / "Data/WeatherSystem" / (std::string(name) + ".555"), Image555(256, 256, shade++)) && ok;
-	}
-	// The bookmark markers' and the temple glows' raw textures: 256 x 256 RGB8.
-	ok = WriteFile(game / "Data/Textures/misc0a.raw", Bytes(256 * 256 * 3, 0x40)) && ok;
-	ok = WriteFile(game / "Data/Textures/ATMOS.raw", Bytes(256 * 256 * 3, 0xC0)) && ok;
-	// An animation without keyframes: its header alone.
-	anm::ANMFile animation;
-	std::memcpy(animation.GetHeader().name.data(), "coffre", 6);
-	animation.GetHeader().framesBase = sizeof(anm::ANMHeader);
-	ok = !animation.Write(game / "Data/Misc/coffre.anm") && ok;
-
-	const Bytes mesh = ReadFile(game / "Data/cone.y3d");
-	ok = WriteFile(game / "Data/AllMeshes.g3d", Pack({ { "INFO", Bytes(4, 0) }, { "MESHES", Table({ mesh }) } })) && ok;
-	ok = WriteFile(game / "Data/AllAnims.anm", Pack({ { "Body", Table({}) } })) && ok;
-
-	Bytes info(k_InfoSize, 0);
-	if (argc == 3)
-	{
-		info = ReadFile(argv[2]);
-		if (info.size() != k_InfoSize)
+		if (args[i] == "--villagers" && i + 1 < args.size())
 		{
-			std::fprintf(stderr, "%s is not an object-information image of %zu bytes\n", argv[2], k_InfoSize);
-			return 1;
+			scale.villagers = static_cast<uint32_t>(std::stoul(args[i + 1]));
+			args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+			           args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+			break;
 		}
 	}
-	ok = WriteFile(game / "Scripts/info.dat", Pack({ { "Info", info } })) && ok;
-	if (!ok)
+	if (args.empty() || args.size() > 2)
 	{
-		std::fprintf(stderr, "could not write the sample game into %s\n", game.string().c_str());
+		std::fprintf(stderr, "usage: samplegame [--start-up-only] GAME_DIR [INFO_IMAGE] [--villagers N]\n");
+		return 2;
+	}
+	const fs::path game = args[0];
+	try
+	{
+		Bytes info(kInfoImageSize, 0);
+		if (args.size() == 2)
+		{
+			std::ifstream in(args[1], std::ios::binary);
+			if (!in)
+			{
+				throw std::runtime_error("could not read " + args[1]);
+			}
+			info.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		}
+
+		fs::create_directories(game);
+		if (startUpOnly)
+		{
+			WriteStartUpOnly(game, info);
+			return 0;
+		}
+		nlohmann::json manifest;
+		WriteMeshes(game, manifest);
+		WriteLand(game, manifest);
+		WriteInfo(game, std::move(info), manifest);
+		WriteLevels(game, scale, manifest);
+		WriteChallenge(game, manifest);
+		WriteSounds(game, manifest);
+		manifest["caches"]["levels"] = { { "campaign", 2 }, { "playground", 1 } };
+		WriteText(game / "samplegame.json", manifest.dump(2) + "\n");
+	}
+	catch (const std::exception& error)
+	{
+		std::fprintf(stderr, "samplegame: %s\n", error.what());
 		return 1;
 	}
 	return 0;

@@ -55,7 +55,7 @@ TEST(AudioNoDeviceTest, TheGameRunsWithoutSound)
 	std::filesystem::create_directories(game / "Scripts/Quests");
 	WriteText(game / "Scripts/Land1.txt", "");
 	WriteText(game / "Scripts/Quests/challenge.chl", "");
-	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { game.string() }).exitCode, 0);
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
 	RunOptions options;
 	options.workingDirectory = dir.Path();
 	options.setEnv["ALSOFT_DRIVERS"] = "nonexistent";

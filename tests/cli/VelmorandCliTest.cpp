@@ -60,7 +60,7 @@ protected:
 		WriteText(game / "Scripts/Land1.txt", "");
 		WriteText(game / "Scripts/Quests/challenge.chl", "");
 		// The packs, fixed meshes, sky and info.dat start-up requires.
-		EXPECT_EQ(RunProgram(ProgramPath("samplegame"), { game.string() }).exitCode, 0);
+		EXPECT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
 		return game;
 	}
 

@@ -98,7 +98,7 @@ protected:
 		velmorand::testing::WriteText(_dir / "game/Scripts/Land1.txt", "");
 		velmorand::testing::WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
 		// The packs, fixed meshes, sky and info.dat start-up requires.
-		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { (_dir / "game").string() }).exitCode, 0);
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", (_dir / "game").string() }).exitCode, 0);
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;

@@ -165,7 +165,7 @@ protected:
 		const fs::path image = _dir / "info.img";
 		velmorand::testing::WriteBytes(image, std::vector<uint8_t>(info->bytes.begin(), info->bytes.end()));
 
-		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { game.string(), image.string() }).exitCode, 0);
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string(), image.string() }).exitCode, 0);
 		velmorand::testing::WriteWeatherSystem(game);
 		velmorand::testing::WriteSceneryTextures(game);
 		velmorand::testing::WriteBytes(

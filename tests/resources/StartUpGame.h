@@ -62,7 +62,7 @@ struct StartUpGame
 
 	void Build()
 	{
-		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { root.string() }).exitCode, 0);
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", root.string() }).exitCode, 0);
 		WriteWeatherSystem(root);
 		std::filesystem::create_directories(root / "Scripts/Quests");
 		WriteText(root / "Scripts/Land1.txt", "");
