@@ -163,6 +163,8 @@ bool Gui::Loop()
 
 	if (ShowMenu())
 	{
+		// Nothing more is drawn; the frame still ends, so a later frame can begin.
+		ImGui::EndFrame();
 		return true;
 	}
 	for (const auto& window : _windows)
