@@ -58,6 +58,37 @@ protected:
 	}
 	[[nodiscard]] bool Profiling() const { return Locator::renderer.value().GetBgfxProfile(); }
 
+	// Debug > Windows > the item, each clicked in turn; false when one is not found.
+	bool ChooseWindowFromTheMenu(const char* item)
+	{
+		ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+		if (bar == nullptr)
+		{
+			return false;
+		}
+		const auto debug = FindItem(frame, "##MainMenuBar", ImHashStr("Debug", 0, bar->GetID("##menubar")));
+		if (!debug)
+		{
+			return false;
+		}
+		Click(frame, *debug);
+		for (const auto& [popup, label] : { std::pair { "##Menu_00", "Windows" }, std::pair { "##Menu_01", item } })
+		{
+			const auto position = FindItem(frame, popup, ItemId(popup, label));
+			if (!position)
+			{
+				return false;
+			}
+			Click(frame, *position);
+			// A popup sizes itself to its contents over the next frames.
+			for (int i = 0; i < 3; ++i)
+			{
+				frame();
+			}
+		}
+		return true;
+	}
+
 	std::unique_ptr<debug::gui::DebugGuiInterface> created;
 	debug::gui::Gui* gui = nullptr;
 	FrameFunction frame;
@@ -72,6 +103,20 @@ TEST_F(GuiWindows, TheProfilerComesFirstAndTheConsoleAfterIt)
 	{
 		EXPECT_FALSE(window->IsOpen()) << window->GetName();
 	}
+}
+
+TEST_F(GuiWindows, TheWindowsMenuOpensTheProfilerWithTheLayersProfilerAndTheConsole)
+{
+	frame();
+	ASSERT_FALSE(Profiling());
+	ASSERT_TRUE(ChooseWindowFromTheMenu("Profiler"));
+	EXPECT_TRUE(gui->FindWindow("Profiler")->IsOpen());
+	EXPECT_TRUE(Profiling());
+
+	ASSERT_TRUE(ChooseWindowFromTheMenu("Console"));
+	EXPECT_TRUE(gui->FindWindow("Console")->IsOpen());
+	ASSERT_NE(ImGui::FindWindowByName("Console"), nullptr);
+	EXPECT_TRUE(ImGui::FindWindowByName("Console")->Active);
 }
 
 TEST_F(GuiWindows, BackquoteTogglesTheConsoleThroughTheGuisEvents)
