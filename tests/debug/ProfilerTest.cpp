@@ -5,6 +5,7 @@
 
 #include "Common/Profiler.h"
 #include "Debug/ProfilerFlame.h"
+#include "EngineConfig.h"
 #include "Graphics/RendererInterface.h"
 #include "GuiInspect.h"
 #include "Locator.h"
@@ -200,6 +201,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		Locator::engineConfig.reset();
 		Locator::profiler.reset();
 		Locator::renderer.reset();
 	}
@@ -232,6 +234,33 @@ TEST_F(ProfilerWindowTest, OpenAndCloseSwitchTheLayersProfiler)
 	Click(frame, ImGui::GetIO().MousePos);
 	EXPECT_FALSE(window.IsOpen());
 	EXPECT_FALSE(Profiling());
+}
+
+TEST_F(ProfilerWindowTest, TheCheckboxesSwitchTheScenesParts)
+{
+	auto& config = Locator::engineConfig.emplace();
+	const std::vector<std::pair<const char*, bool*>> switches = {
+		{ "Sky", &config.drawSky },
+		{ "Water", &config.drawWater },
+		{ "Island", &config.drawIsland },
+		{ "Entities", &config.drawEntities },
+		{ "Sprites", &config.drawSprites },
+		{ "TestModel", &config.drawTestModel },
+		{ "Debug Cross", &config.drawDebugCross },
+	};
+	window.Open();
+	const FrameFunction frame = [this] { Frame(); };
+	frame();
+	for (const auto& [label, value] : switches)
+	{
+		ASSERT_TRUE(*value) << label;
+		ASSERT_TRUE(ClickItem(frame, "Profiler", label)) << label;
+		for (const auto& [other, otherValue] : switches)
+		{
+			EXPECT_EQ(*otherValue, other != label) << label << " clicked, " << other << " read";
+		}
+		*value = true;
+	}
 }
 
 TEST_F(ProfilerWindowTest, TheRingsHoldZerosUntilWrittenAndWrapAfterAHundredFrames)
