@@ -260,7 +260,6 @@ bool EnumCombo(const char* label, int* value, const std::string_view* names, int
 	{
 		for (int index = 0; index < count; ++index)
 		{
-			ImGui::PushID(index);
 			const bool selected = index == *value;
 			if (ImGui::Selectable(std::string(names[index]).c_str(), selected) && !selected)
 			{
@@ -271,7 +270,6 @@ bool EnumCombo(const char* label, int* value, const std::string_view* names, int
 			{
 				ImGui::SetItemDefaultFocus();
 			}
-			ImGui::PopID();
 		}
 		ImGui::EndCombo();
 	}
