@@ -1,6 +1,7 @@
 // The GUI drawn by OpenGL: a windowless GUI over the renderer on a hidden test
 // window, read back from the screenshot's PNG.
 
+#include "Debug/Console.h"
 #include "Debug/Gui.h"
 #include "EngineConfig.h"
 #include "Graphics/RendererInterface.h"
@@ -11,7 +12,9 @@
 #include "fixtures/TestSupport.h"
 #include "rhi/GlTestWindow.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 #include <velmorand/rhi/Rhi.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -68,12 +71,29 @@ struct Picture
 	int channels = 0;
 };
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
+constexpr int kWidth = 800;
+constexpr int kHeight = 720;
 constexpr uint32_t kClear = 0x274659ff;
 
 // ImGui's dark style: the menu bar is (0.14, 0.14, 0.14), the text white.
 constexpr uint32_t kMenuBarBg = 0x242424ff;
+// The console's error lines, (1, 0.4, 0.4).
+constexpr uint32_t kErrorText = 0xff6666ff;
+
+// Channel by channel within a step of rounding.
+bool Near(uint32_t a, uint32_t b)
+{
+	for (int shift = 0; shift < 32; shift += 8)
+	{
+		const int ca = static_cast<int>((a >> shift) & 0xff);
+		const int cb = static_cast<int>((b >> shift) & 0xff);
+		if (std::abs(ca - cb) > 2)
+		{
+			return false;
+		}
+	}
+	return true;
+}
 
 class GuiGl : public ::testing::Test
 {
@@ -152,6 +172,54 @@ TEST_F(GuiGl, MenuBarOverTheScene)
 		}
 	}
 	EXPECT_GT(white, 20);
+}
+
+TEST_F(GuiGl, ConsoleWithItsErrorLineOverTheScene)
+{
+	auto& gui = static_cast<debug::gui::Gui&>(*this->gui);
+	auto* console = dynamic_cast<debug::gui::Console*>(gui.FindWindow("Console"));
+	ASSERT_NE(console, nullptr);
+	console->Open();
+	console->AddLog("an ordinary line");
+	console->AddLog("[error]: something went wrong, and this line says so at length");
+	console->AddLog("another ordinary line");
+	Shoot();
+	const Picture picture(Shoot());
+	ASSERT_NE(picture.data, nullptr);
+
+	ImGuiWindow* window = ImGui::FindWindowByName("Console");
+	ASSERT_NE(window, nullptr);
+	const ImRect rect = window->Rect();
+	ASSERT_LT(rect.Max.y, static_cast<float>(kHeight));
+	EXPECT_EQ(picture.At(kWidth / 2, 1), kMenuBarBg);
+
+	// The window's background: (0.06, 0.06, 0.06) at alpha 0.94 over the scene.
+	const auto blend = [](int shift)
+	{
+		const float scene = static_cast<float>((kClear >> shift) & 0xff) / 255.0f;
+		return static_cast<uint32_t>(std::lround((0.06f * 0.94f + scene * 0.06f) * 255.0f)) << shift;
+	};
+	const uint32_t background = blend(24) | blend(16) | blend(8) | 0xff;
+	const int left = static_cast<int>(rect.Min.x) + 3;
+	const int bottom = static_cast<int>(rect.Max.y) - 3;
+	EXPECT_TRUE(Near(picture.At(left, bottom), background)) << std::hex << picture.At(left, bottom);
+	EXPECT_EQ(picture.At(static_cast<int>(rect.Max.x) + 5, bottom), kClear);
+
+	// The error line in its colour, inside the console only.
+	int inside = 0;
+	int outside = 0;
+	for (int y = 0; y < kHeight; ++y)
+	{
+		for (int x = 0; x < kWidth; ++x)
+		{
+			if (picture.At(x, y) == kErrorText)
+			{
+				++(rect.Contains(ImVec2(static_cast<float>(x), static_cast<float>(y))) ? inside : outside);
+			}
+		}
+	}
+	EXPECT_GT(inside, 30);
+	EXPECT_EQ(outside, 0);
 }
 
 } // namespace
