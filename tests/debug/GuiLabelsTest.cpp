@@ -9,6 +9,7 @@
 #include "ECS/Components/Transform.h"
 #include "ECS/Components/Villager.h"
 #include "ECS/Registry.h"
+#include "ECS/Systems/LivingActionStateTable.h"
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "fixtures/ImGuiDriver.h"
@@ -94,6 +95,24 @@ TEST(VillagerLabels, TextColourAndDistanceLimit)
 	EXPECT_TRUE(IsWithinLabelDistance(camera, { 0.0f, 0.0f, -230.0f }));  // 350
 	EXPECT_FALSE(IsWithinLabelDistance(camera, { 0.0f, 0.0f, -231.0f })); // 351
 	EXPECT_FALSE(IsWithinLabelDistance(camera, { 0.0f, 351.0f, 120.0f }));
+}
+
+TEST(VillagerLabels, BodyNamesTheStatesAndNoStateAsNone)
+{
+	ecs::components::Villager villager;
+	villager.age = 30;
+	villager.health = 80;
+	villager.hunger = 55;
+	ecs::components::LivingAction action;
+	action.states = { VillagerStates::MOVE_TO_POS, VillagerStates::INVALID_STATE, static_cast<VillagerStates>(255) };
+	action.turnsUntilNextStateChange = 7;
+	action.turnsSinceStateChange = 3;
+	EXPECT_EQ(VillagerLabelBody(villager, action, false), "TODO: STATE HELP TEXT\nA:30 L:80%, H:55%");
+	EXPECT_EQ(VillagerLabelBody(villager, action, true),
+	          "TODO: STATE HELP TEXT\nA:30 L:80%, H:55%\nTop State:      " +
+	              std::string(ecs::systems::VillagerStateName(VillagerStates::MOVE_TO_POS)) +
+	              "\nFinal State:    " + std::string(ecs::systems::VillagerStateName(VillagerStates::INVALID_STATE)) +
+	              "\nPrevious State: None\nTurns until next state change: 7\nTurns since last state change: 3");
 }
 
 TEST(VillagerLabels, EnumComboRefusesEmptyTablesAndPreviewsOnlyKnownValues)
