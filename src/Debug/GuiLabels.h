@@ -7,7 +7,14 @@
 #include <imgui.h>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+namespace velmorand::ecs::components
+{
+struct LivingAction;
+struct Villager;
+} // namespace velmorand::ecs::components
 
 namespace velmorand::debug::gui
 {
@@ -20,6 +27,11 @@ namespace velmorand::debug::gui
 [[nodiscard]] std::optional<glm::vec4> PlaceVillagerLabel(ImVec2 screenPoint, ImVec2 size, float arrowLength,
                                                           std::span<const glm::vec4> placed, float menuBarHeight,
                                                           float displayWidth);
+
+// Age, health and hunger; with the states, each layer's state by name ("None"
+// for no state) and the two turn counters.
+[[nodiscard]] std::string VillagerLabelBody(const ecs::components::Villager& villager,
+                                            const ecs::components::LivingAction& action, bool showStates);
 
 // The label's text colour: the colour halfway to white, near-black taken as white.
 [[nodiscard]] ImVec4 VillagerLabelTextColour(glm::vec4 colour);

@@ -233,6 +233,21 @@ std::optional<glm::vec4> PlaceVillagerLabel(ImVec2 screenPoint, ImVec2 size, flo
 	return glm::vec4(x, y, width, height);
 }
 
+std::string VillagerLabelBody(const Villager& villager, const LivingAction& action, bool showStates)
+{
+	std::string body =
+	    fmt::format("{}\nA:{} L:{}%, H:{}%", "TODO: STATE HELP TEXT", villager.age, villager.health, villager.hunger);
+	if (showStates)
+	{
+		body += fmt::format("\nTop State:      {}\nFinal State:    {}\nPrevious State: {}\nTurns until next "
+		                    "state change: {}\nTurns since last state change: {}",
+		                    StateName(LayerState(action, 0)), StateName(LayerState(action, 1)),
+		                    StateName(LayerState(action, 2)), action.turnsUntilNextStateChange,
+		                    action.turnsSinceStateChange);
+	}
+	return body;
+}
+
 ImVec4 VillagerLabelTextColour(glm::vec4 colour)
 {
 	if (colour.r < 0.04f && colour.g < 0.04f && colour.b < 0.04f)
@@ -260,7 +275,6 @@ bool EnumCombo(const char* label, int* value, const std::string_view* names, int
 	{
 		for (int index = 0; index < count; ++index)
 		{
-			ImGui::PushID(index);
 			const bool selected = index == *value;
 			if (ImGui::Selectable(std::string(names[index]).c_str(), selected) && !selected)
 			{
@@ -271,7 +285,6 @@ bool EnumCombo(const char* label, int* value, const std::string_view* names, int
 			{
 				ImGui::SetItemDefaultFocus();
 			}
-			ImGui::PopID();
 		}
 		ImGui::EndCombo();
 	}
@@ -309,16 +322,7 @@ void Gui::ShowVillagerNames()
 		    }
 		    const glm::vec4 colour = villager.sex == Villager::Sex::FEMALE ? glm::vec4(1.0f, 0.5647f, 0.5647f, 1.0f)
 		                                                                   : glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
-		    std::string body = fmt::format("{}\nA:{} L:{}%, H:{}%", "TODO: STATE HELP TEXT", villager.age,
-		                                   villager.health, villager.hunger);
-		    if (config.showVillagerStates)
-		    {
-			    body += fmt::format("\nTop State:      {}\nFinal State:    {}\nPrevious State: {}\nTurns until next "
-			                        "state change: {}\nTurns since last state change: {}",
-			                        StateName(LayerState(action, 0)), StateName(LayerState(action, 1)),
-			                        StateName(LayerState(action, 2)), action.turnsUntilNextStateChange,
-			                        action.turnsSinceStateChange);
-		    }
+		    const std::string body = VillagerLabelBody(villager, action, config.showVillagerStates);
 		    std::function<void()> debug;
 		    if (config.debugVillagerNames && Locator::livingActionSystem)
 		    {
