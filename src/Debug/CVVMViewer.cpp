@@ -35,9 +35,9 @@ template <typename... Args> std::string Format(const char* format, Args... args)
 		return { text, static_cast<size_t>(length) };
 	}
 	// "%f" of a huge float runs past the buffer.
-	std::string long_(static_cast<size_t>(length), '\0');
-	std::snprintf(long_.data(), long_.size() + 1, format, args...);
-	return long_;
+	std::string whole(static_cast<size_t>(length), '\0');
+	std::snprintf(whole.data(), whole.size() + 1, format, args...);
+	return whole;
 }
 
 const char* Bool(bool value)

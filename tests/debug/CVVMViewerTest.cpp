@@ -1,12 +1,16 @@
 #include "Debug/CVVMViewer.h"
 
+#include "Debug/Gui.h"
+#include "EngineConfig.h"
 #include "GuiTestSupport.h"
 #include "Locator.h"
 #include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/LogCapture.h"
 
 #include <array>
 #include <gtest/gtest.h>
 #include <velmorand/cvvm/CVVM.h>
+#include <velmorand/rhi/Rhi.h>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -432,6 +436,34 @@ TEST_F(CVVMViewerTest, TheDataTabShowsTheSectionFromAddressZero)
 	Frame();
 	EXPECT_TRUE(Shows("0000: 68 65 6C 6C 6F 00 77 6F  72 6C 64 00")) << text;
 	EXPECT_TRUE(Shows("hello.world."));
+}
+
+TEST(CVVMViewerInGui, TheGuiBuildsTheViewerAndDrawsIt)
+{
+	EnsureLoggers();
+	rhi::Init init;
+	init.type = rhi::RendererType::Noop;
+	ASSERT_TRUE(rhi::init(init));
+	Locator::engineConfig.emplace();
+	Locator::cvvm.emplace();
+	{
+		auto gui = debug::gui::Gui::Create(graphics::RenderViewId::Imgui);
+		ASSERT_NE(gui, nullptr);
+		auto& impl = static_cast<debug::gui::Gui&>(*gui);
+		debug::gui::Window* viewer = impl.FindWindow(Title);
+		ASSERT_NE(viewer, nullptr);
+		viewer->Open();
+		EXPECT_FALSE(gui->Loop());
+		gui->Draw();
+		ImGui::SetCurrentContext(impl.GetContext());
+		const ImGuiWindow* drawn = ImGui::FindWindowByName(Title);
+		ASSERT_NE(drawn, nullptr);
+		EXPECT_EQ(drawn->Size.x, 720.0f);
+		EXPECT_EQ(drawn->Size.y, 612.0f);
+	}
+	Locator::cvvm.reset();
+	Locator::engineConfig.reset();
+	rhi::shutdown();
 }
 
 } // namespace
