@@ -184,8 +184,10 @@ TEST_F(CVVMViewerTest, ListingFormsByOpcode)
 	image.AddScript("Main", 0, { "p", "q" }, 1);
 	const uint32_t helper = image.Emit(Op(Opcode::END));
 	image.AddScript("Helper", helper, { "a", "b" }, 2);
+	image.scripts[1].variablesOffset = 4; // past the globals the image has
 	Load(image);
 	const cvvm::VMScript& main = vm->GetScripts()[0];
+	const cvvm::VMScript& wide = vm->GetScripts()[1];
 
 	using L = std::vector<Piece>;
 	const auto A = [](const char* address) { return R(address, listing::Address); };
@@ -223,6 +225,9 @@ TEST_F(CVVMViewerTest, ListingFormsByOpcode)
 		EXPECT_EQ(Pieces(debug::gui::ListingLine(*vm, main, address)), expected[address]) << address;
 	}
 	EXPECT_TRUE(debug::gui::ListingLine(*vm, main, 1000).empty());
+	// Variable ids read through a script whose offset runs past the globals.
+	EXPECT_EQ(Pieces(debug::gui::ListingLine(*vm, wide, 4))[2], R("global ?", listing::Text));
+	EXPECT_EQ(Pieces(debug::gui::ListingLine(*vm, wide, 6))[2], R("global alpha", listing::Text));
 }
 
 TEST_F(CVVMViewerTest, ListingWithoutANativeTableAndWithoutAnEnd)
