@@ -1,6 +1,8 @@
 #include "Debug/Gui.h"
 
 #include "Debug/CVVMViewer.h"
+#include "Debug/Console.h"
+#include "Debug/Profiler.h"
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "Windowing/WindowingInterface.h"
@@ -25,6 +27,8 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
 	std::vector<std::unique_ptr<Window>> windows;
+	windows.push_back(std::make_unique<Profiler>());
+	windows.push_back(std::make_unique<Console>());
 	windows.push_back(std::make_unique<CVVMViewer>());
 
 	SDL_Window* sdlWindow = Locator::windowing ? Locator::windowing.value().GetWindow() : nullptr;
@@ -161,6 +165,8 @@ bool Gui::Loop()
 
 	if (ShowMenu())
 	{
+		// Nothing more is drawn; the frame still ends, so a later frame can begin.
+		ImGui::EndFrame();
 		return true;
 	}
 	for (const auto& window : _windows)

@@ -39,6 +39,8 @@ protected:
 		Locator::engineConfig.value().windowResolution = { 800, 600 };
 		gui = Gui::Create(graphics::RenderViewId::Imgui);
 		ASSERT_NE(gui, nullptr);
+		ImGui::SetCurrentContext(Get().GetContext());
+		ImGui::GetIO().IniFilename = nullptr;
 	}
 	void TearDown() override
 	{
