@@ -2,17 +2,21 @@
 // viewer open against closed, in the same run: the Data tab over a 16 MB data
 // section and the Code tab over a 100,000-instruction script. The ratio open /
 // closed is the viewer's cost; the closed frame is the baseline.
+#include "Common/Profiler.h"
 #include "Debug/Gui.h"
 #include "EngineConfig.h"
+#include "Graphics/RendererInterface.h"
 #include "Locator.h"
 #include "fixtures/CVVMImageBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <memory>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
-#include <velmorand/rhi/Rhi.h>
 
 namespace
 {
@@ -55,13 +59,18 @@ class Session
 public:
 	explicit Session(const CVVMImageBuilder& image)
 	{
-		rhi::Init init;
-		init.type = rhi::RendererType::Noop;
-		if (!rhi::init(init))
+		for (const char* name : { "game", "graphics", "scripting", "audio", "input", "pathfinding", "ai" })
 		{
-			throw std::runtime_error("no Noop renderer");
+			if (!spdlog::get(name))
+			{
+				spdlog::register_logger(
+				    std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::null_sink_mt>()));
+			}
 		}
 		Locator::engineConfig.emplace();
+		Locator::engineConfig.value().windowResolution = { 1280, 720 };
+		Locator::profiler.emplace();
+		Locator::renderer.set(graphics::RendererInterface::Create(rhi::RendererType::Noop, false));
 		auto& vm = Locator::cvvm.emplace();
 		natives.emplace_back(nullptr, 0, 0, "NONE");
 		natives.emplace_back(nullptr, 0, 0, "SET_CAMERA_POSITION");
@@ -76,20 +85,28 @@ public:
 		{
 			throw std::runtime_error("no viewer");
 		}
+		ImGui::SetCurrentContext(static_cast<debug::gui::Gui&>(*gui).GetContext());
+		ImGui::GetIO().IniFilename = nullptr;
 	}
 	~Session()
 	{
 		gui.reset();
 		Locator::cvvm.reset();
+		Locator::renderer.reset();
+		Locator::profiler.reset();
 		Locator::engineConfig.reset();
-		rhi::shutdown();
 	}
+	Session(const Session&) = delete;
+	Session& operator=(const Session&) = delete;
 
+	// One GUI frame as the engine runs it, then the layer's frame so the transient
+	// buffers start empty every time.
 	void Frame()
 	{
-		gui->Loop();
+		Locator::profiler.value().Frame();
+		benchmark::DoNotOptimize(gui->Loop());
 		gui->Draw();
-		rhi::frame();
+		Locator::renderer.value().Frame();
 	}
 
 	// Opens the viewer on the tab, letting its first frames settle.
@@ -132,6 +149,10 @@ void Run(benchmark::State& state, const CVVMImageBuilder& image, const char* tab
 	if (state.range(0) != 0)
 	{
 		session.Open(tab);
+	}
+	for (int i = 0; i < 5; ++i)
+	{
+		session.Frame();
 	}
 	for (auto _ : state)
 	{
