@@ -1,5 +1,6 @@
 #include "Debug/Gui.h"
 
+#include "Debug/CVVMViewer.h"
 #include "Debug/Console.h"
 #include "Debug/Profiler.h"
 #include "EngineConfig.h"
@@ -28,6 +29,7 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	std::vector<std::unique_ptr<Window>> windows;
 	windows.push_back(std::make_unique<Profiler>());
 	windows.push_back(std::make_unique<Console>());
+	windows.push_back(std::make_unique<CVVMViewer>());
 
 	SDL_Window* sdlWindow = Locator::windowing ? Locator::windowing.value().GetWindow() : nullptr;
 	// The SDL2 back end dereferences its window; without one the GUI is driven

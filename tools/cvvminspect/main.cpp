@@ -3,6 +3,7 @@
 // and, when the image carries one, its saved state.
 
 #include "velmorand/cvvm/CVVMFile.h"
+#include "velmorand/cvvm/Names.h"
 #include "velmorand/tools/Options.h"
 
 #include <algorithm>
@@ -19,9 +20,7 @@ using namespace velmorand::cvvm;
 namespace tools = velmorand::tools;
 
 // Printed in place of what the image names but does not hold.
-constexpr const char* UnknownName = "?";
-constexpr const char* UnknownMnemonic = "UNKNOWN";
-constexpr const char* UnknownScriptType = "unknown";
+constexpr const char* UnknownName = velmorand::cvvm::UnknownName.data();
 
 struct Arguments
 {
@@ -101,24 +100,6 @@ Arguments ParseArguments(int argc, char** argv)
 
 // ---- names ----------------------------------------------------------------------------
 
-const char* Mnemonic(Opcode code)
-{
-	const auto n = static_cast<uint32_t>(code);
-	return n < OpcodeCount ? OpcodeNames[n].data() : UnknownMnemonic;
-}
-
-const char* Suffix(DataType type)
-{
-	const auto n = static_cast<uint32_t>(type);
-	return n < DataTypeCount ? DataTypeSuffixes[n].data() : UnknownName;
-}
-
-const char* ScriptTypeName(ScriptType type)
-{
-	const auto it = ScriptTypeNames.find(type);
-	return it != ScriptTypeNames.end() ? it->second.data() : UnknownScriptType;
-}
-
 const char* ScriptName(const CVVMFile& file, uint32_t id)
 {
 	return id >= 1 && id <= file.scripts.size() ? file.scripts[id - 1].name.c_str() : UnknownName;
@@ -159,7 +140,7 @@ std::string ValueToString(VMValue value, DataType type)
 
 std::string ScriptSignature(const VMScript& script)
 {
-	std::string text = ScriptTypeName(script.type);
+	std::string text = ScriptTypeName(script.type).data();
 	text += ' ';
 	text += script.name;
 	text += '(';
@@ -341,7 +322,7 @@ void PrintTasks(const CVVMFile& file)
 	for (const auto& task : file.tasks)
 	{
 		std::printf("Task number: %u\n", task.taskId);
-		std::printf("Type: %s\n", ScriptTypeName(task.type));
+		std::printf("Type: %s\n", ScriptTypeName(task.type).data());
 		std::printf("Script ID: %u\n", task.scriptId);
 		std::printf("Script name: %s\n", task.name.c_str());
 		std::printf("Filename: %s\n", task.filename.c_str());
@@ -451,7 +432,7 @@ std::string Immediate(const VMInstruction& instruction)
 void PrintInstruction(const CVVMFile& file, const VMScript& script, const Labels& labels,
                       const VMInstruction& instruction)
 {
-	const char* mnemonic = Mnemonic(instruction.code);
+	const char* mnemonic = Mnemonic(instruction.code).data();
 	switch (instruction.code)
 	{
 	case Opcode::JZ:
@@ -468,13 +449,13 @@ void PrintInstruction(const CVVMFile& file, const VMScript& script, const Labels
 		const std::string operand = instruction.mode == mode::Reference
 		                                ? VariableName(file, script, instruction.data.uintVal)
 		                                : Immediate(instruction);
-		std::printf("\t%s%s %s\n", mnemonic, Suffix(instruction.type), operand.c_str());
+		std::printf("\t%s%s %s\n", mnemonic, Suffix(instruction.type).data(), operand.c_str());
 		break;
 	}
 	case Opcode::ADD:
 	case Opcode::SUB:
 	case Opcode::CAST:
-		std::printf("\t%s%s\n", mnemonic, Suffix(instruction.type));
+		std::printf("\t%s%s\n", mnemonic, Suffix(instruction.type).data());
 		break;
 	case Opcode::SYS:
 		std::printf("\tCALL %u\n", instruction.data.uintVal);
