@@ -150,12 +150,12 @@ bool Gui::ProcessEvent(const SDL_Event& event)
 
 bool Gui::Loop()
 {
+	ImGui::SetCurrentContext(_context);
 	for (const auto& window : _windows)
 	{
 		window->WindowUpdate();
 	}
 
-	ImGui::SetCurrentContext(_context);
 	if (!_headless)
 	{
 		ImGui_ImplSDL2_NewFrame();

@@ -121,6 +121,8 @@ TEST_F(GuiMenu, QuitEndsTheFrameBeforeAnythingElseIsDrawn)
 	Click(frame, *position);
 	EXPECT_TRUE(quit);
 	EXPECT_LT(overlay->LastFrameActive, ImGui::GetFrameCount()) << "drawn after Quit";
+	EXPECT_EQ(ImGui::GetDrawData(), nullptr) << "nothing to draw after Quit";
+	gui->Draw();
 	EXPECT_EQ(gui->Loop(), false) << "the next frame starts afresh";
 }
 
