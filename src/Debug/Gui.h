@@ -1,11 +1,20 @@
 #pragma once
-// The debug GUI. Until its windows exist it takes no events, never asks to quit
-// and draws nothing.
+// The debug GUI: Dear ImGui in a context of its own, drawn through the rendering
+// layer into its own view, with the main menu bar, the villager labels, the
+// game-details overlay and the tool windows.
 
 #include "Debug/DebugGuiInterface.h"
+#include "Debug/Window.h"
 #include "Graphics/RenderViewId.h"
 
+#include <imgui.h>
 #include <memory>
+#include <string>
+#include <vector>
+#include <velmorand/rhi/Handles.h>
+#include <velmorand/rhi/VertexLayout.h>
+
+struct ImGuiContext;
 
 namespace velmorand::debug::gui
 {
@@ -13,27 +22,56 @@ namespace velmorand::debug::gui
 class Gui final : public DebugGuiInterface
 {
 public:
-	// Null on failure.
+	// Null when ImGui's SDL2 back end cannot be set up for the window. Without a
+	// window (no window service, or one with no SDL window) the GUI runs headless:
+	// the display size is the configured resolution, the time step 1/60 s, and
+	// whoever drives it sets both and the input in ImGui's io.
 	[[nodiscard]] static std::unique_ptr<DebugGuiInterface> Create(graphics::RenderViewId viewId);
 
-	[[nodiscard]] bool StealsFocus() const override { return false; }
-	void SetScale(float scale) override { _scale = scale; }
-	bool ProcessEvent(const SDL_Event&) override { return false; }
-	bool Loop() override { return false; }
-	void Draw() override {}
+	~Gui() override;
+	Gui(const Gui&) = delete;
+	Gui& operator=(const Gui&) = delete;
 
-	[[nodiscard]] float GetScale() const { return _scale; }
+	[[nodiscard]] bool StealsFocus() const override { return _stealsFocus; }
+	void SetScale(float scale) override;
+	bool ProcessEvent(const SDL_Event& event) override;
+	bool Loop() override;
+	void Draw() override;
+
+	// The draw data of a frame, through the rendering layer into the GUI's view.
+	void RenderDrawData(ImDrawData* drawData);
+
+	[[nodiscard]] ImGuiContext* GetContext() const { return _context; }
+	[[nodiscard]] bool IsHeadless() const { return _headless; }
+	[[nodiscard]] const std::vector<std::unique_ptr<Window>>& GetWindows() const { return _windows; }
+	// Null when no window has that name.
+	[[nodiscard]] Window* FindWindow(const std::string& name) const;
+	[[nodiscard]] ImVec2 GetMenuBarSize() const { return _menuBarSize; }
+	[[nodiscard]] const std::string& GetScreenshotPath() const { return _screenshotPath; }
 
 private:
-	explicit Gui(graphics::RenderViewId viewId) : _viewId(viewId) {}
+	Gui(ImGuiContext* context, bool headless, graphics::RenderViewId viewId,
+	    std::vector<std::unique_ptr<Window>>&& windows);
 
-	graphics::RenderViewId _viewId;
-	float _scale = 1.0f;
+	bool CreateRenderResources();
+	bool ShowMenu();
+	void ShowVillagerNames();
+	void ShowGameDetailsOverlay();
+
+	ImGuiContext* _context;
+	bool _headless;
+	ImVec2 _menuBarSize { 0.0f, 0.0f };
+	rhi::VertexLayout _vertexLayout;
+	rhi::ProgramHandle _program;
+	rhi::ProgramHandle _imageProgram;
+	rhi::TextureHandle _fontTexture;
+	rhi::UniformHandle _sTex;
+	rhi::UniformHandle _uImageLodEnabled;
+	uint8_t _viewId;
+	std::vector<std::unique_ptr<Window>> _windows;
+	std::string _screenshotPath = "screenshot.png";
+	bool _stealsFocus = false;
+	float _scale = 0.0f; // the scale the style was last built for; 0: none yet
 };
-
-inline std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
-{
-	return std::unique_ptr<DebugGuiInterface>(new Gui(viewId));
-}
 
 } // namespace velmorand::debug::gui

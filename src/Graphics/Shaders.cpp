@@ -351,8 +351,51 @@ void main()
 }
 )";
 
+// The debug GUI: ImGui's vertices in screen pixels, vertex colour times the
+// texture; the image variant can show one chosen mip level.
+constexpr const char* kVsImgui = R"(#version 330 core
+in vec2 a_position;
+in vec2 a_texcoord0;
+in vec4 a_color0;
+uniform mat4 u_modelViewProj;
+out vec2 v_texcoord0;
+out vec4 v_color0;
+void main()
+{
+	gl_Position = u_modelViewProj * vec4(a_position, 0.0, 1.0);
+	v_texcoord0 = a_texcoord0;
+	v_color0 = a_color0;
+}
+)";
+
+constexpr const char* kFsImgui = R"(#version 330 core
+in vec2 v_texcoord0;
+in vec4 v_color0;
+uniform sampler2D s_tex;
+out vec4 fragColor;
+void main()
+{
+	fragColor = v_color0 * texture(s_tex, v_texcoord0);
+}
+)";
+
+// u_imageLodEnabled: x the level, y 1 to sample that level only.
+constexpr const char* kFsImguiImage = R"(#version 330 core
+in vec2 v_texcoord0;
+in vec4 v_color0;
+uniform sampler2D s_tex;
+uniform vec4 u_imageLodEnabled;
+out vec4 fragColor;
+void main()
+{
+	vec4 texel = u_imageLodEnabled.y == 1.0 ? textureLod(s_tex, v_texcoord0, u_imageLodEnabled.x)
+	                                        : texture(s_tex, v_texcoord0);
+	fragColor = v_color0 * texel;
+}
+)";
+
 using rhi::ShaderStage;
-constexpr std::array<rhi::EmbeddedShader, 16> kShaders = { {
+constexpr std::array<rhi::EmbeddedShader, 20> kShaders = { {
 	{ "vs_line", ShaderStage::Vertex, kVsLine },
 	{ "vs_line_instanced", ShaderStage::Vertex, kVsLineInstanced },
 	{ "fs_line", ShaderStage::Fragment, kFsLine },
@@ -369,6 +412,10 @@ constexpr std::array<rhi::EmbeddedShader, 16> kShaders = { {
 	{ "fs_sprite", ShaderStage::Fragment, kFsSprite },
 	{ "vs_footprint_instanced", ShaderStage::Vertex, kVsFootprintInstanced },
 	{ "fs_footprint", ShaderStage::Fragment, kFsFootprint },
+	{ "vs_palimar_imgui", ShaderStage::Vertex, kVsImgui },
+	{ "fs_palimar_imgui", ShaderStage::Fragment, kFsImgui },
+	{ "vs_imgui_image", ShaderStage::Vertex, kVsImgui },
+	{ "fs_imgui_image", ShaderStage::Fragment, kFsImguiImage },
 } };
 
 } // namespace

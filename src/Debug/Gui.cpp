@@ -1,0 +1,187 @@
+#include "Debug/Gui.h"
+
+#include "EngineConfig.h"
+#include "Locator.h"
+#include "Windowing/WindowingInterface.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <imgui_impl_sdl.h>
+#include <velmorand/rhi/Rhi.h>
+
+namespace velmorand::debug::gui
+{
+
+std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
+{
+	IMGUI_CHECKVERSION();
+	ImGuiContext* context = ImGui::CreateContext();
+	ImGui::SetCurrentContext(context);
+	ImGuiIO& io = ImGui::GetIO();
+	io.BackendRendererName = "imgui_impl_bgfx";
+	io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+
+	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
+	// CVVMViewer, PathFinding, Audio, TempleInterior.
+	std::vector<std::unique_ptr<Window>> windows;
+
+	SDL_Window* sdlWindow = Locator::windowing ? Locator::windowing.value().GetWindow() : nullptr;
+	// The SDL2 back end dereferences its window; without one the GUI is driven
+	// through io alone.
+	const bool headless = sdlWindow == nullptr;
+	auto gui = std::unique_ptr<Gui>(new Gui(context, headless, viewId, std::move(windows)));
+	gui->CreateRenderResources();
+
+	if (headless)
+	{
+		const glm::u16vec2 resolution =
+		    Locator::engineConfig ? Locator::engineConfig.value().windowResolution : EngineConfig {}.windowResolution;
+		io.DisplaySize = ImVec2(static_cast<float>(resolution.x), static_cast<float>(resolution.y));
+		io.DeltaTime = 1.0f / 60.0f;
+	}
+	else if (!ImGui_ImplSDL2_InitForOpenGL(sdlWindow, nullptr))
+	{
+		gui->_headless = true; // nothing to shut down
+		return nullptr;
+	}
+	return gui;
+}
+
+Gui::Gui(ImGuiContext* context, bool headless, graphics::RenderViewId viewId,
+         std::vector<std::unique_ptr<Window>>&& windows)
+    : _context(context), _headless(headless), _viewId(static_cast<uint8_t>(viewId)), _windows(std::move(windows))
+{
+}
+
+Gui::~Gui()
+{
+	ImGui::SetCurrentContext(_context);
+	if (!_headless)
+	{
+		ImGui_ImplSDL2_Shutdown();
+	}
+	ImGui::DestroyContext(_context);
+	for (const rhi::UniformHandle uniform : { _uImageLodEnabled, _sTex })
+	{
+		if (rhi::isValid(uniform))
+		{
+			rhi::destroy(uniform);
+		}
+	}
+	if (rhi::isValid(_fontTexture))
+	{
+		rhi::destroy(_fontTexture);
+	}
+	for (const rhi::ProgramHandle program : { _imageProgram, _program })
+	{
+		if (rhi::isValid(program))
+		{
+			rhi::destroy(program);
+		}
+	}
+}
+
+Window* Gui::FindWindow(const std::string& name) const
+{
+	const auto found = std::find_if(_windows.begin(), _windows.end(),
+	                                [&name](const auto& window) { return window->GetName() == name; });
+	return found != _windows.end() ? found->get() : nullptr;
+}
+
+void Gui::SetScale(float scale)
+{
+	ImGui::SetCurrentContext(_context);
+	// Rebuilt from the default sizes, so repeated calls do not compound.
+	if (scale != _scale)
+	{
+		ImGuiStyle& style = ImGui::GetStyle();
+		ImGuiStyle scaled;
+		scaled.ScaleAllSizes(scale);
+		std::copy(std::begin(style.Colors), std::end(style.Colors), std::begin(scaled.Colors));
+		style = scaled;
+		_scale = scale;
+	}
+	ImGui::GetIO().FontGlobalScale = scale;
+}
+
+bool Gui::ProcessEvent(const SDL_Event& event)
+{
+	ImGui::SetCurrentContext(_context);
+	for (const auto& window : _windows)
+	{
+		window->ProcessEvent(event);
+	}
+	if (!_headless)
+	{
+		ImGui_ImplSDL2_ProcessEvent(&event);
+	}
+
+	const ImGuiIO& io = ImGui::GetIO();
+	_stealsFocus = io.WantCaptureMouse;
+	switch (event.type)
+	{
+	case SDL_QUIT:
+		_stealsFocus = false;
+		break;
+	case SDL_WINDOWEVENT:
+		if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+		{
+			_stealsFocus = false;
+		}
+		break;
+	case SDL_KEYDOWN:
+	case SDL_KEYUP:
+		_stealsFocus = io.WantCaptureKeyboard;
+		break;
+	case SDL_TEXTINPUT:
+		_stealsFocus = io.WantTextInput;
+		break;
+	default:
+		break;
+	}
+	return _stealsFocus;
+}
+
+bool Gui::Loop()
+{
+	for (const auto& window : _windows)
+	{
+		window->WindowUpdate();
+	}
+
+	ImGui::SetCurrentContext(_context);
+	if (!_headless)
+	{
+		ImGui_ImplSDL2_NewFrame();
+	}
+	ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+	ImGui::NewFrame();
+
+	if (ShowMenu())
+	{
+		return true;
+	}
+	for (const auto& window : _windows)
+	{
+		window->WindowDraw();
+	}
+	if (Locator::engineConfig && Locator::engineConfig.value().showVillagerNames)
+	{
+		ShowVillagerNames();
+	}
+	ShowGameDetailsOverlay();
+	ImGui::Render();
+	return false;
+}
+
+void Gui::Draw()
+{
+	ImGui::SetCurrentContext(_context);
+	// No draw data after a frame that ended in Quit.
+	if (ImDrawData* drawData = ImGui::GetDrawData(); drawData != nullptr)
+	{
+		RenderDrawData(drawData);
+	}
+}
+
+} // namespace velmorand::debug::gui
