@@ -1,5 +1,9 @@
 #include "Debug/Gui.h"
 
+#include "Debug/Audio.h"
+#include "Debug/LandIsland.h"
+#include "Debug/PathFinding.h"
+#include "Debug/TempleInterior.h"
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "Windowing/WindowingInterface.h"
@@ -24,6 +28,10 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
 	std::vector<std::unique_ptr<Window>> windows;
+	windows.push_back(std::make_unique<LandIsland>());
+	windows.push_back(std::make_unique<PathFinding>());
+	windows.push_back(std::make_unique<Audio>());
+	windows.push_back(std::make_unique<TempleInterior>());
 
 	SDL_Window* sdlWindow = Locator::windowing ? Locator::windowing.value().GetWindow() : nullptr;
 	// The SDL2 back end dereferences its window; without one the GUI is driven
