@@ -231,7 +231,11 @@ void PathFinding::DrawSelectedVillager()
 	}
 	auto& registry = Locator::ecsRegistry.value();
 	auto& transform = registry.Get<Transform>(*_selectedVillager);
-	ImGui::DragFloat3("Position", glm::value_ptr(transform.position), 1.0f, 0.0f, 0.0f, "%.3f");
+	// The draw lists hold the transforms they were built from.
+	if (ImGui::DragFloat3("Position", glm::value_ptr(transform.position), 1.0f, 0.0f, 0.0f, "%.3f"))
+	{
+		registry.SetDirty();
+	}
 	if (auto* wallHug = registry.TryGet<WallHug>(*_selectedVillager))
 	{
 		ImGui::DragFloat2("Goal", glm::value_ptr(wallHug->goal), 1.0f, 0.0f, 0.0f, "%.3f");
@@ -258,6 +262,7 @@ void PathFinding::DrawActions()
 		if (ExecuteButton(true))
 		{
 			registry.Get<Transform>(villager).position = _destination;
+			registry.SetDirty();
 		}
 		ImGui::EndTabItem();
 	}

@@ -9,6 +9,7 @@
 #include "ECS/MapProduction.h"
 #include "ECS/Registry.h"
 #include "ECS/Systems/HandSystemInterface.h"
+#include "ECS/Systems/RenderingSystemInterface.h"
 #include "GuiTestSupport.h"
 #include "Locator.h"
 #include "Resources/Resources.h"
@@ -21,6 +22,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 #include <velmorand/rhi/Rhi.h>
 
 using namespace velmorand;
@@ -47,6 +49,22 @@ public:
 	std::array<std::optional<glm::vec3>, 2> hands;
 };
 
+// Counts the times the draw lists were marked stale.
+class CountingRendering final : public ecs::systems::RenderingSystemInterface
+{
+public:
+	void SetDirty() override { ++dirty; }
+	void PrepareDraw(bool, bool, bool) override {}
+	[[nodiscard]] const ecs::systems::RenderContext& GetContext() const override
+	{
+		throw std::logic_error("not drawn");
+	}
+	void PrepareDrawDescs(bool) override {}
+	void PrepareDrawUploadUniforms(bool) override {}
+
+	int dirty = 0;
+};
+
 // The land point at (x, z) on the stand-in island.
 glm::vec3 Ground(float x, float z)
 {
@@ -67,6 +85,7 @@ protected:
 		map = &Locator::ecsMap.emplace<ecs::MapProduction>();
 		Locator::landIsland.emplace<RecordingIsland>();
 		hands = &Locator::handSystem.emplace<StandInHands>();
+		rendering = &Locator::renderingSystem.emplace<CountingRendering>();
 		AddBoxMesh();
 		window.Open();
 		// The mouse rests off the window, so ImGui leaves clicks to the world.
@@ -75,6 +94,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		Locator::renderingSystem.reset();
 		Locator::handSystem.reset();
 		Locator::landIsland.reset();
 		Locator::ecsMap.reset();
@@ -161,6 +181,7 @@ protected:
 	ecs::Registry* registry = nullptr;
 	ecs::MapProduction* map = nullptr;
 	StandInHands* hands = nullptr;
+	CountingRendering* rendering = nullptr;
 };
 
 } // namespace
@@ -304,8 +325,10 @@ TEST_F(PathFindingWindowTest, TheActionsTeleportAndWalkTheVillager)
 	EXPECT_EQ(registry->Get<MoveStateLinearTag>(villager).clockwise, MoveStateClockwise::Undefined);
 	EXPECT_EQ(registry->Get<Transform>(villager).position, Ground(100.0f, 100.0f));
 
+	rendering->dirty = 0;
 	ASSERT_TRUE(ClickAction("Teleport"));
 	EXPECT_EQ(registry->Get<Transform>(villager).position, Ground(30.0f, 40.0f));
+	EXPECT_GT(rendering->dirty, 0); // drawn at its new place
 
 	// Walking a footpath is not there yet: it says so and changes nothing; without
 	// a footpath the button is inert.
