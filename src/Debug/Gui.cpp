@@ -1,8 +1,10 @@
 #include "Debug/Gui.h"
 
 #include "Debug/Audio.h"
+#include "Debug/Console.h"
 #include "Debug/LandIsland.h"
 #include "Debug/PathFinding.h"
+#include "Debug/Profiler.h"
 #include "Debug/TempleInterior.h"
 #include "EngineConfig.h"
 #include "Locator.h"
@@ -28,6 +30,8 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
 	std::vector<std::unique_ptr<Window>> windows;
+	windows.push_back(std::make_unique<Profiler>());
+	windows.push_back(std::make_unique<Console>());
 	windows.push_back(std::make_unique<LandIsland>());
 	windows.push_back(std::make_unique<PathFinding>());
 	windows.push_back(std::make_unique<Audio>());
@@ -167,6 +171,8 @@ bool Gui::Loop()
 
 	if (ShowMenu())
 	{
+		// Nothing more is drawn; the frame still ends, so a later frame can begin.
+		ImGui::EndFrame();
 		return true;
 	}
 	for (const auto& window : _windows)

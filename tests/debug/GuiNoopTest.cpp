@@ -7,6 +7,7 @@
 #include "Locator.h"
 #include "fixtures/LogCapture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <regex>
@@ -39,6 +40,8 @@ protected:
 		Locator::engineConfig.value().windowResolution = { 800, 600 };
 		gui = Gui::Create(graphics::RenderViewId::Imgui);
 		ASSERT_NE(gui, nullptr);
+		ImGui::SetCurrentContext(Get().GetContext());
+		ImGui::GetIO().IniFilename = nullptr;
 	}
 	void TearDown() override
 	{
@@ -159,6 +162,21 @@ TEST_F(GuiNoop, CreatedWithoutAWindowItIsHeadlessWithTheConfiguredDisplay)
 		EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
 		                        [&](const std::string& text) { return text.rfind(destroyed, 0) == 0; }))
 		    << destroyed;
+	}
+}
+
+TEST_F(GuiNoop, ScaleIsTakenFromTheDefaultSizesSoItNeverCompounds)
+{
+	ImGui::SetCurrentContext(Get().GetContext());
+	const ImGuiStyle defaults;
+	for (const float scale : { 1.5f, 1.5f, 2.0f, 1.0f })
+	{
+		gui->SetScale(scale);
+		const ImGuiStyle& style = ImGui::GetStyle();
+		EXPECT_EQ(style.WindowPadding.x, std::trunc(defaults.WindowPadding.x * scale)) << scale;
+		EXPECT_EQ(style.ItemSpacing.y, std::trunc(defaults.ItemSpacing.y * scale)) << scale;
+		EXPECT_EQ(style.ScrollbarSize, std::trunc(defaults.ScrollbarSize * scale)) << scale;
+		EXPECT_EQ(ImGui::GetIO().FontGlobalScale, scale);
 	}
 }
 
