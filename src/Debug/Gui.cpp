@@ -1,8 +1,12 @@
 #include "Debug/Gui.h"
 
+#include "Debug/Audio.h"
 #include "Debug/CVVMViewer.h"
 #include "Debug/Console.h"
+#include "Debug/LandIsland.h"
+#include "Debug/PathFinding.h"
 #include "Debug/Profiler.h"
+#include "Debug/TempleInterior.h"
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "Windowing/WindowingInterface.h"
@@ -29,7 +33,11 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	std::vector<std::unique_ptr<Window>> windows;
 	windows.push_back(std::make_unique<Profiler>());
 	windows.push_back(std::make_unique<Console>());
+	windows.push_back(std::make_unique<LandIsland>());
 	windows.push_back(std::make_unique<CVVMViewer>());
+	windows.push_back(std::make_unique<PathFinding>());
+	windows.push_back(std::make_unique<Audio>());
+	windows.push_back(std::make_unique<TempleInterior>());
 
 	SDL_Window* sdlWindow = Locator::windowing ? Locator::windowing.value().GetWindow() : nullptr;
 	// The SDL2 back end dereferences its window; without one the GUI is driven

@@ -1,12 +1,14 @@
 #pragma once
-// Helpers for reading back what a window drew: its text as ImGui logs it, and its
-// child windows by label.
+// Helpers for driving the debug GUI's windows headless and reading back what they
+// drew: their text as ImGui logs it, their child windows, tab and item ids.
 
+#include "Debug/Window.h"
 #include "fixtures/ImGuiDriver.h"
 
 #include <functional>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <initializer_list>
 #include <string>
 
 namespace velmorand::testing
@@ -64,6 +66,93 @@ inline ImGuiWindow* FindChildWindow(ImGuiID id)
 		}
 	}
 	return nullptr;
+}
+
+
+// The child window `childId` of `parent` (at any depth under it), or null.
+inline ImGuiWindow* FindChildWindow(const std::string& parent, const std::string& childId)
+{
+	const std::string prefix = parent + "/";
+	const std::string part = "/" + childId + "_";
+	for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+	{
+		const std::string name = window->Name;
+		if (name.rfind(prefix, 0) == 0 && name.find(part) != std::string::npos)
+		{
+			return window;
+		}
+	}
+	return nullptr;
+}
+
+// Finds the item `label` at the root of the child window and clicks it.
+inline bool ClickChildItem(const FrameFunction& frame, const std::string& parent, const std::string& childId,
+                           const std::string& label, int button = 0)
+{
+	ImGuiWindow* child = FindChildWindow(parent, childId);
+	if (child == nullptr)
+	{
+		return false;
+	}
+	const auto position = FindItem(frame, child->Name, child->GetID(label.c_str()));
+	if (!position)
+	{
+		return false;
+	}
+	Click(frame, *position, button);
+	return true;
+}
+
+// Every text one frame of the window's contents rendered, in drawing order, as
+// ImGui's log writes it (items on one row joined by spaces). The contents are
+// drawn here between Begin and End, since ImGui ends a log at the End of the
+// top-level window it started in.
+inline std::string FrameText(ImGuiTestContext& gui, debug::gui::Window& window)
+{
+	std::string text;
+	gui.Frame(
+	    [&]
+	    {
+		    ImGui::Begin(window.GetName().c_str());
+		    ImGui::LogToBuffer();
+		    window.Draw();
+		    text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+		    ImGui::LogFinish();
+		    ImGui::End();
+	    });
+	return text;
+}
+
+} // namespace velmorand::testing
+
+namespace velmorand::testing
+{
+
+// The id of item `label` drawn inside tab `tab` of tab bar `tabBar` at the root
+// of `window` (a tab bar and each open tab push their ids).
+inline ImGuiID TabBarId(const std::string& window, const std::string& tabBar)
+{
+	return ItemId(window, tabBar);
+}
+inline ImGuiID TabId(const std::string& window, const std::string& tabBar, const std::string& tab)
+{
+	return ImHashStr(tab.c_str(), 0, TabBarId(window, tabBar));
+}
+inline ImGuiID TabItemId(const std::string& window, const std::string& tabBar, const std::string& tab,
+                         const std::string& label)
+{
+	return ImHashStr(label.c_str(), 0, TabId(window, tabBar, tab));
+}
+
+inline bool ClickId(const FrameFunction& frame, const std::string& window, ImGuiID id, int button = 0)
+{
+	const auto position = FindItem(frame, window, id);
+	if (!position)
+	{
+		return false;
+	}
+	Click(frame, *position, button);
+	return true;
 }
 
 } // namespace velmorand::testing
