@@ -24,7 +24,7 @@ for arg in "$@"; do
 done
 set +e
 if [ "$windowed" -eq 1 ]; then
-  "$here/build/release/bin/velmorand" -g "$game" -b OpenGL -l "$log" "$@"
+  "$here/build/release/bin/velmorand" -g "$game" -b OpenGL -l "$log" "$@" 2>"$errors"
 else
   env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
     "$here/build/release/bin/velmorand" -g "$game" -b OpenGL -l "$log" -n 300 \

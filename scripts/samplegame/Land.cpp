@@ -31,6 +31,8 @@ constexpr float kLakeZ = 600;
 constexpr float kLakeRadius = 45;
 constexpr float kHillX = 330;
 constexpr float kHillZ = 560;
+constexpr float kKnollX = 640; // a second, lower hill by the eastern shore
+constexpr float kKnollZ = 360;
 
 enum Material : uint32_t
 {
@@ -62,9 +64,12 @@ CellShape ShapeAt(float x, float z)
 	{
 		return { 0, kHasWater | kFullWater };
 	}
-	const float hill = std::exp(-((x - kHillX) * (x - kHillX) + (z - kHillZ) * (z - kHillZ)) / (2 * 70.0f * 70.0f));
-	// A beach ring, a plain at about 20 units and the hill rising to about 100.
-	float altitude = std::min(1.0f, (1.0f - d) * 8.0f) * 30.0f + 120.0f * hill;
+	const auto bump = [x, z](float cx, float cz, float spread) {
+		return std::exp(-((x - cx) * (x - cx) + (z - cz) * (z - cz)) / (2 * spread * spread));
+	};
+	// A beach ring, a plain at about 20 units, the hill rising to about 100 and the knoll to about 55.
+	float altitude = std::min(1.0f, (1.0f - d) * 8.0f) * 30.0f + 120.0f * bump(kHillX, kHillZ, 70.0f) +
+	                 55.0f * bump(kKnollX, kKnollZ, 40.0f);
 	if (lake < 1.5f)
 	{
 		altitude *= (lake - 1.0f) * 2.0f;
@@ -160,6 +165,7 @@ void WriteLand(const fs::path& game, nlohmann::json& manifest)
 		{ "radius", kRadius },
 		{ "lake", { kLakeX, kLakeZ, kLakeRadius } },
 		{ "hill", { kHillX, kHillZ, IslandHeight(kHillX, kHillZ) } },
+		{ "hills", { { kHillX, kHillZ, IslandHeight(kHillX, kHillZ) }, { kKnollX, kKnollZ, IslandHeight(kKnollX, kKnollZ) } } },
 	};
 	manifest["footpathFile"] = { { "file", "Data/Landscape/land1.fot" }, { "footpaths", 1 }, { "nodes", 2 } };
 }
