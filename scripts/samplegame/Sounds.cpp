@@ -41,7 +41,8 @@ uint32_t Fnv(uint32_t hash, std::string_view text)
 // A pack name and four sample ids whose keys are the flight sounds' ids, found by
 // meeting in the middle: every five-digit tail is unwound from each target once,
 // then the heads of the ids (up to five digits) are hashed forward after
-// "{name}/" until one name serves all four targets.
+// "{name}/" until one name serves all four targets. Start-up writes the id as a
+// signed 32-bit number, so only ids up to 2^31 - 1 read back as written.
 std::pair<std::string, std::array<uint32_t, 4>> FlightSoundKeys()
 {
 	uint32_t inverse = kFnvPrime; // the prime's inverse modulo 2^32, by Newton's iteration
@@ -71,14 +72,14 @@ std::pair<std::string, std::array<uint32_t, 4>> FlightSoundKeys()
 		const uint32_t prefix = Fnv(kFnvBasis, name + "/");
 		std::array<uint32_t, 4> ids {};
 		std::array<bool, 4> found {};
-		for (uint64_t head = 1; head <= 42949; ++head)
+		for (uint64_t head = 1; head <= INT32_MAX / kTails; ++head)
 		{
 			const uint32_t state = Fnv(prefix, std::to_string(head));
 			for (size_t t = 0; t < tails.size(); ++t)
 			{
 				const auto match = tails[t].find(state);
 				const uint64_t id = match == tails[t].end() ? 0 : head * kTails + match->second;
-				if (!found[t] && id != 0 && id <= UINT32_MAX)
+				if (!found[t] && id != 0 && id <= INT32_MAX)
 				{
 					ids[t] = static_cast<uint32_t>(id);
 					found[t] = true;
@@ -159,6 +160,7 @@ void WriteSounds(const fs::path& game, nlohmann::json& manifest)
 
 	manifest["sounds"] = { { "groups", { { "Sfx.sad", described }, { flightPack, flightDescribed } } },
 		                   { "flight", kFlightSoundIds },
+		                   { "flightPack", "Audio/Sfx/" + flightPack },
 		                   { "music", { "Audio/Music/Music.sad" } } };
 	manifest["caches"]["sounds"] = tones.size() + flights.size();
 }

@@ -182,14 +182,16 @@ TEST_F(SampleGameTest, TheStartLevelUsesEveryWorkingCommandAndNoneThatOnlyLogs)
 TEST_F(SampleGameTest, TheFlightSoundsAreFoundByTheCamerasIds)
 {
 	velmorand::pack::PackFile pack;
-	ASSERT_EQ(pack.Open(Game() / "Audio/Sfx/Camera.sad"), velmorand::pack::PackResult::Success);
+	const fs::path file = s_manifest["sounds"]["flightPack"].get<std::string>();
+	ASSERT_EQ(pack.Open(Game() / file), velmorand::pack::PackResult::Success);
 	const auto ids = s_manifest["sounds"]["flight"].get<std::vector<uint32_t>>();
 	EXPECT_EQ(ids, (std::vector<uint32_t> { 0x6dc1fabd, 0x6cc1f92a, 0x5fc1e4b3, 0x5ec1e320 }));
 	ASSERT_EQ(pack.GetAudioSampleHeaders().size(), ids.size());
 	for (size_t k = 0; k < ids.size(); ++k)
 	{
 		const auto& header = pack.GetAudioSampleHeaders()[k];
-		EXPECT_EQ(Fnv1a("Camera.sad/" + std::to_string(header.unknown0)), ids[k]);
+		// Start-up keys a sample by its id as a signed number.
+		EXPECT_EQ(Fnv1a(file.filename().string() + "/" + std::to_string(static_cast<int32_t>(header.unknown0))), ids[k]);
 		const auto& data = pack.GetAudioSamplesData()[k];
 		ASSERT_GE(data.size(), 44u);
 		EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "RIFF");
