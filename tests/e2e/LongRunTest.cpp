@@ -105,7 +105,7 @@ TEST(LongRun, ThousandsOfTurnsKeepMemoryFlat)
 			        { villagers.emplace_back(entity, glm::vec2(transform.position.x, transform.position.z)); });
 			    for (const auto& [entity, at] : villagers)
 			    {
-				    StartWalk(registry, entity, OpenGoal(registry, at, 10.0f));
+				    StartWalk(registry, entity, OpenGoal(registry, at, 10.0f, 2.0f));
 				    ++walks;
 			    }
 		    }
@@ -125,7 +125,7 @@ TEST(LongRun, ThousandsOfTurnsKeepMemoryFlat)
 			        });
 			    for (const auto& [entity, at] : idle)
 			    {
-				    StartWalk(registry, entity, OpenGoal(registry, at, 10.0f));
+				    StartWalk(registry, entity, OpenGoal(registry, at, 10.0f, 2.0f));
 				    ++walks;
 			    }
 			    samples.push_back({ engine->GetTurnCount(), HeapBytes(), ResidentBytes() });

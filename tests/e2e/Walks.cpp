@@ -11,7 +11,7 @@ namespace velmorand::testing::e2e
 {
 namespace components = ecs::components;
 
-glm::vec2 OpenGoal(const ecs::Registry& registry, glm::vec2 p, float length)
+glm::vec2 OpenGoal(const ecs::Registry& registry, glm::vec2 p, float length, float clearance)
 {
 	for (int i = 0; i < 16; ++i)
 	{
@@ -23,7 +23,7 @@ glm::vec2 OpenGoal(const ecs::Registry& registry, glm::vec2 p, float length)
 		    {
 			    const glm::vec2 c(fixed.x, fixed.z);
 			    const float t = std::clamp(glm::dot(c - p, goal - p) / (length * length), 0.0f, 1.0f);
-			    clear = clear && glm::distance(c, p + t * (goal - p)) > fixed.radius + 2.0f;
+			    clear = clear && glm::distance(c, p + t * (goal - p)) > fixed.radius + clearance;
 		    });
 		if (clear)
 		{

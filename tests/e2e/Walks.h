@@ -10,8 +10,8 @@ namespace velmorand::testing::e2e
 {
 
 // A clear straight walk of `length` from p: the first of sixteen headings whose
-// path keeps two units off every obstacle circle; p itself when none is clear.
-glm::vec2 OpenGoal(const ecs::Registry& registry, glm::vec2 p, float length);
+// path keeps `clearance` off every obstacle circle; p itself when none is clear.
+glm::vec2 OpenGoal(const ecs::Registry& registry, glm::vec2 p, float length, float clearance);
 
 // The goal set, the movement state dropped and a straight walk begun.
 void StartWalk(ecs::Registry& registry, registry::Entity walker, glm::vec2 goal);
