@@ -1,0 +1,211 @@
+// Broken game data met by the built program as a user runs it: each case breaks
+// one file of a copy of the sample game and expects the message, the exit code
+// and a clean end (no crash, no hang, no sanitizer report).
+
+#include "SampleGame.h"
+#include "fixtures/PackBuilder.h"
+#include "fixtures/TestSupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace velmorand::testing;
+using namespace velmorand::testing::e2e;
+namespace fs = std::filesystem;
+
+namespace
+{
+// The landscape file the start level loads, found as the engine finds it: the
+// path as written with backslashes turned and the folder names in any case.
+fs::path LandscapeOf(const fs::path& game)
+{
+	const auto level = ReadLevel(game / "Scripts/Land1.txt");
+	const auto* load = level.First("LOAD_LANDSCAPE");
+	if (load == nullptr)
+	{
+		return {};
+	}
+	std::string name = load->args.at(0);
+	std::replace(name.begin(), name.end(), '\\', '/');
+	name = name.substr(name.find_last_of('/') + 1);
+	for (const auto& file : FilesIn(game / "Data/Landscape"))
+	{
+		std::string stem = file.filename().string();
+		if (std::equal(stem.begin(), stem.end(), name.begin(), name.end(),
+		               [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+		{
+			return file;
+		}
+	}
+	return {};
+}
+
+void Truncate(const fs::path& file, double fraction)
+{
+	auto bytes = ReadBytes(file);
+	bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * fraction));
+	WriteBytes(file, bytes);
+}
+
+void AppendLine(const fs::path& file, const std::string& line)
+{
+	WriteText(file, ReadText(file) + "\n" + line + "\n");
+}
+
+// The last-resort handler's line: standard error without the sound library's own
+// trace lines.
+std::string FatalMessage(const std::string& err)
+{
+	std::string message;
+	for (std::size_t at = 0; at < err.size();)
+	{
+		const auto end = std::min(err.find('\n', at), err.size());
+		const auto line = err.substr(at, end - at);
+		if (!line.empty() && line.rfind("AL lib:", 0) != 0)
+		{
+			message = line;
+		}
+		at = end + 1;
+	}
+	return message;
+}
+
+struct BadDataCase
+{
+	const char* name;
+	std::function<void(const fs::path& game)> breakIt;
+	int exitCode;
+	// Texts expected in the log file and on standard error.
+	std::vector<std::string> log;
+	std::vector<std::string> err;
+};
+} // namespace
+
+TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
+{
+	const auto landscape = LandscapeOf(SampleGame());
+	ASSERT_FALSE(landscape.empty()) << "the start level loads a landscape of Data/Landscape";
+	const auto landscapeName = fs::relative(landscape, SampleGame()).generic_string();
+	const auto challenge = "Scripts/Quests/challenge.chl";
+
+	const std::vector<BadDataCase> cases {
+		// The walk of a missing folder raises the file system's error, which ends the
+		// program through the last-resort handler.
+		{ "missing creature folder",
+		  [](const fs::path& game) { fs::remove_all(game / "Data/CreatureMesh"); },
+		  1,
+		  {},
+		  { "File Data/CreatureMesh not found" } },
+		{ "missing audio folder",
+		  [](const fs::path& game) { fs::remove_all(game / "Audio"); },
+		  1,
+		  {},
+		  { "File Audio not found" } },
+		{ "corrupt mesh pack",
+		  [](const fs::path& game) { Truncate(game / "Data/AllMeshes.g3d", 0.5); },
+		  1,
+		  { "] [game] [critical] [StartUpLoading.cpp:", "Unable to load AllMeshes.g3d: " },
+		  {} },
+		{ "mesh pack without its magic",
+		  [](const fs::path& game)
+		  {
+		      auto bytes = ReadBytes(game / "Data/AllMeshes.g3d");
+		      bytes.at(0) = 'X';
+		      WriteBytes(game / "Data/AllMeshes.g3d", bytes);
+		  },
+		  1,
+		  { "Unable to load AllMeshes.g3d: " },
+		  {} },
+		// Which section is cut short depends on the file's layout; the log and the
+		// last-resort handler name the same one.
+		{ "truncated land file",
+		  [&](const fs::path& game) { Truncate(game / landscapeName, 0.5); },
+		  1,
+		  { "] [game] [error] [LandIsland.cpp:", "Failed to open lnd file from filesystem GAME/" },
+		  { " are beyond the end of the file." } },
+		{ "info.dat one byte too long",
+		  [](const fs::path& game) {
+		      WriteBytes(game / "Scripts/info.dat", BuildPack({ { "Info", std::vector<uint8_t>(582023, 0) } }));
+		  },
+		  1,
+		  { "] [game] [critical] [InfoFile.cpp:",
+		    "Info block size does not match that of GInfo of version 1.0 or 1.2: 582023 != 580710 or 582022",
+		    "] [game] [error] [Game.cpp:", "Failed to load game info data." },
+		  {} },
+		{ "broken level line",
+		  [](const fs::path& game) { AppendLine(game / "Scripts/Land1.txt", "CREATE_TOWN(7, "); },
+		  1,
+		  {},
+		  { "missing )" } },
+		{ "unknown level command",
+		  [](const fs::path& game) { AppendLine(game / "Scripts/Land1.txt", "CREATE_UNICORN(\"10,10\")"); },
+		  1,
+		  {},
+		  { "unknown command: CREATE_UNICORN" } },
+		// A challenge the script machine refuses: the game runs on without a script.
+		{ "corrupt challenge",
+		  [&](const fs::path& game) { Truncate(game / challenge, 0.5); },
+		  0,
+		  { "] [game] [error] [Game.cpp:",
+		    "Challenge file at " + (fs::path("GAME") / challenge).string() + " could not be loaded",
+		    "Script LandControlAll was not started" },
+		  {} },
+		{ "missing sky image",
+		  [](const fs::path& game) { fs::remove(game / "Data/WeatherSystem/sky_good_day.555"); },
+		  1,
+		  {},
+		  { "File Data/WeatherSystem/sky_good_day.555 not found" } },
+	};
+
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		TempDir dir;
+		const auto game = CopySampleGame(dir.Path());
+		c.breakIt(game);
+		RunOptions options;
+		options.workingDirectory = dir.Path();
+		options.setEnv["ALSOFT_DRIVERS"] = "null";
+		options.timeoutMs = 120000;
+		const auto result = RunProgram(
+		    ProgramPath("velmorand"), { "-b", "Noop", "-n", "5", "-g", game.string(), "-l", "velmorand.log" }, options);
+		EXPECT_FALSE(result.timedOut);
+		EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+		for (const char* report : { "AddressSanitizer", "LeakSanitizer", "runtime error:", "Segmentation" })
+		{
+			EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
+		}
+		auto log = ReadText(dir / "velmorand.log");
+		for (auto at = log.find(game.string()); at != std::string::npos; at = log.find(game.string(), at))
+		{
+			log.replace(at, game.string().size(), "GAME");
+		}
+		for (const auto& text : c.log)
+		{
+			EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+		}
+		for (const auto& text : c.err)
+		{
+			EXPECT_NE(result.err.find(text), std::string::npos) << text << "\n" << result.err;
+		}
+		// What ended the program is what the log says, where it logs the failure.
+		if (!c.err.empty() && log.find("] [error] [") != std::string::npos)
+		{
+			const auto message = FatalMessage(result.err);
+			EXPECT_NE(log.find(": " + message + "\n"), std::string::npos) << message << "\n" << log;
+		}
+		// Only the failing step reports an error.
+		const auto lines = LogLines(dir / "velmorand.log");
+		const auto errors = std::count_if(lines.begin(), lines.end(),
+		                                  [](const std::string& line) {
+			                                  return line.find("] [error] [") != std::string::npos ||
+			                                         line.find("] [critical] [") != std::string::npos;
+		                                  });
+		EXPECT_LE(errors, 2) << log;
+	}
+}
