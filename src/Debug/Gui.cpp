@@ -1,5 +1,7 @@
 #include "Debug/Gui.h"
 
+#include "Debug/MeshViewer.h"
+#include "Debug/TextureViewer.h"
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "Windowing/WindowingInterface.h"
@@ -24,6 +26,8 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
 	std::vector<std::unique_ptr<Window>> windows;
+	windows.push_back(std::make_unique<MeshViewer>());
+	windows.push_back(std::make_unique<TextureViewer>());
 
 	SDL_Window* sdlWindow = Locator::windowing ? Locator::windowing.value().GetWindow() : nullptr;
 	// The SDL2 back end dereferences its window; without one the GUI is driven
