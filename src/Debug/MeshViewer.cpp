@@ -308,7 +308,7 @@ void MeshViewer::DrawMeshList(float lineHeight)
 	ImGui::BeginChild("meshes", ImVec2(15.0f * lineHeight, 0.0f));
 	const ImVec2 available = ImGui::GetContentRegionAvail();
 	ImGui::BeginChild("meshesSelect", ImVec2(available.x - 5.0f, available.y - lineHeight - 5.0f), true);
-	uint32_t count = 0;
+	_listedMeshes.clear();
 	if (Locator::resources)
 	{
 		for (const auto& [id, mesh] : Locator::resources.value().GetMeshes())
@@ -318,11 +318,21 @@ void MeshViewer::DrawMeshList(float lineHeight)
 				continue;
 			}
 			const std::string& name = mesh->GetDebugName();
-			if (!_filter.PassFilter(name.c_str(), name.c_str() + name.size()))
+			if (_filter.PassFilter(name.c_str(), name.c_str() + name.size()))
 			{
-				continue;
+				_listedMeshes.emplace_back(id, mesh.get());
 			}
-			++count;
+		}
+	}
+	// Only the rows in view are drawn: a mesh pack holds thousands.
+	ImGuiListClipper clipper;
+	clipper.Begin(static_cast<int>(_listedMeshes.size()));
+	while (clipper.Step())
+	{
+		for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row)
+		{
+			const auto& [id, mesh] = _listedMeshes[static_cast<std::size_t>(row)];
+			const std::string& name = mesh->GetDebugName();
 			const ImGuiSelectableFlags selectableFlags =
 			    mesh->GetSubMeshes().empty() ? ImGuiSelectableFlags_Disabled : ImGuiSelectableFlags_None;
 			if (ImGui::Selectable(name.c_str(), id == _selectedMesh, selectableFlags))
@@ -335,6 +345,7 @@ void MeshViewer::DrawMeshList(float lineHeight)
 			}
 		}
 	}
+	const auto count = static_cast<uint32_t>(_listedMeshes.size());
 	ImGui::EndChild();
 	ImGui::Text("%u meshes", count);
 	ImGui::EndChild();

@@ -13,6 +13,13 @@
 #include <imgui.h>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmorand::graphics
+{
+class Y3DMesh;
+}
 
 namespace velmorand::debug::gui
 {
@@ -55,6 +62,8 @@ private:
 	bool _viewBoundingBox = false;
 	std::unique_ptr<graphics::Mesh> _boundingBox;
 	graphics::FrameBuffer _frameBuffer;
+	// The meshes that pass the filters this frame, kept to reuse the storage.
+	std::vector<std::pair<uint32_t, const graphics::Y3DMesh*>> _listedMeshes;
 };
 
 } // namespace velmorand::debug::gui
