@@ -308,22 +308,7 @@ void MeshViewer::DrawMeshList(float lineHeight)
 	ImGui::BeginChild("meshes", ImVec2(15.0f * lineHeight, 0.0f));
 	const ImVec2 available = ImGui::GetContentRegionAvail();
 	ImGui::BeginChild("meshesSelect", ImVec2(available.x - 5.0f, available.y - lineHeight - 5.0f), true);
-	_listedMeshes.clear();
-	if (Locator::resources)
-	{
-		for (const auto& [id, mesh] : Locator::resources.value().GetMeshes())
-		{
-			if (!mesh || (mesh->GetFlags() & _meshFlagFilter) == 0)
-			{
-				continue;
-			}
-			const std::string& name = mesh->GetDebugName();
-			if (_filter.PassFilter(name.c_str(), name.c_str() + name.size()))
-			{
-				_listedMeshes.emplace_back(id, mesh.get());
-			}
-		}
-	}
+	RefreshMeshList();
 	// Only the rows in view are drawn: a mesh pack holds thousands.
 	ImGuiListClipper clipper;
 	clipper.Begin(static_cast<int>(_listedMeshes.size()));
@@ -349,6 +334,40 @@ void MeshViewer::DrawMeshList(float lineHeight)
 	ImGui::EndChild();
 	ImGui::Text("%u meshes", count);
 	ImGui::EndChild();
+}
+
+void MeshViewer::RefreshMeshList()
+{
+	const resources::MeshCache* meshes = Locator::resources ? &Locator::resources.value().GetMeshes() : nullptr;
+	// Walking thousands of meshes every frame costs more than the rest of the
+	// window: the list is made again only when the cache or a filter changed.
+	const uint64_t generation = meshes != nullptr ? meshes->Generation() : 0;
+	if (meshes == _listedCache && generation == _listedGeneration && _meshFlagFilter == _listedFlags &&
+	    _listedFilter == _filter.InputBuf)
+	{
+		return;
+	}
+	_listedCache = meshes;
+	_listedGeneration = generation;
+	_listedFlags = _meshFlagFilter;
+	_listedFilter = _filter.InputBuf;
+	_listedMeshes.clear();
+	if (meshes == nullptr)
+	{
+		return;
+	}
+	for (const auto& [id, mesh] : *meshes)
+	{
+		if (!mesh || (mesh->GetFlags() & _meshFlagFilter) == 0)
+		{
+			continue;
+		}
+		const std::string& name = mesh->GetDebugName();
+		if (_filter.PassFilter(name.c_str(), name.c_str() + name.size()))
+		{
+			_listedMeshes.emplace_back(id, mesh.get());
+		}
+	}
 }
 
 void MeshViewer::DrawAnimationList(float lineHeight, std::optional<std::size_t> meshBones)

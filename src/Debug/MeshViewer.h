@@ -13,12 +13,17 @@
 #include <imgui.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace velmorand::graphics
 {
 class Y3DMesh;
+}
+namespace velmorand::resources
+{
+class MeshCache;
 }
 
 namespace velmorand::debug::gui
@@ -43,6 +48,7 @@ public:
 
 private:
 	void DrawMeshList(float lineHeight);
+	void RefreshMeshList();
 	void DrawAnimationList(float lineHeight, std::optional<size_t> meshBones);
 	void Spawn() const;
 
@@ -62,8 +68,13 @@ private:
 	bool _viewBoundingBox = false;
 	std::unique_ptr<graphics::Mesh> _boundingBox;
 	graphics::FrameBuffer _frameBuffer;
-	// The meshes that pass the filters this frame, kept to reuse the storage.
+	// The meshes that pass the filters, in cache order, and what they were made
+	// from. The cache holds every listed mesh while its generation stays.
 	std::vector<std::pair<uint32_t, const graphics::Y3DMesh*>> _listedMeshes;
+	const resources::MeshCache* _listedCache = nullptr;
+	uint64_t _listedGeneration = 0;
+	uint32_t _listedFlags = 0;
+	std::string _listedFilter;
 };
 
 } // namespace velmorand::debug::gui

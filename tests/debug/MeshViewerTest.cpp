@@ -172,6 +172,24 @@ TEST_F(MeshViewerTest, ListsMeshesByNameFilterAndFlagBits)
 	}
 }
 
+TEST_F(MeshViewerTest, TheListFollowsTheCache)
+{
+	AddMesh("hut", MeshSpec(0x1, { Submesh() }));
+	Frame();
+	EXPECT_NE(Text().find("1 meshes"), std::string::npos);
+	AddMesh("tree", MeshSpec(0x1, { Submesh() }));
+	std::string text = Text();
+	EXPECT_NE(text.find("\ntree\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("2 meshes"), std::string::npos) << text;
+	Resources().GetMeshes().Erase(resources::MakeResourceId("hut"));
+	text = Text();
+	EXPECT_EQ(text.find("\nhut\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("1 meshes"), std::string::npos) << text;
+	// A cache put in the old one's place.
+	Locator::resources.emplace<resources::Resources>();
+	EXPECT_NE(Text().find("0 meshes"), std::string::npos);
+}
+
 TEST_F(MeshViewerTest, AMeshWithoutSubmeshesIsListedButCannotBeChosen)
 {
 	AddMesh("empty", MeshSpec(0x1, {}));
