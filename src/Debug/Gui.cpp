@@ -4,9 +4,11 @@
 #include "Debug/CVVMViewer.h"
 #include "Debug/Console.h"
 #include "Debug/LandIsland.h"
+#include "Debug/MeshViewer.h"
 #include "Debug/PathFinding.h"
 #include "Debug/Profiler.h"
 #include "Debug/TempleInterior.h"
+#include "Debug/TextureViewer.h"
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "Windowing/WindowingInterface.h"
@@ -32,6 +34,8 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
 	std::vector<std::unique_ptr<Window>> windows;
 	windows.push_back(std::make_unique<Profiler>());
+	windows.push_back(std::make_unique<MeshViewer>());
+	windows.push_back(std::make_unique<TextureViewer>());
 	windows.push_back(std::make_unique<Console>());
 	windows.push_back(std::make_unique<LandIsland>());
 	windows.push_back(std::make_unique<CVVMViewer>());

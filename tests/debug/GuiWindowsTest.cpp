@@ -168,3 +168,34 @@ TEST_F(GuiWindows, ACommandTypedIntoTheConsoleRunsThroughTheGuisFrames)
 }
 
 } // namespace
+
+TEST_F(GuiWindows, AllNineAreBuiltClosedInTheMenusOrderAndOpenAtTheirDefaultSizes)
+{
+	const struct
+	{
+		const char* name;
+		ImVec2 size;
+	} expected[] = {
+		{ "Profiler", { 650.0f, 800.0f } },       { "MeshPack Viewer", { 950.0f, 780.0f } },
+		{ "Texture Viewer", { 950.0f, 780.0f } }, { "Console", { 520.0f, 600.0f } },
+		{ "Land Island", { 600.0f, 600.0f } },    { "CVVM Viewer", { 720.0f, 612.0f } },
+		{ "Path Finding", { 400.0f, 400.0f } },   { "Audio Player", { 600.0f, 600.0f } },
+		{ "Citadel", { 250.0f, 165.0f } },
+	};
+	const auto& windows = gui->GetWindows();
+	ASSERT_EQ(windows.size(), std::size(expected));
+	for (std::size_t i = 0; i < windows.size(); ++i)
+	{
+		EXPECT_EQ(windows[i]->GetName(), expected[i].name);
+		EXPECT_FALSE(windows[i]->IsOpen()) << expected[i].name;
+		windows[i]->Open();
+	}
+	frame();
+	for (const auto& window : expected)
+	{
+		const ImGuiWindow* imguiWindow = ImGui::FindWindowByName(window.name);
+		ASSERT_NE(imguiWindow, nullptr) << window.name;
+		EXPECT_EQ(imguiWindow->Size.x, window.size.x) << window.name;
+		EXPECT_EQ(imguiWindow->Size.y, window.size.y) << window.name;
+	}
+}

@@ -111,5 +111,32 @@ TEST_F(ResourceCacheTest, InsertStoresOrReplacesWithoutTheLoader)
 	EXPECT_EQ(g_loads, 0);
 }
 
+TEST_F(ResourceCacheTest, TheGenerationMovesWithEveryChangeOfTheEntries)
+{
+	uint64_t last = cache.Generation();
+	const auto changed = [&]
+	{
+		const bool moved = cache.Generation() != last;
+		last = cache.Generation();
+		return moved;
+	};
+	cache.Load(1, 1);
+	EXPECT_TRUE(changed());
+	cache.Load(1, 1);
+	std::ignore = cache.Handle(1);
+	EXPECT_FALSE(changed()) << "a hit or a lookup changes nothing";
+	EXPECT_THROW(cache.Load(2, std::string("broken")), std::runtime_error);
+	EXPECT_FALSE(changed()) << "a failed load stores nothing";
+	cache.Insert(1, std::make_shared<Resource>(Resource { "replaced" }));
+	EXPECT_TRUE(changed());
+	cache.Erase(1);
+	EXPECT_TRUE(changed());
+	cache.Insert(3, std::make_shared<Resource>());
+	cache.Erase(cache.begin());
+	EXPECT_TRUE(changed());
+	cache.Clear();
+	EXPECT_TRUE(changed());
+}
+
 } // namespace
 } // namespace velmorand::registry

@@ -3,6 +3,7 @@
 // id is missing. The cache holds one reference to each resource and hands out
 // others; a resource lives until it is erased or cleared and its last user lets go.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,7 @@ public:
 			return { it, false };
 		}
 		ResourceHandle<T> resource(_loader(std::forward<Args>(args)...));
+		_generation = NextGeneration();
 		return _resources.emplace(id, std::move(resource));
 	}
 
@@ -47,6 +49,7 @@ public:
 	// returns the entry and whether the id was new.
 	std::pair<iterator, bool> Insert(ResourceId id, ResourceHandle<T> resource)
 	{
+		_generation = NextGeneration();
 		return _resources.insert_or_assign(id, std::move(resource));
 	}
 
@@ -61,10 +64,28 @@ public:
 	[[nodiscard]] ResourceHandle<T> operator[](ResourceId id) const { return Handle(id); }
 
 	// Removes the entry; returns whether there was one. Users' handles stay valid.
-	bool Erase(ResourceId id) { return _resources.erase(id) > 0; }
-	iterator Erase(const_iterator it) { return _resources.erase(it); }
+	bool Erase(ResourceId id)
+	{
+		_generation = NextGeneration();
+		return _resources.erase(id) > 0;
+	}
+	iterator Erase(const_iterator it)
+	{
+		_generation = NextGeneration();
+		return _resources.erase(it);
+	}
 
-	void Clear() noexcept { _resources.clear(); }
+	void Clear() noexcept
+	{
+		_generation = NextGeneration();
+		_resources.clear();
+	}
+
+	// Changes whenever an entry is added, replaced or removed, so a user that keeps
+	// what it derived from the entries knows when to derive it again. The values
+	// are unique across every cache, so a new cache in an old one's place never
+	// repeats a value seen before.
+	[[nodiscard]] uint64_t Generation() const noexcept { return _generation; }
 
 	[[nodiscard]] std::size_t Size() const noexcept { return _resources.size(); }
 	[[nodiscard]] bool Empty() const noexcept { return _resources.empty(); }
@@ -79,7 +100,14 @@ public:
 	[[nodiscard]] const Loader& GetLoader() const noexcept { return _loader; }
 
 private:
+	static uint64_t NextGeneration() noexcept
+	{
+		static std::atomic<uint64_t> next { 0 };
+		return ++next;
+	}
+
 	Map _resources;
+	uint64_t _generation = 0;
 	[[no_unique_address]] Loader _loader {};
 };
 
