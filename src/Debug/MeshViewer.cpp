@@ -48,41 +48,6 @@ constexpr uint64_t kMeshState = rhi::kStateMsaa | rhi::kStateWriteZ | rhi::kStat
 constexpr uint64_t kBoxState = rhi::kStatePtLines | rhi::kStateMsaa | rhi::kStateWriteZ | rhi::kStateCullCw |
                                rhi::kStateDepthTestLess | rhi::kStateWriteRgb | rhi::kStateWriteA;
 
-constexpr std::array<const char*, 32> kMeshFlagNames = {
-	"Unknown1",
-	"Unknown2",
-	"Unknown3",
-	"Unknown4",
-	"Unknown5",
-	"Unknown6",
-	"Unknown7",
-	"Unknown8",
-	"HasBones",
-	"Unknown10",
-	"Unknown11",
-	"HasDoorPosition",
-	"Packed",
-	"NoDraw",
-	"Unknown15",
-	"ContainsLandscapeFeature",
-	"Unknown17",
-	"Unknown18",
-	"ContainsUV2",
-	"ContainsNameData",
-	"ContainsExtraMetrics",
-	"ContainsEBone",
-	"ContainsTnLData",
-	"ContainsNewEP",
-	"Unknown25",
-	"Unknown26",
-	"Unknown27",
-	"Unknown28",
-	"Unknown29",
-	"Unknown30",
-	"Unknown31",
-	"Unknown32",
-};
-
 constexpr uint32_t Flag(y3d::Y3DMeshFlags flag)
 {
 	return static_cast<uint32_t>(flag);
@@ -109,7 +74,7 @@ std::string FlagText(uint32_t flags)
 			text += '\n';
 			nextBreak = (text.size() / 100 + 1) * 100;
 		}
-		text += kMeshFlagNames[bit];
+		text += y3d::kMeshFlagNames[bit];
 	}
 	return text;
 }
@@ -155,7 +120,7 @@ void MeshViewer::Draw()
 	FlagFilter("Mesh flag bit-field filter", &_meshFlagFilter, &hoveredBit);
 	if (ImGui::IsItemHovered() && hoveredBit < 32)
 	{
-		ImGui::SetTooltip("%s", kMeshFlagNames[hoveredBit]);
+		ImGui::SetTooltip("%s", y3d::kMeshFlagNames[hoveredBit]);
 	}
 
 	DrawMeshList(lineHeight);

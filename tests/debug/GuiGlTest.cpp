@@ -10,6 +10,7 @@
 #include "fixtures/ImGuiDriver.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
+#include "fixtures/TestWindowing.h"
 #include "rhi/GlTestWindow.h"
 
 #include <cmath>
@@ -32,21 +33,7 @@ using namespace velmorand;
 namespace
 {
 
-class TestWindowing final : public windowing::WindowingInterface
-{
-public:
-	TestWindowing(SDL_Window* window, glm::ivec2 size) : _window(window), _size(size) {}
-	[[nodiscard]] SDL_Window* GetWindow() const override { return _window; }
-	[[nodiscard]] windowing::NativeHandles GetNativeHandles() const override { return { _window, nullptr }; }
-	[[nodiscard]] uint32_t GetWindowId() const override { return 1; }
-	[[nodiscard]] glm::ivec2 GetSize() const override { return _size; }
-	[[nodiscard]] float GetAspectRatio() const override { return 1.0f; }
-	void SetDisplayMode(windowing::DisplayMode) override {}
-
-private:
-	SDL_Window* _window;
-	glm::ivec2 _size;
-};
+using velmorand::testing::TestWindowing;
 
 struct Picture
 {

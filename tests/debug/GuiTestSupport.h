@@ -2,10 +2,16 @@
 // Helpers for driving the debug GUI's windows headless and reading back what they
 // drew: their text as ImGui logs it, their child windows, tab and item ids.
 
+#include "Debug/Gui.h"
 #include "Debug/Window.h"
+#include "EngineConfig.h"
+#include "Graphics/RendererInterface.h"
+#include "Locator.h"
 #include "fixtures/ImGuiDriver.h"
+#include "fixtures/LogCapture.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <initializer_list>
@@ -67,7 +73,6 @@ inline ImGuiWindow* FindChildWindow(ImGuiID id)
 	}
 	return nullptr;
 }
-
 
 // The child window `childId` of `parent` (at any depth under it), or null.
 inline ImGuiWindow* FindChildWindow(const std::string& parent, const std::string& childId)
@@ -154,5 +159,55 @@ inline bool ClickId(const FrameFunction& frame, const std::string& window, ImGui
 	Click(frame, *position, button);
 	return true;
 }
+
+} // namespace velmorand::testing
+
+namespace velmorand::testing
+{
+
+// The whole GUI over the Noop renderer, without a window, on a 1280 x 720 display;
+// `frame` runs one Loop.
+class GuiOverNoop : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		EnsureLoggers();
+		Locator::engineConfig.emplace().windowResolution = { 1280, 720 };
+		Locator::renderer.set(graphics::RendererInterface::Create(rhi::RendererType::Noop, false));
+		ASSERT_TRUE(Locator::renderer);
+		created = debug::gui::Gui::Create(graphics::RenderViewId::Imgui);
+		ASSERT_NE(created, nullptr);
+		gui = static_cast<debug::gui::Gui*>(created.get());
+		ImGui::SetCurrentContext(gui->GetContext());
+		// No ini file; the key map the driver's key presses go through.
+		PrepareHeadlessIo({ 1280.0f, 720.0f });
+		frame = [this] { EXPECT_FALSE(gui->Loop()); };
+	}
+	void TearDown() override
+	{
+		created.reset();
+		Locator::renderer.reset();
+		Locator::engineConfig.reset();
+	}
+
+	// The window's place in the GUI's list; the list's size when it is not there.
+	[[nodiscard]] std::size_t IndexOf(const std::string& name) const
+	{
+		const auto& windows = gui->GetWindows();
+		for (std::size_t i = 0; i < windows.size(); ++i)
+		{
+			if (windows[i]->GetName() == name)
+			{
+				return i;
+			}
+		}
+		return windows.size();
+	}
+
+	std::unique_ptr<debug::gui::DebugGuiInterface> created;
+	debug::gui::Gui* gui = nullptr;
+	FrameFunction frame;
+};
 
 } // namespace velmorand::testing

@@ -6,6 +6,7 @@
 #include "Debug/PathFinding.h"
 #include "EngineConfig.h"
 #include "Graphics/RendererInterface.h"
+#include "GuiTestSupport.h"
 #include "Locator.h"
 #include "fixtures/ImGuiDriver.h"
 #include "fixtures/LogCapture.h"
@@ -20,45 +21,8 @@ using namespace velmorand::testing;
 namespace
 {
 
-class GuiToolWindows : public ::testing::Test
+class GuiToolWindows : public GuiOverNoop
 {
-protected:
-	void SetUp() override
-	{
-		EnsureLoggers();
-		Locator::engineConfig.emplace().windowResolution = { 1280, 720 };
-		Locator::renderer.set(graphics::RendererInterface::Create(rhi::RendererType::Noop, false));
-		ASSERT_TRUE(Locator::renderer);
-		created = debug::gui::Gui::Create(graphics::RenderViewId::Imgui);
-		ASSERT_NE(created, nullptr);
-		gui = static_cast<debug::gui::Gui*>(created.get());
-		ImGui::SetCurrentContext(gui->GetContext());
-		PrepareHeadlessIo({ 1280.0f, 720.0f });
-		frame = [this] { EXPECT_FALSE(gui->Loop()); };
-	}
-	void TearDown() override
-	{
-		created.reset();
-		Locator::renderer.reset();
-		Locator::engineConfig.reset();
-	}
-
-	[[nodiscard]] std::size_t IndexOf(const std::string& name) const
-	{
-		const auto& windows = gui->GetWindows();
-		for (std::size_t i = 0; i < windows.size(); ++i)
-		{
-			if (windows[i]->GetName() == name)
-			{
-				return i;
-			}
-		}
-		return windows.size();
-	}
-
-	std::unique_ptr<debug::gui::DebugGuiInterface> created;
-	debug::gui::Gui* gui = nullptr;
-	FrameFunction frame;
 };
 
 } // namespace

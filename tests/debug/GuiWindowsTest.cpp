@@ -5,6 +5,7 @@
 #include "Debug/Gui.h"
 #include "EngineConfig.h"
 #include "Graphics/RendererInterface.h"
+#include "GuiTestSupport.h"
 #include "Locator.h"
 #include "fixtures/ImGuiDriver.h"
 #include "fixtures/LogCapture.h"
@@ -19,43 +20,9 @@ using namespace velmorand::testing;
 namespace
 {
 
-class GuiWindows : public ::testing::Test
+class GuiWindows : public GuiOverNoop
 {
 protected:
-	void SetUp() override
-	{
-		EnsureLoggers();
-		Locator::engineConfig.emplace();
-		Locator::engineConfig.value().windowResolution = { 1280, 720 };
-		Locator::renderer.set(graphics::RendererInterface::Create(rhi::RendererType::Noop, false));
-		ASSERT_TRUE(Locator::renderer);
-		created = debug::gui::Gui::Create(graphics::RenderViewId::Imgui);
-		ASSERT_NE(created, nullptr);
-		gui = static_cast<debug::gui::Gui*>(created.get());
-		ImGui::SetCurrentContext(gui->GetContext());
-		// No ini file; the key map the driver's key presses go through.
-		PrepareHeadlessIo({ 1280.0f, 720.0f });
-		frame = [this] { EXPECT_FALSE(gui->Loop()); };
-	}
-	void TearDown() override
-	{
-		created.reset();
-		Locator::renderer.reset();
-		Locator::engineConfig.reset();
-	}
-
-	[[nodiscard]] std::size_t IndexOf(const std::string& name) const
-	{
-		const auto& windows = gui->GetWindows();
-		for (std::size_t i = 0; i < windows.size(); ++i)
-		{
-			if (windows[i]->GetName() == name)
-			{
-				return i;
-			}
-		}
-		return windows.size();
-	}
 	[[nodiscard]] bool Profiling() const { return Locator::renderer.value().GetBgfxProfile(); }
 
 	// Debug > Windows > the item, each clicked in turn; false when one is not found.
@@ -88,10 +55,6 @@ protected:
 		}
 		return true;
 	}
-
-	std::unique_ptr<debug::gui::DebugGuiInterface> created;
-	debug::gui::Gui* gui = nullptr;
-	FrameFunction frame;
 };
 
 TEST_F(GuiWindows, TheProfilerComesFirstAndTheConsoleAfterIt)

@@ -16,6 +16,7 @@
 #include "Windowing/WindowingInterface.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
+#include "fixtures/TestWindowing.h"
 #include "fixtures/Y3DBuilder.h"
 #include "rhi/GlTestWindow.h"
 
@@ -37,21 +38,7 @@ using namespace velmorand::testing;
 namespace
 {
 
-class TestWindowing final : public windowing::WindowingInterface
-{
-public:
-	TestWindowing(SDL_Window* window, glm::ivec2 size) : _window(window), _size(size) {}
-	[[nodiscard]] SDL_Window* GetWindow() const override { return _window; }
-	[[nodiscard]] windowing::NativeHandles GetNativeHandles() const override { return { _window, nullptr }; }
-	[[nodiscard]] uint32_t GetWindowId() const override { return 1; }
-	[[nodiscard]] glm::ivec2 GetSize() const override { return _size; }
-	[[nodiscard]] float GetAspectRatio() const override { return 1.0f; }
-	void SetDisplayMode(windowing::DisplayMode) override {}
-
-private:
-	SDL_Window* _window;
-	glm::ivec2 _size;
-};
+using velmorand::testing::TestWindowing;
 
 // RGBA pixels of a PNG, top row first.
 struct Picture

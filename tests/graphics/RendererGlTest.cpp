@@ -10,7 +10,7 @@
 #include "Locator.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
-#include "graphics/TestWindowing.h"
+#include "fixtures/TestWindowing.h"
 #include "rhi/GlTestWindow.h"
 
 #include <stb_image.h>

@@ -24,7 +24,7 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
 #include "fixtures/Y3DBuilder.h"
-#include "graphics/TestWindowing.h"
+#include "fixtures/TestWindowing.h"
 #include "rhi/GlTestWindow.h"
 
 #include <array>

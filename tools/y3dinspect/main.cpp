@@ -186,41 +186,6 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 // ---------------------------------------------------------------------------
 // Printers of the read subcommand
 
-constexpr std::array<const char*, 32> MeshFlagNames = {
-	"Unknown1",
-	"Unknown2",
-	"Unknown3",
-	"Unknown4",
-	"Unknown5",
-	"Unknown6",
-	"Unknown7",
-	"Unknown8",
-	"HasBones",
-	"Unknown10",
-	"Unknown11",
-	"HasDoorPosition",
-	"Packed",
-	"NoDraw",
-	"Unknown15",
-	"ContainsLandscapeFeature",
-	"Unknown17",
-	"Unknown18",
-	"ContainsUV2",
-	"ContainsNameData",
-	"ContainsExtraMetrics",
-	"ContainsEBone",
-	"ContainsTnLData",
-	"ContainsNewEP",
-	"Unknown25",
-	"Unknown26",
-	"Unknown27",
-	"Unknown28",
-	"Unknown29",
-	"Unknown30",
-	"Unknown31",
-	"Unknown32",
-};
-
 constexpr std::array<const char*, 19> MaterialTypeNames = {
 	"Smooth",
 	"SmoothAlpha",
@@ -250,7 +215,7 @@ std::string MeshFlagsToString(uint32_t flags)
 	{
 		if ((flags & (1u << bit)) != 0)
 		{
-			text += MeshFlagNames[bit];
+			text += kMeshFlagNames[bit];
 			text += "|";
 		}
 	}
@@ -1474,8 +1439,8 @@ int WriteFile(const Arguments::Write& args)
 	tinygltf::Model model;
 	tinygltf::TinyGLTF loader;
 	loader.SetImageLoader(LoadImageWarning, nullptr);
-	loader.SetFsCallbacks({ tinygltf::FileExists, tinygltf::ExpandFilePath, ReadRegularFile, tinygltf::WriteWholeFile,
-	                        nullptr });
+	loader.SetFsCallbacks(
+	    { tinygltf::FileExists, tinygltf::ExpandFilePath, ReadRegularFile, tinygltf::WriteWholeFile, nullptr });
 	std::string error;
 	std::string warning;
 	const bool loaded = loader.LoadASCIIFromFile(&model, &error, &warning, args.inFilename.string(),

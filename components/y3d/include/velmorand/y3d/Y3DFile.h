@@ -101,6 +101,42 @@ constexpr bool HasFlag(Y3DMeshFlags flags, Y3DMeshFlags flag)
 	return (static_cast<uint32_t>(flags) & static_cast<uint32_t>(flag)) != 0;
 }
 
+// The flags' names by bit, as the tools and the mesh viewer print them.
+inline constexpr std::array<const char*, 32> kMeshFlagNames = {
+	"Unknown1",
+	"Unknown2",
+	"Unknown3",
+	"Unknown4",
+	"Unknown5",
+	"Unknown6",
+	"Unknown7",
+	"Unknown8",
+	"HasBones",
+	"Unknown10",
+	"Unknown11",
+	"HasDoorPosition",
+	"Packed",
+	"NoDraw",
+	"Unknown15",
+	"ContainsLandscapeFeature",
+	"Unknown17",
+	"Unknown18",
+	"ContainsUV2",
+	"ContainsNameData",
+	"ContainsExtraMetrics",
+	"ContainsEBone",
+	"ContainsTnLData",
+	"ContainsNewEP",
+	"Unknown25",
+	"Unknown26",
+	"Unknown27",
+	"Unknown28",
+	"Unknown29",
+	"Unknown30",
+	"Unknown31",
+	"Unknown32",
+};
+
 struct Y3DVec2
 {
 	float x;
