@@ -7,7 +7,9 @@
 //   only by the debug interface, and walks through the crowded scaled-up towns
 //   meet the pathfinding's unhandled orbit case);
 // - one frame (update, scene draw, GUI, renderer frame) against the rendering
-//   layer's empty frame.
+//   layer's empty frame, with each step's share of the frame's CPU and the draws
+//   and triangles the layer sent (on llvmpipe the calling thread shades every
+//   vertex, so the frame's CPU follows the triangles).
 // Run: bench/e2e_bench (from build/bench/bin); the game folders are generated
 // under the system's temporary folder at the first run of each scale.
 
@@ -32,6 +34,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <time.h>
 #include <vector>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/rhi/Rhi.h>
@@ -46,6 +49,14 @@ constexpr uint32_t k_AllScriptTypes = 0xFFFFFFFF;
 fs::path BinDir()
 {
 	return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// The calling thread's CPU time, the clock the benchmark reports by default.
+double ThreadCpuSeconds()
+{
+	timespec now {};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 int Shell(const std::string& command)
@@ -190,8 +201,15 @@ void Frame(benchmark::State& state)
 	config.numFramesToSimulate = 0;
 	auto& renderer = Locator::renderer.value();
 	const auto start = std::chrono::steady_clock::now();
+	// Where the frame's CPU goes: the game's update, the scene's encoding, the
+	// GUI, and the layer's frame (the back end's GL calls and the driver's work).
+	double update = 0.0;
+	double scene = 0.0;
+	double gui = 0.0;
+	double layer = 0.0;
 	for (auto _ : state)
 	{
+		const double t0 = ThreadCpuSeconds();
 		if (!game->Update())
 		{
 			state.SkipWithError("the frame loop ended");
@@ -215,10 +233,31 @@ void Frame(benchmark::State& state)
 		desc.drawDebugCross = config.drawDebugCross;
 		desc.drawBoundingBoxes = config.drawBoundingBoxes;
 		desc.wireframe = config.wireframe;
+		const double t1 = ThreadCpuSeconds();
 		renderer.DrawScene(desc);
+		const double t2 = ThreadCpuSeconds();
 		Locator::debugGui.value().Draw();
+		const double t3 = ThreadCpuSeconds();
 		renderer.Frame();
+		const double t4 = ThreadCpuSeconds();
+		update += t1 - t0;
+		scene += t2 - t1;
+		gui += t3 - t2;
+		layer += t4 - t3;
 	}
+	const double total = update + scene + gui + layer;
+	if (total > 0.0)
+	{
+		state.counters["update%"] = 100.0 * update / total;
+		state.counters["scene%"] = 100.0 * scene / total;
+		state.counters["gui%"] = 100.0 * gui / total;
+		state.counters["layer%"] = 100.0 * layer / total;
+	}
+	// What the layer drew in the last frame: the driver's vertex work follows it.
+	const auto& stats = *rhi::getStats();
+	state.counters["draws"] = stats.numDraw;
+	state.counters["triangles"] = stats.numPrims[static_cast<std::size_t>(rhi::Topology::TriList)] +
+	                              stats.numPrims[static_cast<std::size_t>(rhi::Topology::TriStrip)];
 }
 
 // The rendering layer's frame with nothing submitted but the main view's clear.
