@@ -216,6 +216,62 @@ TEST_F(ViewTest, AlignedStoragesKeepTheOrderAndTheMutationRules)
 	}
 }
 
+// The aligned fast path remembers that two storages matched; a storage emptied in
+// the middle of a partly filled page, or reordered between walks, must not be
+// walked on that memory.
+TEST_F(ViewTest, AlignedWalkStopsWhenAStorageIsEmptiedOrReordered)
+{
+	std::vector<Entity> many(100); // a full first page and a partly filled second one
+	registry.Create(many.begin(), many.end());
+	for (size_t i = 0; i < many.size(); ++i)
+	{
+		registry.Emplace<A>(many[i], static_cast<int>(i));
+		registry.Emplace<B>(many[i], static_cast<int>(i));
+	}
+	const auto walk = [&](auto&& onVisit)
+	{
+		std::vector<int> seen;
+		registry.View<A, B>().Each(
+		    [&](Entity entity, A& a, B& b)
+		    {
+			    EXPECT_EQ(a.value, b.value);
+			    seen.push_back(a.value);
+			    onVisit(entity, a);
+		    });
+		return seen;
+	};
+	ASSERT_EQ(walk([](Entity, A&) {}).size(), 100u); // unchanged storages: remembered as aligned
+
+	// Emptied at the tenth visit, inside the second page: the walk ends there.
+	std::vector<int> seen = walk(
+	    [&](Entity, A& a)
+	    {
+		    if (a.value == 90)
+		    {
+			    for (const Entity entity : many)
+			    {
+				    registry.Remove<B>(entity);
+			    }
+		    }
+	    });
+	EXPECT_EQ(seen.size(), 10u);
+	EXPECT_EQ(seen.back(), 90);
+	EXPECT_TRUE(walk([](Entity, A&) {}).empty());
+
+	// Refilled in another order: same sizes, different positions.
+	for (size_t i = many.size(); i-- > 0;)
+	{
+		registry.Emplace<B>(many[i], static_cast<int>(i));
+	}
+	seen = walk([](Entity, A&) {});
+	std::vector<int> expected(100);
+	for (int i = 0; i < 100; ++i)
+	{
+		expected[static_cast<size_t>(i)] = 99 - i;
+	}
+	EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ViewTest, ReleasedEntitiesStayVisibleUntilTheirComponentsGo)
 {
 	registry.Emplace<A>(e[2]);

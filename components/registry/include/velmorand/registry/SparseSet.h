@@ -108,6 +108,20 @@ public:
 	// changed under it.
 	[[nodiscard]] uint64_t Modifications() const noexcept { return _modifications; }
 	[[nodiscard]] const Entity* Data() const noexcept { return _dense.data(); }
+	[[nodiscard]] const uint64_t* ModificationsAddress() const noexcept { return &_modifications; }
+
+	// Views remember, for the last set this one was compared with, that both held the
+	// same entities at the same positions from `from` to the end while neither
+	// changed, so walks over unchanged sets skip the comparison.
+	[[nodiscard]] bool KnownAligned(const SparseSet& other, std::size_t from) const noexcept
+	{
+		return _aligned.other == &other && _aligned.own == _modifications && _aligned.others == other._modifications &&
+		       from >= _aligned.from;
+	}
+	void RememberAligned(const SparseSet& other, std::size_t from) const noexcept
+	{
+		_aligned = { &other, _modifications, other._modifications, from };
+	}
 
 	// The element iteration starts with: the last one added (unless removals moved
 	// others there). Null when empty.
@@ -237,9 +251,18 @@ private:
 		++_modifications;
 	}
 
+	struct AlignedWith
+	{
+		const SparseSet* other = nullptr;
+		uint64_t own = 0;
+		uint64_t others = 0;
+		std::size_t from = 0;
+	};
+
 	std::vector<std::unique_ptr<SparsePage>> _sparse;
 	std::vector<Entity> _dense;
 	uint64_t _modifications = 0;
+	mutable AlignedWith _aligned;
 };
 
 } // namespace velmorand::registry

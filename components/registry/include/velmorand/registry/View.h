@@ -221,12 +221,28 @@ private:
 	// the rest of it back to the checked path, which looks every entity up.
 	template <typename Func, std::size_t... Is> void EachImpl(Func& func, std::index_sequence<Is...> sequence) const
 	{
-		std::size_t offset = _lead->Size();
+		const uint64_t stamp = Stamp();
+		const std::size_t top = _lead->Size();
+		std::size_t offset = top;
+		std::size_t alignedFrom = top; // the walk so far found [alignedFrom, top) aligned
 		while (offset > 0)
 		{
 			const std::size_t low = PageStart(PageOf(offset - 1));
-			offset = Aligned(low, offset) ? EachAligned(func, low, offset, sequence)
-			                              : EachChecked(func, low, offset, sequence);
+			if (Aligned(low, offset))
+			{
+				const std::size_t next = EachAligned(func, low, offset, sequence);
+				alignedFrom = alignedFrom == offset && next == low ? low : alignedFrom;
+				offset = next;
+			}
+			else
+			{
+				offset = EachChecked(func, low, offset, sequence);
+			}
+		}
+		if (alignedFrom < top && Stamp() == stamp)
+		{
+			std::apply([&](auto*... s) { ((s == _lead ? void() : _lead->RememberAligned(*s, alignedFrom)), ...); },
+			           _storages);
 		}
 	}
 
@@ -271,8 +287,9 @@ private:
 		const bool same = std::apply(
 		    [&](auto*... s)
 		    {
-			    return ((s == _lead || (s->Size() >= offset && std::memcmp(lead + low, s->Data() + low,
-			                                                               (offset - low) * sizeof(Entity)) == 0)) &&
+			    return ((s == _lead || _lead->KnownAligned(*s, low) ||
+			             (s->Size() >= offset &&
+			              std::memcmp(lead + low, s->Data() + low, (offset - low) * sizeof(Entity)) == 0)) &&
 			            ...);
 		    },
 		    _storages);
@@ -281,27 +298,35 @@ private:
 
 	[[nodiscard]] uint64_t Stamp() const noexcept
 	{
-		const uint64_t included =
-		    std::apply([](auto*... s) { return (uint64_t { 0 } + ... + s->Modifications()); }, _storages);
-		return std::apply([included](auto*... s)
-		                  { return (included + ... + (s == nullptr ? uint64_t { 0 } : s->Modifications())); },
+		return std::apply([](auto*... s) { return (uint64_t { 0 } + ... + s->Modifications()); }, _storages) +
+		       ExcludedStamp();
+	}
+
+	[[nodiscard]] uint64_t ExcludedStamp() const noexcept
+	{
+		return std::apply([](auto*... s) { return (uint64_t { 0 } + ... + (s == nullptr ? 0 : s->Modifications())); },
 		                  _excluded);
 	}
 
+	// The counters are read through local pointers, and the bases kept in locals, so
+	// the compiler can hold them in registers across the calls it inlines.
 	template <typename Func, std::size_t... Is>
 	std::size_t EachAligned(Func& func, std::size_t low, std::size_t offset, std::index_sequence<Is...>) const
 	{
-		const uint64_t stamp = Stamp();
-		const Entity* entities = _lead->Data() + low;
+		const SparseSet* lead = _lead;
+		const std::array<const uint64_t*, k_Count> counters { std::get<Is>(_storages)->ModificationsAddress()... };
+		const std::array<uint64_t, k_Count> before { *counters[Is]... };
+		const uint64_t excludedBefore = ExcludedStamp();
+		const Entity* entities = lead->Data() + low;
 		const std::tuple<Ts*...> bases { std::get<Is>(_storages)->SlotPointer(low)... };
 		for (std::size_t i = offset - low; i-- > 0;)
 		{
 			Call(func, entities[i],
 			     (std::remove_const_t<StorageFor<Ts>>::k_Empty ? *std::get<Is>(bases) : std::get<Is>(bases)[i])...);
-			if (Stamp() != stamp)
+			if (((*counters[Is] != before[Is]) || ...) || (sizeof...(Xs) > 0 && ExcludedStamp() != excludedBefore))
 			{
 				const std::size_t next = low + i;
-				return next < _lead->Size() ? next : _lead->Size();
+				return next < lead->Size() ? next : lead->Size();
 			}
 		}
 		return low;
