@@ -3,4 +3,5 @@
 add_executable(cvvmviewer_bench ${CMAKE_CURRENT_LIST_DIR}/cvvmviewer/CVVMViewerBench.cpp
   ${PROJECT_SOURCE_DIR}/tests/fixtures/CVVMImageBuilder.cpp)
 target_include_directories(cvvmviewer_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_include_directories(cvvmviewer_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(cvvmviewer_bench PRIVATE velmorand_engine benchmark::benchmark)

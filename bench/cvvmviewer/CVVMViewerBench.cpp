@@ -2,19 +2,13 @@
 // viewer open against closed, in the same run: the Data tab over a 16 MB data
 // section and the Code tab over a 100,000-instruction script. The ratio open /
 // closed is the viewer's cost; the closed frame is the baseline.
-#include "Common/Profiler.h"
-#include "Debug/Gui.h"
-#include "EngineConfig.h"
-#include "Graphics/RendererInterface.h"
 #include "Locator.h"
 #include "fixtures/CVVMImageBuilder.h"
+#include "gui/GuiOnNoop.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <memory>
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
 
@@ -54,23 +48,12 @@ CVVMImageBuilder LongScript(uint32_t count)
 	return image;
 }
 
+// The GUI over a machine that loaded the image.
 class Session
 {
 public:
 	explicit Session(const CVVMImageBuilder& image)
 	{
-		for (const char* name : { "game", "graphics", "scripting", "audio", "input", "pathfinding", "ai" })
-		{
-			if (!spdlog::get(name))
-			{
-				spdlog::register_logger(
-				    std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::null_sink_mt>()));
-			}
-		}
-		Locator::engineConfig.emplace();
-		Locator::engineConfig.value().windowResolution = { 1280, 720 };
-		Locator::profiler.emplace();
-		Locator::renderer.set(graphics::RendererInterface::Create(rhi::RendererType::Noop, false));
 		auto& vm = Locator::cvvm.emplace();
 		natives.emplace_back(nullptr, 0, 0, "NONE");
 		natives.emplace_back(nullptr, 0, 0, "SET_CAMERA_POSITION");
@@ -79,42 +62,22 @@ public:
 		{
 			throw std::runtime_error("image refused");
 		}
-		gui = debug::gui::Gui::Create(graphics::RenderViewId::Imgui);
-		viewer = static_cast<debug::gui::Gui&>(*gui).FindWindow(Title);
+		viewer = gui.Gui().FindWindow(Title);
 		if (viewer == nullptr)
 		{
 			throw std::runtime_error("no viewer");
 		}
-		ImGui::SetCurrentContext(static_cast<debug::gui::Gui&>(*gui).GetContext());
-		ImGui::GetIO().IniFilename = nullptr;
 	}
-	~Session()
-	{
-		gui.reset();
-		Locator::cvvm.reset();
-		Locator::renderer.reset();
-		Locator::profiler.reset();
-		Locator::engineConfig.reset();
-	}
+	~Session() { Locator::cvvm.reset(); }
 	Session(const Session&) = delete;
 	Session& operator=(const Session&) = delete;
-
-	// One GUI frame as the engine runs it, then the layer's frame so the transient
-	// buffers start empty every time.
-	void Frame()
-	{
-		Locator::profiler.value().Frame();
-		benchmark::DoNotOptimize(gui->Loop());
-		gui->Draw();
-		Locator::renderer.value().Frame();
-	}
 
 	// Opens the viewer on the tab, letting its first frames settle.
 	void Open(const char* tab)
 	{
 		viewer->Open();
-		Frame();
-		ImGui::SetCurrentContext(static_cast<debug::gui::Gui&>(*gui).GetContext());
+		gui.Frame();
+		ImGui::SetCurrentContext(gui.Gui().GetContext());
 		ImGuiWindow* window = ImGui::FindWindowByName(Title);
 		const ImGuiID bar = window->GetID("##Tabs");
 		if (ImGuiTabBar* tabBar = GImGui->TabBars.GetByKey(bar); tabBar != nullptr)
@@ -123,12 +86,12 @@ public:
 		}
 		for (int i = 0; i < 3; ++i)
 		{
-			Frame();
+			gui.Frame();
 		}
 	}
 
+	bench::GuiOnNoop gui;
 	std::vector<cvvm::NativeFunction> natives;
-	std::unique_ptr<debug::gui::DebugGuiInterface> gui;
 	debug::gui::Window* viewer = nullptr;
 };
 
@@ -150,14 +113,7 @@ void Run(benchmark::State& state, const CVVMImageBuilder& image, const char* tab
 	{
 		session.Open(tab);
 	}
-	for (int i = 0; i < 5; ++i)
-	{
-		session.Frame();
-	}
-	for (auto _ : state)
-	{
-		session.Frame();
-	}
+	session.gui.Run(state);
 }
 
 void DataTab(benchmark::State& state)
