@@ -15,7 +15,9 @@
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <velmorand/rhi/Rhi.h>
 
@@ -330,8 +332,10 @@ TEST_F(ProfilerWindowTest, UnaccountedTimeSubtractsOnlyTheOutermostStages)
 	EXPECT_NE(text.find(expected), std::string::npos) << text;
 	std::snprintf(expected, sizeof(expected), "Audio:%0.3f", duration(Stage::UpdateAudio));
 	EXPECT_NE(text.find(expected), std::string::npos) << text;
-	std::snprintf(expected, sizeof(expected), "Unaccounted:%0.3f", unaccounted);
-	EXPECT_EQ(text.find("Unaccounted:"), text.find(expected)) << text;
+	// The window sums the stages before subtracting, so the last printed digit may round either way.
+	const auto at = text.find("Unaccounted:");
+	ASSERT_NE(at, std::string::npos) << text;
+	EXPECT_NEAR(std::stod(text.substr(at + std::strlen("Unaccounted:"))), unaccounted, 0.0015) << text;
 }
 
 } // namespace
