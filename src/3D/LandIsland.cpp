@@ -172,8 +172,16 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 		{
 			texels.insert(texels.end(), material.texels.begin(), material.texels.end());
 		}
+		// The terrain shader samples an array, and the layer makes one only for more than one layer:
+		// a single material is given a second, identical layer.
+		uint16_t layers = static_cast<uint16_t>(materials.size());
+		if (layers == 1)
+		{
+			texels.insert(texels.end(), materials.front().texels.begin(), materials.front().texels.end());
+			layers = 2;
+		}
 		_materialArray = std::make_unique<graphics::Texture2D>("LandIslandMaterialArray");
-		_materialArray->Create(256, 256, static_cast<uint16_t>(materials.size()), graphics::TextureFormat::BGR5A1,
+		_materialArray->Create(256, 256, layers, graphics::TextureFormat::BGR5A1,
 		                       graphics::Wrapping::ClampEdge, true, texels.data(),
 		                       static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
 	}

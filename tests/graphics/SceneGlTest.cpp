@@ -216,9 +216,7 @@ protected:
 		testing::IslandSpec spec;
 		spec.blocks = { testing::MakeIslandBlock(1, 1, 30) };
 		spec.countries = { testing::MakeIslandCountry() };
-		// Two layers of the one material: the terrain samples a texture array, and a
-		// single layer would make a plain 2D texture.
-		spec.materials = 2;
+		spec.materials = Materials();
 		spec.materialTexel = kMaterialTexel;
 		spec.bump.fill(128);
 		testing::WriteIsland(_dir / "land.lnd", spec);
@@ -243,6 +241,8 @@ protected:
 		camera.reset();
 		ShutDownServices();
 	}
+
+	[[nodiscard]] virtual uint32_t Materials() const { return 2; }
 
 	[[nodiscard]] DrawSceneDesc Desc() const
 	{
@@ -314,6 +314,21 @@ TEST_F(SceneGl, SkyWaterTerrainAndCubeShowTheirColours)
 	EXPECT_TRUE(Near(dry.At(sideX, sideY), kSkyColour)) << "no water beside the land";
 	EXPECT_TRUE(Near(dry.At(landX, landY), kTerrainSeen)) << "terrain";
 	EXPECT_TRUE(Near(dry.At(cubeX, cubeY), kCubeSeen)) << "cube";
+}
+
+// An island of one material still draws its terrain in that material's colour.
+class SceneGlOneMaterial : public SceneGl
+{
+protected:
+	[[nodiscard]] uint32_t Materials() const override { return 1; }
+};
+
+TEST_F(SceneGlOneMaterial, TheTerrainShowsItsMaterial)
+{
+	const Image image = Shoot(Desc(), _dir / "one_material.png");
+	ASSERT_EQ(image.width, kWidth);
+	const auto [landX, landY] = PixelOf({ 190, 20.1f, 200 });
+	EXPECT_TRUE(Near(image.At(landX, landY), kTerrainSeen)) << "terrain";
 }
 
 TEST_F(SceneGl, TheStatisticsOverlayShowsInTheTopLeftCorner)
