@@ -6,6 +6,6 @@ velmorand_add_fuzzer(cvscriptx
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/cvscriptx)
 foreach(target cvscriptx_replay cvscriptx_fuzz)
   if(TARGET ${target})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/cvscriptx)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/cvscriptx)
   endif()
 endforeach()

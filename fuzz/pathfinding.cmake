@@ -6,6 +6,6 @@ velmorand_add_fuzzer(pathfinding
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/pathfinding)
 foreach(target pathfinding_replay pathfinding_fuzz)
   if(TARGET ${target})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/cvscriptx)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/cvscriptx)
   endif()
 endforeach()

@@ -4,12 +4,12 @@
 // recorded), a sloped island, audio that records the sounds played and a random
 // service that can offer a mutex.
 
-#include "3D/LandIslandInterface.h"
 #include "Audio/AudioManagerNoOp.h"
 #include "Common/RandomNumberManager.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
 #include "Input/GameActionInterface.h"
+#include "fixtures/HeightOnlyIsland.h"
 
 #include <glm/geometric.hpp>
 #include <optional>
@@ -81,7 +81,7 @@ struct PlaneDynamics final : ecs::systems::DynamicsSystemInterface
 };
 
 // Height slope.x * x + slope.y * z + base; the normal follows the slope.
-struct SlopedIsland final : LandIslandInterface
+struct SlopedIsland final : HeightOnlyIsland
 {
 	glm::vec2 slope { 0.0f };
 	float base = 0.0f;
@@ -91,24 +91,6 @@ struct SlopedIsland final : LandIslandInterface
 	{
 		return glm::normalize(glm::vec3(-slope.x, 1.0f, -slope.y));
 	}
-	[[nodiscard]] const lnd::LNDCell& GetCell(const std::pair<uint16_t, uint16_t>&) const override { Refuse(); }
-	void DumpTextures() const override { Refuse(); }
-	void DumpMaps() const override { Refuse(); }
-	[[nodiscard]] std::vector<LandBlock>& GetBlocks() override { Refuse(); }
-	[[nodiscard]] const std::vector<LandBlock>& GetBlocks() const override { Refuse(); }
-	[[nodiscard]] const std::vector<lnd::LNDCountry>& GetCountries() const override { Refuse(); }
-	[[nodiscard]] const graphics::Texture2D& GetAlbedoArray() const override { Refuse(); }
-	[[nodiscard]] const graphics::Texture2D& GetBump() const override { Refuse(); }
-	[[nodiscard]] const graphics::Texture2D& GetHeightMap() const override { Refuse(); }
-	[[nodiscard]] graphics::FrameBuffer& GetFootprintFramebuffer() const override { Refuse(); }
-	[[nodiscard]] std::array<uint16_t, 4> GetIndexExtent() const override { Refuse(); }
-	[[nodiscard]] glm::mat4 GetOrthoView() const override { Refuse(); }
-	[[nodiscard]] glm::mat4 GetOrthoProj() const override { Refuse(); }
-	[[nodiscard]] glm::vec4 GetExtent() const override { Refuse(); }
-	[[nodiscard]] uint8_t GetNoise(uint8_t, uint8_t) const override { Refuse(); }
-
-private:
-	[[noreturn]] static void Refuse() { throw std::logic_error("SlopedIsland answers heights and normals only"); }
 };
 
 struct RecordingAudio final : audio::AudioManagerNoOp

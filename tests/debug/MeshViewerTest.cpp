@@ -3,7 +3,6 @@
 
 #include "Debug/MeshViewer.h"
 
-#include "3D/LandIslandInterface.h"
 #include "3D/UnloadedIsland.h"
 #include "3D/Y3DAnim.h"
 #include "ECS/Components/Mesh.h"
@@ -13,6 +12,7 @@
 #include "Graphics/Y3DMesh.h"
 #include "ViewerTestSupport.h"
 #include "fixtures/ANMBuilder.h"
+#include "fixtures/HeightOnlyIsland.h"
 #include "fixtures/Y3DBuilder.h"
 
 #include <SDL_events.h>
@@ -324,32 +324,10 @@ public:
 };
 
 // A landscape whose height is x + z; nothing else of it is asked.
-class SlopeIsland final : public LandIslandInterface
+class SlopeIsland final : public velmorand::testing::HeightOnlyIsland
 {
 public:
 	[[nodiscard]] float GetHeightAt(glm::vec2 p) const override { return p.x + p.y; }
-	[[nodiscard]] glm::vec3 GetNormalAt(glm::vec2) const override { throw std::logic_error("unused"); }
-	[[nodiscard]] const lnd::LNDCell& GetCell(const std::pair<uint16_t, uint16_t>&) const override
-	{
-		throw std::logic_error("unused");
-	}
-	void DumpTextures() const override {}
-	void DumpMaps() const override {}
-	[[nodiscard]] std::vector<LandBlock>& GetBlocks() override { throw std::logic_error("unused"); }
-	[[nodiscard]] const std::vector<LandBlock>& GetBlocks() const override { throw std::logic_error("unused"); }
-	[[nodiscard]] const std::vector<lnd::LNDCountry>& GetCountries() const override
-	{
-		throw std::logic_error("unused");
-	}
-	[[nodiscard]] const graphics::Texture2D& GetAlbedoArray() const override { throw std::logic_error("unused"); }
-	[[nodiscard]] const graphics::Texture2D& GetBump() const override { throw std::logic_error("unused"); }
-	[[nodiscard]] const graphics::Texture2D& GetHeightMap() const override { throw std::logic_error("unused"); }
-	[[nodiscard]] graphics::FrameBuffer& GetFootprintFramebuffer() const override { throw std::logic_error("unused"); }
-	[[nodiscard]] std::array<uint16_t, 4> GetIndexExtent() const override { return {}; }
-	[[nodiscard]] glm::mat4 GetOrthoView() const override { return {}; }
-	[[nodiscard]] glm::mat4 GetOrthoProj() const override { return {}; }
-	[[nodiscard]] glm::vec4 GetExtent() const override { return {}; }
-	[[nodiscard]] uint8_t GetNoise(uint8_t, uint8_t) const override { return 0; }
 };
 
 // Records, at each SetDirty, which components the newest entity already has.
