@@ -272,6 +272,68 @@ TEST_F(ViewTest, AlignedWalkStopsWhenAStorageIsEmptiedOrReordered)
 	EXPECT_EQ(seen, expected);
 }
 
+// The aligned walk reads each page from the slot of its highest filled position;
+// pages filled only in part, and a storage emptied at a page's last visited element,
+// must still hand every entity its own components and stop where the change is.
+TEST(ViewPages, AlignedWalkOverPartlyFilledPages)
+{
+	struct Case
+	{
+		int size;
+		int removed; // dense hole filled by the last entity; -1 for none
+		int clearAt; // the value at whose visit a storage is emptied; -1 for none
+		bool clearLead;
+	};
+	const Case cases[] = {
+		{ 1, -1, -1, false },  { 63, -1, -1, false },   { 64, -1, -1, false },
+		{ 65, -1, -1, false }, { 130, 10, -1, false },  { 300, 70, -1, false },
+		{ 300, -1, 64, true }, { 300, -1, 128, false }, { 65, -1, 64, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << "size " << c.size << " removed " << c.removed << " clear at " << c.clearAt
+		                                  << (c.clearLead ? " (lead)" : " (other)"));
+		Registry registry;
+		std::vector<Entity> many(static_cast<size_t>(c.size));
+		registry.Create(many.begin(), many.end());
+		for (int i = 0; i < c.size; ++i)
+		{
+			registry.Emplace<A>(many[static_cast<size_t>(i)], i);
+			registry.Emplace<B>(many[static_cast<size_t>(i)], i);
+		}
+		if (c.removed >= 0)
+		{
+			registry.Remove<A, B>(many[static_cast<size_t>(c.removed)]);
+		}
+		const SparseSet& lead = *registry.View<A, B>().Lead();
+		ASSERT_EQ(&lead, registry.Find<A>());
+		std::vector<Entity> expected { lead.begin(), lead.end() };
+
+		for (int pass = 0; pass < 2; ++pass) // the second walk starts out known aligned
+		{
+			std::vector<Entity> seen;
+			registry.View<A, B>().Each(
+			    [&](Entity entity, A& a, B& b)
+			    {
+				    seen.push_back(entity);
+				    EXPECT_EQ(entity, many[static_cast<size_t>(a.value)]);
+				    EXPECT_EQ(b.value, a.value);
+				    if (pass == 1 && a.value == c.clearAt)
+				    {
+					    (c.clearLead ? static_cast<SparseSet&>(*registry.Find<A>())
+					                 : static_cast<SparseSet&>(*registry.Find<B>()))
+					        .Clear();
+				    }
+			    });
+			if (pass == 1 && c.clearAt >= 0)
+			{
+				expected.resize(static_cast<size_t>(c.size - c.clearAt));
+			}
+			EXPECT_EQ(seen, expected);
+		}
+	}
+}
+
 TEST_F(ViewTest, ReleasedEntitiesStayVisibleUntilTheirComponentsGo)
 {
 	registry.Emplace<A>(e[2]);

@@ -4,8 +4,11 @@
 // moves the ones already stored. Page 0 and page 1 hold k_FirstPageSize components
 // each and every later page twice as many as the one before: small storages stay
 // small and big ones walk long runs of contiguous memory. Every storage splits
-// positions into pages the same way, whatever its type. Removal moves the last component into the freed place (swap and
-// pop), so it is the last component's address, and only that one, that changes.
+// positions into pages the same way, whatever its type. Within a page, positions
+// run from the page's end towards its start, so that a walk from the last dense
+// element to the first reads memory forwards (which compilers vectorise and
+// prefetchers follow). Removal moves the last component into the freed place (swap
+// and pop), so it is the last component's address, and only that one, that changes.
 // Empty types (tags) store no component at all.
 
 #include "velmorand/registry/Entity.h"
@@ -27,8 +30,8 @@ namespace velmorand::registry
 inline constexpr std::size_t k_FirstPageShift = 6;
 inline constexpr std::size_t k_FirstPageSize = std::size_t { 1 } << k_FirstPageShift;
 
-// The page that holds a dense position, the first position of a page and the
-// number of positions it holds.
+// The page that holds a dense position, the first position of a page, the number
+// of positions it holds and the first position of the next page.
 [[nodiscard]] constexpr std::size_t PageOf(std::size_t position) noexcept
 {
 	return static_cast<std::size_t>(std::bit_width(position >> k_FirstPageShift));
@@ -40,6 +43,10 @@ inline constexpr std::size_t k_FirstPageSize = std::size_t { 1 } << k_FirstPageS
 [[nodiscard]] constexpr std::size_t PageCapacity(std::size_t page) noexcept
 {
 	return page == 0 ? k_FirstPageSize : k_FirstPageSize << (page - 1);
+}
+[[nodiscard]] constexpr std::size_t PageEnd(std::size_t page) noexcept
+{
+	return k_FirstPageSize << page;
 }
 
 template <typename T> class Storage final : public SparseSet
@@ -157,8 +164,10 @@ public:
 		}
 	}
 
-	// The address of the component at a dense position; the components of one page
-	// lie next to each other. Empty types give their one shared instance.
+	// The address of the component at a dense position. The components of one page
+	// lie next to each other, the higher position at the lower address: position p - k
+	// is at SlotPointer(p) + k while both are in one page. Empty types give their one
+	// shared instance.
 	[[nodiscard]] T* SlotPointer(std::size_t position) const noexcept
 	{
 		if constexpr (k_Empty)
@@ -188,7 +197,7 @@ public:
 				if (address >= first && address < first + PageCapacity(page) * sizeof(T) &&
 				    (address - first) % sizeof(T) == 0)
 				{
-					const std::size_t position = PageStart(page) + (address - first) / sizeof(T);
+					const std::size_t position = PageEnd(page) - 1 - (address - first) / sizeof(T);
 					return position < Size() ? At(position) : Entity(null);
 				}
 			}
@@ -226,7 +235,7 @@ private:
 	[[nodiscard]] T* SlotAt(std::size_t position) const noexcept
 	{
 		const std::size_t page = PageOf(position);
-		return std::launder(_pages[page].get() + (position - PageStart(page)));
+		return std::launder(_pages[page].get() + (PageEnd(page) - 1 - position));
 	}
 
 	T* SlotAssure(std::size_t position)

@@ -308,8 +308,12 @@ private:
 		                  _excluded);
 	}
 
-	// The counters are read through local pointers, and the bases kept in locals, so
-	// the compiler can hold them in registers across the calls it inlines.
+	// Positions offset - 1 down to low of one page. Their components lie at rising
+	// addresses from the slot of offset - 1, so the walk reads memory forwards and the
+	// compiler can vectorise it once the callback is inlined. The counters are read
+	// through local pointers after every call, which is exact under any mutation; when
+	// the inlined callback cannot store to them the compiler proves them unchanged and
+	// drops the test. Nothing is read after a change before the test has seen it.
 	template <typename Func, std::size_t... Is>
 	std::size_t EachAligned(Func& func, std::size_t low, std::size_t offset, std::index_sequence<Is...>) const
 	{
@@ -317,15 +321,17 @@ private:
 		const std::array<const uint64_t*, k_Count> counters { std::get<Is>(_storages)->ModificationsAddress()... };
 		const std::array<uint64_t, k_Count> before { *counters[Is]... };
 		const uint64_t excludedBefore = ExcludedStamp();
+		const std::size_t last = offset - 1;
 		const Entity* entities = lead->Data() + low;
-		const std::tuple<Ts*...> bases { std::get<Is>(_storages)->SlotPointer(low)... };
-		for (std::size_t i = offset - low; i-- > 0;)
+		const std::tuple<Ts*...> bases { std::get<Is>(_storages)->SlotPointer(last)... };
+		const std::size_t count = offset - low;
+		for (std::size_t i = 0; i < count; ++i)
 		{
-			Call(func, entities[i],
+			Call(func, entities[count - 1 - i],
 			     (std::remove_const_t<StorageFor<Ts>>::k_Empty ? *std::get<Is>(bases) : std::get<Is>(bases)[i])...);
 			if (((*counters[Is] != before[Is]) || ...) || (sizeof...(Xs) > 0 && ExcludedStamp() != excludedBefore))
 			{
-				const std::size_t next = low + i;
+				const std::size_t next = last - i;
 				return next < lead->Size() ? next : lead->Size();
 			}
 		}
