@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace velmorand;
@@ -60,6 +63,24 @@ const std::vector<uint8_t>& MeshPack()
 		return BuildPack(MeshPackBlocks({}, meshes));
 	}();
 	return bytes;
+}
+
+// The mesh pack written to a file of its own for the run, removed at exit.
+const std::filesystem::path& MeshPackFile()
+{
+	static const struct File
+	{
+		std::filesystem::path path =
+		    std::filesystem::temp_directory_path() / ("velmorand-formats-bench-" + std::to_string(getpid()) + ".g3d");
+		File()
+		{
+			const auto& bytes = MeshPack();
+			std::ofstream(path, std::ios::binary)
+			    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+		}
+		~File() { std::filesystem::remove(path); }
+	} file;
+	return file.path;
 }
 
 const std::vector<uint8_t>& FullLand()
@@ -119,6 +140,22 @@ void BM_ReadMeshPack(benchmark::State& state)
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// The same pack read by path: the file's bytes are in the page cache after the first read.
+void BM_OpenMeshPackFile(benchmark::State& state)
+{
+	const auto& path = MeshPackFile();
+	for (auto _ : state)
+	{
+		pack::PackFile file;
+		if (file.Open(path) != pack::PackResult::Success)
+		{
+			state.SkipWithError("pack did not read");
+		}
+		benchmark::DoNotOptimize(file.GetMeshes().data());
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(MeshPack().size()));
+}
+
 void BM_ReadMeshPackAndMeshes(benchmark::State& state)
 {
 	const auto& bytes = MeshPack();
@@ -172,6 +209,7 @@ void BM_ReadLand(benchmark::State& state)
 BENCHMARK(BM_MemcpyMeshPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFreshMeshPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMeshPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMeshPackFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMeshPackAndMeshes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyLand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFreshLand)->Unit(benchmark::kMillisecond);

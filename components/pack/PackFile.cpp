@@ -1,5 +1,6 @@
 #include "velmorand/pack/PackFile.h"
 
+#include "PackMemory.h"
 #include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
@@ -131,10 +132,23 @@ std::string_view ResultToStr(PackResult result)
 }
 
 PackFile::PackFile() = default;
+PackFile::PackFile(PackFile&& other) noexcept = default;
+PackFile& PackFile::operator=(PackFile&& other) noexcept = default;
 PackFile::~PackFile() = default;
 
 PackResult PackFile::Open(const std::filesystem::path& path)
 {
+	if (!IsRegularFile(path))
+	{
+		return PackResult::OpenFailed;
+	}
+	if (auto mapped = detail::PackMemory::MapFile(path))
+	{
+		const uint8_t* bytes = _memory.emplace_back(std::move(*mapped)).Data();
+		imemstream stream(bytes, _memory.back().Size());
+		return Read(stream, bytes);
+	}
+	// Where the file cannot be mapped it is read like any stream.
 	std::ifstream stream;
 	if (!OpenRegularFile(stream, path))
 	{
@@ -154,42 +168,19 @@ bool PackFile::HasBlock(const std::string& name) const
 	return _blocks.contains(name);
 }
 
-const std::vector<uint8_t>& PackFile::GetBlock(const std::string& name) const
+std::span<const uint8_t> PackFile::GetBlock(const std::string& name) const
 {
-	if (name == "MESHES")
-	{
-		JoinMeshBlock();
-	}
 	return _blocks.at(name);
-}
-
-const std::map<std::string, std::vector<uint8_t>>& PackFile::GetBlocks() const
-{
-	JoinMeshBlock();
-	return _blocks;
-}
-
-// A MESHES block read straight into its meshes is put back together the first time
-// its bytes are asked for: its head, then the meshes, which tile the rest of it.
-void PackFile::JoinMeshBlock() const
-{
-	if (!_meshBlockSplit)
-	{
-		return;
-	}
-	const auto& meshes = _splitMeshes.empty() ? _meshes : _splitMeshes;
-	auto& block = _blocks.at("MESHES");
-	block.reserve(_meshBlockSize);
-	for (const auto& mesh : meshes)
-	{
-		block.insert(block.end(), mesh.begin(), mesh.end());
-	}
-	_meshBlockSplit = false;
 }
 
 PackResult PackFile::ReadFile(std::istream& stream)
 {
-	if (auto result = ReadBlocks(stream); result != PackResult::Success)
+	return Read(stream, nullptr);
+}
+
+PackResult PackFile::Read(std::istream& stream, const uint8_t* inPlace)
+{
+	if (auto result = ReadBlocks(stream, inPlace); result != PackResult::Success)
 	{
 		return result;
 	}
@@ -227,7 +218,7 @@ PackResult PackFile::ReadFile(std::istream& stream)
 	return PackResult::Success;
 }
 
-PackResult PackFile::ReadBlocks(std::istream& stream)
+PackResult PackFile::ReadBlocks(std::istream& stream, const uint8_t* inPlace)
 {
 	const int64_t measured = MeasureSize(stream);
 	if (measured < 0)
@@ -264,18 +255,28 @@ PackResult PackFile::ReadBlocks(std::istream& stream)
 		{
 			return PackResult::NotEvenlySplit;
 		}
-		const bool meshes = name == "MESHES";
-		auto& data = _blocks[std::move(name)];
-		if (meshes && ReadMeshBlockSplit(stream, header.size, data))
+		if (inPlace != nullptr)
 		{
-			position = static_cast<uint64_t>(stream.tellg());
-			continue;
+			_blocks.emplace(std::move(name),
+			                std::span(inPlace + static_cast<std::streamoff>(stream.tellg()), header.size));
+			stream.seekg(header.size, std::ios_base::cur);
 		}
-		data.resize(header.size);
-		stream.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-		if (stream.fail())
+		else
 		{
-			return PackResult::NotEvenlySplit;
+			auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(header.size));
+			stream.read(reinterpret_cast<char*>(memory.Data()), static_cast<std::streamsize>(header.size));
+			const bool failed = stream.fail();
+			// A stream that ends early leaves the rest of the block zero.
+			const auto got = static_cast<size_t>(stream.gcount());
+			if (got < header.size)
+			{
+				std::memset(memory.Data() + got, 0, header.size - got);
+			}
+			_blocks.emplace(std::move(name), std::span<const uint8_t>(memory.Data(), header.size));
+			if (failed)
+			{
+				return PackResult::NotEvenlySplit;
+			}
 		}
 		position = static_cast<uint64_t>(stream.tellg());
 	}
@@ -289,7 +290,7 @@ PackResult PackFile::ResolveInfoBlock()
 	{
 		return PackResult::NoInfoBlock;
 	}
-	const auto& block = found->second;
+	const auto block = found->second;
 	imemstream stream(block.data(), block.size());
 	uint32_t count = 0;
 	ReadInto(stream, count);
@@ -322,8 +323,9 @@ PackResult PackFile::ExtractTextures()
 		{
 			return PackResult::FileTooSmall;
 		}
-		std::vector<uint8_t> buffer(texture.header.size);
-		stream.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+		// A size that passed the check lies within the block; a header cut short passes only with size 0.
+		const auto buffer = texture.header.size == 0 ? std::span<const uint8_t> {}
+		                                             : block.subspan(sizeof(TextureBlockHeader), texture.header.size);
 
 		if (texture.header.id != entry.blockId)
 		{
@@ -357,72 +359,15 @@ PackResult PackFile::ExtractTextures()
 		{
 			return PackResult::InvalidDdsHeader;
 		}
-		texture.ddsData.assign(length, 0);
 		if (const auto present = std::min(length, available); present != 0)
 		{
-			std::memcpy(texture.ddsData.data(), buffer.data() + sizeof(DdsHeader), present);
+			const auto pixels = buffer.subspan(sizeof(DdsHeader), present);
+			texture.ddsData.assign(pixels.begin(), pixels.end());
 		}
+		texture.ddsData.resize(length);
 		_textures.emplace(std::move(name), std::move(texture));
 	}
 	return PackResult::Success;
-}
-
-// A well-formed MESHES block (its magic, an offset table that fits, the first mesh
-// right after the table and offsets that never decrease or pass the end) is read
-// straight into one buffer per mesh, with no copy of the whole block: `head` gets the
-// bytes up to the end of the table. Returns false, having read nothing, for any other
-// block, which is then read whole and judged as usual when the meshes are resolved.
-bool PackFile::ReadMeshBlockSplit(std::istream& stream, uint64_t size, std::vector<uint8_t>& head)
-{
-	const std::streampos start = stream.tellg();
-	std::array<char, 4> magic {};
-	uint32_t count = 0;
-	ReadInto(stream, magic);
-	ReadInto(stream, count);
-	const uint64_t headSize = 8 + static_cast<uint64_t>(count) * sizeof(uint32_t);
-	std::vector<uint32_t> offsets;
-	bool wellFormed = !stream.fail() && magic == kMeshMagic && size >= 8 && headSize <= size && count > 0;
-	if (wellFormed)
-	{
-		offsets.resize(count);
-		stream.read(reinterpret_cast<char*>(offsets.data()), static_cast<std::streamsize>(count * sizeof(uint32_t)));
-		wellFormed = !stream.fail() && offsets[0] == headSize;
-		for (uint32_t i = 0; wellFormed && i < count; ++i)
-		{
-			const uint64_t end = i + 1 < count ? offsets[i + 1] : size;
-			wellFormed = offsets[i] <= end && end <= size;
-		}
-	}
-	if (!wellFormed)
-	{
-		stream.clear();
-		stream.seekg(start);
-		return false;
-	}
-	head.resize(headSize);
-	std::memcpy(head.data(), magic.data(), magic.size());
-	std::memcpy(head.data() + 4, &count, sizeof(count));
-	std::memcpy(head.data() + 8, offsets.data(), count * sizeof(uint32_t));
-	_splitMeshes.resize(count);
-	for (uint32_t i = 0; i < count; ++i)
-	{
-		const uint64_t end = i + 1 < count ? offsets[i + 1] : size;
-		auto& mesh = _splitMeshes[i];
-		mesh.resize(end - offsets[i]);
-		stream.read(reinterpret_cast<char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
-	}
-	if (stream.fail())
-	{
-		// Cannot happen for a block that fits the stream; read it whole instead.
-		_splitMeshes.clear();
-		head.clear();
-		stream.clear();
-		stream.seekg(start);
-		return false;
-	}
-	_meshBlockSplit = true;
-	_meshBlockSize = size;
-	return true;
 }
 
 PackResult PackFile::ResolveMeshBlock()
@@ -432,14 +377,7 @@ PackResult PackFile::ResolveMeshBlock()
 	{
 		return PackResult::NoMeshesBlock;
 	}
-	if (_meshBlockSplit)
-	{
-		// Passed every check below when it was read.
-		_meshes = std::move(_splitMeshes);
-		_splitMeshes.clear();
-		return PackResult::Success;
-	}
-	const auto& block = found->second;
+	const auto block = found->second;
 	imemstream stream(block.data(), block.size());
 	std::array<char, 4> magic {};
 	ReadInto(stream, magic);
@@ -467,13 +405,31 @@ PackResult PackFile::ResolveMeshBlock()
 			return PackResult::UnrecognizedMeshBlockHeader;
 		}
 	}
+	if (count == 0)
+	{
+		return PackResult::Success;
+	}
+
+	// The images lie back to back from the end of the table, whatever the first
+	// offset says; they are views into the block where they fit in it.
+	const uint64_t total = block.size() - offsets[0];
+	auto images = block.subspan(8 + static_cast<size_t>(count) * sizeof(uint32_t));
+	if (total > images.size())
+	{
+		// A first offset inside the table makes the images run past the end of the
+		// block; what lies beyond it reads as zeros.
+		auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(total));
+		std::memcpy(memory.Data(), images.data(), images.size());
+		std::memset(memory.Data() + images.size(), 0, total - images.size());
+		images = { memory.Data(), total };
+	}
 	_meshes.resize(count);
+	uint64_t start = 0;
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		const uint64_t end = i + 1 < count ? offsets[i + 1] : block.size();
-		auto& mesh = _meshes[i];
-		mesh.resize(end - offsets[i]);
-		stream.read(reinterpret_cast<char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
+		_meshes[i] = images.subspan(start, end - offsets[i]);
+		start += end - offsets[i];
 	}
 	return PackResult::Success;
 }

@@ -1,6 +1,7 @@
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/MemoryStream.h"
 #include "velmorand/pack/PackFile.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,22 @@ namespace
 PackResult Read(const std::vector<uint8_t>& bytes, PackFile& file)
 {
 	return file.OpenFromBuffer(bytes);
+}
+
+// The reader hands out views into its own memory; the checks compare their bytes.
+std::vector<uint8_t> Bytes(std::span<const uint8_t> view)
+{
+	return { view.begin(), view.end() };
+}
+
+std::vector<std::vector<uint8_t>> Bytes(const std::vector<std::span<const uint8_t>>& views)
+{
+	std::vector<std::vector<uint8_t>> bytes;
+	for (const auto view : views)
+	{
+		bytes.push_back(Bytes(view));
+	}
+	return bytes;
 }
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
@@ -212,7 +229,7 @@ TEST(PackFile, BlockMapKeepsEveryBlock)
 	EXPECT_TRUE(file.IsLoaded());
 	EXPECT_TRUE(file.HasBlock("Info"));
 	EXPECT_FALSE(file.HasBlock("INFO"));
-	EXPECT_EQ(file.GetBlock("Info"), (std::vector<uint8_t> { 1, 2, 3 }));
+	EXPECT_EQ(Bytes(file.GetBlock("Info")), (std::vector<uint8_t> { 1, 2, 3 }));
 	EXPECT_TRUE(file.GetBlock("Other").empty());
 	EXPECT_THROW((void)file.GetBlock("Missing"), std::out_of_range);
 	EXPECT_TRUE(file.GetTextures().empty());
@@ -221,7 +238,7 @@ TEST(PackFile, BlockMapKeepsEveryBlock)
 	// The first of two same-named blocks stays.
 	PackFile duplicate;
 	EXPECT_EQ(Read(BuildPack({ { "A", { 1 } }, { "A", { 2 } } }), duplicate), PackResult::DuplicateBlockName);
-	EXPECT_EQ(duplicate.GetBlock("A"), std::vector<uint8_t> { 1 });
+	EXPECT_EQ(Bytes(duplicate.GetBlock("A")), std::vector<uint8_t> { 1 });
 
 	// A 32-character name has no NUL in its field.
 	const std::string longName(32, 'n');
@@ -254,7 +271,7 @@ TEST(PackFile, MeshPackTexturesAndMeshes)
 	          std::vector<uint8_t>(withLinearSize.pixels.begin(), withLinearSize.pixels.begin() + 12));
 	ASSERT_EQ(file.GetInfoBlockLookup().size(), 3u);
 	EXPECT_EQ(file.GetInfoBlockLookup()[1].blockId, 0x100u);
-	EXPECT_EQ(file.GetMeshes(), meshes);
+	EXPECT_EQ(Bytes(file.GetMeshes()), meshes);
 }
 
 // Pixel data that ends before its size reads zero-filled up to that size, when
@@ -347,8 +364,117 @@ TEST(PackFile, MeshBlockReadsWholeWhateverItsLayout)
 			EXPECT_EQ(file.GetMeshes()[0].front(), 0u); // read from the end of the table
 		}
 		const std::vector<uint8_t> expected = c.blocks.back().data;
-		EXPECT_EQ(file.GetBlocks().at("MESHES"), expected);
-		EXPECT_EQ(file.GetBlock("MESHES"), expected);
+		EXPECT_EQ(Bytes(file.GetBlocks().at("MESHES")), expected);
+		EXPECT_EQ(Bytes(file.GetBlock("MESHES")), expected);
+	}
+}
+
+// The images are read back to back from the end of the table: a first offset inside
+// the table makes them run past the block, and what lies beyond it reads as zeros.
+TEST(PackFile, MeshesPastTheBlockReadAsZeros)
+{
+	ByteWriter w;
+	w.Text("MKJC", 4).U32(2).U32(0).U32(10); // a 30-byte block: 14 bytes after the table, 30 asked for
+	for (uint8_t i = 1; i <= 14; ++i)
+	{
+		w.U8(i);
+	}
+	PackFile file;
+	ASSERT_EQ(Read(BuildPack({ { "INFO", BuildInfoBlock({}) }, { "MESHES", w.Take() } }), file), PackResult::Success);
+	std::vector<uint8_t> second { 11, 12, 13, 14 };
+	second.resize(20, 0);
+	EXPECT_EQ(Bytes(file.GetMeshes()),
+	          (std::vector<std::vector<uint8_t>> { { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, second }));
+}
+
+// Reading by path maps the file and parses it where it lies; what it gives is what
+// the same bytes give from memory, and the meshes are the block's own bytes.
+TEST(PackFile, ReadingByPathMatchesReadingFromMemory)
+{
+	const std::vector<std::vector<uint8_t>> meshes { { 1, 2, 3 }, {}, { 4, 5, 6, 7 } };
+	auto pastEnd = BuildPack({ { "A", { 1, 2, 3, 4 } } });
+	PatchU32(pastEnd, 8 + 32, 5);
+	const std::vector<std::pair<const char*, std::vector<uint8_t>>> packs {
+		{ "mesh pack", BuildPack(MeshPackBlocks({ Texture(0xff, "DXT1", 6, 10, 48) }, meshes)) },
+		{ "animation pack", BuildPack(AnimationPackBlocks({ AnmImage("a", 3), AnmImage("b", 0) })) },
+		{ "sound pack", BuildPack(SoundPackBlocks({ { "a.wav", 8000, 0, 0, { 9, 8, 7 } } })) },
+		{ "trailing bytes", Concat(BuildPack({ { "Info", { 1 } } }), std::vector<uint8_t>(36, 7)) },
+		{ "block past the end", pastEnd },
+		{ "empty file", {} },
+	};
+	TempDir dir;
+	for (const auto& [what, bytes] : packs)
+	{
+		SCOPED_TRACE(what);
+		WriteBytes(dir / "pack", bytes);
+		PackFile fromMemory;
+		PackFile byPath;
+		ASSERT_EQ(byPath.Open(dir / "pack"), Read(bytes, fromMemory));
+		EXPECT_EQ(byPath.IsLoaded(), fromMemory.IsLoaded());
+		std::map<std::string, std::vector<uint8_t>> blocks;
+		std::map<std::string, std::vector<uint8_t>> expectedBlocks;
+		for (const auto& [name, block] : byPath.GetBlocks())
+		{
+			blocks[name] = Bytes(block);
+		}
+		for (const auto& [name, block] : fromMemory.GetBlocks())
+		{
+			expectedBlocks[name] = Bytes(block);
+		}
+		EXPECT_EQ(blocks, expectedBlocks);
+		EXPECT_EQ(Bytes(byPath.GetMeshes()), Bytes(fromMemory.GetMeshes()));
+		EXPECT_EQ(byPath.GetTextures().size(), fromMemory.GetTextures().size());
+		for (const auto& [name, texture] : fromMemory.GetTextures())
+		{
+			EXPECT_EQ(byPath.GetTextures().at(name).ddsData, texture.ddsData);
+		}
+		EXPECT_EQ(byPath.GetAnimations(), fromMemory.GetAnimations());
+		EXPECT_EQ(byPath.GetAudioSamplesData(), fromMemory.GetAudioSamplesData());
+	}
+
+	WriteBytes(dir / "pack", std::get<1>(packs.front()));
+	PackFile file;
+	ASSERT_EQ(file.Open(dir / "pack"), PackResult::Success);
+	const auto block = file.GetBlock("MESHES");
+	EXPECT_EQ(file.GetMeshes()[0].data(), block.data() + 8 + 3 * 4);
+	EXPECT_EQ(file.GetMeshes()[2].data() + 4, block.data() + block.size());
+}
+
+// A stream that ends before the size it measures fails the block it ends in; the
+// bytes it never delivered read as zeros, in a small block as in a large one.
+TEST(PackFile, StreamEndingInsideABlockLeavesZeros)
+{
+	// Measures its end that many bytes beyond the bytes it holds.
+	class ShortBuffer : public membuf
+	{
+	public:
+		ShortBuffer(const std::vector<uint8_t>& bytes, off_type missing)
+		    : membuf(bytes.data(), bytes.size()), _missing(missing)
+		{
+		}
+
+	protected:
+		pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode mode) override
+		{
+			return membuf::seekoff(direction == std::ios_base::end ? offset + _missing : offset, direction, mode);
+		}
+
+	private:
+		off_type _missing;
+	};
+
+	for (const size_t size : { size_t { 100 }, size_t { 3 } << 20 })
+	{
+		SCOPED_TRACE(size);
+		std::vector<uint8_t> data(size, 0xAB);
+		auto bytes = BuildPack({ { "A", data } });
+		bytes.resize(bytes.size() - 10); // the last ten bytes of the block never arrive
+		ShortBuffer buffer(bytes, 10);
+		std::istream stream(&buffer);
+		PackFile file;
+		EXPECT_EQ(file.ReadFile(stream), PackResult::NotEvenlySplit);
+		std::fill(data.end() - 10, data.end(), 0);
+		EXPECT_EQ(Bytes(file.GetBlock("A")), data);
 	}
 }
 

@@ -148,13 +148,25 @@ static_assert(offsetof(AudioSampleHeader, unknown4) == 576);
 static_assert(offsetof(AudioSampleHeader, pitch) == 608);
 static_assert(offsetof(AudioSampleHeader, unknown8) == 628);
 
+namespace detail
+{
+class PackMemory;
+}
+
+// Blocks and meshes are views into memory the pack owns (its mapped file, or the
+// buffers its blocks were read into): they stay valid as long as the pack does.
 class PackFile
 {
 public:
 	PackFile();
+	// A copy would point into the memory of the pack it came from; a move takes that memory along.
+	PackFile(const PackFile&) = delete;
+	PackFile& operator=(const PackFile&) = delete;
+	PackFile(PackFile&& other) noexcept;
+	PackFile& operator=(PackFile&& other) noexcept;
 	virtual ~PackFile();
 
-	// Reads the pack at the path; 1 when it does not open.
+	// Reads the pack at the path, mapped in place where the platform allows; 1 when it does not open.
 	PackResult Open(const std::filesystem::path& path);
 	// Reads the whole pack from the start of a binary stream.
 	PackResult ReadFile(std::istream& stream);
@@ -164,22 +176,23 @@ public:
 	[[nodiscard]] bool IsLoaded() const { return _isLoaded; }
 	[[nodiscard]] bool HasBlock(const std::string& name) const;
 	// The bytes of a block; std::out_of_range when no block has the name.
-	[[nodiscard]] const std::vector<uint8_t>& GetBlock(const std::string& name) const;
-	[[nodiscard]] const std::map<std::string, std::vector<uint8_t>>& GetBlocks() const;
+	[[nodiscard]] std::span<const uint8_t> GetBlock(const std::string& name) const;
+	[[nodiscard]] const std::map<std::string, std::span<const uint8_t>>& GetBlocks() const { return _blocks; }
 	[[nodiscard]] const std::vector<InfoBlockLookup>& GetInfoBlockLookup() const { return _infoBlockLookup; }
 	[[nodiscard]] const std::vector<BodyBlockLookup>& GetBodyBlockLookup() const { return _bodyBlockLookup; }
 	[[nodiscard]] const std::map<std::string, PackTexture>& GetTextures() const { return _textures; }
-	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetMeshes() const { return _meshes; }
+	[[nodiscard]] const std::vector<std::span<const uint8_t>>& GetMeshes() const { return _meshes; }
 	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetAnimations() const { return _animations; }
 	[[nodiscard]] const std::vector<AudioSampleHeader>& GetAudioSampleHeaders() const { return _audioSampleHeaders; }
 	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetAudioSamplesData() const { return _audioSamplesData; }
 
 private:
-	PackResult ReadBlocks(std::istream& stream);
+	// `inPlace` is the start of the bytes the stream reads when the blocks can stay
+	// where they are; else each block is read into a buffer of its own.
+	PackResult Read(std::istream& stream, const uint8_t* inPlace);
+	PackResult ReadBlocks(std::istream& stream, const uint8_t* inPlace);
 	PackResult ResolveInfoBlock();
 	PackResult ExtractTextures();
-	bool ReadMeshBlockSplit(std::istream& stream, uint64_t size, std::vector<uint8_t>& head);
-	void JoinMeshBlock() const;
 	PackResult ResolveMeshBlock();
 	PackResult ResolveBodyBlock();
 	PackResult ExtractAnimations();
@@ -187,19 +200,15 @@ private:
 	PackResult ResolveAudioWaveData();
 
 	bool _isLoaded { false };
-	// Mutable only so that a MESHES block read split into its meshes can be joined
-	// again when its bytes are asked for (see JoinMeshBlock).
-	mutable std::map<std::string, std::vector<uint8_t>> _blocks;
-	mutable bool _meshBlockSplit { false };
-	uint64_t _meshBlockSize { 0 };
-	std::vector<std::vector<uint8_t>> _splitMeshes; // the meshes of a split block until they are resolved
+	std::map<std::string, std::span<const uint8_t>> _blocks;
 	std::vector<InfoBlockLookup> _infoBlockLookup;
 	std::vector<BodyBlockLookup> _bodyBlockLookup;
 	std::map<std::string, PackTexture> _textures;
-	std::vector<std::vector<uint8_t>> _meshes;
+	std::vector<std::span<const uint8_t>> _meshes;
 	std::vector<std::vector<uint8_t>> _animations;
 	std::vector<AudioSampleHeader> _audioSampleHeaders;
 	std::vector<std::vector<uint8_t>> _audioSamplesData;
+	std::vector<detail::PackMemory> _memory; // what the views above point into
 };
 
 } // namespace velmorand::pack
