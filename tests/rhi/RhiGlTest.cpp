@@ -311,6 +311,80 @@ TEST_F(RhiGl, DiscardDecidesWhatTheNextSubmitInherits)
 	destroy(program);
 }
 
+TEST_F(RhiGl, EachDrawSamplesTheTexturesBoundForIt)
+{
+	const ProgramHandle program = Program(kVsQuad, kFsTexture);
+	const VertexBufferHandle quad = Triangle(0xffffffff);
+	const UniformHandle sampler = createUniform("s_tex", UniformType::Sampler);
+	const uint8_t red[4] = { 255, 0, 0, 255 };
+	const uint8_t green[4] = { 0, 255, 0, 255 };
+	const TextureHandle redTexture = createTexture2D(1, 1, false, 1, TextureFormat::RGBA8, kSamplerPoint, copy(red, 4));
+	const TextureHandle greenTexture =
+	    createTexture2D(1, 1, false, 1, TextureFormat::RGBA8, kSamplerPoint, copy(green, 4));
+	const auto halves = [&]
+	{
+		setViewClear(0, kClearColor, 0x000000ff);
+		setViewRect(0, 0, 0, kWidth / 2, kHeight);
+		setViewClear(1, kClearColor, 0x000000ff);
+		setViewRect(1, kWidth / 2, 0, kWidth / 2, kHeight);
+	};
+	const auto draw = [&](ViewId view, uint8_t flags)
+	{
+		setVertexBuffer(0, quad);
+		setState(kStateWriteRgb | kStateWriteA);
+		submit(view, program, 0, flags);
+	};
+
+	// Bindings kept by the first submit reach the second.
+	halves();
+	setTexture(1, sampler, redTexture);
+	draw(0, kDiscardAll & ~kDiscardBindings);
+	draw(1, kDiscardAll);
+	Shot shot = Capture();
+	EXPECT_EQ(shot.At(kWidth / 4, kHeight / 2), 0xff0000ffu);
+	EXPECT_EQ(shot.At(3 * kWidth / 4, kHeight / 2), 0xff0000ffu);
+
+	// Draws of one frame on different stages, with an untextured draw between them.
+	halves();
+	setTexture(0, sampler, greenTexture);
+	draw(0, kDiscardAll);
+	touch(1);
+	setTexture(3, sampler, redTexture);
+	draw(1, kDiscardAll);
+	shot = Capture();
+	EXPECT_EQ(shot.At(kWidth / 4, kHeight / 2), 0x00ff00ffu);
+	EXPECT_EQ(shot.At(3 * kWidth / 4, kHeight / 2), 0xff0000ffu);
+
+	setViewRect(0, 0, 0, kWidth, kHeight);
+	destroy(redTexture);
+	destroy(greenTexture);
+	destroy(sampler);
+	destroy(quad);
+	destroy(program);
+	EXPECT_TRUE(_callback.fatals.empty());
+}
+
+TEST_F(RhiGl, GrownDynamicVertexBufferDrawsAllItsVertices)
+{
+	const ProgramHandle program = Program(kVsColor, kFsColor);
+	const DynamicVertexBufferHandle vertices = createDynamicVertexBuffer(3, ColorLayout());
+	// A degenerate triangle, then one over the whole screen that only the grown buffer holds.
+	const std::array<Vertex, 6> grown = { { { 0, 0, 0, 0xff0000ff },
+		                                    { 0, 0, 0, 0xff0000ff },
+		                                    { 0, 0, 0, 0xff0000ff },
+		                                    { -1, -1, 0, 0xff00ff00 },
+		                                    { 3, -1, 0, 0xff00ff00 },
+		                                    { -1, 3, 0, 0xff00ff00 } } };
+	update(vertices, 0, copy(grown.data(), sizeof(grown)));
+	setViewClear(0, kClearColor, 0x000000ff);
+	setVertexBuffer(0, vertices);
+	setState(kStateWriteRgb | kStateWriteA);
+	submit(0, program);
+	EXPECT_EQ(Capture().At(kWidth / 2, kHeight / 2), 0x00ff00ffu);
+	destroy(vertices);
+	destroy(program);
+}
+
 TEST_F(RhiGl, UniformsStayFromOneProgramToTheNext)
 {
 	const ProgramHandle full = Program(kVsColor, kFsUniform);

@@ -4,6 +4,7 @@
 #include "Internal.h"
 #include "fixtures/LogCapture.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -354,6 +355,41 @@ TEST_F(RhiNoop, SubmitCountsDrawsOfValidPrograms)
 	frame();
 	EXPECT_EQ(getStats()->numPrograms, 0);
 	EXPECT_EQ(getStats()->numShaders, 0); // they went with the program
+}
+
+TEST_F(RhiNoop, VertexBufferWhoseLayoutFoundNoSlotIsStillDrawn)
+{
+	std::vector<VertexLayoutHandle> layouts;
+	for (uint8_t i = 0; i < 64; ++i)
+	{
+		VertexLayout layout;
+		layout.begin()
+		    .add(Attrib::Position, 3, AttribType::Float)
+		    .add(Attrib::TexCoord0, 1 + i % 4, AttribType::Float)
+		    .add(Attrib::TexCoord1, 1 + i / 4 % 4, AttribType::Float)
+		    .add(Attrib::TexCoord2, 1 + i / 16, AttribType::Float)
+		    .end();
+		layouts.push_back(createVertexLayout(layout));
+		ASSERT_TRUE(isValid(layouts.back()));
+	}
+	VertexLayout extra;
+	extra.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::TexCoord3, 2, AttribType::Float).end();
+	EXPECT_FALSE(isValid(createVertexLayout(extra))); // the layout table is full
+	const std::array<float, 15> vertices {};
+	const VertexBufferHandle buffer = createVertexBuffer(copy(vertices.data(), sizeof(vertices)), extra);
+	ASSERT_TRUE(isValid(buffer));
+	const ProgramHandle program = createProgram(Shader(ShaderStage::Vertex, "void main() {}"),
+	                                            Shader(ShaderStage::Fragment, "void main() {}"), true);
+	setVertexBuffer(0, buffer);
+	submit(0, program);
+	frame();
+	EXPECT_EQ(getStats()->numDraw, 1u);
+	destroy(program);
+	destroy(buffer);
+	for (const VertexLayoutHandle layout : layouts)
+	{
+		destroy(layout);
+	}
 }
 
 TEST_F(RhiNoop, ProfilerListsTheRenderedViewsByName)

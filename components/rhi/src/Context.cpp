@@ -151,9 +151,12 @@ struct LayoutRec
 	VertexLayout layout;
 	uint32_t refs = 0;
 };
+// Vertex buffers keep their size in whole vertices of their own layout, so a
+// draw divides only when it reads a buffer through another layout.
 struct VertexBufferRec
 {
 	uint32_t size = 0;
+	uint32_t numVertices = 0;
 	uint16_t layout = kInvalidHandle;
 	uint16_t stride = 0;
 	std::string name;
@@ -167,9 +170,16 @@ struct IndexBufferRec
 struct DynamicVertexBufferRec
 {
 	uint32_t size = 0;
+	uint32_t numVertices = 0;
 	uint16_t layout = kInvalidHandle;
 	uint16_t stride = 0;
 };
+
+uint32_t VertexCount(uint32_t size, uint16_t stride)
+{
+	return stride == 0 ? 0 : size / stride;
+}
+
 struct ShaderRec
 {
 	ShaderStage stage = ShaderStage::Vertex;
@@ -364,7 +374,13 @@ struct Context
 	Stats stats;
 	std::vector<ViewStats> viewStats;
 	Frame frame;
+	// The draw being set up; submit copies it into the frame.
 	RenderDraw draw;
+	std::array<Binding, kMaxTextureSamplers> bindings {};
+	uint8_t numBindings = 0; // stages past it are unbound
+	// The parts of the draw set since their last reset, as discard flags: only
+	// these differ from the defaults.
+	uint8_t drawSet = kDiscardNone;
 	uint32_t uniformBegin = 0;
 	uint32_t frameNumber = 0;
 	uint32_t debug = kDebugNone;
@@ -533,10 +549,18 @@ void FlushDestroys()
 
 void ResetDraw(uint8_t flags)
 {
-	RenderDraw& draw = s_ctx->draw;
+	Context& ctx = *s_ctx;
+	flags &= ctx.drawSet;
+	if (flags == kDiscardNone)
+	{
+		return;
+	}
+	ctx.drawSet &= static_cast<uint8_t>(~flags);
+	RenderDraw& draw = ctx.draw;
 	if (flags & kDiscardBindings)
 	{
-		draw.bindings = {};
+		std::fill_n(ctx.bindings.begin(), ctx.numBindings, Binding {});
+		ctx.numBindings = 0;
 	}
 	if (flags & kDiscardIndexBuffer)
 	{
@@ -791,11 +815,12 @@ uint32_t frame(bool capture)
 	ctx.frame.matrices.clear();
 	ctx.frame.scissors.clear();
 	ctx.frame.uniforms.clear();
+	ctx.frame.bindings.clear();
 	ctx.frame.transientVbUsed = 0;
 	ctx.frame.transientIbUsed = 0;
 	ctx.frame.screenShots.clear();
 	ctx.uniformBegin = 0;
-	ctx.draw = RenderDraw {};
+	ResetDraw(kDiscardAll);
 
 	// The frame time runs from one frame call to the next, as the caller sees it.
 	const auto end = std::chrono::steady_clock::now();
@@ -905,6 +930,7 @@ VertexBufferHandle createVertexBuffer(const Memory* mem, const VertexLayout& lay
 		rec.size = mem->size;
 		rec.layout = layoutIdx;
 		rec.stride = layout.getStride();
+		rec.numVertices = VertexCount(rec.size, rec.stride);
 		ctx.renderer->createVertexBuffer({ idx }, mem, { layoutIdx });
 	}
 	RHI_RECORD("createVertexBuffer", "size={} stride={} flags={:#x} handle={}", mem->size, layout.getStride(), flags,
@@ -948,6 +974,7 @@ DynamicVertexBufferHandle createDynamicVertexBuffer(uint32_t num, const VertexLa
 		rec.size = Clamp32(uint64_t { num } * layout.getStride());
 		rec.layout = layoutIdx;
 		rec.stride = layout.getStride();
+		rec.numVertices = VertexCount(rec.size, rec.stride);
 		ctx.renderer->createDynamicVertexBuffer({ idx }, rec.size, { layoutIdx });
 	}
 	RHI_RECORD("createDynamicVertexBuffer", "num={} stride={} flags={:#x} handle={}", num, layout.getStride(), flags,
@@ -985,6 +1012,7 @@ void update(DynamicVertexBufferHandle handle, uint32_t startVertex, const Memory
 		// Growing keeps the buffer's earlier contents out of it; instance data is
 		// rewritten whole each time, as this engine uses it.
 		rec.size = Clamp32(offset + mem->size);
+		rec.numVertices = VertexCount(rec.size, rec.stride);
 		ctx.renderer->createDynamicVertexBuffer(handle, rec.size, { rec.layout });
 	}
 	ctx.renderer->updateDynamicVertexBuffer(handle, static_cast<uint32_t>(offset), mem->size, mem);
@@ -1658,6 +1686,7 @@ void Encoder::setState(uint64_t state, uint32_t rgba)
 	{
 		s_ctx->draw.state = state;
 		s_ctx->draw.rgba = rgba;
+		s_ctx->drawSet |= kDiscardState;
 	}
 }
 
@@ -1675,6 +1704,7 @@ uint16_t Encoder::setScissor(uint16_t x, uint16_t y, uint16_t width, uint16_t he
 	}
 	scissors.push_back({ x, y, width, height });
 	s_ctx->draw.scissor = static_cast<uint16_t>(scissors.size() - 1);
+	s_ctx->drawSet |= kDiscardState;
 	return s_ctx->draw.scissor;
 }
 
@@ -1684,6 +1714,7 @@ void Encoder::setScissor(uint16_t cache)
 	if (s_ctx)
 	{
 		s_ctx->draw.scissor = cache < s_ctx->frame.scissors.size() ? cache : UINT16_MAX;
+		s_ctx->drawSet |= kDiscardState;
 	}
 }
 
@@ -1704,6 +1735,7 @@ uint32_t Encoder::setTransform(const void* mtx, uint16_t num)
 	}
 	s_ctx->draw.matrixStart = start;
 	s_ctx->draw.matrixNum = num;
+	s_ctx->drawSet |= kDiscardTransform;
 	return start;
 }
 
@@ -1721,6 +1753,7 @@ void Encoder::setTransform(uint32_t cache, uint16_t num)
 	}
 	s_ctx->draw.matrixStart = cache;
 	s_ctx->draw.matrixNum = static_cast<uint16_t>(std::min<uint32_t>({ num, size - cache, kMaxTransformMatrices }));
+	s_ctx->drawSet |= kDiscardTransform;
 }
 
 void Encoder::setUniform(UniformHandle handle, const void* value, uint16_t num)
@@ -1781,15 +1814,10 @@ IndexRef TransientIndex(const TransientIndexBuffer* tib, uint32_t first, uint32_
 	return ref;
 }
 
-StreamRef MakeStream(BufferKind kind, uint16_t handle, uint32_t bytes, uint16_t layout, uint16_t stride,
-                     uint32_t startVertex, uint32_t numVertices, uint32_t baseVertex)
+StreamRef MakeStream(BufferKind kind, uint16_t handle, uint32_t count, uint16_t layout, uint32_t startVertex,
+                     uint32_t numVertices, uint32_t baseVertex)
 {
 	StreamRef ref;
-	if (stride == 0)
-	{
-		return ref;
-	}
-	const uint32_t count = bytes / stride;
 	ref.kind = kind;
 	ref.handle = handle;
 	ref.layout = layout;
@@ -1801,6 +1829,21 @@ StreamRef MakeStream(BufferKind kind, uint16_t handle, uint32_t bytes, uint16_t 
 uint16_t LayoutOverride(VertexLayoutHandle override, uint16_t own)
 {
 	return isValid(override) && s_ctx->layouts.isAlive(override.idx) ? override.idx : own;
+}
+
+// A stream over a whole vertex buffer, read through its own layout or another.
+template <typename Rec>
+StreamRef BufferStream(BufferKind kind, uint16_t handle, const Rec& rec, VertexLayoutHandle layoutHandle,
+                       uint32_t startVertex, uint32_t numVertices)
+{
+	const uint16_t layout = LayoutOverride(layoutHandle, rec.layout);
+	const uint16_t stride = layout == rec.layout ? rec.stride : s_ctx->layouts[layout].layout.getStride();
+	if (stride == 0)
+	{
+		return {};
+	}
+	const uint32_t count = layout == rec.layout ? rec.numVertices : rec.size / stride;
+	return MakeStream(kind, handle, count, layout, startVertex, numVertices, 0);
 }
 } // namespace
 
@@ -1815,6 +1858,7 @@ void Encoder::setIndexBuffer(IndexBufferHandle handle, uint32_t firstIndex, uint
 	if (s_ctx)
 	{
 		s_ctx->draw.index = StaticIndex(handle, firstIndex, numIndices);
+		s_ctx->drawSet |= kDiscardIndexBuffer;
 	}
 }
 
@@ -1829,6 +1873,7 @@ void Encoder::setIndexBuffer(const TransientIndexBuffer* tib, uint32_t firstInde
 	if (s_ctx)
 	{
 		s_ctx->draw.index = TransientIndex(tib, firstIndex, numIndices);
+		s_ctx->drawSet |= kDiscardIndexBuffer;
 	}
 }
 
@@ -1851,11 +1896,9 @@ void Encoder::setVertexBuffer(uint8_t stream, VertexBufferHandle handle, uint32_
 		s_ctx->draw.streams[stream] = {};
 		return;
 	}
-	const VertexBufferRec& rec = s_ctx->vertexBuffers[handle.idx];
-	const uint16_t layout = LayoutOverride(layoutHandle, rec.layout);
-	const uint16_t stride = s_ctx->layouts[layout].layout.getStride();
-	s_ctx->draw.streams[stream] =
-	    MakeStream(BufferKind::Static, handle.idx, rec.size, layout, stride, startVertex, numVertices, 0);
+	s_ctx->draw.streams[stream] = BufferStream(BufferKind::Static, handle.idx, s_ctx->vertexBuffers[handle.idx],
+	                                           layoutHandle, startVertex, numVertices);
+	s_ctx->drawSet |= kDiscardVertexStreams;
 }
 
 void Encoder::setVertexBuffer(uint8_t stream, DynamicVertexBufferHandle handle, uint32_t startVertex,
@@ -1872,11 +1915,9 @@ void Encoder::setVertexBuffer(uint8_t stream, DynamicVertexBufferHandle handle, 
 		s_ctx->draw.streams[stream] = {};
 		return;
 	}
-	const DynamicVertexBufferRec& rec = s_ctx->dynamicVertexBuffers[handle.idx];
-	const uint16_t layout = LayoutOverride(layoutHandle, rec.layout);
-	const uint16_t stride = s_ctx->layouts[layout].layout.getStride();
-	s_ctx->draw.streams[stream] =
-	    MakeStream(BufferKind::Dynamic, handle.idx, rec.size, layout, stride, startVertex, numVertices, 0);
+	s_ctx->draw.streams[stream] = BufferStream(BufferKind::Dynamic, handle.idx, s_ctx->dynamicVertexBuffers[handle.idx],
+	                                           layoutHandle, startVertex, numVertices);
+	s_ctx->drawSet |= kDiscardVertexStreams;
 }
 
 void Encoder::setVertexBuffer(uint8_t stream, const TransientVertexBuffer* tvb)
@@ -1898,8 +1939,11 @@ void Encoder::setVertexBuffer(uint8_t stream, const TransientVertexBuffer* tvb, 
 		return;
 	}
 	const uint16_t layout = LayoutOverride(layoutHandle, tvb->layoutHandle.idx);
-	s_ctx->draw.streams[stream] = MakeStream(BufferKind::Transient, kInvalidHandle, tvb->size, layout, tvb->stride,
-	                                         startVertex, numVertices, tvb->startVertex);
+	s_ctx->draw.streams[stream] = tvb->stride == 0
+	                                  ? StreamRef {}
+	                                  : MakeStream(BufferKind::Transient, kInvalidHandle, tvb->size / tvb->stride,
+	                                               layout, startVertex, numVertices, tvb->startVertex);
+	s_ctx->drawSet |= kDiscardVertexStreams;
 }
 
 void Encoder::setInstanceDataBuffer(const InstanceDataBuffer* idb)
@@ -1924,6 +1968,7 @@ void Encoder::setInstanceDataBuffer(const InstanceDataBuffer* idb, uint32_t star
 		ref.num = std::min(num, idb->num - start);
 	}
 	s_ctx->draw.instance = ref;
+	s_ctx->drawSet |= kDiscardInstanceData;
 }
 
 void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVertex, uint32_t num)
@@ -1937,7 +1982,7 @@ void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVer
 	if (s_ctx->vertexBuffers.isAlive(handle.idx) && s_ctx->vertexBuffers[handle.idx].stride != 0)
 	{
 		const VertexBufferRec& rec = s_ctx->vertexBuffers[handle.idx];
-		const uint32_t count = rec.size / rec.stride;
+		const uint32_t count = rec.numVertices;
 		startVertex = std::min(startVertex, count);
 		ref.kind = BufferKind::Static;
 		ref.handle = handle.idx;
@@ -1946,6 +1991,7 @@ void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVer
 		ref.num = std::min(num, count - startVertex);
 	}
 	s_ctx->draw.instance = ref;
+	s_ctx->drawSet |= kDiscardInstanceData;
 }
 
 void Encoder::setInstanceDataBuffer(DynamicVertexBufferHandle handle, uint32_t startVertex, uint32_t num)
@@ -1959,7 +2005,7 @@ void Encoder::setInstanceDataBuffer(DynamicVertexBufferHandle handle, uint32_t s
 	if (s_ctx->dynamicVertexBuffers.isAlive(handle.idx) && s_ctx->dynamicVertexBuffers[handle.idx].stride != 0)
 	{
 		const DynamicVertexBufferRec& rec = s_ctx->dynamicVertexBuffers[handle.idx];
-		const uint32_t count = rec.size / rec.stride;
+		const uint32_t count = rec.numVertices;
 		startVertex = std::min(startVertex, count);
 		ref.kind = BufferKind::Dynamic;
 		ref.handle = handle.idx;
@@ -1968,6 +2014,7 @@ void Encoder::setInstanceDataBuffer(DynamicVertexBufferHandle handle, uint32_t s
 		ref.num = std::min(num, count - startVertex);
 	}
 	s_ctx->draw.instance = ref;
+	s_ctx->drawSet |= kDiscardInstanceData;
 }
 
 void Encoder::setTexture(uint8_t stage, UniformHandle sampler, TextureHandle handle, uint32_t flags)
@@ -1978,10 +2025,13 @@ void Encoder::setTexture(uint8_t stage, UniformHandle sampler, TextureHandle han
 	{
 		return;
 	}
-	Binding& binding = s_ctx->draw.bindings[stage];
-	binding.texture = s_ctx->textures.isAlive(handle.idx) ? handle : TextureHandle {};
-	binding.sampler = s_ctx->uniforms.isAlive(sampler.idx) ? sampler : UniformHandle {};
+	Context& ctx = *s_ctx;
+	Binding& binding = ctx.bindings[stage];
+	binding.texture = ctx.textures.isAlive(handle.idx) ? handle : TextureHandle {};
+	binding.sampler = ctx.uniforms.isAlive(sampler.idx) ? sampler : UniformHandle {};
 	binding.flags = flags;
+	ctx.numBindings = std::max(ctx.numBindings, static_cast<uint8_t>(stage + 1));
+	ctx.drawSet |= kDiscardBindings;
 }
 
 void Encoder::touch(ViewId id)
@@ -2024,6 +2074,13 @@ void Encoder::submit(ViewId id, ProgramHandle program, uint32_t depth, uint8_t f
 		draw.uniformBegin = ctx.uniformBegin;
 		draw.uniformEnd = static_cast<uint32_t>(ctx.frame.uniforms.size());
 		ctx.uniformBegin = draw.uniformEnd;
+		if (ctx.numBindings != 0)
+		{
+			draw.bindingBegin = static_cast<uint32_t>(ctx.frame.bindings.size());
+			draw.numBindings = ctx.numBindings;
+			ctx.frame.bindings.insert(ctx.frame.bindings.end(), ctx.bindings.begin(),
+			                          ctx.bindings.begin() + ctx.numBindings);
+		}
 	}
 	ResetDraw(flags);
 }

@@ -43,9 +43,8 @@ struct StreamRef
 	BufferKind kind = BufferKind::None;
 	uint16_t handle = kInvalidHandle;
 	uint16_t layout = kInvalidHandle;
-	uint32_t startVertex = 0;
+	uint32_t startVertex = 0; // transient: counted from the start of the frame's vertex memory
 	uint32_t numVertices = UINT32_MAX;
-	uint32_t byteOffset = 0; // transient: where the vertices start in the frame's memory
 };
 
 struct IndexRef
@@ -55,7 +54,6 @@ struct IndexRef
 	bool index32 = false;
 	uint32_t firstIndex = 0;
 	uint32_t numIndices = UINT32_MAX;
-	uint32_t byteOffset = 0;
 };
 
 struct InstanceRef
@@ -74,25 +72,31 @@ struct Binding
 	uint32_t flags = kSamplerFromTexture;
 };
 
+// One draw of a frame. Submit copies it whole into the frame's draw list, so it
+// stays small: texture bindings live in the frame's binding list.
 struct RenderDraw
 {
 	uint64_t state = kStateDefault;
 	uint32_t rgba = 0;
+	uint32_t matrixStart = 0;
 	std::array<StreamRef, kMaxVertexStreams> streams {};
 	IndexRef index;
 	InstanceRef instance;
-	uint32_t matrixStart = 0;
-	uint16_t matrixNum = 0;
-	uint16_t scissor = UINT16_MAX;
-	std::array<Binding, kMaxTextureSamplers> bindings {};
 	uint32_t uniformBegin = 0;
 	uint32_t uniformEnd = 0;
-	ProgramHandle program;
-	ViewId view = 0;
 	uint32_t depth = 0;
 	uint32_t sequence = 0;
+	// Stages [0, numBindings) are Frame::bindings from bindingBegin; later stages are unbound.
+	uint32_t bindingBegin = 0;
+	uint16_t matrixNum = 0;
+	uint16_t scissor = UINT16_MAX;
+	ProgramHandle program;
+	ViewId view = 0;
+	uint8_t numBindings = 0;
 	bool touchOnly = false;
 };
+// Every submit copies the record: it stays within a few cache lines.
+static_assert(sizeof(RenderDraw) <= 160);
 
 struct ViewState
 {
@@ -126,6 +130,7 @@ struct UniformWrite
 struct Frame
 {
 	std::vector<RenderDraw> draws;
+	std::vector<Binding> bindings;
 	std::vector<glm::mat4> matrices;
 	std::vector<Rect> scissors;
 	std::vector<uint8_t> uniforms;

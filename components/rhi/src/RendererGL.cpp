@@ -980,11 +980,11 @@ private:
 		}
 	}
 
-	void BindTextures(ProgramGL& program, const RenderDraw& draw)
+	void BindTextures(ProgramGL& program, const Frame& frame, const RenderDraw& draw)
 	{
-		for (uint8_t stage = 0; stage < kMaxTextureSamplers; ++stage)
+		for (uint8_t stage = 0; stage < draw.numBindings; ++stage)
 		{
-			const Binding& binding = draw.bindings[stage];
+			const Binding& binding = frame.bindings[draw.bindingBegin + stage];
 			if (!isValid(binding.texture) || binding.texture.idx >= _textures.size())
 			{
 				continue;
@@ -1281,7 +1281,7 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 				glUniform4f(p[AlphaRef4], alphaRef, 0, 0, 0);
 			}
 
-			BindTextures(program, draw);
+			BindTextures(program, frame, draw);
 			BindAttributes(program, draw);
 
 			GLenum mode = GL_TRIANGLES;
