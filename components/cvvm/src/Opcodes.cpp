@@ -757,10 +757,11 @@ inline void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
 // The common instructions on their common path, with the instruction address, the
 // stack's count and counters and the executed count held in locals. It takes only
 // instructions that can neither fail nor call out (so no callback can observe the
-// locals) and that never end the run; at the first other one it writes the state
-// back and returns, leaving that instruction to the full dispatch. The results come
-// from the same kernels as the full handlers.
-inline void CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSize)
+// locals) and that end the run only by yielding; at the first other one it writes the
+// state back and returns false, leaving that instruction to the full dispatch. It
+// returns true when a jump yielded, which ends the run. The results come from the
+// same kernels as the full handlers.
+inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSize)
 {
 	VMStack& stack = task.stack;
 	uint32_t address = task.instructionAddress;
@@ -777,6 +778,7 @@ inline void CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSiz
 	const size_t localCount = task.locals.size();
 	const uint32_t variablesOffset = task.variablesOffset;
 	const VMInstruction* in = nullptr;
+	bool yielded = false;
 
 	const auto variableAt = [&](uint32_t id) -> VMVar*
 	{
@@ -960,7 +962,7 @@ op_lt:
 #undef VELMORAND_COMPARE
 
 op_jz:
-	if (count == 0 || in->mode != mode::Forward)
+	if (count == 0)
 	{
 		goto done;
 	}
@@ -969,16 +971,19 @@ op_jz:
 	if (values[count].uintVal != 0)
 	{
 		task.ticks = 1;
+		VELMORAND_NEXT();
 	}
-	else
-	{
-		address = in->data.uintVal - 1;
-	}
-	VELMORAND_NEXT();
+	goto jump;
 
 op_jmp:
+jump:
 	if (in->mode != mode::Forward)
 	{
+		// A yield ends the run here, at the target.
+		address = in->data.uintVal;
+		++executed;
+		task.yield = true;
+		yielded = true;
 		goto done;
 	}
 	address = in->data.uintVal - 1;
@@ -995,10 +1000,12 @@ done:
 	stack.pushCount = pushes;
 	stack.popCount = pops;
 	_executedInstructions = executed;
+	return yielded;
 }
 
 void CVVM::ExecuteTask(VMTask& task)
 {
+	++_runDepth;
 	task.yield = false;
 	const bool wasInHandler = task.inExceptionHandler;
 	if (task.waitingTaskId == 0)
@@ -1012,7 +1019,10 @@ void CVVM::ExecuteTask(VMTask& task)
 		size_t codeSize = _code.size();
 		for (;;)
 		{
-			RunHot(task, code, codeSize);
+			if (RunHot(task, code, codeSize))
+			{
+				break;
+			}
 			++_executedInstructions;
 			const uint32_t address = task.instructionAddress;
 			if (address >= codeSize) [[unlikely]]
@@ -1146,6 +1156,7 @@ void CVVM::ExecuteTask(VMTask& task)
 					{
 						// Stopped by a callback: the record is gone.
 						_currentTaskRemoved = false;
+						--_runDepth;
 						return;
 					}
 					// A callback may have run another task or loaded other code.
@@ -1162,6 +1173,7 @@ void CVVM::ExecuteTask(VMTask& task)
 		}
 	}
 	_currentTask = nullptr;
+	--_runDepth;
 }
 
 } // namespace velmorand::cvvm
