@@ -973,20 +973,21 @@ op_jz:
 	if (values[count].uintVal != 0)
 	{
 		task.ticks = 1;
-		VELMORAND_NEXT();
 	}
-	goto jump;
+	else if (in->mode != mode::Forward)
+	{
+		goto yield;
+	}
+	else
+	{
+		address = in->data.uintVal - 1;
+	}
+	VELMORAND_NEXT();
 
 op_jmp:
-jump:
 	if (in->mode != mode::Forward)
 	{
-		// A yield ends the run here, at the target.
-		address = in->data.uintVal;
-		++executed;
-		task.yield = true;
-		yielded = true;
-		goto done;
+		goto yield;
 	}
 	address = in->data.uintVal - 1;
 	VELMORAND_NEXT();
@@ -996,6 +997,12 @@ op_next:
 #undef VELMORAND_NEXT
 #undef VELMORAND_DISPATCH
 
+yield:
+	// A jump that yields ends the run here, at its target.
+	address = in->data.uintVal;
+	++executed;
+	task.yield = true;
+	yielded = true;
 done:
 	task.instructionAddress = address;
 	stack.count = count;
