@@ -560,6 +560,70 @@ TEST(CVVMMachine, MaskSelectsTasksButTheTickAlwaysAdvances)
 	EXPECT_EQ(m.stopped, (std::vector<uint32_t> { 1 }));
 }
 
+// Tasks that pick up and drop waits, handlers and their end among quiet ones, under
+// masks that leave some of them out: each pass still finds every task it has work for.
+TEST(CVVMMachine, WaitsHandlersAndEndsAmongQuietTasks)
+{
+	Machine m;
+	m.Init();
+	CVVMImageBuilder b;
+	b.globals = { "Quiet", "AfterWait", "Handled" };
+	const uint32_t quiet = b.Here();
+	Increment(b, 1);                                                          // 0..3
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 0u));                           // 4 yield
+	const uint32_t waiter = b.Emit(Op(Opcode::RUN, 0, DataType::NONE, 3u));   // 5 waits for Child
+	Increment(b, 2);                                                          // 6..9
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 6u));                           // 10 yield
+	const uint32_t child = b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 12u));   // 11 yield
+	b.Emit(Op(Opcode::END));                                                  // 12
+	const uint32_t guarded = b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 14u)); // 13 yield
+	b.Emit(Op(Opcode::EXCEPT, 0, DataType::NONE, 16u));                       // 14
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 15u));                          // 15 yield
+	Increment(b, 3);                                                          // 16..19 handler
+	b.Emit(Op(Opcode::RETEXCEPT));                                            // 20
+	const uint32_t ender = b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 22u));   // 21 yield
+	b.Emit(Op(Opcode::END));                                                  // 22
+	b.AddScript("Quiet", quiet);
+	b.AddScript("Waiter", waiter);
+	b.AddScript("Child", child);
+	b.AddScript("Guarded", guarded, {}, 0, 2);
+	b.AddScript("Ender", ender);
+	m.Load(b);
+	for (const char* name : { "Quiet", "Waiter", "Guarded", "Ender", "Quiet" })
+	{
+		m.vm.StartScript(name, AllScriptTypes);
+	}
+	struct Expected
+	{
+		uint32_t mask;
+		float quiet, afterWait, handled;
+	};
+	// Guarded runs only under the full mask: its EXCEPT on tick 3, its handler on tick 5.
+	const Expected ticks[] = {
+		{ AllScriptTypes, 2, 0, 0 }, // Waiter starts Child (task 6) and waits
+		{ 1, 4, 0, 0 },              // Ender and Child end; Waiter moves past its RUN
+		{ AllScriptTypes, 6, 1, 0 },
+		{ 1, 8, 2, 0 },
+		{ AllScriptTypes, 10, 3, 1 },
+		{ 1, 12, 4, 1 },
+	};
+	for (size_t tick = 0; tick < std::size(ticks); ++tick)
+	{
+		m.vm.RunTick(ticks[tick].mask);
+		EXPECT_EQ(m.GlobalFloat(1), ticks[tick].quiet) << tick;
+		EXPECT_EQ(m.GlobalFloat(2), ticks[tick].afterWait) << tick;
+		EXPECT_EQ(m.GlobalFloat(3), ticks[tick].handled) << tick;
+	}
+	EXPECT_EQ(m.stopped, (std::vector<uint32_t> { 4, 6 }));
+	std::vector<uint32_t> left;
+	for (const auto& [id, task] : m.vm.GetTasks())
+	{
+		left.push_back(id);
+	}
+	EXPECT_EQ(left, (std::vector<uint32_t> { 1, 2, 3, 5 }));
+	EXPECT_TRUE(m.errors.empty());
+}
+
 TEST(CVVMMachine, RunningOffTheCodeOrAnUnknownOpcodeEndsTheTask)
 {
 	Machine m;

@@ -120,6 +120,7 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	{
 		if (slot.task != nullptr)
 		{
+			SetSlotFlags(slot, 0);
 			slot.task = nullptr;
 			++_orderHoles;
 		}
@@ -200,10 +201,7 @@ uint32_t CVVM::StartTask(const VMScript& script)
 
 	// An id reused after wrapping replaces that task in place.
 	const auto [it, inserted] = _tasks.insert_or_assign(taskId, std::move(task));
-	if (inserted)
-	{
-		OrderInsert(taskId, &it->second);
-	}
+	OrderInsert(taskId, &it->second);
 	return taskId;
 }
 
@@ -262,20 +260,26 @@ void CVVM::StopTask(uint32_t taskId)
 
 void CVVM::OrderInsert(uint32_t id, VMTask* task)
 {
+	const uint32_t flags = SlotFlags(*task);
 	if (_order.empty() || _order.back().id < id)
 	{
-		_order.push_back({ id, task }); // the usual case: ids grow
+		SetSlotFlags(_order.emplace_back(TaskSlot { task, id, 0 }), flags); // the usual case: ids grow
 		return;
 	}
 	const auto at =
 	    std::lower_bound(_order.begin(), _order.end(), id, [](const TaskSlot& s, uint32_t v) { return s.id < v; });
 	if (at != _order.end() && at->id == id)
 	{
-		at->task = task; // the hole of an earlier task with this id
-		--_orderHoles;
+		// The hole of an earlier task with this id, or that task replaced in place.
+		if (at->task == nullptr)
+		{
+			--_orderHoles;
+		}
+		at->task = task;
+		SetSlotFlags(*at, flags);
 		return;
 	}
-	_order.insert(at, { id, task });
+	SetSlotFlags(*_order.insert(at, TaskSlot { task, id, 0 }), flags);
 	++_orderShifts;
 }
 
@@ -285,6 +289,7 @@ void CVVM::OrderErase(uint32_t id)
 	    std::lower_bound(_order.begin(), _order.end(), id, [](const TaskSlot& s, uint32_t v) { return s.id < v; });
 	if (at != _order.end() && at->id == id && at->task != nullptr)
 	{
+		SetSlotFlags(*at, 0);
 		at->task = nullptr;
 		++_orderHoles;
 	}
@@ -331,101 +336,127 @@ void CVVM::StopScripts(const TaskPredicate& predicate)
 
 // ---- scheduler ------------------------------------------------------------------------
 
-void CVVM::RunTick(uint32_t typeMask)
+template <typename Visit> void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Visit&& visit)
 {
-	// Every pass walks the tasks by ascending id. Natives may stop or start tasks while a
-	// pass runs: a stopped task leaves a hole that the walk steps over, a started one
-	// (with a larger id) is visited in the same pass, and only an insertion before the
-	// end (ids reused after wrapping) makes the walk find its place again.
-	const auto forEach = [this](bool matchingOnly, uint32_t mask, auto&& visit)
+	// Natives may stop or start tasks while a walk runs: a stopped task leaves a hole that
+	// the walk steps over, a started one (with a larger id) is visited in the same walk,
+	// and only an insertion before the end (ids reused after wrapping) makes the walk find
+	// its place again. A walk nested in a native reads every task itself: the slots of the
+	// tasks that are running are not up to date.
+	const bool trustFlags = _runDepth == 0;
+	++_walks;
+	size_t i = 0;
+	while (i < _order.size())
 	{
-		++_walks;
-		size_t i = 0;
-		while (i < _order.size())
+		TaskSlot& slot = _order[i];
+		VMTask* task = slot.task;
+		if (task == nullptr || (trustFlags && wanted != 0 && (slot.flags & wanted) == 0) ||
+		    (matchingOnly && !MatchesMask(task->type, typeMask)))
 		{
-			VMTask* task = _order[i].task;
-			if (task == nullptr)
+			++i;
+			continue;
+		}
+		const uint32_t id = slot.id;
+		const uint64_t shifts = _orderShifts;
+		visit(*task);
+		if (shifts != _orderShifts)
+		{
+			i = static_cast<size_t>(std::lower_bound(_order.begin(), _order.end(), id,
+			                                         [](const TaskSlot& s, uint32_t v) { return s.id < v; }) -
+			                        _order.begin());
+			if (i == _order.size() || _order[i].id != id)
 			{
-				++i;
-				continue;
-			}
-			const uint32_t lastId = _order[i].id;
-			const uint64_t shifts = _orderShifts;
-			if (!matchingOnly || MatchesMask(task->type, mask))
-			{
-				visit(*task);
-			}
-			if (shifts == _orderShifts)
-			{
-				++i;
-			}
-			else
-			{
-				i = static_cast<size_t>(std::upper_bound(_order.begin(), _order.end(), lastId,
-				                                         [](uint32_t v, const TaskSlot& s) { return v < s.id; }) -
-				                        _order.begin());
+				continue; // already at the first larger id
 			}
 		}
-		--_walks;
-		OrderSweep();
-	};
+		TaskSlot& after = _order[i];
+		if (after.task != nullptr)
+		{
+			RefreshSlot(after);
+		}
+		++i;
+	}
+	--_walks;
+	OrderSweep();
+}
+
+void CVVM::RunTick(uint32_t typeMask)
+{
+	// Every pass walks the tasks by ascending id.
 
 	// Exception handlers: a task inside one goes on with it; any other task that is not
-	// waiting enters its innermost handler.
-	forEach(true, typeMask,
-	        [this](VMTask& task)
-	        {
-		        _currentStack = &task.stack;
-		        if (task.inExceptionHandler)
-		        {
-			        ExecuteTask(task);
-		        }
-		        else if (task.waitingTaskId == 0)
-		        {
-			        task.currentExceptionHandlerIndex = 0;
-			        if (!task.exceptionHandlerIps.empty())
-			        {
-				        task.prevInstructionAddress = task.instructionAddress;
-				        task.instructionAddress = task.exceptionHandlerIps.back();
-				        task.inExceptionHandler = true;
-				        ExecuteTask(task);
-			        }
-		        }
-	        });
+	// waiting enters its innermost handler. A task whose slot is not busy has none of this,
+	// so without busy slots the pass has nothing to do.
+	if (_busySlots != 0 || _runDepth != 0)
+	{
+		Walk(true, typeMask, SlotBusy,
+		     [this](VMTask& task)
+		     {
+			     _currentStack = &task.stack;
+			     if (task.inExceptionHandler)
+			     {
+				     ExecuteTask(task);
+			     }
+			     else if (task.waitingTaskId == 0)
+			     {
+				     task.currentExceptionHandlerIndex = 0;
+				     if (!task.exceptionHandlerIps.empty())
+				     {
+					     task.prevInstructionAddress = task.instructionAddress;
+					     task.instructionAddress = task.exceptionHandlerIps.back();
+					     task.inExceptionHandler = true;
+					     ExecuteTask(task);
+				     }
+			     }
+		     });
+	}
 
 	// Main code.
-	forEach(true, typeMask,
-	        [this](VMTask& task)
-	        {
-		        _currentStack = &task.stack;
-		        if (!task.inExceptionHandler)
-		        {
-			        ExecuteTask(task);
-		        }
-	        });
+	Walk(true, typeMask, 0,
+	     [this](VMTask& task)
+	     {
+		     _currentStack = &task.stack;
+		     if (!task.inExceptionHandler)
+		     {
+			     ExecuteTask(task);
+		     }
+	     });
 	_currentStack = &_globalStack;
 
 	// Removal, whatever the type.
-	forEach(false, 0,
-	        [this](VMTask& task)
-	        {
-		        if (task.stop)
-		        {
-			        StopTask(task.taskId);
-		        }
-	        });
+	if (_stopSlots != 0 || _runDepth != 0)
+	{
+		Walk(false, 0, SlotStop,
+		     [this](VMTask& task)
+		     {
+			     if (task.stop)
+			     {
+				     StopTask(task.taskId);
+			     }
+		     });
+	}
 
-	// Bookkeeping: a task whose awaited task is gone moves past its RUN.
-	forEach(true, typeMask,
-	        [this](VMTask& task)
-	        {
-		        ++task.ticks;
-		        if (task.waitingTaskId != 0 && !_tasks.contains(task.waitingTaskId))
-		        {
-			        ++task.instructionAddress;
-			        task.waitingTaskId = 0;
-		        }
-	        });
+	// Bookkeeping: a task whose awaited task is gone moves past its RUN. Nothing here calls
+	// out, so the table holds still and the walk needs no guard.
+	const bool trustFlags = _runDepth == 0;
+	for (TaskSlot& slot : _order)
+	{
+		VMTask* task = slot.task;
+		if (task == nullptr || !MatchesMask(task->type, typeMask))
+		{
+			continue;
+		}
+		++task->ticks;
+		if (!trustFlags || (slot.flags & SlotBusy) != 0)
+		{
+			if (task->waitingTaskId != 0 && !_tasks.contains(task->waitingTaskId))
+			{
+				++task->instructionAddress;
+				task->waitingTaskId = 0;
+			}
+			RefreshSlot(slot);
+		}
+	}
 
 	++_ticks;
 	_currentStack = &_globalStack;

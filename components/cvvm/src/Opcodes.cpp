@@ -757,10 +757,11 @@ inline void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
 // The common instructions on their common path, with the instruction address, the
 // stack's count and counters and the executed count held in locals. It takes only
 // instructions that can neither fail nor call out (so no callback can observe the
-// locals) and that never end the run; at the first other one it writes the state
-// back and returns, leaving that instruction to the full dispatch. The results come
-// from the same kernels as the full handlers.
-inline void CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSize)
+// locals) and that end the run only by yielding; at the first other one it writes the
+// state back and returns false, leaving that instruction to the full dispatch. It
+// returns true when a jump yielded, which ends the run. The results come from the
+// same kernels as the full handlers.
+inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSize)
 {
 	VMStack& stack = task.stack;
 	uint32_t address = task.instructionAddress;
@@ -770,22 +771,25 @@ inline void CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSiz
 	uint32_t executed = _executedInstructions;
 	VMValue* const values = stack.values.data();
 	DataType* const types = stack.types.data();
-	// No callback runs in here, so neither table of variables can change.
+	// No callback runs in here, so neither table of variables can change. Their sizes are
+	// kept in bytes, which spares a division by the size of a variable on every run.
 	VMVar* const globals = _variables.data();
-	const size_t globalCount = _variables.size();
+	const uint64_t globalBytes = _variables.size() * sizeof(VMVar);
 	VMVar* const locals = task.locals.data();
-	const size_t localCount = task.locals.size();
+	const uint64_t localBytes = task.locals.size() * sizeof(VMVar);
 	const uint32_t variablesOffset = task.variablesOffset;
 	const VMInstruction* in = nullptr;
+	bool yielded = false;
 
 	const auto variableAt = [&](uint32_t id) -> VMVar*
 	{
+		// Ids and offsets are 32-bit, so index times size stays far inside 64 bits.
 		if (id <= variablesOffset)
 		{
-			return id < globalCount ? globals + id : nullptr;
+			return id * uint64_t { sizeof(VMVar) } < globalBytes ? globals + id : nullptr;
 		}
 		const uint64_t local = static_cast<uint64_t>(id) - variablesOffset - 1;
-		return local < localCount ? locals + local : nullptr;
+		return local * sizeof(VMVar) < localBytes ? locals + local : nullptr;
 	};
 	// Two operands replaced by one result.
 	const auto binary = [&](VMValue result, DataType type)
@@ -960,7 +964,7 @@ op_lt:
 #undef VELMORAND_COMPARE
 
 op_jz:
-	if (count == 0 || in->mode != mode::Forward)
+	if (count == 0)
 	{
 		goto done;
 	}
@@ -969,6 +973,10 @@ op_jz:
 	if (values[count].uintVal != 0)
 	{
 		task.ticks = 1;
+	}
+	else if (in->mode != mode::Forward)
+	{
+		goto yield;
 	}
 	else
 	{
@@ -979,7 +987,7 @@ op_jz:
 op_jmp:
 	if (in->mode != mode::Forward)
 	{
-		goto done;
+		goto yield;
 	}
 	address = in->data.uintVal - 1;
 	VELMORAND_NEXT();
@@ -989,16 +997,24 @@ op_next:
 #undef VELMORAND_NEXT
 #undef VELMORAND_DISPATCH
 
+yield:
+	// A jump that yields ends the run here, at its target.
+	address = in->data.uintVal;
+	++executed;
+	task.yield = true;
+	yielded = true;
 done:
 	task.instructionAddress = address;
 	stack.count = count;
 	stack.pushCount = pushes;
 	stack.popCount = pops;
 	_executedInstructions = executed;
+	return yielded;
 }
 
 void CVVM::ExecuteTask(VMTask& task)
 {
+	++_runDepth;
 	task.yield = false;
 	const bool wasInHandler = task.inExceptionHandler;
 	if (task.waitingTaskId == 0)
@@ -1012,7 +1028,10 @@ void CVVM::ExecuteTask(VMTask& task)
 		size_t codeSize = _code.size();
 		for (;;)
 		{
-			RunHot(task, code, codeSize);
+			if (RunHot(task, code, codeSize))
+			{
+				break;
+			}
 			++_executedInstructions;
 			const uint32_t address = task.instructionAddress;
 			if (address >= codeSize) [[unlikely]]
@@ -1146,6 +1165,7 @@ void CVVM::ExecuteTask(VMTask& task)
 					{
 						// Stopped by a callback: the record is gone.
 						_currentTaskRemoved = false;
+						--_runDepth;
 						return;
 					}
 					// A callback may have run another task or loaded other code.
@@ -1162,6 +1182,7 @@ void CVVM::ExecuteTask(VMTask& task)
 		}
 	}
 	_currentTask = nullptr;
+	--_runDepth;
 }
 
 } // namespace velmorand::cvvm

@@ -190,7 +190,7 @@ private:
 	void OpSwap(VMTask& task, const VMInstruction& instruction);
 	void OpLine(VMTask& task, const VMInstruction& instruction);
 
-	void RunHot(VMTask& task, const VMInstruction* code, size_t codeSize);
+	bool RunHot(VMTask& task, const VMInstruction* code, size_t codeSize);
 	void Jump(VMTask& task, uint32_t jumpMode, uint32_t target);
 	template <Opcode op> void Compare(const VMInstruction& instruction);
 	void Equality(const VMInstruction& instruction, bool negate);
@@ -211,21 +211,59 @@ private:
 	bool _calledOut = false;
 	std::vector<VMVar> _variables;
 	std::map<uint32_t, VMTask> _tasks; // owns the tasks: their addresses stay put
-	// The scheduler's walk order: every task by ascending id. A task that leaves the
-	// table leaves a hole (null) that is swept out once no walk is running, so walks
+	// The scheduler's walk order: every task by ascending id, with what the passes read
+	// of it, so that a pass touches only the tasks it has work for. A task that leaves
+	// the table leaves a hole (null) that is swept out once no walk is running, so walks
 	// index the vector without a tree walk and without shifting under them.
 	struct TaskSlot
 	{
-		uint32_t id;
 		VMTask* task;
+		uint32_t id;
+		uint32_t flags; // what a pass may skip for the task, as the last pass left it
 	};
+	// A clear bit promises the passes that the task has nothing for them: SlotStop, that
+	// its stop is clear; SlotBusy, that it neither waits, nor runs or holds an exception
+	// handler, nor has moved outward through them. Brought up to date after every visit,
+	// so the promise holds whenever no task is running.
+	static constexpr uint32_t SlotStop = 1;
+	static constexpr uint32_t SlotBusy = 2;
+	static uint32_t SlotFlags(const VMTask& task)
+	{
+		const bool busy = task.inExceptionHandler || task.waitingTaskId != 0 ||
+		                  task.currentExceptionHandlerIndex != 0 || !task.exceptionHandlerIps.empty();
+		return (task.stop ? SlotStop : 0u) | (busy ? SlotBusy : 0u);
+	}
 	std::vector<TaskSlot> _order;
+	// Slots with each flag set, so that a pass with nothing to do is skipped whole.
+	size_t _busySlots = 0;
+	size_t _stopSlots = 0;
+	void SetSlotFlags(TaskSlot& slot, uint32_t flags)
+	{
+		_busySlots -= (slot.flags & SlotBusy) != 0;
+		_busySlots += (flags & SlotBusy) != 0;
+		_stopSlots -= (slot.flags & SlotStop) != 0;
+		_stopSlots += (flags & SlotStop) != 0;
+		slot.flags = flags;
+	}
+	void RefreshSlot(TaskSlot& slot)
+	{
+		const uint32_t flags = SlotFlags(*slot.task);
+		if (flags != slot.flags) [[unlikely]]
+		{
+			SetSlotFlags(slot, flags);
+		}
+	}
+	uint32_t _runDepth = 0;    // ExecuteTask calls in progress
 	uint64_t _orderShifts = 0; // bumped when a slot is inserted before the end, so walks find their place again
 	size_t _orderHoles = 0;    // null slots in _order
 	uint32_t _walks = 0;       // walks over _order in progress
 	void OrderInsert(uint32_t id, VMTask* task);
 	void OrderErase(uint32_t id);
 	void OrderSweep();
+	// Visits, by ascending id, every task (or only those whose type shares a bit with the
+	// mask) whose slot has one of the wanted flags set (any slot for 0), and brings the
+	// slot up to date after each visit.
+	template <typename Visit> void Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Visit&& visit);
 	uint32_t _ticks = 0;
 	uint32_t _currentLine = 0;
 	uint32_t _highestTaskId = 0;

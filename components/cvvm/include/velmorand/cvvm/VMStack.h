@@ -14,11 +14,12 @@ struct VMStack
 {
 	static constexpr uint32_t Capacity = 32;
 
+	// The counters lie beside the bottom slots, which a short run touches too.
 	uint32_t count = 0;                      // values held, 0 to 32
-	std::array<VMValue, Capacity> values {}; // slot 0 is the bottom
-	std::array<DataType, Capacity> types {}; // type of the value in the same slot
 	uint32_t pushCount = 0;                  // push attempts, refused ones included
 	uint32_t popCount = 0;                   // pop attempts, failed ones included
+	std::array<VMValue, Capacity> values {}; // slot 0 is the bottom
+	std::array<DataType, Capacity> types {}; // type of the value in the same slot
 
 	// A full stack drops the value and answers STACK_FULL.
 	ErrorCode Push(VMValue value, DataType type) noexcept

@@ -11,11 +11,11 @@
 namespace velmorand::cvvm
 {
 
-// One running instance of a script.
-struct VMTask
+// One running instance of a script. Aligned to a cache line: what the scheduler's
+// passes read lies in the first line, and a short run adds the next line (locals and
+// the bottom of the stack) and the line of the bottom types.
+struct alignas(64) VMTask
 {
-	// What the scheduler's passes read of every task comes first, so that a pass over
-	// many tasks touches one or two cache lines of each.
 	uint32_t scriptId = 0;
 	uint32_t taskId = 0;                 // unique while the machine runs; the key of the task table
 	uint32_t instructionAddress = 0;     // next instruction to execute
