@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +84,31 @@ const std::filesystem::path& MeshPackFile()
 	return file.path;
 }
 
+// The floor of any read that must copy into memory of its own: fresh memory on
+// huge pages (as the pack reader asks for large blocks), one memcpy, then unmapped.
+void MemcpyFreshHuge(benchmark::State& state, const std::vector<uint8_t>& source)
+{
+	constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
+	const std::size_t length = (source.size() + kHugePage - 1) / kHugePage * kHugePage;
+	for (auto _ : state)
+	{
+		void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (raw == MAP_FAILED)
+		{
+			state.SkipWithError("no memory");
+			break;
+		}
+		auto* destination =
+		    reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) / kHugePage * kHugePage);
+		madvise(destination, length, MADV_HUGEPAGE);
+		std::memcpy(destination, source.data(), source.size());
+		benchmark::DoNotOptimize(destination);
+		benchmark::ClobberMemory();
+		munmap(raw, length + kHugePage);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
+
 const std::vector<uint8_t>& FullLand()
 {
 	static const std::vector<uint8_t> bytes =
@@ -123,6 +149,11 @@ void BM_MemcpyMeshPack(benchmark::State& state)
 void BM_MemcpyFreshMeshPack(benchmark::State& state)
 {
 	MemcpyFresh(state, MeshPack());
+}
+
+void BM_MemcpyFreshHugeMeshPack(benchmark::State& state)
+{
+	MemcpyFreshHuge(state, MeshPack());
 }
 
 void BM_ReadMeshPack(benchmark::State& state)
@@ -208,6 +239,7 @@ void BM_ReadLand(benchmark::State& state)
 
 BENCHMARK(BM_MemcpyMeshPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFreshMeshPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyFreshHugeMeshPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMeshPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMeshPackFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMeshPackAndMeshes)->Unit(benchmark::kMillisecond);
