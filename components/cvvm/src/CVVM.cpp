@@ -28,6 +28,7 @@ void CVVM::Bind(NativeCallEnterCallback nativeCallEnter, NativeCallExitCallback 
 	_error = std::move(error);
 	_addReference = std::move(addReference);
 	_removeReference = std::move(removeReference);
+	_watchesReferences = _addReference || _removeReference;
 }
 
 void CVVM::Initialise(const std::vector<NativeFunction>& functions, NativeCallEnterCallback nativeCallEnter,

@@ -775,8 +775,7 @@ inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, const uint8_t*
 	uint32_t pops = popsBefore;
 	uint32_t executed = _executedInstructions;
 	// Nor can the reference callbacks change.
-	const bool addsReferences = static_cast<bool>(_addReference);
-	const bool removesReferences = static_cast<bool>(_removeReference);
+	const bool watchesReferences = _watchesReferences;
 	VMValue* const values = stack.values.data();
 	DataType* const types = stack.types.data();
 	// No callback runs in here, so neither table of variables can change. Their sizes are
@@ -923,8 +922,8 @@ op_pop:
 	if (in->mode == mode::Reference)
 	{
 		VELMORAND_VARIABLE(variable, in->data.uintVal);
-		if ((types[count - 1] == DataType::OBJECT && addsReferences) ||
-		    (variable->type == DataType::OBJECT && removesReferences))
+		if (watchesReferences && ((types[count - 1] == DataType::OBJECT && _addReference) ||
+		                          (variable->type == DataType::OBJECT && _removeReference)))
 		{
 			goto done;
 		}

@@ -283,6 +283,8 @@ private:
 	ErrorCallback _error;
 	AddReferenceCallback _addReference;
 	RemoveReferenceCallback _removeReference;
+	// Either reference callback is set: the hot loop reads one flag instead of both.
+	bool _watchesReferences = false;
 	VMVar _scratch; // handed out for variable ids that name nothing
 };
 
