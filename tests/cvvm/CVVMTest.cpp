@@ -646,6 +646,52 @@ TEST(CVVMMachine, RunningOffTheCodeOrAnUnknownOpcodeEndsTheTask)
 	EXPECT_EQ(m.errors[1].datum, 1u);
 }
 
+// Only the low byte of an unknown opcode may match a known one; and code loaded over
+// longer code must end where the new code ends.
+TEST(CVVMMachine, WideUnknownOpcodesAndTheEndOfReloadedCode)
+{
+	for (const uint32_t code : { 0x102u, 0x1001Eu, 0xFFFFFFFFu })
+	{
+		SCOPED_TRACE(code);
+		Machine m;
+		m.Init();
+		CVVMImageBuilder b;
+		b.Emit(Op(Opcode::LINE));
+		b.Emit(Op(static_cast<Opcode>(code), 0, DataType::INT, 5));
+		b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 0u));
+		b.AddScript("S", 0);
+		m.Load(b);
+		m.vm.StartScript("S", AllScriptTypes);
+		m.vm.RunTick(AllScriptTypes);
+		EXPECT_TRUE(m.vm.GetTasks().empty());
+		ASSERT_EQ(m.errors.size(), 1u);
+		EXPECT_EQ(m.errors[0].code, ErrorCode::INVALID_OPERAND);
+		EXPECT_EQ(m.errors[0].datum, 1u);
+	}
+
+	Machine m;
+	m.Init();
+	CVVMImageBuilder longer;
+	for (int i = 0; i < 4; ++i)
+	{
+		longer.Emit(Op(Opcode::LINE));
+	}
+	longer.Emit(Op(Opcode::END));
+	longer.AddScript("S", 0);
+	m.Load(longer);
+	CVVMImageBuilder shorter;
+	shorter.Emit(Op(Opcode::LINE));
+	shorter.AddScript("S", 0);
+	m.Load(shorter);
+	m.vm.StartScript("S", AllScriptTypes);
+	m.vm.RunTick(AllScriptTypes);
+	EXPECT_TRUE(m.vm.GetTasks().empty());
+	ASSERT_EQ(m.errors.size(), 1u);
+	EXPECT_EQ(m.errors[0].code, ErrorCode::INVALID_OPERAND);
+	EXPECT_EQ(m.errors[0].datum, 1u);
+	EXPECT_EQ(m.vm.GetExecutedInstructions(), 2u);
+}
+
 TEST(CVVMMachine, ObjectReferences)
 {
 	Machine m;

@@ -28,6 +28,7 @@ void CVVM::Bind(NativeCallEnterCallback nativeCallEnter, NativeCallExitCallback 
 	_error = std::move(error);
 	_addReference = std::move(addReference);
 	_removeReference = std::move(removeReference);
+	_watchesReferences = _addReference || _removeReference;
 }
 
 void CVVM::Initialise(const std::vector<NativeFunction>& functions, NativeCallEnterCallback nativeCallEnter,
@@ -64,6 +65,7 @@ void CVVM::Reset()
 	_scripts.clear();
 	_autostart.clear();
 	_code.clear();
+	BuildDispatchCodes();
 	_data.clear();
 	_ticks = 0;
 	_currentLine = 0;
@@ -79,6 +81,17 @@ void CVVM::Reset()
 const std::vector<NativeFunction>& CVVM::GetFunctions() const
 {
 	return _functions != nullptr ? *_functions : NoFunctions;
+}
+
+void CVVM::BuildDispatchCodes()
+{
+	_dispatchCodes.resize(_code.size() + 1);
+	for (size_t i = 0; i < _code.size(); ++i)
+	{
+		const auto op = static_cast<uint32_t>(_code[i].code);
+		_dispatchCodes[i] = static_cast<uint8_t>(op < OpcodeCount ? op : OpcodeCount);
+	}
+	_dispatchCodes.back() = OpcodeCount;
 }
 
 uint32_t CVVM::LoadFromBuffer(std::span<const uint8_t> buffer)
@@ -97,6 +110,7 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	StopAllTasks();
 
 	_code = file.code;
+	BuildDispatchCodes();
 	_scripts = file.scripts;
 	_data = file.data;
 

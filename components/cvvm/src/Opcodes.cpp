@@ -760,15 +760,22 @@ inline void CVVM::OpSwap(VMTask& /*task*/, const VMInstruction& instruction)
 // locals) and that end the run only by yielding; at the first other one it writes the
 // state back and returns false, leaving that instruction to the full dispatch. It
 // returns true when a jump yielded, which ends the run. The results come from the
-// same kernels as the full handlers.
-inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSize)
+// same kernels as the full handlers. Instructions are fetched through the dispatch
+// codes, whose entry past the end drops to the full dispatch like an unknown opcode:
+// only a jump can leave the code, so only jump targets are bound-checked.
+inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispatch, size_t codeSize)
 {
 	VMStack& stack = task.stack;
 	uint32_t address = task.instructionAddress;
-	uint32_t count = stack.count;
-	uint32_t pushes = stack.pushCount;
-	uint32_t pops = stack.popCount;
+	// Every push and pop in here succeeds, so the pushes follow from the pops and the
+	// change in the count, and only the pops are counted.
+	const uint32_t countBefore = stack.count;
+	const uint32_t popsBefore = stack.popCount;
+	uint32_t count = countBefore;
+	uint32_t pops = popsBefore;
 	uint32_t executed = _executedInstructions;
+	// Nor can the reference callbacks change.
+	const bool watchesReferences = _watchesReferences;
 	VMValue* const values = stack.values.data();
 	DataType* const types = stack.types.data();
 	// No callback runs in here, so neither table of variables can change. Their sizes are
@@ -778,19 +785,37 @@ inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSiz
 	VMVar* const locals = task.locals.data();
 	const uint64_t localBytes = task.locals.size() * sizeof(VMVar);
 	const uint32_t variablesOffset = task.variablesOffset;
+	// The instruction to run and its dispatch code advance together; the address is
+	// worked out from them only on the way out.
 	const VMInstruction* in = nullptr;
+	const uint8_t* dispatchCode = nullptr;
 	bool yielded = false;
 
-	const auto variableAt = [&](uint32_t id) -> VMVar*
-	{
-		// Ids and offsets are 32-bit, so index times size stays far inside 64 bits.
-		if (id <= variablesOffset)
-		{
-			return id * uint64_t { sizeof(VMVar) } < globalBytes ? globals + id : nullptr;
-		}
-		const uint64_t local = static_cast<uint64_t>(id) - variablesOffset - 1;
-		return local * sizeof(VMVar) < localBytes ? locals + local : nullptr;
-	};
+	// Points `variable` at the variable with the given id, or drops to the full dispatch,
+	// which reports the unknown id. A jump rather than a null result, which the compiler
+	// would test again. Ids and offsets are 32-bit, so index times size stays far inside
+	// 64 bits.
+#define VELMORAND_VARIABLE(variable, id)                                                                               \
+	VMVar* variable = nullptr;                                                                                         \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		const uint32_t variableId = (id);                                                                              \
+		if (variableId <= variablesOffset)                                                                             \
+		{                                                                                                              \
+			if (variableId * uint64_t { sizeof(VMVar) } >= globalBytes)                                                \
+			{                                                                                                          \
+				goto done;                                                                                             \
+			}                                                                                                          \
+			variable = globals + variableId;                                                                           \
+			break;                                                                                                     \
+		}                                                                                                              \
+		const uint64_t local = uint64_t { variableId } - variablesOffset - 1;                                          \
+		if (local * sizeof(VMVar) >= localBytes)                                                                       \
+		{                                                                                                              \
+			goto done;                                                                                                 \
+		}                                                                                                              \
+		variable = locals + local;                                                                                     \
+	} while (false)
 	// Two operands replaced by one result.
 	const auto binary = [&](VMValue result, DataType type)
 	{
@@ -798,14 +823,12 @@ inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSiz
 		types[count - 2] = type;
 		--count;
 		pops += 2;
-		++pushes;
 	};
 	const auto boolean = [](bool value) { return VMValue(value ? 1u : 0u); };
 
 	// Threaded dispatch: each handler ends in its own indirect jump, which predicts far
 	// better than one shared jump. Opcodes without a label here go to the full dispatch.
-	static constexpr uint32_t tableSize = OpcodeCount;
-	static const void* const table[tableSize] = {
+	static const void* const table[OpcodeCount + 1] = {
 		&&done,    // END
 		&&op_jz,   // JZ
 		&&op_push, // PUSH
@@ -837,35 +860,39 @@ inline bool CVVM::RunHot(VMTask& task, const VMInstruction* code, size_t codeSiz
 		&&done,    // BRKEXCEPT
 		&&done,    // SWAP
 		&&op_next, // LINE
+		&&done,    // unknown opcode or past the end
 	};
-#define VELMORAND_DISPATCH()                                                                                           \
-	do                                                                                                                 \
-	{                                                                                                                  \
-		if (address >= codeSize)                                                                                       \
-		{                                                                                                              \
-			goto done;                                                                                                 \
-		}                                                                                                              \
-		in = code + address;                                                                                           \
-		const auto op = static_cast<uint32_t>(in->code);                                                               \
-		if (op >= tableSize)                                                                                           \
-		{                                                                                                              \
-			goto done;                                                                                                 \
-		}                                                                                                              \
-		goto* table[op];                                                                                               \
-	} while (false)
+#define VELMORAND_DISPATCH() goto* table[*dispatchCode]
 	// Steps past the instruction just run.
 #define VELMORAND_NEXT()                                                                                               \
 	do                                                                                                                 \
 	{                                                                                                                  \
 		++executed;                                                                                                    \
-		++address;                                                                                                     \
+		++in;                                                                                                          \
+		++dispatchCode;                                                                                                \
+		VELMORAND_DISPATCH();                                                                                          \
+	} while (false)
+	// Goes on at a jump's target, which may lie anywhere.
+#define VELMORAND_JUMP(target)                                                                                         \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		++executed;                                                                                                    \
+		address = (target);                                                                                            \
+		if (address >= codeSize)                                                                                       \
+		{                                                                                                              \
+			goto leave;                                                                                                \
+		}                                                                                                              \
+		in = code + address;                                                                                           \
+		dispatchCode = dispatch + address;                                                                             \
 		VELMORAND_DISPATCH();                                                                                          \
 	} while (false)
 
-	if (count > VMStack::Capacity)
+	if (count > VMStack::Capacity || address >= codeSize)
 	{
-		goto done; // a corrupt count: the full handlers report it
+		goto leave; // a corrupt count or a run off the code: the full dispatch reports it
 	}
+	in = code + address;
+	dispatchCode = dispatch + address;
 	VELMORAND_DISPATCH();
 
 op_push:
@@ -880,16 +907,11 @@ op_push:
 	}
 	else
 	{
-		const VMVar* variable = variableAt(in->data.uintVal);
-		if (variable == nullptr)
-		{
-			goto done;
-		}
+		VELMORAND_VARIABLE(variable, in->data.uintVal);
 		values[count] = variable->value;
 		types[count] = variable->type;
 	}
 	++count;
-	++pushes;
 	VELMORAND_NEXT();
 
 op_pop:
@@ -899,9 +921,9 @@ op_pop:
 	}
 	if (in->mode == mode::Reference)
 	{
-		VMVar* variable = variableAt(in->data.uintVal);
-		if (variable == nullptr || (types[count - 1] == DataType::OBJECT && _addReference) ||
-		    (variable->type == DataType::OBJECT && _removeReference))
+		VELMORAND_VARIABLE(variable, in->data.uintVal);
+		if (watchesReferences && ((types[count - 1] == DataType::OBJECT && _addReference) ||
+		                          (variable->type == DataType::OBJECT && _removeReference)))
 		{
 			goto done;
 		}
@@ -980,7 +1002,7 @@ op_jz:
 	}
 	else
 	{
-		address = in->data.uintVal - 1;
+		VELMORAND_JUMP(in->data.uintVal);
 	}
 	VELMORAND_NEXT();
 
@@ -989,11 +1011,12 @@ op_jmp:
 	{
 		goto yield;
 	}
-	address = in->data.uintVal - 1;
-	VELMORAND_NEXT();
+	VELMORAND_JUMP(in->data.uintVal);
 
 op_next:
 	VELMORAND_NEXT();
+#undef VELMORAND_JUMP
+#undef VELMORAND_VARIABLE
 #undef VELMORAND_NEXT
 #undef VELMORAND_DISPATCH
 
@@ -1003,10 +1026,13 @@ yield:
 	++executed;
 	task.yield = true;
 	yielded = true;
+	goto leave;
 done:
+	address = static_cast<uint32_t>(dispatchCode - dispatch);
+leave:
 	task.instructionAddress = address;
 	stack.count = count;
-	stack.pushCount = pushes;
+	stack.pushCount += (count - countBefore) + (pops - popsBefore);
 	stack.popCount = pops;
 	_executedInstructions = executed;
 	return yielded;
@@ -1025,10 +1051,11 @@ void CVVM::ExecuteTask(VMTask& task)
 		_calledOut = false;
 		// Only a callback can replace the code: the view is refreshed after one.
 		const VMInstruction* code = _code.data();
+		const uint8_t* dispatch = _dispatchCodes.data();
 		size_t codeSize = _code.size();
 		for (;;)
 		{
-			if (RunHot(task, code, codeSize))
+			if (RunHot(task, code, dispatch, codeSize))
 			{
 				break;
 			}
@@ -1171,6 +1198,7 @@ void CVVM::ExecuteTask(VMTask& task)
 					// A callback may have run another task or loaded other code.
 					_currentTask = &task;
 					code = _code.data();
+					dispatch = _dispatchCodes.data();
 					codeSize = _code.size();
 				}
 				if (task.stop || task.yield || task.waitingTaskId != 0 || task.inExceptionHandler != wasInHandler)

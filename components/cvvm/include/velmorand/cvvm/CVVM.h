@@ -190,13 +190,18 @@ private:
 	void OpSwap(VMTask& task, const VMInstruction& instruction);
 	void OpLine(VMTask& task, const VMInstruction& instruction);
 
-	bool RunHot(VMTask& task, const VMInstruction* code, size_t codeSize);
+	bool RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispatch, size_t codeSize);
+	void BuildDispatchCodes();
 	void Jump(VMTask& task, uint32_t jumpMode, uint32_t target);
 	template <Opcode op> void Compare(const VMInstruction& instruction);
 	void Equality(const VMInstruction& instruction, bool negate);
 
 	std::vector<std::string> _globalNames;
 	std::vector<VMInstruction> _code;
+	// The hot loop's index into its jump table for each instruction, and one more past the
+	// end: an unknown opcode and the end of the code both read OpcodeCount, so a fetch
+	// needs neither a bound check nor a range check. Rebuilt whenever the code changes.
+	std::vector<uint8_t> _dispatchCodes = std::vector<uint8_t>(1, OpcodeCount);
 	std::vector<VMScript> _scripts;
 	std::vector<uint32_t> _autostart;
 	std::vector<uint8_t> _data;
@@ -278,6 +283,8 @@ private:
 	ErrorCallback _error;
 	AddReferenceCallback _addReference;
 	RemoveReferenceCallback _removeReference;
+	// Either reference callback is set: the hot loop reads one flag instead of both.
+	bool _watchesReferences = false;
 	VMVar _scratch; // handed out for variable ids that name nothing
 };
 
