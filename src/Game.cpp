@@ -503,26 +503,7 @@ bool Game::Run()
 		    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 		{
 			const Profiler::Scope scope(profiler, Profiler::Stage::SceneDraw);
-			graphics::DrawSceneDesc desc {};
-			desc.camera = Locator::camera.get().get();
-			desc.frameBuffer = nullptr;
-			desc.entities = Locator::ecsRegistry.get().get();
-			desc.time = static_cast<uint32_t>(sceneTime.count());
-			desc.timeOfDay = config.timeOfDay;
-			desc.bumpMapStrength = config.bumpMapStrength;
-			desc.smallBumpMapStrength = config.smallBumpMapStrength;
-			desc.viewId = graphics::RenderViewId::Main;
-			desc.drawSky = config.drawSky;
-			desc.drawWater = config.drawWater;
-			desc.drawIsland = config.drawIsland;
-			desc.drawEntities = config.drawEntities;
-			desc.drawSprites = config.drawSprites;
-			desc.drawTestModel = config.drawTestModel;
-			desc.drawDebugCross = config.drawDebugCross;
-			desc.drawBoundingBoxes = config.drawBoundingBoxes;
-			desc.cullBack = false;
-			desc.wireframe = config.wireframe;
-			renderer.DrawScene(desc);
+			DrawScene(sceneTime);
 		}
 		{
 			const Profiler::Scope scope(profiler, Profiler::Stage::GuiDraw);
@@ -547,6 +528,31 @@ bool Game::Run()
 		++_frameCount;
 	}
 	return true;
+}
+
+void Game::DrawScene(std::chrono::milliseconds sceneTime) const
+{
+	const auto& config = Locator::engineConfig.value();
+	graphics::DrawSceneDesc desc {};
+	desc.camera = Locator::camera.get().get();
+	desc.frameBuffer = nullptr;
+	desc.entities = Locator::ecsRegistry.get().get();
+	desc.time = static_cast<uint32_t>(sceneTime.count());
+	desc.timeOfDay = config.timeOfDay;
+	desc.bumpMapStrength = config.bumpMapStrength;
+	desc.smallBumpMapStrength = config.smallBumpMapStrength;
+	desc.viewId = graphics::RenderViewId::Main;
+	desc.drawSky = config.drawSky;
+	desc.drawWater = config.drawWater;
+	desc.drawIsland = config.drawIsland;
+	desc.drawEntities = config.drawEntities;
+	desc.drawSprites = config.drawSprites;
+	desc.drawTestModel = config.drawTestModel;
+	desc.drawDebugCross = config.drawDebugCross;
+	desc.drawBoundingBoxes = config.drawBoundingBoxes;
+	desc.cullBack = false;
+	desc.wireframe = config.wireframe;
+	Locator::renderer.value().DrawScene(desc);
 }
 
 bool Game::Update()

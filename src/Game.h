@@ -57,6 +57,9 @@ public:
 	bool Run();
 	// One frame of simulation; false ends the loop.
 	bool Update();
+	// The scene into the main view as the engine's settings ask, at the given time
+	// since the frame loop began; the frame loop's draw after each update.
+	void DrawScene(std::chrono::milliseconds sceneTime) const;
 	// The game's own handling of one SDL event; false when the program is to stop.
 	bool ProcessEvents(const SDL_Event& event);
 

@@ -13,10 +13,8 @@
 // Run: bench/e2e_bench (from build/bench/bin); the game folders are generated
 // under the system's temporary folder at the first run of each scale.
 
-#include "Camera/Camera.h"
 #include "Debug/DebugGuiInterface.h"
 #include "ECS/MapInterface.h"
-#include "ECS/Registry.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
 #include "EngineConfig.h"
@@ -215,26 +213,10 @@ void Frame(benchmark::State& state)
 			state.SkipWithError("the frame loop ended");
 			break;
 		}
-		graphics::DrawSceneDesc desc {};
-		desc.camera = Locator::camera.get().get();
-		desc.entities = Locator::ecsRegistry.get().get();
-		desc.time = static_cast<uint32_t>(
-		    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-		desc.timeOfDay = config.timeOfDay;
-		desc.bumpMapStrength = config.bumpMapStrength;
-		desc.smallBumpMapStrength = config.smallBumpMapStrength;
-		desc.viewId = graphics::RenderViewId::Main;
-		desc.drawSky = config.drawSky;
-		desc.drawWater = config.drawWater;
-		desc.drawIsland = config.drawIsland;
-		desc.drawEntities = config.drawEntities;
-		desc.drawSprites = config.drawSprites;
-		desc.drawTestModel = config.drawTestModel;
-		desc.drawDebugCross = config.drawDebugCross;
-		desc.drawBoundingBoxes = config.drawBoundingBoxes;
-		desc.wireframe = config.wireframe;
+		const auto sceneTime =
+		    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 		const double t1 = ThreadCpuSeconds();
-		renderer.DrawScene(desc);
+		game->DrawScene(sceneTime);
 		const double t2 = ThreadCpuSeconds();
 		Locator::debugGui.value().Draw();
 		const double t3 = ThreadCpuSeconds();
