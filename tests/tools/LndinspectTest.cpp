@@ -289,7 +289,7 @@ TEST(Lndinspect, HeaderAndUnaccountedViews)
 		lookUp += offset;
 		for (int i = 0; i < 16; ++i)
 		{
-			lookUp += " \33[2m00\33[0m";
+			lookUp += " 00";
 		}
 		lookUp += "\n";
 	}
@@ -307,9 +307,11 @@ TEST(Lndinspect, HeaderAndUnaccountedViews)
 	                       "unaccounted bytes: 3\n"
 	                       "\n");
 
+	// Written into a pipe, the hex dumps hold the bytes alone: no escapes.
+	EXPECT_EQ(run.out.find('\33'), std::string::npos);
+
 	run = Lnd({ "read", "-u", a + "," + b });
-	EXPECT_EQ(run.out, "file: " + a + "\n" + Heading + "\n" + "file: " + b + "\n" + Heading +
-	                       "0000 | \33[1mA0\33[0m \33[1mA1\33[0m \33[1mA2\33[0m\n\n");
+	EXPECT_EQ(run.out, "file: " + a + "\n" + Heading + "\n" + "file: " + b + "\n" + Heading + "0000 | A0 A1 A2\n\n");
 }
 
 TEST(Lndinspect, FirstFailedFileEndsTheRead)

@@ -34,9 +34,10 @@ std::string Cell(unsigned r, unsigned g, unsigned b)
 	return Format("\33[48;2;%u;%u;%um  \33[0m", r, g, b);
 }
 
+// A hex dump cell as a pipe receives it: no attributes.
 std::string Byte(uint8_t b)
 {
-	return Format(" \33[%dm%02X\33[0m", b == 0 ? 2 : 1, b);
+	return Format(" %02X", b);
 }
 
 struct Fixture

@@ -1,6 +1,6 @@
 #pragma once
 // The hex dump of the inspection tools: sixteen bytes a row under a column
-// heading, zero bytes faint and the others bold (ANSI attributes).
+// heading; on a terminal, zero bytes faint and the others bold (ANSI attributes).
 
 #include <cstddef>
 #include <cstdint>
