@@ -1,0 +1,4 @@
+// The tinygltf implementation, compiled here once.
+
+#define TINYGLTF_IMPLEMENTATION
+#include "Gltf.h"
