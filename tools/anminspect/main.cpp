@@ -3,6 +3,8 @@
 
 #include "velmorand/anm/ANMFile.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
+#include "velmorand/tools/ReadEach.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +16,6 @@ namespace
 {
 
 using velmorand::anm::ANMFile;
-using velmorand::anm::ANMResult;
 
 struct Arguments
 {
@@ -25,15 +26,8 @@ struct Arguments
 		KeyframeContent,
 		Write,
 	};
-	struct Read
-	{
-		std::vector<std::filesystem::path> filenames;
-	};
-	struct Write
-	{
-		std::filesystem::path outFilename;
-		std::filesystem::path inFilename;
-	};
+	using Read = velmorand::tools::ReadFiles;
+	using Write = velmorand::tools::ConversionFiles;
 
 	Mode mode { Mode::Header };
 	Read read;
@@ -56,47 +50,24 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("i,input-mesh", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
 
-	const auto result = tools::ParseOrExit(options, argc, argv);
-	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	constexpr tools::OptionChoice<Arguments::Mode> views[] = {
+		{ "header", Arguments::Mode::Header },
+		{ "list-keyframes", Arguments::Mode::ListKeyframes },
+		{ "keyframe-content", Arguments::Mode::KeyframeContent },
+	};
+	const auto write = [&](const cxxopts::ParseResult& result)
 	{
-		exitCode = *stop;
-		return false;
-	}
-	exitCode = tools::Failure;
-
-	const auto subcommand = result["subcommand"].as<std::string>();
-	if (subcommand == "read")
-	{
-		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
-			{ "header", Arguments::Mode::Header },
-			{ "list-keyframes", Arguments::Mode::ListKeyframes },
-			{ "keyframe-content", Arguments::Mode::KeyframeContent },
-		};
-		if (const auto* view = tools::FirstPresent(result, views))
+		if (!tools::RequireOptions(options, result, { "output" }))
 		{
-			args.mode = view->value;
-			args.read.filenames = tools::PathListOption(result, view->option);
-			exitCode = tools::Success;
-			return true;
-		}
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
-	if (subcommand == "write")
-	{
-		if (result.count("output") == 0)
-		{
-			tools::PrintHelp(options, stderr);
 			return false;
 		}
 		args.mode = Arguments::Mode::Write;
 		args.write.outFilename = tools::PathOption(result, "output");
 		args.write.inFilename = tools::OptionalPathOption(result, "input-mesh");
-		exitCode = tools::Success;
 		return true;
-	}
-	tools::PrintHelp(options, stderr);
-	return false;
+	};
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames, { { "write", write } },
+	                               exitCode);
 }
 
 void PrintHeader(const std::filesystem::path& path, const ANMFile& file)
@@ -166,49 +137,40 @@ int WriteFile(const Arguments::Write& args)
 	std::memcpy(header.name.data(), "TODO", 4);
 	header.frameCount = 0;
 	header.animation_duration = 0;
-	if (file.Write(args.outFilename))
+	// The writer returns true when it fails.
+	return velmorand::tools::WriteExitCode(!file.Write(args.outFilename), args.outFilename.string());
+}
+
+int Run(const Arguments& args)
+{
+	if (args.mode == Arguments::Mode::Write)
 	{
-		std::fprintf(stderr, "Could not write %s\n", args.outFilename.string().c_str());
-		return 1;
+		return WriteFile(args.write);
 	}
-	return 0;
+
+	namespace tools = velmorand::tools;
+	return tools::ReadEach<ANMFile>(args.read.filenames, tools::AfterFailure::Continue,
+	                                [&](const std::filesystem::path& path, const ANMFile& file)
+	                                {
+		                                switch (args.mode)
+		                                {
+		                                case Arguments::Mode::Header:
+			                                PrintHeader(path, file);
+			                                break;
+		                                case Arguments::Mode::ListKeyframes:
+			                                PrintKeyframeList(path, file);
+			                                break;
+		                                default:
+			                                PrintKeyframeContents(path, file);
+			                                break;
+		                                }
+		                                return int { tools::Success };
+	                                });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	Arguments args;
-	int exitCode = 0;
-	if (!ParseArguments(argc, argv, args, exitCode))
-	{
-		return exitCode;
-	}
-	if (args.mode == Arguments::Mode::Write)
-	{
-		return WriteFile(args.write);
-	}
-
-	for (const auto& path : args.read.filenames)
-	{
-		ANMFile file;
-		if (const auto result = file.Open(path); result != ANMResult::Success)
-		{
-			exitCode |= velmorand::tools::ReportFailure(velmorand::anm::ResultToStr(result));
-			continue;
-		}
-		switch (args.mode)
-		{
-		case Arguments::Mode::Header:
-			PrintHeader(path, file);
-			break;
-		case Arguments::Mode::ListKeyframes:
-			PrintKeyframeList(path, file);
-			break;
-		default:
-			PrintKeyframeContents(path, file);
-			break;
-		}
-	}
-	return exitCode;
+	return velmorand::tools::RunTool<Arguments>(argc, argv, ParseArguments, Run);
 }

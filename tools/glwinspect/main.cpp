@@ -4,6 +4,7 @@
 #include "velmorand/FileInput.h"
 #include "velmorand/glw/GLWFile.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/ReadEach.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,20 +34,9 @@ struct Arguments
 		Write,
 		Extract,
 	};
-	struct Read
-	{
-		std::vector<std::filesystem::path> filenames;
-	};
-	struct Write
-	{
-		std::filesystem::path outFilename;
-		std::filesystem::path inFilename;
-	};
-	struct Extract
-	{
-		std::filesystem::path inFilename;
-		std::filesystem::path outFilename;
-	};
+	using Read = velmorand::tools::ReadFiles;
+	using Write = velmorand::tools::ConversionFiles;
+	using Extract = velmorand::tools::ConversionFiles;
 
 	Mode mode { Mode::None };
 	Read read;
@@ -94,46 +84,25 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("i,input-glow", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
 
-	const auto result = tools::ParseOrExit(options, argc, argv);
-	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	constexpr tools::OptionChoice<Arguments::Mode> views[] = {
+		{ "list-glows", Arguments::Mode::ListGlows },
+		{ "glow-content", Arguments::Mode::GlowContent },
+	};
+	const auto write = [&](const cxxopts::ParseResult& result)
 	{
-		exitCode = *stop;
-		return false;
-	}
-	exitCode = tools::Failure;
-
-	const auto subcommand = result["subcommand"].as<std::string>();
-	if (subcommand == "read")
-	{
-		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
-			{ "list-glows", Arguments::Mode::ListGlows },
-			{ "glow-content", Arguments::Mode::GlowContent },
-		};
-		const auto* view = tools::FirstPresent(result, views);
-		if (view == nullptr)
+		if (!tools::RequireOptions(options, result, { "output" }))
 		{
-			tools::PrintHelp(options, stderr);
-			return false;
-		}
-		args.mode = view->value;
-		args.read.filenames = tools::PathListOption(result, view->option);
-	}
-	else if (subcommand == "write")
-	{
-		if (result.count("output") == 0)
-		{
-			tools::PrintHelp(options, stderr);
 			return false;
 		}
 		args.mode = Arguments::Mode::Write;
 		args.write.outFilename = tools::PathOption(result, "output");
 		args.write.inFilename = tools::OptionalPathOption(result, "input-glow");
-	}
-	else if (subcommand == "extract")
+		return true;
+	};
+	const auto extract = [&](const cxxopts::ParseResult& result)
 	{
-		if (result.count("output") == 0)
+		if (!tools::RequireOptions(options, result, { "output" }))
 		{
-			tools::PrintHelp(options, stderr);
 			return false;
 		}
 		args.mode = Arguments::Mode::Extract;
@@ -143,14 +112,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{
 			args.extract.outFilename = tools::PathOption(result, "output");
 		}
-	}
-	else
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
-	exitCode = tools::Success;
-	return true;
+		return true;
+	};
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
+	                               { { "write", write }, { "extract", extract } }, exitCode);
 }
 
 int PrintGlows(const std::filesystem::path& path, const GLWFile& file)
@@ -304,17 +269,8 @@ int WriteFile(const Arguments::Write& args)
 	return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(const Arguments& args)
 {
-	Arguments args;
-	int exitCode = 0;
-	if (!ParseArguments(argc, argv, args, exitCode))
-	{
-		return exitCode;
-	}
-
 	switch (args.mode)
 	{
 	case Arguments::Mode::Write:
@@ -325,27 +281,28 @@ int main(int argc, char** argv)
 		break;
 	}
 
-	for (const auto& path : args.read.filenames)
-	{
-		GLWFile file;
-		if (const auto result = file.Open(path); result != GLWResult::Success)
-		{
-			exitCode |= velmorand::tools::ReportFailure(velmorand::glw::ResultToStr(result));
-			continue;
-		}
-		if (args.mode == Arguments::Mode::ListGlows)
-		{
-			std::printf("file: %s\n", path.string().c_str());
-			const auto& glows = file.GetGlows();
-			for (size_t i = 0; i < glows.size(); ++i)
-			{
-				std::printf("\t%u: name \"%s\"\n", static_cast<uint32_t>(i), GlowName(glows[i]).c_str());
-			}
-		}
-		else
-		{
-			exitCode |= PrintGlows(path, file);
-		}
-	}
-	return exitCode;
+	namespace tools = velmorand::tools;
+	return tools::ReadEach<GLWFile>(args.read.filenames, tools::AfterFailure::Continue,
+	                                [&](const std::filesystem::path& path, const GLWFile& file)
+	                                {
+		                                if (args.mode != Arguments::Mode::ListGlows)
+		                                {
+			                                return PrintGlows(path, file);
+		                                }
+		                                std::printf("file: %s\n", path.string().c_str());
+		                                const auto& glows = file.GetGlows();
+		                                for (size_t i = 0; i < glows.size(); ++i)
+		                                {
+			                                std::printf("\t%u: name \"%s\"\n", static_cast<uint32_t>(i),
+			                                            GlowName(glows[i]).c_str());
+		                                }
+		                                return int { tools::Success };
+	                                });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return velmorand::tools::RunTool<Arguments>(argc, argv, ParseArguments, Run);
 }

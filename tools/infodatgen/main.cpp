@@ -2,6 +2,7 @@
 // holds nothing but the abode records the sample levels need.
 
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 
 #include <array>
 #include <cstdint>
@@ -96,10 +97,5 @@ int main(int argc, char** argv)
 	stream.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 	stream.close();
 	// An image that did not reach the disk is a failure, not a silent success.
-	if (!stream)
-	{
-		std::fprintf(stderr, "Could not write %s\n", output.string().c_str());
-		return velmorand::tools::Failure;
-	}
-	return velmorand::tools::Success;
+	return velmorand::tools::WriteExitCode(static_cast<bool>(stream), output.string());
 }

@@ -5,6 +5,8 @@
 #include "velmorand/lnd/LNDFile.h"
 #include "velmorand/tools/HexDump.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
+#include "velmorand/tools/ReadEach.h"
 
 #include <array>
 #include <cmath>
@@ -49,10 +51,7 @@ struct Arguments
 		Unaccounted,
 		Write,
 	};
-	struct Read
-	{
-		std::vector<std::filesystem::path> filenames;
-	};
+	using Read = velmorand::tools::ReadFiles;
 	struct Write
 	{
 		std::filesystem::path outFilename;
@@ -97,82 +96,58 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("points", "Points in height map in format \"x1 y1 z1, x2 y2 z2\" (3 floats).", cxxopts::value<Paths>()) //
 	    ;
 
-	const auto result = tools::ParseOrExit(options, argc, argv);
-	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	constexpr tools::OptionChoice<Arguments::Mode> views[] = {
+		{ "header", Arguments::Mode::Header },
+		{ "low-resolution-textures", Arguments::Mode::LowResolutionTextures },
+		{ "blocks", Arguments::Mode::Blocks },
+		{ "country", Arguments::Mode::Country },
+		{ "material", Arguments::Mode::Material },
+		{ "extra", Arguments::Mode::Extra },
+		{ "unaccounted", Arguments::Mode::Unaccounted },
+	};
+	const auto write = [&](const cxxopts::ParseResult& result)
 	{
-		exitCode = *stop;
-		return false;
-	}
-	exitCode = tools::Failure;
-
-	const auto subcommand = result["subcommand"].as<std::string>();
-	if (subcommand == "read")
-	{
-		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
-			{ "header", Arguments::Mode::Header },
-			{ "low-resolution-textures", Arguments::Mode::LowResolutionTextures },
-			{ "blocks", Arguments::Mode::Blocks },
-			{ "country", Arguments::Mode::Country },
-			{ "material", Arguments::Mode::Material },
-			{ "extra", Arguments::Mode::Extra },
-			{ "unaccounted", Arguments::Mode::Unaccounted },
-		};
-		if (const auto* view = tools::FirstPresent(result, views))
+		if (!tools::RequireOptions(options, result, { "output", "terrain-type" }))
 		{
-			args.mode = view->value;
-			args.read.filenames = tools::PathListOption(result, view->option);
-			exitCode = tools::Success;
-			return true;
+			return false;
 		}
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
-	if (subcommand != "write")
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
-
-	if (result.count("output") == 0 || result.count("terrain-type") == 0)
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
-	args.mode = Arguments::Mode::Write;
-	args.write.outFilename = tools::PathOption(result, "output");
-	args.write.terrainType = tools::ValueOrExit<uint16_t>(result, "terrain-type");
-	args.write.noiseMapFilename = tools::OptionalPathOption(result, "noise-map");
-	args.write.bumpMapFilename = tools::OptionalPathOption(result, "bump-map");
-	if (result.count("material-array") != 0)
-	{
-		args.write.materialFilenames = tools::PathListOption(result, "material-array");
-	}
-	if (result.count("points") != 0)
-	{
-		// At most one space between the numbers, each with digits on both sides of the point.
-		const std::regex pattern(R"( *(-?\d+\.\d+) ?(-?\d+\.\d+) ?(-?\d+\.\d+))", std::regex::ECMAScript);
-		for (const auto& text : tools::ValueOrExit<std::vector<std::string>>(result, "points"))
+		args.mode = Arguments::Mode::Write;
+		args.write.outFilename = tools::PathOption(result, "output");
+		args.write.terrainType = tools::ValueOrExit<uint16_t>(result, "terrain-type");
+		args.write.noiseMapFilename = tools::OptionalPathOption(result, "noise-map");
+		args.write.bumpMapFilename = tools::OptionalPathOption(result, "bump-map");
+		if (result.count("material-array") != 0)
 		{
-			std::smatch match;
-			if (!std::regex_match(text, match, pattern))
+			args.write.materialFilenames = tools::PathListOption(result, "material-array");
+		}
+		if (result.count("points") != 0)
+		{
+			// At most one space between the numbers, each with digits on both sides of the point.
+			const std::regex pattern(R"( *(-?\d+\.\d+) ?(-?\d+\.\d+) ?(-?\d+\.\d+))", std::regex::ECMAScript);
+			for (const auto& text : tools::ValueOrExit<std::vector<std::string>>(result, "points"))
 			{
-				std::fprintf(stderr, "points must be a 3 floats separated by spaces: 1900.0 20.0 2000.0\n");
-				tools::PrintHelp(options, stderr);
-				return false;
-			}
-			try
-			{
-				args.write.points.push_back({ std::stof(match[1]), std::stof(match[2]), std::stof(match[3]) });
-			}
-			catch (const std::out_of_range&)
-			{
-				std::fprintf(stderr, "point \"%s\" does not fit 32-bit floats\n", text.c_str());
-				return false;
+				std::smatch match;
+				if (!std::regex_match(text, match, pattern))
+				{
+					std::fprintf(stderr, "points must be a 3 floats separated by spaces: 1900.0 20.0 2000.0\n");
+					tools::PrintHelp(options, stderr);
+					return false;
+				}
+				try
+				{
+					args.write.points.push_back({ std::stof(match[1]), std::stof(match[2]), std::stof(match[3]) });
+				}
+				catch (const std::out_of_range&)
+				{
+					std::fprintf(stderr, "point \"%s\" does not fit 32-bit floats\n", text.c_str());
+					return false;
+				}
 			}
 		}
-	}
-	exitCode = tools::Success;
-	return true;
+		return true;
+	};
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames, { { "write", write } },
+	                               exitCode);
 }
 
 void PrintColourCell(unsigned red, unsigned green, unsigned blue)
@@ -526,24 +501,12 @@ int WriteFile(const Arguments::Write& args)
 	}
 	file->AddBlock(white);
 
-	if (file->Write(args.outFilename) != LNDResult::Success)
-	{
-		std::fprintf(stderr, "Could not write %s\n", Quoted(args.outFilename).c_str());
-		return 1;
-	}
-	return 0;
+	return velmorand::tools::WriteExitCode(file->Write(args.outFilename) == LNDResult::Success,
+	                                       Quoted(args.outFilename));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(const Arguments& args)
 {
-	Arguments args;
-	int exitCode = 0;
-	if (!ParseArguments(argc, argv, args, exitCode))
-	{
-		return exitCode;
-	}
 	if (args.mode == Arguments::Mode::Write)
 	{
 		return WriteFile(args.write);
@@ -554,16 +517,13 @@ int main(int argc, char** argv)
 		                             PrintBlocks,     PrintCountries,
 		                             PrintMaterials,  PrintExtra,
 		                             PrintUnaccounted };
-	for (const auto& path : args.read.filenames)
-	{
-		auto file = std::make_unique<LNDFile>();
-		if (const auto result = file->Open(path); result != LNDResult::Success)
-		{
-			exitCode |= velmorand::tools::ReportFailure(velmorand::lnd::ResultToStr(result));
-			break;
-		}
-		std::printf("file: %s\n", path.string().c_str());
-		exitCode |= printers[static_cast<size_t>(args.mode)](*file);
-	}
-	return exitCode;
+	return velmorand::tools::PrintEach<LNDFile>(args.read.filenames, velmorand::tools::AfterFailure::Stop,
+	                                            printers[static_cast<size_t>(args.mode)]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return velmorand::tools::RunTool<Arguments>(argc, argv, ParseArguments, Run);
 }

@@ -66,6 +66,20 @@ std::optional<int> HelpOrMissing(const cxxopts::Options& options, const cxxopts:
 	return std::nullopt;
 }
 
+bool RequireOptions(const cxxopts::Options& options, const cxxopts::ParseResult& result,
+                    std::initializer_list<const char*> names)
+{
+	for (const char* name : names)
+	{
+		if (result.count(name) == 0)
+		{
+			PrintHelp(options, stderr);
+			return false;
+		}
+	}
+	return true;
+}
+
 int ReportFailure(std::string_view message)
 {
 	std::fflush(stdout);

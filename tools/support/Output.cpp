@@ -1,5 +1,8 @@
 #include "velmorand/tools/Output.h"
 
+#include "velmorand/tools/Options.h"
+
+#include <cstdio>
 #include <fstream>
 
 namespace velmorand::tools
@@ -15,6 +18,16 @@ OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view
 	stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 	stream.close();
 	return stream.fail() ? OutputResult::NotWritten : OutputResult::Written;
+}
+
+int WriteExitCode(bool written, const std::string& shown)
+{
+	if (written)
+	{
+		return Success;
+	}
+	std::fprintf(stderr, "Could not write %s\n", shown.c_str());
+	return Failure;
 }
 
 } // namespace velmorand::tools

@@ -2,9 +2,9 @@
 // What the command line asks of y3dinspect: a view of the read subcommand with
 // its files, or the files of a conversion to or from glTF.
 
+#include "velmorand/tools/Options.h"
+
 #include <cstdint>
-#include <filesystem>
-#include <vector>
 
 namespace velmorand::y3dinspect
 {
@@ -30,20 +30,9 @@ struct Arguments
 		Write,
 		Extract,
 	};
-	struct Read
-	{
-		std::vector<std::filesystem::path> filenames;
-	};
-	struct Write
-	{
-		std::filesystem::path outFilename;
-		std::filesystem::path inFilename;
-	};
-	struct Extract
-	{
-		std::filesystem::path inFilename;
-		std::filesystem::path outFilename;
-	};
+	using Read = tools::ReadFiles;
+	using Write = tools::ConversionFiles;
+	using Extract = tools::ConversionFiles;
 
 	Mode mode { Mode::Header };
 	Read read;

@@ -17,87 +17,59 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	cxxopts::Options options("y3dinspect", "Inspect and extract files from Corvalis Y3D files.");
 
 	tools::AddHelpAndSubcommand(options, "[read|write|extract] [OPTION...]");
-	options.add_options("read")                                            //
-	    ("H,header", "Print Header Contents.", cxxopts::value<Paths>())    //
-	    ("m,mesh-header", "Print Mesh Headers.", cxxopts::value<Paths>())  //
-	    ("s,skins", "Print Skins.", cxxopts::value<Paths>())               //
-	    ("p,extra-points", "Print Extra Points.", cxxopts::value<Paths>()) //
-	    ("P,primitive-header", "Print Primitive Headers.",
-	     cxxopts::value<Paths>())                                  //
-	    ("b,bones", "Print Bones.", cxxopts::value<Paths>())       //
-	    ("V,vertices", "Print Vertices.", cxxopts::value<Paths>()) //
-	    ("I,indices", "Print Indices.", cxxopts::value<Paths>())   //
-	    ("L,look-up-tables", "Print Look Up Table Data.",
-	     cxxopts::value<Paths>()) //
-	    ("B,vertex-blend-values", "Print Vertex Blend Values.",
-	     cxxopts::value<Paths>())                                              //
-	    ("u,uv2-data", "Print UV2 Data.", cxxopts::value<Paths>())             //
-	    ("f,footprint-data", "Print Footprint Data.", cxxopts::value<Paths>()) //
-	    ("n,name-data", "Print Name Data.", cxxopts::value<Paths>())           //
-	    ("extra-metrics", "Print Extra Metrics.", cxxopts::value<Paths>())     //
+	options.add_options("read")                                                          //
+	    ("H,header", "Print Header Contents.", cxxopts::value<Paths>())                  //
+	    ("m,mesh-header", "Print Mesh Headers.", cxxopts::value<Paths>())                //
+	    ("s,skins", "Print Skins.", cxxopts::value<Paths>())                             //
+	    ("p,extra-points", "Print Extra Points.", cxxopts::value<Paths>())               //
+	    ("P,primitive-header", "Print Primitive Headers.", cxxopts::value<Paths>())      //
+	    ("b,bones", "Print Bones.", cxxopts::value<Paths>())                             //
+	    ("V,vertices", "Print Vertices.", cxxopts::value<Paths>())                       //
+	    ("I,indices", "Print Indices.", cxxopts::value<Paths>())                         //
+	    ("L,look-up-tables", "Print Look Up Table Data.", cxxopts::value<Paths>())       //
+	    ("B,vertex-blend-values", "Print Vertex Blend Values.", cxxopts::value<Paths>()) //
+	    ("u,uv2-data", "Print UV2 Data.", cxxopts::value<Paths>())                       //
+	    ("f,footprint-data", "Print Footprint Data.", cxxopts::value<Paths>())           //
+	    ("n,name-data", "Print Name Data.", cxxopts::value<Paths>())                     //
+	    ("extra-metrics", "Print Extra Metrics.", cxxopts::value<Paths>())               //
 	    ;
-	options.add_options("write/extract from and to glTF format")               //
-	    ("o,output", "Output file (required).", cxxopts::value<std::string>()) //
-	    ("i,input-mesh", "Input file (required).",
-	     cxxopts::value<std::string>()) //
+	options.add_options("write/extract from and to glTF format")                  //
+	    ("o,output", "Output file (required).", cxxopts::value<std::string>())    //
+	    ("i,input-mesh", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
 
-	const auto result = tools::ParseOrExit(options, argc, argv);
-	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
+	// footprint-data is tested before uv2-data.
+	constexpr tools::OptionChoice<Arguments::Mode> views[] = {
+		{ "header", Arguments::Mode::Header },
+		{ "mesh-header", Arguments::Mode::MeshHeaders },
+		{ "skins", Arguments::Mode::Skins },
+		{ "extra-points", Arguments::Mode::ExtraPoints },
+		{ "primitive-header", Arguments::Mode::PrimitiveHeaders },
+		{ "bones", Arguments::Mode::Bones },
+		{ "vertices", Arguments::Mode::Vertices },
+		{ "indices", Arguments::Mode::Indices },
+		{ "look-up-tables", Arguments::Mode::LookUpTables },
+		{ "vertex-blend-values", Arguments::Mode::VertexBlendValues },
+		{ "footprint-data", Arguments::Mode::Footprint },
+		{ "uv2-data", Arguments::Mode::UV2Data },
+		{ "name-data", Arguments::Mode::NameData },
+		{ "extra-metrics", Arguments::Mode::ExtraMetrics },
+	};
+	const auto write = [&](const cxxopts::ParseResult& result)
 	{
-		exitCode = *stop;
-		return false;
-	}
-	exitCode = tools::Failure;
-
-	const auto subcommand = result["subcommand"].as<std::string>();
-	if (subcommand == "read")
-	{
-		// footprint-data is tested before uv2-data.
-		constexpr tools::OptionChoice<Arguments::Mode> views[] = {
-			{ "header", Arguments::Mode::Header },
-			{ "mesh-header", Arguments::Mode::MeshHeaders },
-			{ "skins", Arguments::Mode::Skins },
-			{ "extra-points", Arguments::Mode::ExtraPoints },
-			{ "primitive-header", Arguments::Mode::PrimitiveHeaders },
-			{ "bones", Arguments::Mode::Bones },
-			{ "vertices", Arguments::Mode::Vertices },
-			{ "indices", Arguments::Mode::Indices },
-			{ "look-up-tables", Arguments::Mode::LookUpTables },
-			{ "vertex-blend-values", Arguments::Mode::VertexBlendValues },
-			{ "footprint-data", Arguments::Mode::Footprint },
-			{ "uv2-data", Arguments::Mode::UV2Data },
-			{ "name-data", Arguments::Mode::NameData },
-			{ "extra-metrics", Arguments::Mode::ExtraMetrics },
-		};
-		if (const auto* view = tools::FirstPresent(result, views))
+		if (!tools::RequireOptions(options, result, { "output" }))
 		{
-			args.mode = view->value;
-			args.read.filenames = tools::PathListOption(result, view->option);
-			exitCode = tools::Success;
-			return true;
-		}
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
-	if (subcommand == "write")
-	{
-		if (result.count("output") == 0)
-		{
-			tools::PrintHelp(options, stderr);
 			return false;
 		}
 		args.mode = Arguments::Mode::Write;
 		args.write.outFilename = tools::PathOption(result, "output");
 		args.write.inFilename = tools::OptionalPathOption(result, "input-mesh");
-		exitCode = tools::Success;
 		return true;
-	}
-	if (subcommand == "extract")
+	};
+	const auto extract = [&](const cxxopts::ParseResult& result)
 	{
-		if (result.count("output") == 0)
+		if (!tools::RequireOptions(options, result, { "output" }))
 		{
-			tools::PrintHelp(options, stderr);
 			return false;
 		}
 		args.mode = Arguments::Mode::Extract;
@@ -107,11 +79,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{
 			args.extract.outFilename = tools::PathOption(result, "output");
 		}
-		exitCode = tools::Success;
 		return true;
-	}
-	tools::PrintHelp(options, stderr);
-	return false;
+	};
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
+	                               { { "write", write }, { "extract", extract } }, exitCode);
 }
 
 } // namespace velmorand::y3dinspect

@@ -1,26 +1,23 @@
-// y3dinspect: prints the sections of Y3D mesh files, and converts a Y3D mesh to
-// a glTF 2.0 scene and a glTF 2.0 scene to a Y3D mesh.
+// y3dinspect: prints the sections of Y3D mesh files, and converts a Y3D mesh to a
+// glTF 2.0 scene and a glTF 2.0 scene to a Y3D mesh.
 
 #include "Arguments.h"
 #include "Conversions.h"
 #include "Printers.h"
-#include "velmorand/tools/Options.h"
+#include "velmorand/tools/ReadEach.h"
 #include "velmorand/y3d/Y3DFile.h"
 
 #include <cstdio>
-#include <memory>
+#include <filesystem>
 
-int main(int argc, char** argv)
+namespace
 {
-	using namespace velmorand::y3dinspect;
-	using velmorand::y3d::Y3DFile;
-	using velmorand::y3d::Y3DResult;
-	Arguments args;
-	int exitCode = 0;
-	if (!ParseArguments(argc, argv, args, exitCode))
-	{
-		return exitCode;
-	}
+
+using namespace velmorand::y3dinspect;
+using velmorand::y3d::Y3DFile;
+
+int Run(const Arguments& args)
+{
 	if (args.mode == Arguments::Mode::Write)
 	{
 		return WriteFile(args.write);
@@ -36,17 +33,14 @@ int main(int argc, char** argv)
 		PrintBones,     PrintVertices,    PrintIndices,  PrintLookUpTables, PrintVertexBlendValues,
 		PrintFootprint, PrintUV2Data,     PrintNameData, PrintExtraMetrics,
 	};
-	for (const auto& path : args.read.filenames)
-	{
-		// A skin alone is 128 KiB: keep the mesh off the stack.
-		auto file = std::make_unique<Y3DFile>();
-		if (const auto result = file->Open(path); result != Y3DResult::Success)
-		{
-			exitCode |= velmorand::tools::ReportFailure(ResultToStr(result));
-			break;
-		}
-		std::printf("file: %s\n", path.string().c_str());
-		exitCode |= printers[static_cast<size_t>(args.mode)](*file);
-	}
-	return exitCode;
+	// A skin alone is 128 KiB: the loop keeps the mesh off the stack.
+	return velmorand::tools::PrintEach<Y3DFile>(args.read.filenames, velmorand::tools::AfterFailure::Stop,
+	                                            printers[static_cast<size_t>(args.mode)]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return velmorand::tools::RunTool<Arguments>(argc, argv, ParseArguments, Run);
 }

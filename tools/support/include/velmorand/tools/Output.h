@@ -2,6 +2,7 @@
 // Writing a tool's output file whole, or knowing that it was not.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace velmorand::tools
@@ -16,5 +17,9 @@ enum class OutputResult
 
 // Writes the bytes to the path, created or truncated, and closes it.
 OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The exit code of writing an output file: Success, or Failure after "Could not
+// write <shown>" on standard error (shown: the path as the tool names it).
+int WriteExitCode(bool written, const std::string& shown);
 
 } // namespace velmorand::tools
