@@ -272,14 +272,7 @@ void DirectFrame(benchmark::State& state)
 	{
 		transforms.push_back(Placement(i, count));
 	}
-	rhi::VertexLayout layout;
-	layout.begin()
-	    .add(rhi::Attrib::TexCoord7, 4, rhi::AttribType::Float)
-	    .add(rhi::Attrib::TexCoord6, 4, rhi::AttribType::Float)
-	    .add(rhi::Attrib::TexCoord5, 4, rhi::AttribType::Float)
-	    .add(rhi::Attrib::TexCoord4, 4, rhi::AttribType::Float)
-	    .end();
-	const auto instances = rhi::createDynamicVertexBuffer(count, layout);
+	const auto instances = rhi::createDynamicVertexBuffer(count, ecs::systems::InstanceLayout());
 	std::vector<glm::mat4> matrices(count);
 	const auto perMesh = (count + kMeshes - 1) / kMeshes;
 	const glm::mat4 identity { 1.0f };

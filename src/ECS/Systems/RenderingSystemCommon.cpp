@@ -16,9 +16,6 @@
 
 namespace velmorand::ecs::systems
 {
-namespace
-{
-// 64 bytes an instance: the model matrix's four columns.
 const rhi::VertexLayout& InstanceLayout()
 {
 	static const rhi::VertexLayout kLayout = []
@@ -35,6 +32,8 @@ const rhi::VertexLayout& InstanceLayout()
 	return kLayout;
 }
 
+namespace
+{
 constexpr uint32_t kFirstSlotBits = 6;
 
 // Fibonacci hashing: the product's top bits spread neighbouring ids apart.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <vector>
+#include <velmorand/rhi/VertexLayout.h>
 
 namespace velmorand::ecs::systems
 {
@@ -56,6 +57,10 @@ private:
 	uint32_t _usedSlots = 0;
 	uint32_t _total = 0;
 };
+
+// 64 bytes an instance: the model matrix's four columns, as the instanced shaders
+// read them.
+const rhi::VertexLayout& InstanceLayout();
 
 // Translation to the position, times the rotation, times the per-axis scale.
 [[nodiscard]] glm::mat4 ModelMatrix(const glm::vec3& position, const glm::mat3& rotation, const glm::vec3& scale);
