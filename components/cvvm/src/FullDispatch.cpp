@@ -25,14 +25,22 @@ void CVVM::ExecuteTask(VMTask& task)
 		const VMInstruction* code = _code.data();
 		const uint8_t* dispatch = _dispatchCodes.data();
 		size_t codeSize = _code.size();
+		const uint32_t runStart = _executedInstructions;
 		for (;;)
 		{
-			if (RunHot(task, code, dispatch, codeSize))
+			if (RunHot(task, code, dispatch, codeSize, runStart))
 			{
 				break;
 			}
-			++_executedInstructions;
 			const uint32_t address = task.instructionAddress;
+			if (_executedInstructions - runStart >= MaxRunInstructions) [[unlikely]]
+			{
+				// A loop that never yields would never end the tick: the task ends as END would.
+				task.stop = true;
+				SignalError(ErrorCode::INVALID_OPERAND, "run without end", address);
+				break;
+			}
+			++_executedInstructions;
 			if (address >= codeSize) [[unlikely]]
 			{
 				// Every script should end in END; a run off the code ends the task as END would.

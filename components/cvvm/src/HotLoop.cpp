@@ -16,7 +16,7 @@ namespace velmorand::cvvm
 // same kernels as the full handlers. Instructions are fetched through the dispatch
 // codes, whose entry past the end drops to the full dispatch like an unknown opcode:
 // only a jump can leave the code, so only jump targets are bound-checked.
-bool CVVM::RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispatch, size_t codeSize)
+bool CVVM::RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispatch, size_t codeSize, uint32_t runStart)
 {
 	VMStack& stack = task.stack;
 	uint32_t address = task.instructionAddress;
@@ -125,13 +125,14 @@ bool CVVM::RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispat
 		++dispatchCode;                                                                                                \
 		VELMORAND_DISPATCH();                                                                                          \
 	} while (false)
-	// Goes on at a jump's target, which may lie anywhere.
+	// Goes on at a jump's target, which may lie anywhere. Only a jump can go back, so a run
+	// that reached its limit is handed to the full dispatch here, which stops it.
 #define VELMORAND_JUMP(target)                                                                                         \
 	do                                                                                                                 \
 	{                                                                                                                  \
 		++executed;                                                                                                    \
 		address = (target);                                                                                            \
-		if (address >= codeSize)                                                                                       \
+		if (address >= codeSize || executed - runStart >= MaxRunInstructions)                                          \
 		{                                                                                                              \
 			goto leave;                                                                                                \
 		}                                                                                                              \
