@@ -78,7 +78,7 @@ TEST(CVVMHostileImages, EveryTickReturns)
 	{
 		const char* name;
 		std::vector<size_t> tasksAfterTick;
-		std::vector<Error> errors;        // every error of the run, in order; a refusal may repeat
+		std::vector<Error> errors;        // in order, each repeat of the last one folded into it
 		uint32_t executedInFirstTick = 0; // checked when set
 	};
 	const Case cases[] = {

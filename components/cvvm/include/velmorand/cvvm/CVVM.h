@@ -40,9 +40,10 @@ public:
 
 	// Every tick ends: a run that executes this many instructions without ending (a loop
 	// that never yields) stops its task, and a start past this many live tasks is
-	// refused. With the rule that a task started by a task started in the same tick
-	// waits for the next tick, one RunTick executes at most 2 runs per visited task
-	// and visits at most the tasks it began with and those they start.
+	// refused. A task started by a task that itself started in the same tick waits for
+	// the next tick, so one RunTick visits only the tasks live when it began and those
+	// they start, and executes at most 2 * MaxRunInstructions for each (a handler run
+	// and a main run).
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr size_t MaxTasks = 65536;
 
