@@ -13,10 +13,10 @@ namespace velmorand::fuzzing
 inline void PrepareImageForRun(cvvm::CVVMFile& file)
 {
 	using namespace velmorand::cvvm;
-	// A script may loop or start itself without end within one tick, as the machine
-	// lets it. To keep ticks finite:
+	// The machine ends a run that loops without yielding only after millions of
+	// instructions. To keep runs short (a script that starts itself is the machine's
+	// to bound, and is left as it is):
 	// - jumps that stay within the run and go backwards are made to yield;
-	// - a RUN may only start a script that begins after it (others get script id 0);
 	// - the code moves up by two ENDs, which is where a return from a handler lands
 	//   when the task is in none (it resumes after address 0);
 	// - an EXCEPT at or after the first handler becomes an END, since a handler that
@@ -56,15 +56,6 @@ inline void PrepareImageForRun(cvvm::CVVMFile& file)
 				instruction.mode = 0;
 			}
 			break;
-		case Opcode::RUN:
-		{
-			const uint32_t id = instruction.data.uintVal;
-			if (id >= 1 && id <= file.scripts.size() && file.scripts[id - 1].instructionAddress <= i)
-			{
-				instruction.data = VMValue(0u);
-			}
-			break;
-		}
 		default:
 			break;
 		}

@@ -1,6 +1,7 @@
-// Writes the seed images of the cvvm_image and cvvm_run corpora into the folder
-// given on the command line (fuzz/corpus). Native ids follow cvvm_run's table.
+// Writes the seed images of the cvvm_image, cvvm_run and cvvm_natives corpora into
+// the folder given on the command line (fuzz/corpus). Native ids follow cvvm_run's table.
 #include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/HostileImages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -177,11 +178,20 @@ int main(int argc, char** argv)
 	{
 		const auto bytes = builder.Build();
 		Write(root / "cvvm_run" / (std::string(name) + ".chl"), bytes);
+		Write(root / "cvvm_natives" / (std::string(name) + ".chl"), bytes);
 		Write(root / "cvvm_image" / (std::string(name) + ".chl"), bytes);
+	}
+	// Images that try to keep a tick from ending, for the targets that run images.
+	for (const auto& hostile : velmorand::testing::HostileImages())
+	{
+		const auto bytes = hostile.image.Build();
+		Write(root / "cvvm_run" / ("hostile_" + hostile.name + ".chl"), bytes);
+		Write(root / "cvvm_natives" / ("hostile_" + hostile.name + ".chl"), bytes);
 	}
 	const auto state = WithState().Build();
 	Write(root / "cvvm_image" / "saved_state.chl", state);
 	Write(root / "cvvm_run" / "saved_state.chl", state);
+	Write(root / "cvvm_natives" / "saved_state.chl", state);
 	auto cut = state;
 	cut.resize(cut.size() - 7);
 	Write(root / "cvvm_image" / "cut_state.chl", cut);

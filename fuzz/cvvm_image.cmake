@@ -12,8 +12,8 @@ foreach(target cvvm_image_replay cvvm_image_fuzz)
   endif()
 endforeach()
 
-# Writes the seed images of both cvvm corpora: cvvm_corpus <fuzz/corpus folder>.
+# Writes the seed images of the cvvm corpora: cvvm_corpus <fuzz/corpus folder>.
 add_executable(cvvm_corpus EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/cvvm_corpus.cpp
-  ${PROJECT_SOURCE_DIR}/tests/fixtures/CVVMImageBuilder.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/fixtures/CVVMImageBuilder.cpp ${PROJECT_SOURCE_DIR}/tests/fixtures/HostileImages.cpp)
 target_include_directories(cvvm_corpus PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(cvvm_corpus PRIVATE velmorand_cvvm)

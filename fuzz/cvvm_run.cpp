@@ -58,7 +58,7 @@ std::vector<NativeFunction> MakeNatives()
 	natives.emplace_back(
 	    []
 	    {
-		    // Capped: a script that starts itself through here would never end its tick.
+		    // Capped, so that the runs stay short.
 		    const auto name = g_vm->GetString(g_vm->Pop());
 		    const bool room = g_vm->GetTasks().size() < 64;
 		    g_vm->PushInt(room ? static_cast<int32_t>(g_vm->StartScript(name, 1)) : 0);

@@ -2,6 +2,7 @@
 #include "CHLApi/NativeSupport.h"
 #include "CHLApi/Natives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,7 +82,10 @@ void Random()
 	const float max = vm.PopFloat();
 	const float min = vm.PopFloat();
 	const int r = std::rand() & 0x7FFF;
-	vm.PushFloat((static_cast<float>(r) * (max - min)) / 32767.0f + min);
+	const float value = (static_cast<float>(r) * (max - min)) / 32767.0f + min;
+	// The rounded difference can carry the largest draw one step past max; a value that
+	// is not a number stays one.
+	vm.PushFloat(std::clamp(value, std::min(min, max), std::max(min, max)));
 }
 
 // Zero, negative numbers and NaN give 0.

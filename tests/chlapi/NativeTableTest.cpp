@@ -2,8 +2,10 @@
 #include "NativeWorld.h"
 
 #include <cctype>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -91,6 +93,72 @@ TEST_F(NativeWorld, TableHoldsEveryRowInItsPlace)
 	EXPECT_EQ(&vm->GetFunctions(), &rows);
 	EXPECT_EQ(FunctionName(rows, 115), "GetRealDay115");
 	EXPECT_EQ(FunctionName(rows, 350), "MusicPlayed350");
+}
+
+// Every row as scripts are compiled for it, read from data/native_table.txt: its place,
+// name and counts, and the type of what it leaves when called with its arguments.
+TEST_F(NativeWorld, RowsMatchTheTableScriptsAreCompiledFor)
+{
+	struct Row
+	{
+		size_t row;
+		std::string name;
+		int32_t in;
+		uint32_t out;
+		char type;
+	};
+	std::vector<Row> expected;
+	std::ifstream in(VELMORAND_SOURCE_DIR "/tests/chlapi/data/native_table.txt");
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.empty() || line[0] == '#')
+		{
+			continue;
+		}
+		std::istringstream fields(line);
+		Row row { 0, {}, 0, 0, '-' };
+		char slash = 0;
+		fields >> row.row >> row.name >> row.in >> slash >> row.out >> row.type;
+		expected.push_back(row);
+	}
+	const std::map<char, DataType> types = {
+		{ 'f', DataType::FLOAT }, { 'b', DataType::BOOLEAN }, { 'o', DataType::OBJECT },
+		{ 'i', DataType::INT },   { 'v', DataType::VECTOR },
+	};
+
+	const auto& rows = api->GetFunctions();
+	ASSERT_EQ(expected.size(), 464u) << "the table data did not load";
+	ASSERT_EQ(rows.size(), expected.size());
+	for (size_t i = 0; i < rows.size(); ++i)
+	{
+		const Row& want = expected[i];
+		const auto& native = rows[i];
+		SCOPED_TRACE(std::to_string(i) + " " + want.name);
+		EXPECT_EQ(want.row, i);
+		EXPECT_EQ(native.name, want.name);
+		EXPECT_EQ(native.stackIn, want.in);
+		EXPECT_EQ(native.stackOut, want.out);
+		if (want.type == 'v')
+		{
+			EXPECT_EQ(want.out, 3u);
+		}
+		ClearStack();
+		for (int32_t a = 0; a < want.in; ++a)
+		{
+			vm->PushFloat(0.0f);
+		}
+		Call(static_cast<uint32_t>(i));
+		const auto left = StackValues();
+		EXPECT_EQ(left.size(), want.out);
+		if (types.contains(want.type))
+		{
+			for (const auto& value : left)
+			{
+				EXPECT_EQ(value.type, types.at(want.type));
+			}
+		}
+	}
 }
 
 TEST_F(NativeWorld, EveryRowTakesAndLeavesWhatItDeclares)

@@ -5,6 +5,7 @@
 #include "fixtures/CVVMImageBuilder.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -166,22 +167,64 @@ TEST_F(StopWorld, FileNativesSelectByFile)
 	EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(NativeWorld, RandomStaysInItsRange)
+namespace
 {
-	for (int i = 0; i < 2000; ++i)
+
+// A seed whose first draw, cut to 0..32767 as RANDOM cuts it, is the given one.
+unsigned SeedForFirstDraw(int draw)
+{
+	for (unsigned seed = 1;; ++seed)
 	{
-		vm->PushFloat(10.0f);
-		vm->PushFloat(20.0f);
+		std::srand(seed);
+		if ((std::rand() & 0x7FFF) == draw)
+		{
+			return seed;
+		}
+	}
+}
+
+} // namespace
+
+TEST_F(NativeWorld, RandomStaysInItsRangeWhicheverEndComesFirst)
+{
+	const auto random = [&](float min, float max)
+	{
+		vm->PushFloat(min);
+		vm->PushFloat(max);
 		Call(RANDOM);
 		const auto result = vm->PopWithType();
-		ASSERT_EQ(result.type, DataType::FLOAT);
-		ASSERT_GE(result.value.floatVal, 10.0f);
-		ASSERT_LE(result.value.floatVal, 20.0f);
+		EXPECT_EQ(result.type, DataType::FLOAT);
+		return result.value.floatVal;
+	};
+	for (const auto& [min, max] : { std::pair { 10.0f, 20.0f }, std::pair { 20.0f, 10.0f } })
+	{
+		SCOPED_TRACE(std::to_string(min) + " to " + std::to_string(max));
+		for (int i = 0; i < 2000; ++i)
+		{
+			const float value = random(min, max);
+			ASSERT_GE(value, 10.0f);
+			ASSERT_LE(value, 20.0f);
+		}
 	}
-	vm->PushFloat(-3.5f);
-	vm->PushFloat(-3.5f);
-	Call(RANDOM);
-	EXPECT_EQ(vm->PopFloat(), -3.5f);
+	EXPECT_EQ(random(-3.5f, -3.5f), -3.5f);
+
+	// The ends of the draw. The rounded difference of these ends would carry the
+	// largest draw one step past max, in either order.
+	const unsigned lowest = SeedForFirstDraw(0);
+	const unsigned highest = SeedForFirstDraw(32767);
+	const std::pair<float, float> ends[] = {
+		{ 0x1.c9e3b8p+9f, -0x1.60d938p+7f },
+		{ -0x1.f12132p+9f, 0x1.10bd3cp+9f },
+		{ 20.0f, 10.0f },
+	};
+	for (const auto& [min, max] : ends)
+	{
+		SCOPED_TRACE(std::to_string(min) + " to " + std::to_string(max));
+		std::srand(lowest);
+		EXPECT_EQ(random(min, max), min);
+		std::srand(highest);
+		EXPECT_EQ(random(min, max), max);
+	}
 	EXPECT_EQ(vm->GetGlobalStack().count, 0u);
 }
 

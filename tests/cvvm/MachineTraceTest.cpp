@@ -1,4 +1,5 @@
-// The machine's observable behaviour over a fixed set of generated images: every
+// The machine's observable behaviour over a fixed set of generated images, and the
+// hand-built images that try to keep a tick from ending: every
 // callback with the machine state it can see at that moment, and after every tick
 // the counters, stacks, variables and tasks, folded into one digest per image. The
 // expected digests were recorded from the machine and are kept in
@@ -9,6 +10,7 @@
 // the expected file); VELMORAND_TRACE_DUMP=<dir> writes each differing image's
 // trace as text, to compare against a dump from another build.
 
+#include "fixtures/HostileImages.h"
 #include "velmorand/cvvm/CVVM.h"
 
 #include <array>
@@ -445,9 +447,10 @@ private:
 	Rng _rng;
 };
 
-std::map<uint32_t, uint64_t> ReadExpected()
+// Keyed by seed, or by name for the hand-built images.
+std::map<std::string, uint64_t> ReadExpected()
 {
-	std::map<uint32_t, uint64_t> expected;
+	std::map<std::string, uint64_t> expected;
 	std::ifstream in(VELMORAND_SOURCE_DIR "/tests/cvvm/data/machine_trace.txt");
 	std::string line;
 	while (std::getline(in, line))
@@ -457,10 +460,10 @@ std::map<uint32_t, uint64_t> ReadExpected()
 			continue;
 		}
 		std::istringstream fields(line);
-		uint32_t seed = 0;
+		std::string key;
 		std::string digest;
-		fields >> seed >> digest;
-		expected[seed] = std::stoull(digest, nullptr, 16);
+		fields >> key >> digest;
+		expected[key] = std::stoull(digest, nullptr, 16);
 	}
 	return expected;
 }
@@ -474,46 +477,65 @@ std::string Hex(uint64_t v)
 
 TEST(CVVMTrace, GeneratedImagesBehaveAsRecorded)
 {
+	// The images in the order of the expected file: the seeds, then the hand-built ones.
+	std::vector<std::pair<std::string, CVVMFile>> images;
+	for (uint32_t seed = 0; seed < SeedCount; ++seed)
+	{
+		images.emplace_back(std::to_string(seed), CVVMFile());
+	}
+	for (const auto& hostile : velmorand::testing::HostileImages())
+	{
+		const auto bytes = hostile.image.Build();
+		CVVMFile file;
+		file.ReadFromBuffer(bytes);
+		ASSERT_TRUE(file.valid) << hostile.name;
+		images.emplace_back(hostile.name, std::move(file));
+	}
+	const auto imageOf = [&](size_t i)
+	{ return i < SeedCount ? Generate(static_cast<uint32_t>(i)) : images[i].second; };
+
 	const auto expected = ReadExpected();
 	const char* outPath = std::getenv("VELMORAND_TRACE_OUT");
 	if (outPath == nullptr)
 	{
-		ASSERT_EQ(expected.size(), SeedCount) << "the expected digests did not load";
+		ASSERT_EQ(expected.size(), images.size()) << "the expected digests did not load";
 	}
 	const char* dumpDir = std::getenv("VELMORAND_TRACE_DUMP");
 	std::ofstream out;
 	if (outPath != nullptr)
 	{
 		out.open(outPath);
-		out << "# seed digest of the script machine's trace over generated images\n";
+		out << "# seed (or name of a hand-built image) and digest of the script machine's trace\n";
 	}
-	std::vector<uint32_t> moved;
-	for (uint32_t seed = 0; seed < SeedCount; ++seed)
+	std::vector<std::string> moved;
+	for (size_t i = 0; i < images.size(); ++i)
 	{
-		Runner runner(seed, false);
-		const uint64_t digest = runner.Run(Generate(seed));
+		const std::string& key = images[i].first;
+		Runner runner(i, false);
+		const uint64_t digest = runner.Run(imageOf(i));
 		if (out.is_open())
 		{
-			out << seed << ' ' << Hex(digest) << '\n';
+			out << key << ' ' << Hex(digest) << '\n';
 		}
-		const auto it = expected.find(seed);
+		const auto it = expected.find(key);
 		if (it == expected.end() || it->second != digest)
 		{
-			moved.push_back(seed);
+			moved.push_back(key);
 			if (dumpDir != nullptr)
 			{
-				Runner textRunner(seed, true);
-				textRunner.Run(Generate(seed));
-				std::ofstream(std::string(dumpDir) + "/trace-" + std::to_string(seed) + ".txt") << textRunner.Text();
+				Runner textRunner(i, true);
+				textRunner.Run(imageOf(i));
+				std::ofstream(std::string(dumpDir) + "/trace-" + key + ".txt") << textRunner.Text();
 			}
 		}
 	}
 	std::string list;
 	for (size_t i = 0; i < moved.size() && i < 20; ++i)
 	{
-		list += ' ' + std::to_string(moved[i]);
+		list += ' ' + moved[i];
 	}
-	EXPECT_TRUE(moved.empty()) << moved.size() << " of " << SeedCount << " images traced differently; first:" << list;
+	EXPECT_TRUE(moved.empty()) << moved.size() << " of " << images.size()
+	                           << " images traced differently; first:" << list;
 }
 
 // The generator reaches what the trace is meant to watch: natives, errors, handlers,

@@ -184,6 +184,26 @@ uint32_t CVVM::StartScript(const std::string& name, uint32_t typeMask)
 
 uint32_t CVVM::StartTask(const VMScript& script)
 {
+	if (_tasks.size() >= MaxTasks)
+	{
+		SignalError(ErrorCode::INVALID_OPERAND, "too many tasks", script.scriptId);
+		return 0;
+	}
+	// A task started by one that itself started in this tick waits for the next tick, so
+	// a script that starts itself adds one generation a tick instead of never ending it.
+	uint32_t startBits = 0;
+	if (_tickDepth != 0)
+	{
+		startBits = SlotNew;
+		if (_currentTask != nullptr)
+		{
+			const TaskSlot* starter = FindSlot(_currentTask->taskId);
+			if (starter != nullptr && (starter->flags & SlotNew) != 0)
+			{
+				startBits |= SlotDeferred;
+			}
+		}
+	}
 	const uint32_t taskId = ++_highestTaskId;
 
 	VMTask task;
@@ -215,7 +235,7 @@ uint32_t CVVM::StartTask(const VMScript& script)
 
 	// An id reused after wrapping replaces that task in place.
 	const auto [it, inserted] = _tasks.insert_or_assign(taskId, std::move(task));
-	OrderInsert(taskId, &it->second);
+	OrderInsert(taskId, &it->second, startBits);
 	return taskId;
 }
 
@@ -272,9 +292,9 @@ void CVVM::StopTask(uint32_t taskId)
 	OrderErase(taskId);
 }
 
-void CVVM::OrderInsert(uint32_t id, VMTask* task)
+void CVVM::OrderInsert(uint32_t id, VMTask* task, uint32_t startBits)
 {
-	const uint32_t flags = SlotFlags(*task);
+	const uint32_t flags = SlotFlags(*task) | startBits;
 	if (_order.empty() || _order.back().id < id)
 	{
 		SetSlotFlags(_order.emplace_back(TaskSlot { task, id, 0 }), flags); // the usual case: ids grow
@@ -295,6 +315,13 @@ void CVVM::OrderInsert(uint32_t id, VMTask* task)
 	}
 	SetSlotFlags(*_order.insert(at, TaskSlot { task, id, 0 }), flags);
 	++_orderShifts;
+}
+
+CVVM::TaskSlot* CVVM::FindSlot(uint32_t id)
+{
+	const auto at =
+	    std::lower_bound(_order.begin(), _order.end(), id, [](const TaskSlot& s, uint32_t v) { return s.id < v; });
+	return at != _order.end() && at->id == id && at->task != nullptr ? &*at : nullptr;
 }
 
 void CVVM::OrderErase(uint32_t id)
@@ -364,7 +391,8 @@ template <typename Visit> void CVVM::Walk(bool matchingOnly, uint32_t typeMask, 
 	{
 		TaskSlot& slot = _order[i];
 		VMTask* task = slot.task;
-		if (task == nullptr || (trustFlags && wanted != 0 && (slot.flags & wanted) == 0) ||
+		if (task == nullptr || (slot.flags & SlotDeferred) != 0 ||
+		    (trustFlags && wanted != 0 && (slot.flags & wanted) == 0) ||
 		    (matchingOnly && !MatchesMask(task->type, typeMask)))
 		{
 			++i;
@@ -396,7 +424,8 @@ template <typename Visit> void CVVM::Walk(bool matchingOnly, uint32_t typeMask, 
 
 void CVVM::RunTick(uint32_t typeMask)
 {
-	// Every pass walks the tasks by ascending id.
+	// Every pass walks the tasks by ascending id, leaving out those that wait for the next tick.
+	++_tickDepth;
 
 	// Exception handlers: a task inside one goes on with it; any other task that is not
 	// waiting enters its innermost handler. A task whose slot is not busy has none of this,
@@ -450,13 +479,32 @@ void CVVM::RunTick(uint32_t typeMask)
 		     });
 	}
 
-	// Bookkeeping: a task whose awaited task is gone moves past its RUN. Nothing here calls
-	// out, so the table holds still and the walk needs no guard.
+	// Bookkeeping: a task whose awaited task is gone moves past its RUN, and the tasks
+	// started in this tick become ordinary ones, those left for the next tick counting
+	// their ticks from then. Nothing here calls out, so the table holds still and the
+	// walk needs no guard.
 	const bool trustFlags = _runDepth == 0;
+	const bool outermost = _tickDepth == 1;
 	for (TaskSlot& slot : _order)
 	{
 		VMTask* task = slot.task;
-		if (task == nullptr || !MatchesMask(task->type, typeMask))
+		if (task == nullptr)
+		{
+			continue;
+		}
+		const uint32_t startBits = slot.flags & SlotStartBits;
+		if (startBits != 0)
+		{
+			if (outermost)
+			{
+				slot.flags &= ~SlotStartBits;
+			}
+			if ((startBits & SlotDeferred) != 0)
+			{
+				continue;
+			}
+		}
+		if (!MatchesMask(task->type, typeMask))
 		{
 			continue;
 		}
@@ -474,6 +522,7 @@ void CVVM::RunTick(uint32_t typeMask)
 
 	++_ticks;
 	_currentStack = &_globalStack;
+	--_tickDepth;
 }
 
 // ---- stack and variables --------------------------------------------------------------

@@ -38,6 +38,15 @@ public:
 	using RemoveReferenceCallback = std::function<void(uint32_t objectId)>;
 	using TaskPredicate = std::function<bool(const std::string& name, const std::string& filename)>;
 
+	// Every tick ends: a run that executes this many instructions without ending (a loop
+	// that never yields) stops its task, and a start past this many live tasks is
+	// refused. A task started by a task that itself started in the same tick waits for
+	// the next tick, so one RunTick visits only the tasks live when it began and those
+	// they start, and executes at most 2 * MaxRunInstructions for each (a handler run
+	// and a main run).
+	static constexpr uint32_t MaxRunInstructions = 1u << 22;
+	static constexpr size_t MaxTasks = 65536;
+
 	CVVM();
 	CVVM(const CVVM&) = delete;
 	CVVM& operator=(const CVVM&) = delete;
@@ -59,7 +68,8 @@ public:
 
 	// The task id, or 0 when nothing was started (errors 4 and 5).
 	uint32_t StartScript(const std::string& name, uint32_t typeMask);
-	// Pops the script's parameters from the current stack; returns the new task id.
+	// Pops the script's parameters from the current stack; returns the new task id, or 0
+	// when MaxTasks tasks are live (an error; nothing is popped).
 	uint32_t StartTask(const VMScript& script);
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
@@ -190,7 +200,7 @@ private:
 	void OpSwap(VMTask& task, const VMInstruction& instruction);
 	void OpLine(VMTask& task, const VMInstruction& instruction);
 
-	bool RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispatch, size_t codeSize);
+	bool RunHot(VMTask& task, const VMInstruction* code, const uint8_t* dispatch, size_t codeSize, uint32_t runStart);
 	void BuildDispatchCodes();
 	void Jump(VMTask& task, uint32_t jumpMode, uint32_t target);
 	template <Opcode op> void Compare(const VMInstruction& instruction);
@@ -232,6 +242,12 @@ private:
 	// so the promise holds whenever no task is running.
 	static constexpr uint32_t SlotStop = 1;
 	static constexpr uint32_t SlotBusy = 2;
+	// Set by StartTask during a tick and cleared by its bookkeeping pass, never by a
+	// refresh: SlotNew, that the task started in this tick; SlotDeferred, that a task
+	// started in this tick started it, so the tick's passes leave it for the next one.
+	static constexpr uint32_t SlotNew = 4;
+	static constexpr uint32_t SlotDeferred = 8;
+	static constexpr uint32_t SlotStartBits = SlotNew | SlotDeferred;
 	static uint32_t SlotFlags(const VMTask& task)
 	{
 		const bool busy = task.inExceptionHandler || task.waitingTaskId != 0 ||
@@ -252,17 +268,19 @@ private:
 	}
 	void RefreshSlot(TaskSlot& slot)
 	{
-		const uint32_t flags = SlotFlags(*slot.task);
+		const uint32_t flags = SlotFlags(*slot.task) | (slot.flags & SlotStartBits);
 		if (flags != slot.flags) [[unlikely]]
 		{
 			SetSlotFlags(slot, flags);
 		}
 	}
 	uint32_t _runDepth = 0;    // ExecuteTask calls in progress
+	uint32_t _tickDepth = 0;   // RunTick calls in progress
 	uint64_t _orderShifts = 0; // bumped when a slot is inserted before the end, so walks find their place again
 	size_t _orderHoles = 0;    // null slots in _order
 	uint32_t _walks = 0;       // walks over _order in progress
-	void OrderInsert(uint32_t id, VMTask* task);
+	void OrderInsert(uint32_t id, VMTask* task, uint32_t startBits);
+	TaskSlot* FindSlot(uint32_t id);
 	void OrderErase(uint32_t id);
 	void OrderSweep();
 	// Visits, by ascending id, every task (or only those whose type shares a bit with the
