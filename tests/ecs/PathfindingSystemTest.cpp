@@ -285,6 +285,22 @@ TEST(PathfindingSystem, ImpossibleOrbitsEndTheTurnWithTheirErrors)
 	}
 }
 
+// A walker with a WallHug but no movement tag is not walking: an idle villager's
+// goal is the origin, and within one step of it the walker must still stay put.
+TEST(PathfindingSystem, AWalkerWithNoMovementTagStaysWhereItIs)
+{
+	PathfindingWorld world;
+	const Entity idle = world.registry->Create();
+	world.registry->Emplace<Transform>(idle, glm::vec3(3.0f, 0.0f, 4.0f));
+	world.registry->Emplace<WallHug>(idle, glm::vec2(0.0f), glm::vec2(0.0f), 0.0f, 100.0f);
+	for (int turn = 0; turn < 5; ++turn)
+	{
+		world.Turn();
+	}
+	EXPECT_EQ(world.registry->Get<Transform>(idle).position, glm::vec3(3.0f, 0.0f, 4.0f));
+	EXPECT_EQ(world.State(idle), "NONE");
+}
+
 struct Walk
 {
 	const char* name;

@@ -238,12 +238,15 @@ void PathfindingSystem::Update()
 	    [&registry](Entity entity, const MoveStateLinearTag&, const MoveStateOrbitTag&)
 	    { registry.Remove<MoveStateLinearTag>(entity); });
 
-	// 23: within one step the walker takes the final step onto its goal.
+	// 23: within one step the walker takes the final step onto its goal. A walker
+	// with no movement tag is not walking (an idle villager's goal is the origin).
 	registry.View<WallHug, Transform>(Exclude<MoveStateFinalStepTag, MoveStateArrivedTag>)
 	    .Each(
 	        [&registry](Entity entity, const WallHug& wallHug, const Transform& transform)
 	        {
-		        if (WithinOneStep(wallHug, Ground(transform), wallHug.goal))
+		        if (registry.AnyOf<MoveStateLinearTag, MoveStateOrbitTag, MoveStateExitCircleTag,
+		                           MoveStateStepThroughTag>(entity) &&
+		            WithinOneStep(wallHug, Ground(transform), wallHug.goal))
 		        {
 			        registry.EmplaceOrReplace<MoveStateFinalStepTag>(entity, MoveStateClockwise::Undefined,
 			                                                         wallHug.goal);
