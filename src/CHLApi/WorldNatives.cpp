@@ -63,9 +63,9 @@ uint32_t CreateMobileStatic(const char* native, const glm::vec3& position, uint3
 // An INT -1 or the null object read as a float is a NaN. A non-finite position
 // would stay for good (the camera starts every later move from it), so it is
 // refused and the old value kept.
-bool FinitePosition(const char* native, const glm::vec3& position)
+bool FinitePosition(const char* native, const glm::vec3& position, bool heightUsed = true)
 {
-	if (std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z))
+	if (std::isfinite(position.x) && (!heightUsed || std::isfinite(position.y)) && std::isfinite(position.z))
 	{
 		return true;
 	}
@@ -134,7 +134,7 @@ void SetPosition()
 	const auto position = PopPosition();
 	const uint32_t object = Vm().Pop();
 	// y is not used, so only x and z must be numbers.
-	if (object == 0 || !FinitePosition("SET_POSITION", { position.x, 0.0f, position.z }))
+	if (object == 0 || !FinitePosition("SET_POSITION", position, false))
 	{
 		return;
 	}

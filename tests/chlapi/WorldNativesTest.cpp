@@ -127,7 +127,7 @@ TEST_F(NativeWorld, CameraNativesKeepTheCameraForNonFinitePositions)
 	Call(SET_POSITION);
 	EXPECT_EQ(registry->Get<Transform>(object).position, glm::vec3(1, 2, 3));
 	ASSERT_EQ(sink->records.size(), 1u);
-	EXPECT_EQ(sink->records[0].text.rfind("SET_POSITION: position (", 0), 0u) << sink->records[0].text;
+	EXPECT_EQ(sink->records[0].text, "SET_POSITION: position (5, 0, inf) is not finite; nothing is moved");
 	vm->Push(cvvm::VMValue(Id(object)), DataType::OBJECT);
 	PushPosition(5.0f, std::nanf(""), 7.0f);
 	Call(SET_POSITION);
