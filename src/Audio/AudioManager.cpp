@@ -12,6 +12,7 @@
 #include "Resources/ResourcesInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 #include <stdexcept>
@@ -88,6 +89,11 @@ bool DecodeFile(const std::vector<uint8_t>& file, std::vector<int16_t>& pcm, Cha
 	}
 	return true;
 }
+bool IsFinite(const glm::vec3& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 } // namespace
 
 AudioManager::AudioManager() : _player(std::make_unique<AudioPlayer>())
@@ -144,7 +150,16 @@ void AudioManager::Update()
 	if (Locator::camera)
 	{
 		const auto& camera = Locator::camera.value();
-		_player->UpdateListenerState(camera.GetOrigin(), camera.GetVelocity(), camera.GetForward(), camera.GetUp());
+		const glm::vec3 origin = camera.GetOrigin();
+		const glm::vec3 velocity = camera.GetVelocity();
+		const glm::vec3 forward = camera.GetForward();
+		const glm::vec3 up = camera.GetUp();
+		// OpenAL refuses a non-finite listener with an error every frame; the
+		// listener stays where it last was instead.
+		if (IsFinite(origin) && IsFinite(velocity) && IsFinite(forward) && IsFinite(up))
+		{
+			_player->UpdateListenerState(origin, velocity, forward, up);
+		}
 	}
 	auto* registry = FindRegistry();
 	if (registry == nullptr)
@@ -159,6 +174,13 @@ void AudioManager::Update()
 		                            emitter.type == PlayType::Repeat);
 		    if (_player->GetAudioStatus(source) == AudioStatus::Stopped)
 		    {
+			    // A track that ended by itself goes as a stopped one does, with its
+			    // sound and buffer, and leaves no stale music emitter behind.
+			    if (entity == _musicEmitter)
+			    {
+				    StopMusic();
+				    return;
+			    }
 			    _player->DeleteSource(source);
 			    registry->Destroy(entity);
 		    }

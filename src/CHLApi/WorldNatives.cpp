@@ -10,6 +10,7 @@
 #include "ECS/Registry.h"
 #include "ECS/Systems/HandSystemInterface.h"
 
+#include <cmath>
 #include <glm/vec2.hpp>
 
 namespace velmorand::chlapi
@@ -40,15 +41,37 @@ bool IsMobileStaticType(uint32_t type)
 // no entity is left without components.
 constexpr uint32_t k_LastMobileStatic = 60;
 
-uint32_t CreateMobileStatic(const glm::vec3& position, uint32_t type, uint32_t subtype, float angle, float scale)
+uint32_t CreateMobileStatic(const char* native, const glm::vec3& position, uint32_t type, uint32_t subtype, float angle,
+                            float scale)
 {
 	if (!IsMobileStaticType(type) || subtype > k_LastMobileStatic)
 	{
 		return 0;
 	}
+	// With every entity index in use a create would throw out of the tick.
+	if (Locator::ecsRegistry.value().Raw().Alive() >= registry::k_EntityIndexMask)
+	{
+		SPDLOG_LOGGER_ERROR(ScriptingLogger(), "{}: the registry has no entity index left; no object is created",
+		                    native);
+		return 0;
+	}
 	const auto entity = ecs::archetypes::MobileStaticArchetype::Create(position, static_cast<MobileStaticInfo>(subtype),
 	                                                                   0.0f, 0.0f, angle, 0.0f, scale);
 	return registry::ToIntegral(entity);
+}
+
+// An INT -1 or the null object read as a float is a NaN. A non-finite position
+// would stay for good (the camera starts every later move from it), so it is
+// refused and the old value kept.
+bool FinitePosition(const char* native, const glm::vec3& position, bool heightUsed = true)
+{
+	if (std::isfinite(position.x) && (!heightUsed || std::isfinite(position.y)) && std::isfinite(position.z))
+	{
+		return true;
+	}
+	SPDLOG_LOGGER_WARN(ScriptingLogger(), "{}: position ({}, {}, {}) is not finite; nothing is moved", native,
+	                   position.x, position.y, position.z);
+	return false;
 }
 
 } // namespace
@@ -69,12 +92,20 @@ void LoadMap()
 
 void SetCameraPosition()
 {
-	Locator::camera.value().SetOrigin(PopPosition());
+	const auto position = PopPosition();
+	if (FinitePosition("SET_CAMERA_POSITION", position))
+	{
+		Locator::camera.value().SetOrigin(position);
+	}
 }
 
 void SetCameraFocus()
 {
-	Locator::camera.value().SetFocus(PopPosition());
+	const auto position = PopPosition();
+	if (FinitePosition("SET_CAMERA_FOCUS", position))
+	{
+		Locator::camera.value().SetFocus(position);
+	}
 }
 
 void GetCameraPosition()
@@ -102,7 +133,8 @@ void SetPosition()
 {
 	const auto position = PopPosition();
 	const uint32_t object = Vm().Pop();
-	if (object == 0)
+	// y is not used, so only x and z must be numbers.
+	if (object == 0 || !FinitePosition("SET_POSITION", position, false))
 	{
 		return;
 	}
@@ -131,7 +163,7 @@ void Create()
 	const auto position = PopPosition();
 	const uint32_t subtype = vm.Pop();
 	const uint32_t type = vm.Pop();
-	vm.PushObject(CreateMobileStatic(position, type, subtype, 0.0f, 1.0f));
+	vm.PushObject(CreateMobileStatic("CREATE", position, type, subtype, 0.0f, 1.0f));
 }
 
 void CreateWithAngleAndScale()
@@ -142,7 +174,7 @@ void CreateWithAngleAndScale()
 	const uint32_t type = vm.Pop();
 	const float scale = vm.PopFloat();
 	const float angle = vm.PopFloat();
-	vm.PushObject(CreateMobileStatic(position, type, subtype, angle, scale));
+	vm.PushObject(CreateMobileStatic("CREATE_WITH_ANGLE_AND_SCALE", position, type, subtype, angle, scale));
 }
 
 // The first hand is the one created first. Before the hands exist (or once the

@@ -1,6 +1,7 @@
 #include "Camera/Camera.h"
 
 #include "Camera/CameraMath.h"
+#include "Common/Log.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
 #include "Input/GameActionInterface.h"
 #include "Locator.h"
@@ -21,6 +22,11 @@ constexpr float k_RayLength = 1e10f;
 const glm::mat4 k_Reversal {
 	{ 1.0f, 0.0f, 0.0f, 0.0f }, { 0.0f, 1.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, -1.0f, 0.0f }, { 0.0f, 0.0f, 1.0f, 1.0f }
 };
+
+bool IsFinite(const glm::vec3& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 } // namespace
 
@@ -92,15 +98,37 @@ glm::vec3 Camera::GetVelocity(Interpolation interpolation) const
 	return velocity;
 }
 
+namespace
+{
+// A NaN or infinite point would stay in the interpolator for good: every later
+// target starts from the current position, so nothing could bring the camera back.
+bool AcceptPoint(const glm::vec3& position, const char* what)
+{
+	if (IsFinite(position))
+	{
+		return true;
+	}
+	SPDLOG_LOGGER_WARN(Log("game"), "Camera {} ({}, {}, {}) is not finite; the camera keeps its {}", what, position.x,
+	                   position.y, position.z, what);
+	return false;
+}
+} // namespace
+
 Camera& Camera::SetOrigin(const glm::vec3& position)
 {
-	_originInterpolator = Interpolator(position);
+	if (AcceptPoint(position, "origin"))
+	{
+		_originInterpolator = Interpolator(position);
+	}
 	return *this;
 }
 
 Camera& Camera::SetFocus(const glm::vec3& position)
 {
-	_focusInterpolator = Interpolator(position);
+	if (AcceptPoint(position, "focus"))
+	{
+		_focusInterpolator = Interpolator(position);
+	}
 	return *this;
 }
 
@@ -205,6 +233,11 @@ bool Camera::ProjectWorldToScreen(const glm::vec3& point, const glm::vec4& viewp
 	}
 	const glm::vec3 normalised = glm::vec3(clip) / clip.w * 0.5f + 0.5f;
 	outScreen = { normalised.x * w + vx, normalised.y * h + vy, normalised.z };
+	// Every comparison below is false for a NaN, which would pass it as on screen.
+	if (!IsFinite(outScreen))
+	{
+		return false;
+	}
 	// Rounded in float, so a far-off point cannot overflow an integer.
 	if (vx > outScreen.x || vy > outScreen.y || std::nearbyint(outScreen.x) > w || std::nearbyint(outScreen.y) > h ||
 	    outScreen.z > 1.0f || outScreen.z < 0.0f)

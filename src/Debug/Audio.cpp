@@ -173,7 +173,8 @@ void Audio::DrawSoundTab(audio::AudioManagerInterface& audio)
 				_selectedSound = id;
 			}
 			const auto& sound = audio.GetSound(id);
-			ImGui::NextColumn();
+			// The selectable spans the row from the first cell, which it shares.
+			ImGui::SameLine();
 			ImGui::Text("%u", id);
 			ImGui::NextColumn();
 			ImGui::TextUnformatted(sound.name.c_str());
@@ -233,7 +234,8 @@ void Audio::DrawEmittersTab(audio::AudioManagerInterface& audio)
 		{
 			_selectedEmitter = entity;
 		}
-		ImGui::NextColumn();
+		// The selectable spans the row from the first cell, which it shares.
+		ImGui::SameLine();
 	};
 
 	ImGui::BeginChild("Audio Handler Settings", ImVec2(ImGui::GetContentRegionAvail().x * 0.5f, 0.0f), true);

@@ -4,6 +4,7 @@
 
 #include "Audio/AudioManagerNoOp.h"
 #include "Camera/Camera.h"
+#include "Camera/CameraModel.h"
 #include "ECS/Components/AudioEmitter.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Registry.h"
@@ -16,6 +17,7 @@
 
 #include <AL/al.h>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <thread>
@@ -273,6 +275,92 @@ TEST_F(AudioManagerTest, MusicPlaysEveryPackSampleAsOneTrackAndOnlyOneTrackAtATi
 	EXPECT_FALSE(alIsBuffer(secondBuffer));
 	EXPECT_FALSE(alIsBuffer(firstBuffer) && firstBuffer != secondBuffer);
 	EXPECT_EQ(log.Text().find("[error]"), std::string::npos) << log.Text();
+}
+
+// A track played once that ends by itself goes with its sound and buffer, and the
+// next track then plays alone.
+TEST_F(AudioManagerTest, AMusicTrackThatEndsByItselfIsReleased)
+{
+	const auto shortTrack = WriteMusic("short.sad", { Mp3Tone(0.05) });
+	const auto next = WriteMusic("next.sad", { Mp3Tone(1.0) });
+	auto& sounds = Locator::resources.value().GetSounds();
+	manager->PlayMusic(shortTrack, PlayType::Once);
+	const SoundId id = resources::MakeResourceId(shortTrack);
+	const Emitter track = EmitterPlaying(id);
+	ASSERT_TRUE(manager->EmitterExists(track));
+	const uint32_t source = EmitterOf(track).sourceId;
+	const uint32_t buffer = sounds.Handle(id)->bufferId;
+	ASSERT_TRUE(alIsBuffer(buffer));
+
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (manager->EmitterExists(track) && std::chrono::steady_clock::now() < deadline)
+	{
+		manager->Update();
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	ASSERT_FALSE(manager->EmitterExists(track));
+	EXPECT_FALSE(alIsSource(source));
+	EXPECT_FALSE(sounds.Contains(id));
+	EXPECT_FALSE(alIsBuffer(buffer));
+
+	// No stale music emitter is left: the next track's emitter has the music gain.
+	manager->SetMusicVolume(0.25f);
+	manager->PlayMusic(next, PlayType::Once);
+	manager->Update();
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 1u);
+	EXPECT_FLOAT_EQ(Gain(EmitterPlaying(resources::MakeResourceId(next))),
+	                0.25f * sounds.Handle(resources::MakeResourceId(next))->volume);
+	manager->StopMusic();
+	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
+	EXPECT_FALSE(sounds.Contains(resources::MakeResourceId(next)));
+}
+
+// Proposes one target, the given point, then nothing.
+struct OneTargetModel final : CameraModel
+{
+	glm::vec3 point;
+	bool given = false;
+	explicit OneTargetModel(glm::vec3 p) : point(p) {}
+	std::optional<CameraInterpolatorTarget> Update(std::chrono::microseconds, const Camera&) override
+	{
+		if (given)
+		{
+			return std::nullopt;
+		}
+		given = true;
+		return CameraInterpolatorTarget { point, point + glm::vec3(0.0f, 0.0f, 1.0f), std::chrono::seconds(1) };
+	}
+	void HandleActions(std::chrono::microseconds) override {}
+	void FlyTo(const glm::vec3&, const glm::vec3&) override {}
+	[[nodiscard]] glm::vec3 GetTargetOrigin() const override { return point; }
+	[[nodiscard]] glm::vec3 GetTargetFocus() const override { return point; }
+	[[nodiscard]] std::chrono::microseconds GetIdleTime() const override { return {}; }
+};
+
+// The listener follows the camera while it is a place and stays put, with no
+// OpenAL error, when the camera is not.
+TEST_F(AudioManagerTest, TheListenerNeverTakesANonFiniteCamera)
+{
+	auto& camera = Locator::camera.emplace(glm::vec3(0.0f), std::make_unique<OneTargetModel>(glm::vec3(std::nanf(""))));
+	camera.SetOrigin({ 1.0f, 2.0f, 3.0f }).SetFocus({ 1.0f, 2.0f, 4.0f });
+	LogCapture log("audio");
+	manager->Update();
+	ALfloat x = 0.0f;
+	ALfloat y = 0.0f;
+	ALfloat z = 0.0f;
+	alGetListener3f(AL_POSITION, &x, &y, &z);
+	EXPECT_EQ(glm::vec3(x, y, z), glm::vec3(3.0f, 2.0f, 1.0f)); // the player's axis order
+
+	camera.Update(std::chrono::milliseconds(100));
+	ASSERT_TRUE(std::isnan(camera.GetOrigin().x));
+	for (int frame = 0; frame < 3; ++frame)
+	{
+		manager->Update();
+	}
+	alGetListener3f(AL_POSITION, &x, &y, &z);
+	EXPECT_EQ(glm::vec3(x, y, z), glm::vec3(3.0f, 2.0f, 1.0f));
+	EXPECT_EQ(alGetError(), AL_NO_ERROR);
+	EXPECT_EQ(log.Text(), "");
 }
 
 TEST_F(AudioManagerTest, MusicThatCannotBeReadIsLoggedAndNothingPlays)

@@ -8,6 +8,7 @@
 #include <deque>
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace velmorand
 {
@@ -227,6 +228,17 @@ TEST_F(CameraTest, ProjectWorldToScreen)
 	EXPECT_FALSE(camera.ProjectWorldToScreen({ 5.0f, 0.0f, 120.0f }, viewport, screen));   // in the eye's plane
 	EXPECT_FALSE(camera.ProjectWorldToScreen({ 0.0f, 0.0f, -2000.0f }, viewport, screen)); // beyond far
 	EXPECT_FALSE(camera.ProjectWorldToScreen({ 1e30f, 0.0f, 0.0f }, viewport, screen));    // far off to the side
+	// A point whose projection is no number is nowhere on the screen.
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float infinity = std::numeric_limits<float>::infinity();
+	for (const glm::vec3 point :
+	     { glm::vec3(nan, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, nan), glm::vec3(infinity, 0.0f, 0.0f),
+	       glm::vec3(0.0f, -infinity, 0.0f), glm::vec3(3e38f, 3e38f, -3e38f) })
+	{
+		EXPECT_FALSE(camera.ProjectWorldToScreen(point, viewport, screen))
+		    << point.x << " " << point.y << " " << point.z << " gave " << screen.x << " " << screen.y << " "
+		    << screen.z;
+	}
 }
 
 TEST_F(CameraTest, ViewAndRotation)

@@ -7,7 +7,9 @@
 #include "fixtures/LogCapture.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace velmorand
 {
@@ -241,6 +243,43 @@ TEST_F(WorldCameraModelTest, FramesEndOnTheFlightsDestination)
 	}
 	ExpectNear(_camera->GetOrigin(), origin, 1e-2f);
 	ExpectNear(glm::normalize(_camera->GetFocus() - origin), glm::normalize(focus - origin));
+}
+
+// A NaN or infinity would stay in the camera for good: no later target, not even a
+// bookmark flight, could bring it back. Each is refused with a warning, and a
+// flight afterwards arrives.
+TEST_F(WorldCameraModelTest, NonFinitePointsAreRefusedAndAFlightStillArrives)
+{
+	testing::EnsureLoggers();
+	_island->base = 0.0f;
+	MakeCamera({ 0.0f, 100.0f, 300.0f }, glm::vec3(0.0f));
+	Frame(33333us);
+	const glm::vec3 origin = _camera->GetOrigin();
+	const glm::vec3 focus = _camera->GetFocus();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float infinity = std::numeric_limits<float>::infinity();
+	for (const glm::vec3 bad : { glm::vec3(nan, 0.0f, 0.0f), glm::vec3(0.0f, infinity, 0.0f),
+	                             glm::vec3(0.0f, 0.0f, -infinity), glm::vec3(nan) })
+	{
+		const testing::LogCapture log("game");
+		_camera->SetOrigin(bad).SetFocus(bad);
+		EXPECT_EQ(_camera->GetOrigin(), origin);
+		EXPECT_EQ(_camera->GetFocus(), focus);
+		EXPECT_EQ(log.Text(),
+		          fmt::format("[warning] Camera origin ({}, {}, {}) is not finite; the camera keeps its origin\n"
+		                      "[warning] Camera focus ({}, {}, {}) is not finite; the camera keeps its focus\n",
+		                      bad.x, bad.y, bad.z, bad.x, bad.y, bad.z));
+	}
+
+	const glm::vec3 bookmarkOrigin(400.0f, 60.0f, -200.0f);
+	const glm::vec3 bookmarkFocus(420.0f, 0.0f, -260.0f);
+	_camera->GetModel()->FlyTo(bookmarkOrigin, bookmarkFocus);
+	for (int i = 0; i < 150; ++i)
+	{
+		Frame(33333us);
+	}
+	ExpectNear(_camera->GetOrigin(), bookmarkOrigin, 1e-2f);
+	ExpectNear(glm::normalize(_camera->GetFocus() - bookmarkOrigin), glm::normalize(bookmarkFocus - bookmarkOrigin));
 }
 
 TEST_F(WorldCameraModelTest, DoubleClickApproach)

@@ -9,6 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
+#include <utility>
+#include <vector>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -66,6 +69,120 @@ TEST_F(NativeWorld, CameraNativesSetAndReadOriginAndFocus)
 	Call(GET_CAMERA_FOCUS);
 	EXPECT_EQ(PopVector(), glm::vec3(-4, 5, -6));
 	EXPECT_EQ(PopVector(), glm::vec3(1, 2, 3));
+	EXPECT_TRUE(errors.empty());
+}
+
+// An INT -1 (the bits of a NaN) and both infinities, in each coordinate, through
+// both camera natives: the camera keeps its place and the script is told.
+TEST_F(NativeWorld, CameraNativesKeepTheCameraForNonFinitePositions)
+{
+	auto& camera = Locator::camera.value();
+	camera.SetOrigin({ 1.0f, 2.0f, 3.0f }).SetFocus({ -4.0f, 5.0f, -6.0f });
+	const float infinity = std::numeric_limits<float>::infinity();
+	const cvvm::VMValue bad[] = { cvvm::VMValue(-1), cvvm::VMValue(infinity), cvvm::VMValue(-infinity) };
+	for (const uint32_t row : { SET_CAMERA_POSITION, SET_CAMERA_FOCUS })
+	{
+		for (const auto& value : bad)
+		{
+			for (int coordinate = 0; coordinate < 3; ++coordinate)
+			{
+				SCOPED_TRACE(::testing::Message() << "row " << row << ", bits " << std::hex << value.uintVal
+				                                  << ", coordinate " << coordinate);
+				sink->records.clear();
+				for (int i = 0; i < 3; ++i)
+				{
+					const bool intMinusOne = i == coordinate && value.intVal == -1;
+					vm->Push(i == coordinate ? value : cvvm::VMValue(7.0f),
+					         intMinusOne ? DataType::INT : DataType::FLOAT);
+				}
+				Call(row);
+				EXPECT_EQ(vm->GetGlobalStack().count, 0u);
+				for (const auto mode :
+				     { Camera::Interpolation::Current, Camera::Interpolation::Start, Camera::Interpolation::Target })
+				{
+					EXPECT_EQ(camera.GetOrigin(mode), glm::vec3(1, 2, 3));
+					EXPECT_EQ(camera.GetFocus(mode), glm::vec3(-4, 5, -6));
+				}
+				ASSERT_EQ(sink->records.size(), 1u);
+				EXPECT_EQ(sink->records[0].level, spdlog::level::warn);
+				const std::string name = row == SET_CAMERA_POSITION ? "SET_CAMERA_POSITION" : "SET_CAMERA_FOCUS";
+				EXPECT_EQ(sink->records[0].text.rfind(name + ": position (", 0), 0u) << sink->records[0].text;
+				EXPECT_NE(sink->records[0].text.find(") is not finite; nothing is moved"), std::string::npos);
+			}
+		}
+	}
+	// The next finite position is taken as before.
+	PushPosition(8.0f, 9.0f, 10.0f);
+	Call(SET_CAMERA_POSITION);
+	EXPECT_EQ(camera.GetOrigin(Camera::Interpolation::Current), glm::vec3(8, 9, 10));
+
+	// SET_POSITION discards y, so only a bad x or z keeps the object where it is.
+	const Entity object = registry->Create();
+	registry->Emplace<Transform>(object, Transform { glm::vec3(1, 2, 3), glm::mat3(1.0f), glm::vec3(1.0f) });
+	sink->records.clear();
+	vm->Push(cvvm::VMValue(Id(object)), DataType::OBJECT);
+	vm->Push(cvvm::VMValue(5.0f), DataType::FLOAT);
+	vm->Push(cvvm::VMValue(0.0f), DataType::FLOAT);
+	vm->Push(cvvm::VMValue(infinity), DataType::FLOAT);
+	Call(SET_POSITION);
+	EXPECT_EQ(registry->Get<Transform>(object).position, glm::vec3(1, 2, 3));
+	ASSERT_EQ(sink->records.size(), 1u);
+	EXPECT_EQ(sink->records[0].text, "SET_POSITION: position (5, 0, inf) is not finite; nothing is moved");
+	vm->Push(cvvm::VMValue(Id(object)), DataType::OBJECT);
+	PushPosition(5.0f, std::nanf(""), 7.0f);
+	Call(SET_POSITION);
+	EXPECT_EQ(registry->Get<Transform>(object).position.x, 5.0f);
+	EXPECT_EQ(registry->Get<Transform>(object).position.z, 7.0f);
+	EXPECT_EQ(vm->GetGlobalStack().count, 0u);
+	EXPECT_TRUE(errors.empty());
+}
+
+// With every entity index in use the creating natives give the null object and
+// say so once each; freeing one index lets the next create through.
+TEST_F(NativeWorld, CreatingNativesRefuseAtTheRegistrysLimit)
+{
+	std::vector<Entity> filler(registry::k_EntityIndexMask - registry->Raw().Alive());
+	registry->Create(filler.begin(), filler.end());
+	ASSERT_EQ(registry->Raw().Alive(), registry::k_EntityIndexMask);
+	const auto transforms = registry->Count<Transform>();
+
+	const auto create = [&](uint32_t row)
+	{
+		if (row == CREATE_WITH_ANGLE_AND_SCALE)
+		{
+			vm->PushFloat(1.5f); // angle
+			vm->PushFloat(2.0f); // scale
+		}
+		vm->Push(cvvm::VMValue(8u), DataType::INT);
+		vm->Push(cvvm::VMValue(3u), DataType::INT);
+		PushPosition(100.0f, 20.0f, 50.0f);
+		Call(row);
+		EXPECT_EQ(vm->GetGlobalStack().count, 1u);
+		const auto result = vm->PopWithType();
+		EXPECT_EQ(result.type, DataType::OBJECT);
+		return result.value.uintVal;
+	};
+	for (const auto& [row, name] :
+	     { std::pair { CREATE, "CREATE" }, std::pair { CREATE_WITH_ANGLE_AND_SCALE, "CREATE_WITH_ANGLE_AND_SCALE" } })
+	{
+		SCOPED_TRACE(name);
+		sink->records.clear();
+		uint32_t object = 1;
+		ASSERT_NO_THROW(object = create(row));
+		EXPECT_EQ(object, 0u);
+		ASSERT_EQ(sink->records.size(), 1u);
+		EXPECT_EQ(sink->records[0].level, spdlog::level::err);
+		EXPECT_EQ(sink->records[0].text,
+		          std::string(name) + ": the registry has no entity index left; no object is created");
+		EXPECT_EQ(registry->Count<Transform>(), transforms);
+	}
+
+	registry->Release(filler.back());
+	sink->records.clear();
+	const Entity made { create(CREATE) };
+	EXPECT_TRUE(registry->Valid(made));
+	EXPECT_EQ(registry->Get<Transform>(made).position, glm::vec3(100, 20, 50));
+	EXPECT_TRUE(sink->records.empty());
 	EXPECT_TRUE(errors.empty());
 }
 

@@ -2,11 +2,14 @@
 #include "Debug/Audio.h"
 #include "ECS/Components/AudioEmitter.h"
 #include "ECS/Registry.h"
+#include "GuiInspect.h"
 #include "GuiTestSupport.h"
 #include "Locator.h"
 #include "RecordingAudio.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -61,6 +64,31 @@ protected:
 		audio->sounds[9].name = "Thud";
 		audio->sounds[9].duration = -1.0f;
 	}
+	// The rows of a child window's table below its header row, cell by cell, as
+	// drawn last frame (spaces draw nothing). The window is widened first so that
+	// no cell's text runs into the next column.
+	std::vector<std::vector<std::string>> TableRows(const std::string& child)
+	{
+		gui.Frame(
+		    [&]
+		    {
+			    ImGui::SetWindowSize(k_Window, { 1240.0f, 700.0f });
+			    window.WindowDraw();
+		    });
+		Frame();
+		const ImGuiWindow* table = FindChildWindow(k_Window, child);
+		if (table == nullptr)
+		{
+			ADD_FAILURE() << "no child " << child;
+			return {};
+		}
+		auto rows = ColumnCells(*table);
+		if (!rows.empty())
+		{
+			rows.erase(rows.begin());
+		}
+		return rows;
+	}
 	// Whether any vertex the child window drew has the colour.
 	bool ChildDrewColour(const std::string& child, ImU32 colour)
 	{
@@ -98,7 +126,8 @@ TEST_F(AudioWindowTest, AClickSelectsASoundAndASecondPlaysItWithThePlayType)
 	EXPECT_EQ(window.GetSelectedSoundPack(), "Effects");
 	const std::string text = Text();
 	EXPECT_NE(text.find("Effects Effects 2\nVoices Voices 0\n"), std::string::npos) << text;
-	EXPECT_NE(text.find("5 Splash\n1.500000 9\nThud N/A"), std::string::npos) << text;
+	using Rows = std::vector<std::vector<std::string>>;
+	EXPECT_EQ(TableRows("Sounds"), (Rows { { "5", "Splash", "1.500000" }, { "9", "Thud", "N/A" } }));
 	EXPECT_TRUE(ChildDrewColour("Sounds", k_Green)); // the known length
 	EXPECT_TRUE(ChildDrewColour("Sounds", k_Red));   // "N/A"
 
@@ -160,21 +189,23 @@ TEST_F(AudioWindowTest, EmitterRowsShowTheirSoundStateAndPlace)
 	Emitter(7, 5, { 1.0f, 2.0f, 3.0f }, true);
 	Emitter(8, 77, { 4.0f, 5.0f, 6.0f }, false); // its sound is not in the cache
 	ASSERT_TRUE(ClickTab("Emitters"));
-	const std::string text = Text();
 	// Last stored first; the local emitter shows no place and an empty sound name.
-	EXPECT_NE(text.find("8 8 No\nN/A 7 Splash 7\nYes (1.0,2.0, 3.0)"), std::string::npos) << text;
-	EXPECT_NE(text.find("8 0 Playing\n25% 7 0 Splash\nPlaying 25%"), std::string::npos) << text;
+	using Rows = std::vector<std::vector<std::string>>;
+	EXPECT_EQ(TableRows("Audio Handler Settings"),
+	          (Rows { { "8", "", "8", "No", "N/A" }, { "7", "Splash", "7", "Yes", "(1.0,2.0,3.0)" } }));
+	EXPECT_EQ(TableRows("Audio Player Settings"),
+	          (Rows { { "8", "0", "", "Playing", "25%" }, { "7", "0", "Splash", "Playing", "25%" } }));
 	EXPECT_TRUE(ChildDrewColour("Audio Player Settings", k_Green));
 	EXPECT_FALSE(ChildDrewColour("Audio Player Settings", k_Red));
 
 	for (const auto status : { audio::AudioStatus::Initial, audio::AudioStatus::Paused, audio::AudioStatus::Stopped })
 	{
 		audio->status = status;
-		const std::string statusText = Text();
 		const char* name = status == audio::AudioStatus::Initial  ? "Initial"
 		                   : status == audio::AudioStatus::Paused ? "Paused"
 		                                                          : "Stopped";
-		EXPECT_NE(statusText.find(std::string("8 0 ") + name), std::string::npos) << statusText;
+		EXPECT_EQ(TableRows("Audio Player Settings"),
+		          (Rows { { "8", "0", "", name, "25%" }, { "7", "0", "Splash", name, "25%" } }));
 		EXPECT_TRUE(ChildDrewColour("Audio Player Settings", k_Red)) << name;
 		EXPECT_FALSE(ChildDrewColour("Audio Player Settings", k_Green)) << name;
 	}

@@ -4,6 +4,8 @@
 
 #include "fixtures/ImGuiDriver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <set>
@@ -93,6 +95,71 @@ inline std::vector<ImRect> FilledRects(const ImGuiWindow& window, ImU32 colour)
 		}
 	}
 	return rects;
+}
+
+// The cells of the window's first column set (ImGui's legacy Columns) as the
+// last frame drew them, read back from the glyph quads: one row per line of items
+// from the set's first line down, each with one string per column, a glyph going
+// to the column whose left edge it lies right of. Spaces draw nothing, so they
+// are missing; text clipped by its column is missing too.
+inline std::vector<std::vector<std::string>> ColumnCells(const ImGuiWindow& window)
+{
+	std::vector<std::vector<std::string>> rows;
+	if (window.ColumnsStorage.Size == 0)
+	{
+		return rows;
+	}
+	const ImGuiOldColumns& columns = window.ColumnsStorage[0];
+	std::vector<float> lefts;
+	for (int n = 0; n < columns.Count; ++n)
+	{
+		lefts.push_back(window.Pos.x + ImLerp(columns.OffMinX, columns.OffMaxX, columns.Columns[n].OffsetNorm));
+	}
+	struct Glyph
+	{
+		float line;
+		float x;
+		char c;
+	};
+	std::vector<Glyph> glyphs;
+	const ImFont* font = ImGui::GetFont();
+	const auto& vertices = window.DrawList->VtxBuffer;
+	for (int i = 0; i + 3 < vertices.Size; ++i)
+	{
+		for (const ImFontGlyph& glyph : font->Glyphs)
+		{
+			if (glyph.Visible && glyph.Codepoint < 0x80 && vertices[i].uv.x == glyph.U0 &&
+			    vertices[i].uv.y == glyph.V0 && vertices[i + 2].uv.x == glyph.U1 && vertices[i + 2].uv.y == glyph.V1)
+			{
+				const float line = std::round(vertices[i].pos.y - glyph.Y0);
+				if (line >= columns.HostCursorPosY - 1.0f)
+				{
+					glyphs.push_back({ line, vertices[i].pos.x, static_cast<char>(glyph.Codepoint) });
+				}
+				i += 3;
+				break;
+			}
+		}
+	}
+	std::sort(glyphs.begin(), glyphs.end(),
+	          [](const Glyph& a, const Glyph& b) { return a.line != b.line ? a.line < b.line : a.x < b.x; });
+	// Framed items (a progress bar's text) sit a little lower on their row.
+	float line = -1e30f;
+	for (const Glyph& glyph : glyphs)
+	{
+		if (glyph.line - line > 0.5f * font->FontSize)
+		{
+			rows.emplace_back(lefts.size());
+			line = glyph.line;
+		}
+		std::size_t column = 0;
+		while (column + 1 < lefts.size() && glyph.x >= lefts[column + 1])
+		{
+			++column;
+		}
+		rows.back()[column] += glyph.c;
+	}
+	return rows;
 }
 
 } // namespace velmorand::testing

@@ -16,9 +16,13 @@
 #include "ECS/Components/Tree.h"
 #include "ECS/Components/Villager.h"
 #include "ECS/Components/WallHug.h"
+#include "ECS/MapProduction.h"
 #include "ECS/Systems/DynamicsSystem.h"
+#include "ECS/Systems/MoveState.h"
+#include "ECS/Systems/PathfindingSystem.h"
 #include "Resources/ResourceId.h"
 #include "ecs/ArchetypeWorld.h"
+#include "fixtures/HeightOnlyIsland.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -424,6 +428,43 @@ TEST_F(Villagers, StartInCreatedWithADrawnCountDown)
 	          (std::array { VillagerStates::CREATED, VillagerStates::INVALID_STATE, VillagerStates::INVALID_STATE }));
 	EXPECT_EQ(action.turnsUntilNextStateChange, expected);
 	EXPECT_EQ(action.turnsSinceStateChange, 0);
+}
+
+// An idle villager carries its record's speed but no walk: its goal is the origin,
+// and standing within one step of it must not put it there.
+TEST_F(Villagers, AnIdleVillagerNearTheOriginStaysWhereItIs)
+{
+	struct LevelGround final : testing::HeightOnlyIsland
+	{
+		[[nodiscard]] float GetHeightAt(glm::vec2) const override { return 0.0f; }
+	};
+	auto& map = Locator::ecsMap.emplace<ecs::MapProduction>();
+	Locator::landIsland.emplace<LevelGround>();
+	auto& pathfinding = Locator::pathfindingSystem.emplace<ecs::systems::PathfindingSystem>();
+
+	const auto villager = VillagerArchetype::Create({}, { 3, 5, 4 }, 0, 20);
+	ASSERT_GT(registry->Get<WallHug>(villager).speed, 5.0f); // the origin is within one step
+	for (int turn = 0; turn < 50; ++turn)
+	{
+		map.Rebuild();
+		pathfinding.Update();
+	}
+	EXPECT_EQ(registry->Get<Transform>(villager).position, glm::vec3(3, 5, 4));
+	EXPECT_FALSE(ecs::systems::GetMoveState(*registry, villager).has_value());
+
+	// A walk started from outside still ends on its goal.
+	registry->Get<WallHug>(villager).goal = { 0.0f, 0.0f };
+	registry->Emplace<MoveStateLinearTag>(villager);
+	for (int turn = 0; turn < 3; ++turn)
+	{
+		map.Rebuild();
+		pathfinding.Update();
+	}
+	EXPECT_EQ(registry->Get<Transform>(villager).position, glm::vec3(0, 0, 0));
+
+	Locator::pathfindingSystem.reset();
+	Locator::landIsland.reset();
+	Locator::ecsMap.reset();
 }
 
 TEST_F(Villagers, TownFromTheSearchPositionAndAnAbodeWithSpace)

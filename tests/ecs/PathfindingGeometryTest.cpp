@@ -164,22 +164,14 @@ struct Orbiting
 	}
 	Transform& transform() { return world.registry->Get<Transform>(walker); }
 	WallHug& wallHug() { return world.registry->Get<WallHug>(walker); }
-	bool Update(bool clockwise) { return UpdateOrbit(walker, clockwise, transform(), wallHug()); }
+	OrbitUpdate Update(bool clockwise) { return UpdateOrbit(walker, clockwise, transform(), wallHug()); }
 };
 
-TEST(UpdateOrbit, AGoalInsideTheCircleIsAnErrorBeforeAnyHeading)
+TEST(UpdateOrbit, AGoalInsideTheCircleSetsNoHeading)
 {
 	Orbiting orbiting({ 114.0f, 105.0f }, { 100.0f, 100.0f });
 	orbiting.wallHug().yAngle = 0.25f;
-	try
-	{
-		orbiting.Update(true);
-		FAIL() << "no error";
-	}
-	catch (const std::runtime_error& error)
-	{
-		EXPECT_STREQ(error.what(), "TODO: CircleSquareSweep");
-	}
+	EXPECT_EQ(orbiting.Update(true), OrbitUpdate::GoalInside);
 	EXPECT_EQ(orbiting.wallHug().yAngle, 0.25f);
 	EXPECT_EQ(orbiting.wallHug().step, glm::vec2(0.0f));
 }
@@ -189,14 +181,14 @@ TEST(UpdateOrbit, AtNineTenthsOfTheRadiusHeadsAlongTheTangent)
 	for (const bool clockwise : { true, false })
 	{
 		Orbiting orbiting({ 114.0f, 105.0f }, { 400.0f, 400.0f });
-		EXPECT_TRUE(orbiting.Update(clockwise));
+		EXPECT_EQ(orbiting.Update(clockwise), OrbitUpdate::HeadingSet);
 		// theta, the direction to the centre, is pi.
 		EXPECT_FLOAT_EQ(orbiting.wallHug().yAngle, clockwise ? k_Pi + k_HalfPi : k_Pi - k_HalfPi);
 		EXPECT_NEAR(orbiting.wallHug().step.y, clockwise ? -1.0f : 1.0f, 1e-6f);
 	}
 	// Farther out the heading bends towards the centre by pi/16 per tenth of R.
 	Orbiting outside({ 115.0f, 105.0f }, { 400.0f, 400.0f });
-	EXPECT_TRUE(outside.Update(true));
+	EXPECT_EQ(outside.Update(true), OrbitUpdate::HeadingSet);
 	EXPECT_FLOAT_EQ(outside.wallHug().yAngle, k_Pi + k_HalfPi - 0.1f * 0.19634955f);
 }
 
@@ -204,7 +196,7 @@ TEST(UpdateOrbit, WithNothingAroundItMakesFiveFruitlessAttempts)
 {
 	Orbiting orbiting({ 300.0f, 300.0f }, { 400.0f, 400.0f });
 	orbiting.wallHug().yAngle = 0.25f;
-	EXPECT_FALSE(orbiting.Update(true));
+	EXPECT_EQ(orbiting.Update(true), OrbitUpdate::Unchanged);
 	EXPECT_EQ(orbiting.wallHug().yAngle, 0.25f);
 	EXPECT_EQ(orbiting.wallHug().step, glm::vec2(0.0f));
 }
@@ -213,7 +205,7 @@ TEST(UpdateOrbit, AReferenceThatIsGoneSetsNoHeading)
 {
 	Orbiting orbiting({ 114.0f, 105.0f }, { 400.0f, 400.0f });
 	orbiting.world.registry->Destroy(orbiting.circle);
-	EXPECT_FALSE(orbiting.Update(true));
+	EXPECT_EQ(orbiting.Update(true), OrbitUpdate::Unchanged);
 	EXPECT_EQ(orbiting.wallHug().step, glm::vec2(0.0f));
 }
 
@@ -248,7 +240,7 @@ TEST(UpdateOrbit, HandsOverToAnOverlappingNeighbourAtTheCrossing)
 
 		auto& transform = world.registry->Get<Transform>(walker);
 		auto& wallHug = world.registry->Get<WallHug>(walker);
-		EXPECT_TRUE(UpdateOrbit(walker, false, transform, wallHug)) << c.name;
+		EXPECT_EQ(UpdateOrbit(walker, false, transform, wallHug), OrbitUpdate::HeadingSet) << c.name;
 		const auto& ref = world.registry->Get<WallHugObjectReference>(walker);
 		EXPECT_EQ(ref.entity, c.handedOver ? second : first) << c.name;
 		EXPECT_EQ(ref.turnsToObj, c.turns) << c.name;

@@ -1,15 +1,15 @@
-#include "PathfindingWorld.h"
-
 #include "FileSystem/DefaultFileSystem.h"
 #include "Graphics/RendererInterface.h"
+#include "PathfindingWorld.h"
 #include "fixtures/IslandBuilder.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -217,26 +217,23 @@ TEST(PathfindingSystem, AStartedWalkerIsAimedAtItsGoalAndStepsOnceOverTheTerrain
 	EXPECT_EQ(world.State(walker), "LINEAR");
 }
 
-TEST(PathfindingSystem, ImpossibleOrbitsEndTheTurnWithTheirErrors)
+TEST(PathfindingSystem, AWalkerThatCannotOrbitIsToldOfOnceAndStops)
 {
-	const std::string noObject = "TODO: Handle case of orbiting without an object to orbit";
+	testing::EnsureLoggers();
 	struct Case
 	{
 		const char* name;
-		std::function<void(PathfindingWorld&)> setup;
-		std::string message;
+		std::function<Entity(PathfindingWorld&)> setup;
 	};
 	const std::vector<Case> cases {
 		{ "orbit without a reference",
 		  [](PathfindingWorld& w) {
-		      Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateOrbitTag {});
-		  },
-		  noObject },
+		      return Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateOrbitTag {});
+		  } },
 		{ "exit without a reference",
 		  [](PathfindingWorld& w) {
-		      Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateExitCircleTag {});
-		  },
-		  noObject },
+		      return Tagged(w, { 100, 100 }, { 400, 400 }, 1, MoveStateExitCircleTag {});
+		  } },
 		{ "orbit of a destroyed obstacle",
 		  [](PathfindingWorld& w)
 		  {
@@ -244,8 +241,8 @@ TEST(PathfindingSystem, ImpossibleOrbitsEndTheTurnWithTheirErrors)
 		      const Entity obstacle = w.Obstacle(110, 100, 5);
 		      Refer(w, e, obstacle, 255);
 		      w.registry->Destroy(obstacle);
-		  },
-		  noObject },
+		      return e;
+		  } },
 		{ "exit round an obstacle that lost its circle",
 		  [](PathfindingWorld& w)
 		  {
@@ -253,35 +250,139 @@ TEST(PathfindingSystem, ImpossibleOrbitsEndTheTurnWithTheirErrors)
 		      const Entity obstacle = w.Obstacle(110, 100, 5);
 		      Refer(w, e, obstacle, 255);
 		      w.registry->Remove<Fixed>(obstacle);
-		  },
-		  noObject },
-		{ "orbit round a circle that holds the goal",
-		  [](PathfindingWorld& w)
-		  {
-		      const Entity e = Tagged(w, { 109.9f, 105 }, { 104, 104 }, 1,
-		                              MoveStateOrbitTag { MoveStateClockwise::Clockwise }, {}, 0.0f);
-		      Refer(w, e, w.Obstacle(105, 105, 10), 255);
-		  },
-		  "TODO: CircleSquareSweep" },
+		      return e;
+		  } },
 	};
 	for (const auto& c : cases)
 	{
 		PathfindingWorld world;
-		c.setup(world);
+		const Entity walker = c.setup(world);
 		const Entity bystander =
 		    Tagged(world, { 50, 50 }, { 400, 50 }, 1, MoveStateStepThroughTag {}, glm::vec2(1.0f, 0.0f));
-		world.map->Rebuild();
-		try
+		const testing::LogCapture log("pathfinding");
+		for (int turn = 0; turn < 3; ++turn)
 		{
-			world.system->Update();
-			ADD_FAILURE() << c.name << ": no error";
+			ASSERT_NO_THROW(world.Turn()) << c.name;
 		}
-		catch (const std::runtime_error& error)
+		EXPECT_EQ(log.Text(), fmt::format("[error] Walker {}: TODO: Handle case of orbiting without an object to "
+		                                  "orbit; it stops where it stands\n",
+		                                  registry::ToIntegral(walker)))
+		    << c.name;
+		EXPECT_EQ(world.State(walker), "NONE") << c.name;
+		EXPECT_EQ(world.Ground(walker), glm::vec2(100, 100)) << c.name;
+		EXPECT_EQ(world.Ground(bystander), glm::vec2(53, 50)) << c.name;
+	}
+}
+
+// A walker with a WallHug but no movement tag is not walking: an idle villager's
+// goal is the origin, and within one step of it the walker must still stay put.
+TEST(PathfindingSystem, AWalkerWithNoMovementTagStaysWhereItIs)
+{
+	PathfindingWorld world;
+	const Entity idle = world.registry->Create();
+	world.registry->Emplace<Transform>(idle, glm::vec3(3.0f, 0.0f, 4.0f));
+	world.registry->Emplace<WallHug>(idle, glm::vec2(0.0f), glm::vec2(0.0f), 0.0f, 100.0f);
+	for (int turn = 0; turn < 5; ++turn)
+	{
+		world.Turn();
+	}
+	EXPECT_EQ(world.registry->Get<Transform>(idle).position, glm::vec3(3.0f, 0.0f, 4.0f));
+	EXPECT_EQ(world.State(idle), "NONE");
+}
+
+// Goals that no orbit reaches, each walked to from several sides in a model
+// town: houses, trees and a long wall of overlapping circles.
+TEST(PathfindingSystem, WalksToGoalsInsideCirclesArrive)
+{
+	struct Case
+	{
+		const char* name;
+		glm::vec2 goal;
+		std::vector<glm::vec2> starts;
+	};
+	const std::vector<Case> cases {
+		{ "a house's centre", { 150, 150 }, { { 60, 60 }, { 150, 60 }, { 250, 150 }, { 100, 230 } } },
+		{ "inside a house, off centre", { 193, 155 }, { { 260, 100 }, { 120, 150 }, { 190, 60 } } },
+		{ "inside a tree", { 175.5f, 176 }, { { 100, 100 }, { 260, 260 }, { 175, 120 } } },
+		{ "3 units beside the long wall", { 160, 245 }, { { 160, 300 }, { 160, 200 }, { 90, 280 }, { 230, 200 } } },
+		{ "beside the wall where two circles overlap", { 163, 235 }, { { 163, 300 }, { 100, 200 }, { 240, 260 } } },
+	};
+	const auto town = [](PathfindingWorld& w)
+	{
+		w.Obstacle(150, 150, 10);
+		w.Obstacle(190, 150, 12);
+		w.Obstacle(150, 195, 9);
+		w.Obstacle(175, 175, 2.5f);
+		w.Obstacle(120, 170, 3);
+		// The wall runs along z = 240, 2 units thick, its circles reaching 8 out.
+		for (float x = 100; x <= 220; x += 6)
 		{
-			EXPECT_EQ(error.what(), c.message) << c.name;
+			w.Obstacle(x, 240, 8);
 		}
-		const bool lateError = c.message != noObject;
-		EXPECT_EQ(world.Ground(bystander), lateError ? glm::vec2(51, 50) : glm::vec2(50, 50)) << c.name;
+	};
+	for (const auto& c : cases)
+	{
+		// Some walks meet no circle on the way (the search ahead keeps the first
+		// candidate even if the ray misses it); every case has walks that do.
+		int steppedThroughWalks = 0;
+		for (const glm::vec2 start : c.starts)
+		{
+			SCOPED_TRACE(::testing::Message() << c.name << " from " << start.x << ", " << start.y);
+			PathfindingWorld world;
+			town(world);
+			const Entity walker = world.Walker(start, c.goal);
+			bool steppedThrough = false;
+			glm::vec2 previous = start;
+			for (int turn = 1; turn <= 600 && previous != c.goal; ++turn)
+			{
+				ASSERT_NO_THROW(world.Turn()) << "turn " << turn;
+				const glm::vec2 p = world.Ground(walker);
+				EXPECT_LE(glm::length(p - previous), 1.0001f) << "turn " << turn;
+				steppedThrough = steppedThrough || world.State(walker) == "STEP_THROUGH";
+				previous = p;
+			}
+			EXPECT_EQ(previous, c.goal);
+			EXPECT_EQ(world.State(walker), "FINAL_STEP");
+			steppedThroughWalks += steppedThrough;
+		}
+		EXPECT_GT(steppedThroughWalks, 0) << c.name;
+	}
+}
+
+// Where the orbit would begin at a goal inside the circle, the walker faces the
+// goal and steps straight on, keeping its reference and the orbit's direction.
+TEST(PathfindingSystem, AnOrbitThatCannotReachItsGoalStepsThroughToIt)
+{
+	// Pass 20 (the orbit starts) and pass 13 (an orbit entering another cell).
+	{
+		PathfindingWorld world;
+		const Entity house = world.Obstacle(120, 100, 10);
+		const Entity walker = Tagged(world, { 108.5f, 100 }, { 125, 103 }, 1,
+		                             MoveStateLinearTag { MoveStateClockwise::Clockwise }, glm::vec2(1, 0));
+		Refer(world, walker, house, 0);
+		world.Turn();
+		EXPECT_EQ(world.State(walker), "STEP_THROUGH");
+		EXPECT_EQ(world.registry->Get<MoveStateStepThroughTag>(walker).clockwise, MoveStateClockwise::Clockwise);
+		EXPECT_EQ(world.registry->Get<WallHugObjectReference>(walker).entity, house);
+		EXPECT_EQ(world.Ground(walker), glm::vec2(108.5f, 100)); // it starts stepping next turn
+		const auto& wallHug = world.registry->Get<WallHug>(walker);
+		EXPECT_FLOAT_EQ(wallHug.yAngle, std::atan2(3.0f, 16.5f));
+	}
+	{
+		PathfindingWorld world;
+		const Entity house = world.Obstacle(105, 105, 10);
+		// On the circle, one step from crossing into cell (11, 10).
+		const Entity walker = Tagged(world, { 109.9f, 96 }, { 104, 104 }, 1,
+		                             MoveStateOrbitTag { MoveStateClockwise::CounterClockwise }, glm::vec2(1, 0));
+		Refer(world, walker, house, 255);
+		world.Turn();
+		EXPECT_EQ(world.State(walker), "STEP_THROUGH");
+		EXPECT_EQ(world.registry->Get<MoveStateStepThroughTag>(walker).clockwise, MoveStateClockwise::CounterClockwise);
+		EXPECT_EQ(world.registry->Get<WallHugObjectReference>(walker).entity, house);
+		const auto& wallHug = world.registry->Get<WallHug>(walker);
+		EXPECT_NEAR(glm::length(wallHug.step), 1.0f, 1e-6f);
+		const glm::vec2 toGoal = glm::normalize(glm::vec2(104, 104) - world.Ground(walker));
+		EXPECT_NEAR(glm::dot(glm::normalize(wallHug.step), toGoal), 1.0f, 1e-5f);
 	}
 }
 
@@ -407,8 +508,8 @@ TEST(PathfindingSystem, ALevelBringsAFreshMapAndSystem)
 	// A level needs its landscape: a one-block island on the Noop layer.
 	testing::TempDir dir;
 	const auto landscape = dir.Path() / "land.lnd";
-	testing::WriteIsland(landscape, { .blocks = { testing::MakeIslandBlock(0, 0) },
-	                                  .countries = { testing::MakeIslandCountry() } });
+	testing::WriteIsland(
+	    landscape, { .blocks = { testing::MakeIslandBlock(0, 0) }, .countries = { testing::MakeIslandCountry() } });
 	auto renderer = graphics::RendererInterface::Create(rhi::RendererType::Noop, false);
 	ASSERT_NE(renderer, nullptr);
 	Locator::fileSystem.emplace<filesystem::DefaultFileSystem>();

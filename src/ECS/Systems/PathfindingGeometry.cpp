@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <stdexcept>
 
 namespace velmorand::ecs::systems
 {
@@ -171,14 +170,14 @@ bool FindObstacleAhead(registry::Entity walker, glm::vec2 p, glm::vec2 step)
 	return true;
 }
 
-bool UpdateOrbit(registry::Entity walker, bool clockwise, Transform& transform, WallHug& wallHug)
+OrbitUpdate UpdateOrbit(registry::Entity walker, bool clockwise, Transform& transform, WallHug& wallHug)
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto& map = Locator::ecsMap.value();
 	auto* ref = registry.TryGet<WallHugObjectReference>(walker);
 	if (ref == nullptr)
 	{
-		return false;
+		return OrbitUpdate::Unchanged;
 	}
 
 	for (int attempt = 0; attempt < k_OrbitAttempts; ++attempt)
@@ -187,7 +186,7 @@ bool UpdateOrbit(registry::Entity walker, bool clockwise, Transform& transform, 
 		const Fixed* current = ObstacleCircle(registry, ref->entity);
 		if (current == nullptr)
 		{
-			return false;
+			return OrbitUpdate::Unchanged;
 		}
 		const glm::vec2 c { current->x, current->z };
 		const float radius = current->radius;
@@ -200,7 +199,7 @@ bool UpdateOrbit(registry::Entity walker, bool clockwise, Transform& transform, 
 		const float gz = c.y - wallHug.goal.y;
 		if (radius * radius > gx * gx + gz * gz)
 		{
-			throw std::runtime_error("TODO: CircleSquareSweep");
+			return OrbitUpdate::GoalInside;
 		}
 
 		bool found = false;
@@ -265,10 +264,10 @@ bool UpdateOrbit(registry::Entity walker, bool clockwise, Transform& transform, 
 			                                                 static_cast<double>(c.x - transform.position.x)));
 			const float s = clockwise ? 1.0f : -1.0f;
 			SetHeading(transform, wallHug, (k_HalfPi - k * k_Bend) * s + theta);
-			return true;
+			return OrbitUpdate::HeadingSet;
 		}
 	}
-	return false;
+	return OrbitUpdate::Unchanged;
 }
 
 } // namespace velmorand::ecs::systems

@@ -61,10 +61,17 @@ void FaceGoal(components::Transform& transform, components::WallHug& wallHug);
 // steps. True when a reference was made.
 bool FindObstacleAhead(registry::Entity walker, glm::vec2 p, glm::vec2 step);
 
+enum class OrbitUpdate : uint8_t
+{
+	Unchanged,  // no heading was set
+	HeadingSet, // along the tangent of the (possibly handed-over) circle
+	GoalInside, // the goal lies inside the circle being orbited: no orbit reaches it
+};
+
 // Steers an orbiting walker along the tangent of its obstacle's circle, handing it
-// over to an overlapping neighbour at their crossing. Throws "TODO: CircleSquareSweep"
-// when the goal lies inside the orbited circle. True when a heading was set.
-bool UpdateOrbit(registry::Entity walker, bool clockwise, components::Transform& transform,
-                 components::WallHug& wallHug);
+// over to an overlapping neighbour at their crossing. Stops without a heading when
+// the goal lies inside the circle it would orbit.
+OrbitUpdate UpdateOrbit(registry::Entity walker, bool clockwise, components::Transform& transform,
+                        components::WallHug& wallHug);
 
 } // namespace velmorand::ecs::systems

@@ -1,6 +1,7 @@
 #include "ECS/Systems/PathfindingSystem.h"
 
 #include "3D/LandIslandInterface.h"
+#include "Common/Log.h"
 #include "ECS/Components/Fixed.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Components/WallHug.h"
@@ -10,7 +11,6 @@
 #include "Locator.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace velmorand::ecs::systems
 {
@@ -25,6 +25,27 @@ namespace
 constexpr const char* k_NoOrbitObject = "TODO: Handle case of orbiting without an object to orbit";
 constexpr const char* k_NoNewReference =
     "TODO: probably transitioning to another circle, scan and select new reference";
+
+// A walker in a state it cannot go on from is told of once and left standing: with
+// no movement tag no pass moves it, until a new walk is started.
+void StopWalker(Registry& registry, Entity walker, const char* reason)
+{
+	SPDLOG_LOGGER_ERROR(Log("pathfinding"), "Walker {}: {}; it stops where it stands", registry::ToIntegral(walker),
+	                    reason);
+	registry.Remove<MoveStateLinearTag, MoveStateOrbitTag, MoveStateExitCircleTag, MoveStateStepThroughTag,
+	                MoveStateFinalStepTag, MoveStateArrivedTag>(walker);
+}
+
+// No orbit reaches a goal inside the circle: the walker leaves the orbit and steps
+// straight through to its goal, keeping its reference.
+template <typename... Tags>
+void StepThroughToGoal(Registry& registry, Entity walker, MoveStateClockwise clockwise, Transform& transform,
+                       WallHug& wallHug)
+{
+	FaceGoal(transform, wallHug);
+	registry.Remove<Tags...>(walker);
+	registry.EmplaceOrReplace<MoveStateStepThroughTag>(walker, clockwise, glm::vec2(0.0f));
+}
 
 glm::vec2 Ground(const Transform& transform)
 {
@@ -70,7 +91,7 @@ template <typename Tag> void RequireObstacle(Registry& registry)
 		    const auto* ref = registry.TryGet<WallHugObjectReference>(entity);
 		    if (ref == nullptr || ObstacleCircle(registry, ref->entity) == nullptr)
 		    {
-			    throw std::runtime_error(k_NoOrbitObject);
+			    StopWalker(registry, entity, k_NoOrbitObject);
 		    }
 	    });
 }
@@ -135,11 +156,16 @@ void PathfindingSystem::Update()
 	// 12, 13: a walker about to enter another cell looks at the neighbours again.
 	StepAhead<MoveStateOrbitTag>(registry);
 	registry.View<MoveStateOrbitTag, WallHug, Transform>().Each(
-	    [](Entity entity, const MoveStateOrbitTag& orbit, WallHug& wallHug, Transform& transform)
+	    [&registry](Entity entity, const MoveStateOrbitTag& orbit, WallHug& wallHug, Transform& transform)
 	    {
 		    if (CellChanges(Ground(transform), orbit.nextPosition))
 		    {
-			    UpdateOrbit(entity, orbit.clockwise == MoveStateClockwise::Clockwise, transform, wallHug);
+			    const auto clockwise = orbit.clockwise;
+			    if (UpdateOrbit(entity, clockwise == MoveStateClockwise::Clockwise, transform, wallHug) ==
+			        OrbitUpdate::GoalInside)
+			    {
+				    StepThroughToGoal<MoveStateOrbitTag>(registry, entity, clockwise, transform, wallHug);
+			    }
 		    }
 	    });
 
@@ -163,7 +189,7 @@ void PathfindingSystem::Update()
 	    {
 		    if (!registry.AllOf<WallHugObjectReference>(entity))
 		    {
-			    throw std::runtime_error(k_NoNewReference);
+			    StopWalker(registry, entity, k_NoNewReference);
 		    }
 	    });
 
@@ -229,7 +255,12 @@ void PathfindingSystem::Update()
 		    }
 		    registry.EmplaceOrReplace<MoveStateOrbitTag>(entity, direction, linear.nextPosition);
 		    ref.turnsToObj = 255;
-		    UpdateOrbit(entity, direction == MoveStateClockwise::Clockwise, transform, wallHug);
+		    if (UpdateOrbit(entity, direction == MoveStateClockwise::Clockwise, transform, wallHug) ==
+		        OrbitUpdate::GoalInside)
+		    {
+			    StepThroughToGoal<MoveStateOrbitTag, MoveStateLinearTag>(registry, entity, direction, transform,
+			                                                             wallHug);
+		    }
 	    });
 
 	// 21, 22
@@ -238,12 +269,15 @@ void PathfindingSystem::Update()
 	    [&registry](Entity entity, const MoveStateLinearTag&, const MoveStateOrbitTag&)
 	    { registry.Remove<MoveStateLinearTag>(entity); });
 
-	// 23: within one step the walker takes the final step onto its goal.
+	// 23: within one step the walker takes the final step onto its goal. A walker
+	// with no movement tag is not walking (an idle villager's goal is the origin).
 	registry.View<WallHug, Transform>(Exclude<MoveStateFinalStepTag, MoveStateArrivedTag>)
 	    .Each(
 	        [&registry](Entity entity, const WallHug& wallHug, const Transform& transform)
 	        {
-		        if (WithinOneStep(wallHug, Ground(transform), wallHug.goal))
+		        if (registry.AnyOf<MoveStateLinearTag, MoveStateOrbitTag, MoveStateExitCircleTag,
+		                           MoveStateStepThroughTag>(entity) &&
+		            WithinOneStep(wallHug, Ground(transform), wallHug.goal))
 		        {
 			        registry.EmplaceOrReplace<MoveStateFinalStepTag>(entity, MoveStateClockwise::Undefined,
 			                                                         wallHug.goal);
