@@ -56,5 +56,7 @@ int main(int argc, char** argv)
 	}
 	Write(folder, "mono.mp3", EncodeMp3(tone(1, 22050), 1, 22050, 32));
 	Write(folder, "stereo.mp3", EncodeMp3(tone(2, 22050), 2, 22050, 32));
+	// Free-format frames: the most samples per byte an MP3 holds.
+	Write(folder, "free-format.mp3", BuildFreeFormatMp3(64));
 	return 0;
 }

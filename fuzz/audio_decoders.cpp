@@ -22,7 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	}
 	std::vector<int16_t> pcm;
-	decoder.Decode(pcm);
+	try
+	{
+		decoder.Decode(pcm);
+	}
+	catch (const std::runtime_error& e)
+	{
+		// Only a stream too long to hold is refused while decoding.
+		if (std::strstr(e.what(), "longer than") == nullptr || !pcm.empty())
+		{
+			__builtin_trap();
+		}
+		return 0;
+	}
 	try
 	{
 		const ChannelLayout layout = decoder.GetChannelLayout();

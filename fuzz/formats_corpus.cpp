@@ -21,6 +21,7 @@
 #include "velmorand/y3d/Y3DFile.h"
 
 #include "fixtures/ANMBuilder.h"
+#include "fixtures/AmplificationBuilder.h"
 #include "fixtures/FootpathBuilder.h"
 #include "fixtures/GLWBuilder.h"
 #include "fixtures/LNDBuilder.h"
@@ -214,5 +215,12 @@ int main(int argc, char** argv)
 		shared.U32(1);
 	}
 	Write(root / "footpath", "named-again.fot", shared.Bytes());
+
+	// Files that name one stretch of their bytes many times: a keyframe body, a
+	// skin, a sound range, a footpath and a link.
+	Write(root / "anm", "shared-body.anm", BuildSharedBodyANM(64, 16));
+	Write(root / "y3d", "repeated-skin.y3d", BuildRepeatedSkinY3D(16));
+	Write(root / "pack", "overlapping.sad", BuildOverlappingSoundPack(8, std::vector<uint8_t>(64, 0x5A), 4));
+	Write(root / "footpath", "back-references.fot", BuildBackReferenceFootpaths(8, 32, 4, 8));
 	return 0;
 }

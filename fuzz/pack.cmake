@@ -16,7 +16,7 @@ endforeach()
 file(GLOB FORMATS_CORPUS_BUILDERS ${PROJECT_SOURCE_DIR}/tests/fixtures/PackBuilder.cpp
   ${PROJECT_SOURCE_DIR}/tests/fixtures/Y3DBuilder.cpp ${PROJECT_SOURCE_DIR}/tests/fixtures/LNDBuilder.cpp
   ${PROJECT_SOURCE_DIR}/tests/fixtures/ANMBuilder.cpp ${PROJECT_SOURCE_DIR}/tests/fixtures/GLWBuilder.cpp
-  ${PROJECT_SOURCE_DIR}/tests/fixtures/FootpathBuilder.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/fixtures/FootpathBuilder.cpp ${PROJECT_SOURCE_DIR}/tests/fixtures/AmplificationBuilder.cpp)
 add_executable(formats_corpus EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/formats_corpus.cpp ${FORMATS_CORPUS_BUILDERS})
 target_include_directories(formats_corpus PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(formats_corpus PRIVATE velmorand_pack velmorand_y3d velmorand_lnd velmorand_anm velmorand_glw)

@@ -537,7 +537,8 @@ PackResult PackFile::ResolveAudioWaveData()
 		{
 			return PackResult::FileTooSmall;
 		}
-		_audioSamplesData[i].assign(block.begin() + header.offset, block.begin() + static_cast<std::ptrdiff_t>(end));
+		// A view, like the meshes: samples whose ranges overlap share the block's bytes.
+		_audioSamplesData[i] = block.subspan(header.offset, header.length);
 	}
 	return PackResult::Success;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <unordered_set>
 
 namespace velmorand::y3d
 {
@@ -223,17 +224,23 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		primitiveTotal += header.numPrimitives;
 	}
 
-	// Skins; an entry equal to the size marks no skin.
+	// Skins; an entry equal to the size marks no skin. An entry naming a skin read
+	// already refers to it rather than adding a copy, and the distinct skins must
+	// fit in the file together, as skins of a real mesh do: a small file cannot
+	// stand for many 128 KiB skins.
+	std::unordered_set<uint32_t> skinsRead;
 	for (const uint32_t offset : skinOffsets)
 	{
-		if (offset == size)
+		if (offset == size || skinsRead.contains(offset))
 		{
 			continue;
 		}
-		if (static_cast<uint64_t>(offset) + sizeof(Y3DSkin) > size)
+		if (static_cast<uint64_t>(offset) + sizeof(Y3DSkin) > size ||
+		    (skinsRead.size() + 1) * uint64_t { sizeof(Y3DSkin) } > size)
 		{
 			return Y3DResult::SkinTextureBeyondFile;
 		}
+		skinsRead.insert(offset);
 		ReadAt(stream, offset, &_skins.emplace_back(), 1);
 	}
 

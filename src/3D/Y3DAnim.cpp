@@ -5,6 +5,7 @@
 #include "Locator.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <velmorand/anm/ANMFile.h>
 
 namespace velmorand
@@ -25,17 +26,32 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 
 	_keyframes.clear();
 	_keyframes.reserve(file.GetKeyframes().size());
+	// The reader shares one bone list among the keyframes of one body; the matrices
+	// are built once per list, so the animation stays as small as the file.
+	std::unordered_map<const anm::ANMBoneTransform*, SharedList<glm::mat4>> built;
 	for (const auto& frame : file.GetKeyframes())
 	{
 		Keyframe keyframe { frame.time, {} };
-		keyframe.bones.reserve(frame.bones.size());
-		for (const auto& bone : frame.bones)
+		if (frame.bones.empty())
 		{
-			const auto& c = bone.columns;
-			keyframe.bones.emplace_back(
-			    glm::vec4(c[0][0], c[0][1], c[0][2], 0.0f), glm::vec4(c[1][0], c[1][1], c[1][2], 0.0f),
-			    glm::vec4(c[2][0], c[2][1], c[2][2], 0.0f), glm::vec4(c[3][0], c[3][1], c[3][2], 1.0f));
+			_keyframes.push_back(std::move(keyframe));
+			continue;
 		}
+		auto [found, added] = built.try_emplace(frame.bones.data());
+		if (added)
+		{
+			std::vector<glm::mat4> bones;
+			bones.reserve(frame.bones.size());
+			for (const auto& bone : frame.bones)
+			{
+				const auto& c = bone.columns;
+				bones.emplace_back(
+				    glm::vec4(c[0][0], c[0][1], c[0][2], 0.0f), glm::vec4(c[1][0], c[1][1], c[1][2], 0.0f),
+				    glm::vec4(c[2][0], c[2][1], c[2][2], 0.0f), glm::vec4(c[3][0], c[3][1], c[3][2], 1.0f));
+			}
+			found->second = SharedList<glm::mat4>(std::move(bones));
+		}
+		keyframe.bones = found->second;
 		_keyframes.push_back(std::move(keyframe));
 	}
 }
@@ -77,9 +93,11 @@ std::vector<glm::mat4> Y3DAnim::GetBoneMatrices(uint32_t time) const
 	{
 		return {};
 	}
+	const auto copy = [](const SharedList<glm::mat4>& bones)
+	{ return std::vector<glm::mat4>(bones.begin(), bones.end()); };
 	if (_duration == 0)
 	{
-		return _keyframes.front().bones;
+		return copy(_keyframes.front().bones);
 	}
 	const uint32_t t = time % _duration;
 	size_t i = 0;
@@ -91,17 +109,17 @@ std::vector<glm::mat4> Y3DAnim::GetBoneMatrices(uint32_t time) const
 	}
 	if (i == 0)
 	{
-		return _keyframes.front().bones;
+		return copy(_keyframes.front().bones);
 	}
 	if (i == _keyframes.size())
 	{
-		return _keyframes.back().bones;
+		return copy(_keyframes.back().bones);
 	}
 	const auto& from = _keyframes[i - 1].bones;
 	const auto& to = _keyframes[i].bones;
 	const float h = static_cast<float>(t - previousTime) / static_cast<float>(_keyframes[i].time - previousTime);
 	// Bones the earlier keyframe lacks come from the later one unblended.
-	std::vector<glm::mat4> result(to);
+	std::vector<glm::mat4> result = copy(to);
 	const size_t blended = std::min(from.size(), to.size());
 	for (size_t b = 0; b < blended; ++b)
 	{

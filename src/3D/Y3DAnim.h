@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <velmorand/SharedList.h>
 
 namespace velmorand
 {
@@ -23,7 +24,8 @@ public:
 	struct Keyframe
 	{
 		uint32_t time = 0;
-		std::vector<glm::mat4> bones;
+		// Keyframes of one body in the file share one list.
+		SharedList<glm::mat4> bones;
 	};
 
 	Y3DAnim() = default;

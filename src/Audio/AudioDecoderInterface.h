@@ -5,6 +5,7 @@
 #include "Audio/Sound.h" // ChannelLayout
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace velmorand::audio
@@ -15,7 +16,7 @@ class AudioDecoderInterface
 public:
 	virtual ~AudioDecoderInterface() = default;
 	// False for no bytes and for bytes this decoder does not take.
-	virtual bool Open(const std::vector<uint8_t>& buffer) = 0;
+	virtual bool Open(std::span<const uint8_t> buffer) = 0;
 	// Every frame that decodes, read block by block until the stream ends, so the
 	// output never grows past what the bytes really hold.
 	virtual void Decode(std::vector<int16_t>& out) = 0;

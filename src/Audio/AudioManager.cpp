@@ -15,6 +15,8 @@
 #include <cmath>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
+#include <new>
+#include <span>
 #include <stdexcept>
 #include <velmorand/pack/PackFile.h>
 
@@ -48,7 +50,7 @@ const AudioEmitter* FindEmitter(Emitter emitter)
 
 // Decodes one sound file with the first decoder that takes it; false when none
 // does or its channel layout is unsupported.
-bool DecodeFile(const std::vector<uint8_t>& file, std::vector<int16_t>& pcm, ChannelLayout& layout)
+bool DecodeFile(std::span<const uint8_t> file, std::vector<int16_t>& pcm, ChannelLayout& layout)
 {
 	MpegAudioDecoder mpeg;
 	WavAudioDecoder wav;
@@ -85,6 +87,13 @@ bool DecodeFile(const std::vector<uint8_t>& file, std::vector<int16_t>& pcm, Cha
 	catch (const std::runtime_error& error)
 	{
 		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}", error.what());
+		return false;
+	}
+	catch (const std::bad_alloc&)
+	{
+		// The decoders bound their output; what is left of a failed allocation is
+		// this sound's, not the game's.
+		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: out of memory");
 		return false;
 	}
 	return true;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fmt/format.h>
 #include <mpg123.h>
 #include <mutex>
+#include <stdexcept>
 #include <sys/types.h>
 
 namespace velmorand::audio
@@ -14,6 +16,7 @@ namespace
 using Cursor = MpegAudioDecoder::Cursor;
 
 constexpr size_t kBlockSamples = 65536;
+constexpr size_t kLongestSeconds = 600;
 
 ssize_t ReadFromMemory(void* handle, void* out, size_t count)
 {
@@ -54,7 +57,7 @@ off_t SeekInMemory(void* handle, off_t offset, int whence)
 }
 
 // WAV and AIFF containers begin with one of these.
-bool IsRiffOrIff(const std::vector<uint8_t>& buffer)
+bool IsRiffOrIff(std::span<const uint8_t> buffer)
 {
 	if (buffer.size() < 4)
 	{
@@ -80,9 +83,10 @@ void MpegAudioDecoder::Close()
 		_handle = nullptr;
 	}
 	_channels = 0;
+	_rate = 0;
 }
 
-bool MpegAudioDecoder::Open(const std::vector<uint8_t>& buffer)
+bool MpegAudioDecoder::Open(std::span<const uint8_t> buffer)
 {
 	Close();
 	if (buffer.empty() || IsRiffOrIff(buffer))
@@ -118,6 +122,7 @@ bool MpegAudioDecoder::Open(const std::vector<uint8_t>& buffer)
 		Close();
 		return false;
 	}
+	_rate = rate;
 	return true;
 }
 
@@ -128,14 +133,26 @@ void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
 	{
 		return;
 	}
-	// Room for the estimated length, capped by what the bytes can hold: no MPEG
-	// audio frame carries more than 32 samples per byte.
+	// Minimal free-format frames carry 64 samples per byte, so a sample file of a
+	// few megabytes could stand for hours; longer than ten minutes at its own rate
+	// is refused, and the buffer never grows past that.
+	const size_t limit = kLongestSeconds * static_cast<size_t>(_rate) * static_cast<size_t>(std::max(_channels, 1));
+	// Room for the estimated length, capped by what the bytes can hold and by the limit.
 	const off_t estimate = mpg123_length(_handle);
 	const size_t hint = estimate > 0 ? static_cast<size_t>(estimate) * static_cast<size_t>(_channels) : 0;
-	out.reserve(std::min(hint, 32 * _cursor.size) + kBlockSamples);
+	out.reserve(std::min({ hint, 64 * _cursor.size, limit }) + kBlockSamples);
 	for (;;)
 	{
 		const size_t used = out.size();
+		if (used > limit)
+		{
+			out = {};
+			throw std::runtime_error(fmt::format("The sound is longer than {} seconds", kLongestSeconds));
+		}
+		if (used + kBlockSamples > out.capacity())
+		{
+			out.reserve(std::min(2 * out.capacity(), limit + kBlockSamples) + kBlockSamples);
+		}
 		out.resize(used + kBlockSamples);
 		size_t bytes = 0;
 		const int result = mpg123_read(_handle, out.data() + used, kBlockSamples * sizeof(int16_t), &bytes);
@@ -146,6 +163,11 @@ void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
 		{
 			break;
 		}
+	}
+	if (out.size() > limit)
+	{
+		out = {};
+		throw std::runtime_error(fmt::format("The sound is longer than {} seconds", kLongestSeconds));
 	}
 	// Whole frames only.
 	if (_channels > 0)

@@ -20,7 +20,9 @@ public:
 
 	// Refuses RIFF, RIFX, RF64 and FORM data: mpg123 would find stray frame headers
 	// in a WAV or AIFF file and play them as noise.
-	bool Open(const std::vector<uint8_t>& buffer) override;
+	bool Open(std::span<const uint8_t> buffer) override;
+	// A stream longer than ten minutes at its own rate throws std::runtime_error
+	// and leaves out empty.
 	void Decode(std::vector<int16_t>& out) override;
 	[[nodiscard]] ChannelLayout GetChannelLayout() const override;
 
@@ -38,6 +40,7 @@ private:
 	mpg123_handle_struct* _handle = nullptr;
 	Cursor _cursor;
 	int _channels = 0;
+	long _rate = 0;
 };
 
 } // namespace velmorand::audio

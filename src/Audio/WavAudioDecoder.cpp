@@ -1,6 +1,7 @@
 #include "Audio/WavAudioDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sndfile.h>
 
@@ -69,6 +70,17 @@ sf_count_t Tell(void* handle)
 	return static_cast<sf_count_t>(static_cast<Cursor*>(handle)->position);
 }
 
+bool HasWavMagic(std::span<const uint8_t> buffer)
+{
+	if (buffer.size() < 4)
+	{
+		return false;
+	}
+	static constexpr std::array<const char*, 3> magics = { "RIFF", "RIFX", "RF64" };
+	return std::any_of(magics.begin(), magics.end(),
+	                   [&](const char* magic) { return std::memcmp(buffer.data(), magic, 4) == 0; });
+}
+
 bool IsWavContainer(int format)
 {
 	switch (format & SF_FORMAT_TYPEMASK)
@@ -120,10 +132,12 @@ void WavAudioDecoder::Close()
 	_channels = 0;
 }
 
-bool WavAudioDecoder::Open(const std::vector<uint8_t>& buffer)
+bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
 {
 	Close();
-	if (buffer.empty())
+	// Only WAV-family bytes reach libsndfile: its other container parsers have no
+	// business with pack data.
+	if (!HasWavMagic(buffer))
 	{
 		return false;
 	}

@@ -20,7 +20,8 @@ public:
 	WavAudioDecoder(const WavAudioDecoder&) = delete;
 	WavAudioDecoder& operator=(const WavAudioDecoder&) = delete;
 
-	bool Open(const std::vector<uint8_t>& buffer) override;
+	// Only bytes that begin "RIFF", "RIFX" or "RF64" are handed to libsndfile.
+	bool Open(std::span<const uint8_t> buffer) override;
 	void Decode(std::vector<int16_t>& out) override;
 	[[nodiscard]] ChannelLayout GetChannelLayout() const override;
 

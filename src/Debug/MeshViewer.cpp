@@ -447,7 +447,7 @@ void MeshViewer::Update()
 				const auto& frames = animation->GetKeyframes();
 				const auto frame = static_cast<std::size_t>(std::clamp(
 				    _selectedFrame, 0, static_cast<int>(std::min<std::size_t>(frames.size(), INT32_MAX)) - 1));
-				bones = frames[frame].bones;
+				bones.assign(frames[frame].bones.begin(), frames[frame].bones.end());
 				const auto& parents = mesh->GetBoneParents();
 				const std::size_t chained = std::min(parents.size(), bones.size());
 				for (std::size_t i = 0; i < chained; ++i)

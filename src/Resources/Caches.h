@@ -3,9 +3,11 @@
 // entry and whether it was loaded now, and calls the loader only on a miss; a
 // loader's exception passes through and stores nothing.
 
+#include "Audio/Sound.h"
 #include "Resources/Loaders.h"
 #include "Resources/ResourceId.h"
 
+#include <concepts>
 #include <cstddef>
 #include <filesystem>
 #include <span>
@@ -115,6 +117,25 @@ public:
 	                const std::vector<std::vector<uint8_t>>& sampleData)
 	{
 		return LoadId(id, FromBufferTag {}, header, sampleData);
+	}
+	// Views into bytes that outlive the call only (a pack's samples): copied, one after the other.
+	template <typename View>
+	requires std::same_as<View, std::span<const uint8_t>> LoadResult Load(std::string_view key,
+	                                                                      const pack::AudioSampleHeader& header,
+	                                                                      const std::vector<View>& sampleData)
+	{
+		return Load(MakeResourceId(key), header, sampleData);
+	}
+	template <typename View>
+	requires std::same_as<View, std::span<const uint8_t>>
+	    LoadResult Load(ResourceId id, const pack::AudioSampleHeader& header, const std::vector<View>& sampleData)
+	{
+		return LoadId(id, FromBufferTag {}, header, audio::SampleFiles::Copy(sampleData));
+	}
+	// Files shared with other sounds, as the sounds of one pack share its wave data.
+	LoadResult LoadShared(ResourceId id, const pack::AudioSampleHeader& header, audio::SampleFiles files)
+	{
+		return LoadId(id, FromBufferTag {}, header, std::move(files));
 	}
 };
 

@@ -28,7 +28,8 @@ struct CreatureMind;
 namespace audio
 {
 struct Sound;
-}
+struct SampleFiles;
+} // namespace audio
 namespace pack
 {
 struct PackTexture;
@@ -81,6 +82,9 @@ struct SoundLoader
 	// A sample of a sound pack: its header values and its encoded files.
 	std::shared_ptr<audio::Sound> operator()(FromBufferTag, const pack::AudioSampleHeader& header,
 	                                         const std::vector<std::vector<uint8_t>>& sampleData) const;
+	// The files as they are shared with other sounds.
+	std::shared_ptr<audio::Sound> operator()(FromBufferTag, const pack::AudioSampleHeader& header,
+	                                         audio::SampleFiles files) const;
 };
 
 struct LightLoader

@@ -10,6 +10,12 @@ namespace velmorand::resources
 std::shared_ptr<audio::Sound> SoundLoader::operator()(FromBufferTag, const pack::AudioSampleHeader& header,
                                                       const std::vector<std::vector<uint8_t>>& sampleData) const
 {
+	return (*this)(FromBufferTag {}, header, audio::SampleFiles::Copy(sampleData));
+}
+
+std::shared_ptr<audio::Sound> SoundLoader::operator()(FromBufferTag, const pack::AudioSampleHeader& header,
+                                                      audio::SampleFiles files) const
+{
 	auto sound = std::make_shared<audio::Sound>();
 	// The header names the sample's original file path, in either separator.
 	const std::string_view path = header.Name();
@@ -23,7 +29,8 @@ std::shared_ptr<audio::Sound> SoundLoader::operator()(FromBufferTag, const pack:
 	sound->pitch = static_cast<int32_t>(header.pitch);
 	sound->unknown612 = header.unknown6;
 	sound->unknown628 = header.unknown8;
-	sound->sampleData = sampleData;
+	sound->sampleData = std::move(files.files);
+	sound->sampleBytes = std::move(files.bytes);
 	return sound;
 }
 

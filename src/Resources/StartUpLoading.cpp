@@ -3,6 +3,7 @@
 #include "3D/CreatureMeshNames.h"
 #include "3D/MeshNames.h"
 #include "Audio/AudioManagerInterface.h"
+#include "Audio/Sound.h"
 #include "Common/Log.h"
 #include "Common/StringUtils.h"
 #include "FileSystem/FileSystemInterface.h"
@@ -11,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <velmorand/pack/PackFile.h>
 
@@ -224,6 +226,9 @@ void LoadSoundPack(const Path& path)
 	}
 	audio.CreateSoundGroup(group);
 	auto& sounds = Resources().GetSounds();
+	// The pack's sounds share one copy of the wave data they cover: samples whose
+	// ranges overlap cost their bytes once, however many of them name the bytes.
+	std::optional<audio::SampleFiles> shared;
 	for (size_t i = 0; i < headers.size(); ++i)
 	{
 		const auto& header = headers[i];
@@ -235,7 +240,11 @@ void LoadSoundPack(const Path& path)
 		const auto id = resources::MakeResourceId(fmt::format("{}/{}", group, static_cast<int32_t>(header.unknown0)));
 		if (!sounds.Contains(id))
 		{
-			sounds.Load(id, header, { samples[i] });
+			if (!shared)
+			{
+				shared = audio::SampleFiles::CopyWithin(pack.GetBlock("CVAudioWaveData"), samples);
+			}
+			sounds.LoadShared(id, header, { shared->bytes, { shared->files[i] } });
 		}
 		audio.AddToSoundGroup(group, id);
 	}

@@ -429,7 +429,7 @@ TEST(PackFile, ReadingByPathMatchesReadingFromMemory)
 			EXPECT_EQ(byPath.GetTextures().at(name).ddsData, texture.ddsData);
 		}
 		EXPECT_EQ(byPath.GetAnimations(), fromMemory.GetAnimations());
-		EXPECT_EQ(byPath.GetAudioSamplesData(), fromMemory.GetAudioSamplesData());
+		EXPECT_EQ(Bytes(byPath.GetAudioSamplesData()), Bytes(fromMemory.GetAudioSamplesData()));
 	}
 
 	WriteBytes(dir / "pack", std::get<1>(packs.front()));
@@ -517,7 +517,7 @@ TEST(PackFile, SoundSamplesByOffsetAndLength)
 	ASSERT_EQ(Read(BuildPack(SoundPackBlocks({ { std::string(300, 'x'), 8000, 0, 0x41414141, { 1 } } })), unterminated),
 	          PackResult::Success);
 	EXPECT_EQ(unterminated.GetAudioSampleHeaders()[0].Name(), std::string(260, 'x'));
-	EXPECT_EQ(file.GetAudioSamplesData(), (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
+	EXPECT_EQ(Bytes(file.GetAudioSamplesData()), (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
 }
 
 TEST(PackFile, OpenByPath)
@@ -529,5 +529,5 @@ TEST(PackFile, OpenByPath)
 	WriteBytes(dir / "with space.sad", BuildPack(SoundPackBlocks({ { "a.wav", 8000, 0, 0, { 9, 9 } } })));
 	PackFile file;
 	EXPECT_EQ(file.Open(dir / "with space.sad"), PackResult::Success);
-	EXPECT_EQ(file.GetAudioSamplesData().at(0), (std::vector<uint8_t> { 9, 9 }));
+	EXPECT_EQ(Bytes(file.GetAudioSamplesData()).at(0), (std::vector<uint8_t> { 9, 9 }));
 }

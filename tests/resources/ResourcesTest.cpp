@@ -57,10 +57,14 @@ TEST(SoundLoader, EveryHeaderValueLandsInItsField)
 	EXPECT_EQ(sound->channelLayout, audio::ChannelLayout::Mono);
 	EXPECT_EQ(sound->unknown628, 628u);
 	EXPECT_EQ(sound->bufferId, 0u);
-	EXPECT_EQ(sound->sampleData, data);
+	ASSERT_EQ(sound->sampleData.size(), data.size());
+	for (size_t i = 0; i < data.size(); ++i)
+	{
+		EXPECT_EQ(std::vector<uint8_t>(sound->sampleData[i].begin(), sound->sampleData[i].end()), data[i]) << i;
+	}
 	EXPECT_EQ(sound->pcmSize, 0u);
 
-	EXPECT_EQ(SoundLoader {}(FromBufferTag {}, Header("plain"), {})->name, "plain");
+	EXPECT_EQ(SoundLoader {}(FromBufferTag {}, Header("plain"), std::vector<std::vector<uint8_t>> {})->name, "plain");
 }
 
 TEST(Caches, ASecondLoadOfAKeyReturnsTheFirstEntry)

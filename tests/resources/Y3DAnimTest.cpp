@@ -48,7 +48,7 @@ TEST(Y3DAnim, LoadKeepsTheHeaderAndWidensTheBones)
 	EXPECT_EQ(animation.GetName(), std::string("walk") + std::string(28, '\0'));
 	EXPECT_EQ(animation.GetDuration(), 30u);
 	EXPECT_EQ(animation.GetHeaderFloats(), (std::array<float, 5> { 1, 2, 3, 4, 5 }));
-	const glm::mat4& bone = animation.GetKeyframes().at(0).bones.at(0);
+	const glm::mat4& bone = animation.GetKeyframes().at(0).bones[0];
 	EXPECT_EQ(bone[3], glm::vec4(7, 0, 0, 1));
 	EXPECT_EQ(bone[0], glm::vec4(1, 0, 0, 0));
 }

@@ -153,7 +153,7 @@ namespace detail
 class PackMemory;
 }
 
-// Blocks and meshes are views into memory the pack owns (its mapped file, or the
+// Blocks, meshes and sound samples are views into memory the pack owns (its mapped file, or the
 // buffers its blocks were read into): they stay valid as long as the pack does.
 class PackFile
 {
@@ -184,7 +184,8 @@ public:
 	[[nodiscard]] const std::vector<std::span<const uint8_t>>& GetMeshes() const { return _meshes; }
 	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetAnimations() const { return _animations; }
 	[[nodiscard]] const std::vector<AudioSampleHeader>& GetAudioSampleHeaders() const { return _audioSampleHeaders; }
-	[[nodiscard]] const std::vector<std::vector<uint8_t>>& GetAudioSamplesData() const { return _audioSamplesData; }
+	// Views into the wave data block, one per sample header.
+	[[nodiscard]] const std::vector<std::span<const uint8_t>>& GetAudioSamplesData() const { return _audioSamplesData; }
 
 private:
 	// `inPlace` is the start of the bytes the stream reads when the blocks can stay
@@ -207,7 +208,7 @@ private:
 	std::vector<std::span<const uint8_t>> _meshes;
 	std::vector<std::vector<uint8_t>> _animations;
 	std::vector<AudioSampleHeader> _audioSampleHeaders;
-	std::vector<std::vector<uint8_t>> _audioSamplesData;
+	std::vector<std::span<const uint8_t>> _audioSamplesData;
 	std::vector<detail::PackMemory> _memory; // what the views above point into
 };
 

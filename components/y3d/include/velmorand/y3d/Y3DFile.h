@@ -377,6 +377,7 @@ public:
 	[[nodiscard]] const Y3DHeader& GetHeader() const { return _header; }
 	[[nodiscard]] Y3DMeshFlags GetFlags() const { return _header.flags; }
 	[[nodiscard]] const std::vector<Y3DSubmeshHeader>& GetSubmeshHeaders() const { return _submeshHeaders; }
+	// One skin per distinct position of the skin table, in table order.
 	[[nodiscard]] const std::vector<Y3DSkin>& GetSkins() const { return _skins; }
 	[[nodiscard]] const std::vector<Y3DVec3>& GetExtraPoints() const { return _extraPoints; }
 	[[nodiscard]] const std::vector<Y3DPrimitiveHeader>& GetPrimitiveHeaders() const { return _primitiveHeaders; }
