@@ -38,6 +38,7 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -56,6 +57,18 @@ constexpr const char* k_LogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] [%s:%#] %
 bool IsLandscapeLoaded()
 {
 	return Locator::landIsland && dynamic_cast<const UnloadedIsland*>(&Locator::landIsland.value()) == nullptr;
+}
+
+// "<level>:<line>: <command>: <reason>"; an error between statements has no command,
+// and a reason that already begins with its command does not name it twice.
+std::string LevelErrorText(const std::filesystem::path& level, const cvscriptx::Script::Location& where,
+                           std::string_view reason)
+{
+	if (where.command.empty() || reason.starts_with(where.command + ": "))
+	{
+		return fmt::format("{}:{}: {}", level.string(), where.line, reason);
+	}
+	return fmt::format("{}:{}: {}: {}", level.string(), where.line, where.command, reason);
 }
 } // namespace
 
@@ -379,21 +392,48 @@ bool Game::LoadMap(const std::filesystem::path& path)
 			LoadingScope& operator=(const LoadingScope&) = delete;
 		} scope(_loadingLevel);
 		_levelLoadedLandscape = false;
+		_landscapePlayer = registry::null;
 		cvscriptx::Script script;
-		script.Load(source);
+		try
+		{
+			script.Load(source);
+		}
+		catch (const std::exception& error)
+		{
+			// Whatever raised it, the user is told the level's line and command.
+			const auto message = LevelErrorText(path, script.ErrorLocation(), error.what());
+			SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+			throw std::runtime_error(message);
+		}
 	}
 
-	// The footpaths go by the level's name, whatever landscape it loaded.
+	// The footpaths go by the level's name, whatever landscape it loaded. Their
+	// heights come from the island: with none loaded there is nothing to place them on.
 	const auto footpathName = fmt::format("{}.fot", ToLower(path.stem().string()));
 	const auto footpathPath = fileSystem.GetLandscapePath(false) / footpathName;
-	if (fileSystem.Exists(footpathPath))
+	if (!fileSystem.Exists(footpathPath))
 	{
-		ecs::archetypes::FootpathArchetype::CreateFromFile(footpathPath);
+		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}", path.string(),
+		                   footpathPath.string());
+	}
+	else if (!IsLandscapeLoaded())
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} loads no landscape, so its footpath file {} is skipped",
+		                   path.string(), footpathPath.string());
 	}
 	else
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}",
-		                   path.string(), footpathPath.string());
+		try
+		{
+			ecs::archetypes::FootpathArchetype::CreateFromFile(footpathPath);
+		}
+		catch (const std::exception& error)
+		{
+			const auto message =
+			    fmt::format("{}: footpath file {}: {}", path.string(), footpathPath.string(), error.what());
+			SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+			throw std::runtime_error(message);
+		}
 	}
 
 	// Every level's bodies, also those of a level loaded while the game runs.
@@ -413,10 +453,33 @@ bool Game::LoadMap(const std::filesystem::path& path)
 void Game::LoadLandscape(const std::filesystem::path& path)
 {
 	const auto resolved = Locator::fileSystem.value().FindPath(NormalizeDataPath(path));
+	// A second landscape in one level replaces the first one's bookmarks and player,
+	// once its own services stand.
+	std::array<registry::Entity, ecs::systems::CameraBookmarkSystemInterface::NumberOfBookmarks> oldBookmarks {};
+	oldBookmarks.fill(registry::null);
+	if (_levelLoadedLandscape && Locator::cameraBookmarkSystem)
+	{
+		oldBookmarks = Locator::cameraBookmarkSystem.value().GetBookmarks();
+	}
 	InitializeLevel(resolved);
 
+	auto& registry = Locator::ecsRegistry.value();
+	for (const auto entity : oldBookmarks)
+	{
+		if (registry.Valid(entity))
+		{
+			registry.SetDirty();
+			registry.Destroy(entity);
+		}
+	}
+	if (registry.Valid(_landscapePlayer))
+	{
+		registry.Destroy(_landscapePlayer);
+	}
+
 	auto& players = Locator::playerSystem.value();
-	players.AddPlayer(ecs::archetypes::PlayerArchetype::Create(0));
+	_landscapePlayer = ecs::archetypes::PlayerArchetype::Create(0);
+	players.AddPlayer(_landscapePlayer);
 	Locator::cameraBookmarkSystem.value().Initialize();
 	Locator::dynamicsSystem.value().RegisterIslandRigidBodies(Locator::landIsland.value());
 	players.RebuildPlayerList();

@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <optional>
 #include <utility>
+#include <velmorand/registry/Entity.h>
 
 union SDL_Event;
 
@@ -113,6 +114,8 @@ private:
 	std::optional<ScreenshotRequest> _requestScreenshot;
 	bool _loadingLevel = false;
 	bool _levelLoadedLandscape = false;
+	// Player 0 as the level's last landscape created it.
+	registry::Entity _landscapePlayer = registry::null;
 };
 
 } // namespace velmorand

@@ -79,6 +79,13 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 					failure = fmt::format("Land block {} lies outside the 32 x 32 grid", i);
 					break;
 				}
+				// The corner places the block in the world, its extents and its body.
+				if (!std::isfinite(blocks[i].mapX) || !std::isfinite(blocks[i].mapZ))
+				{
+					failure = fmt::format("Land block {} has a corner that is not a finite number ({}, {})", i,
+					                      blocks[i].mapX, blocks[i].mapZ);
+					break;
+				}
 			}
 		}
 		if (!failure.empty())
@@ -97,10 +104,25 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 		_blocks[i].SetRecord(records[i]);
 	}
 	// An entry naming a block past those read has no land either.
+	size_t named = 0;
+	size_t pastRecords = 0;
 	for (size_t i = 0; i < _blockIndex.size(); ++i)
 	{
 		const uint32_t entry = _blockIndex[i];
 		_blockRecords[i] = entry != 0 && entry <= _blocks.size() ? _blocks[entry - 1].GetRecord() : nullptr;
+		named += _blockRecords[i] != nullptr ? 1 : 0;
+		pastRecords += entry > _blocks.size() ? 1 : 0;
+	}
+	// Such a table loads, but the island then shows less land than its blocks hold.
+	if (pastRecords != 0)
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "The block look-up table of {} has {} entries past its {} block records",
+		                   path.string(), pastRecords, _blocks.size());
+	}
+	else if (named == 0)
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "The block look-up table of {} names no block of its {} block records",
+		                   path.string(), _blocks.size());
 	}
 
 	// Extents: on ties the first block in file order sets the world value.

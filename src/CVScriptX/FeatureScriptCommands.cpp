@@ -1,6 +1,7 @@
 #include "FeatureScriptCommands.h"
 
 #include "Camera/Camera.h"
+#include "Common/StringUtils.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
 #include "ECS/Archetypes/CreatureArchetype.h"
 #include "ECS/Archetypes/ObjectArchetypes.h"
@@ -429,6 +430,11 @@ void FeatureScriptCommands::LoadLandscape(const std::string& path)
 	if (Game::Instance == nullptr || !Game::Instance->IsLoadingLevel())
 	{
 		throw std::runtime_error("LOAD_LANDSCAPE is only allowed while a level loads");
+	}
+	// A level names files of the game; it may not reach anything else on the disk.
+	if (LeavesDirectory(Locator::fileSystem.value().GetGamePath(), path))
+	{
+		throw std::runtime_error(fmt::format("the path {} leaves the game directory", path));
 	}
 	Game::Instance->LoadLandscape(std::filesystem::path(path));
 }

@@ -1,5 +1,6 @@
 #include "Lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -82,6 +83,12 @@ int Lexer::Peek(size_t ahead) const
 	return static_cast<unsigned char>(_source[_position + ahead]);
 }
 
+size_t Lexer::LineAt(size_t offset) const
+{
+	const auto last = _source.begin() + static_cast<std::ptrdiff_t>(std::min(offset, _end));
+	return 1 + static_cast<size_t>(std::count(_source.begin(), last, '\n'));
+}
+
 void Lexer::SkipToLineEnd()
 {
 	while (_position < _end && _source[_position] != '\n')
@@ -94,6 +101,7 @@ Token Lexer::GetToken()
 {
 	while (_position < _end)
 	{
+		_tokenStart = _position;
 		const int c = Peek(0);
 		if (IsBlank(c))
 		{
@@ -152,6 +160,7 @@ Token Lexer::GetToken()
 		++_position;
 		throw LexerException(std::string("unexpected character: ") + static_cast<char>(c));
 	}
+	_tokenStart = _position;
 	return Token::MakeEndOfFile();
 }
 

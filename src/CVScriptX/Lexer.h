@@ -74,6 +74,12 @@ public:
 	// std::out_of_range for number literals that do not convert.
 	Token GetToken();
 
+	// Where the last token began (or the byte that failed to begin one), as a byte
+	// offset and as a 1-based line of the source. Lines are counted only when asked
+	// for, so that a run costs nothing for them until it reports one.
+	[[nodiscard]] size_t TokenStart() const { return _tokenStart; }
+	[[nodiscard]] size_t LineAt(size_t offset) const;
+
 private:
 	Token ReadIdentifier();
 	Token ReadNumber();
@@ -85,6 +91,7 @@ private:
 	std::string _source;
 	size_t _position = 0;
 	size_t _end = 0;
+	size_t _tokenStart = 0;
 };
 
 } // namespace velmorand::cvscriptx

@@ -103,6 +103,24 @@ const ScriptCommandSignature& Script::LookupOrThrow(const std::string& name) con
 void Script::Load(const std::string& source)
 {
 	Lexer lexer(source);
+	_errorLocation = {};
+	// The statement being run, for the error's location; none between statements.
+	size_t statementStart = 0;
+	std::string command;
+	try
+	{
+		RunStatements(lexer, statementStart, command);
+	}
+	catch (...)
+	{
+		_errorLocation.line = lexer.LineAt(command.empty() ? lexer.TokenStart() : statementStart);
+		_errorLocation.command = command;
+		throw;
+	}
+}
+
+void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& command)
+{
 	const auto fetch = [&]() { _token = lexer.GetToken(); };
 
 	// A token left from an earlier text belongs to that text's lexer.
@@ -114,6 +132,8 @@ void Script::Load(const std::string& source)
 		if (_token.type == TokenType::Identifier)
 		{
 			const std::string name = _token.text;
+			statementStart = lexer.TokenStart();
+			command = name;
 			LookupOrThrow(name);
 
 			fetch();
@@ -159,6 +179,7 @@ void Script::Load(const std::string& source)
 			}
 
 			RunCommand(name, arguments);
+			command.clear();
 		}
 		fetch();
 	}

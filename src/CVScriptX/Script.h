@@ -15,6 +15,15 @@ namespace velmorand::cvscriptx
 class Script
 {
 public:
+	// Where a run of Load stopped with an error: the line of the statement that
+	// raised it and that statement's command as written, or, for bytes between
+	// statements, the line of the bad token and no command.
+	struct Location
+	{
+		size_t line = 0;
+		std::string command;
+	};
+
 	// Runs against the game's command table.
 	Script();
 	// Runs against another table (tests and tools use a few rows of their own); the
@@ -31,12 +40,17 @@ public:
 	static ScriptCommandParameter TokenToParameter(const Token& token);
 
 	[[nodiscard]] const Token& CurrentToken() const { return _token; }
+	// Set when Load ends with an error; line 0 otherwise.
+	[[nodiscard]] const Location& ErrorLocation() const { return _errorLocation; }
 
 private:
 	const ScriptCommandSignature& LookupOrThrow(const std::string& name) const;
 
+	void RunStatements(Lexer& lexer, size_t& statementStart, std::string& command);
+
 	ScriptCommandTable _commands;
 	Token _token;
+	Location _errorLocation;
 };
 
 } // namespace velmorand::cvscriptx

@@ -87,4 +87,34 @@ std::filesystem::path NormalizeDataPath(const std::filesystem::path& path)
 	return { text };
 }
 
+bool LeavesDirectory(const std::filesystem::path& directory, const std::string& written)
+{
+	std::string text = written;
+	std::replace(text.begin(), text.end(), '\\', '/');
+	const std::filesystem::path path(text);
+	const bool driveLetter =
+	    text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) != 0 && text[1] == ':';
+	if (path.has_root_path() || driveLetter)
+	{
+		return true;
+	}
+	auto root = std::filesystem::absolute(directory).lexically_normal();
+	if (root.filename().empty())
+	{
+		root = root.parent_path(); // a trailing separator
+	}
+	const auto resolved = (root / path).lexically_normal();
+	// Inside when the root's components all lead the resolved path.
+	auto inner = resolved.begin();
+	for (const auto& component : root)
+	{
+		if (inner == resolved.end() || *inner != component)
+		{
+			return true;
+		}
+		++inner;
+	}
+	return false;
+}
+
 } // namespace velmorand

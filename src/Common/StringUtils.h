@@ -20,5 +20,10 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
 // Re-cases the first "\Data\", "\Landscape\" and "\Multi_Player\" components of a
 // path written with backslashes in game data, then turns backslashes into slashes.
 std::filesystem::path NormalizeDataPath(const std::filesystem::path& path);
+// True when a path written in game data is absolute (a root, or a drive letter as
+// the data's own platform writes one) or, with either slash as a separator and its
+// dot components resolved lexically, leads out of `directory`. A path that climbs
+// out and comes back in by the directory's own name stays inside.
+bool LeavesDirectory(const std::filesystem::path& directory, const std::string& written);
 
 } // namespace velmorand

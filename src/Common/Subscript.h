@@ -3,8 +3,11 @@
 // fixed-size array or a vector.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace velmorand
@@ -13,6 +16,14 @@ namespace velmorand
 [[noreturn]] inline void ThrowArraySubscript()
 {
 	throw std::out_of_range("invalid array<T, N> subscript");
+}
+
+// The same text, followed by what was out of range and the range it had to be in:
+// "invalid array<T, N> subscript (tree type 99, valid 0..22)". The table is not empty.
+[[noreturn]] inline void ThrowArraySubscript(std::string_view what, int64_t index, std::size_t count)
+{
+	throw std::out_of_range("invalid array<T, N> subscript (" + std::string(what) + " " + std::to_string(index) +
+	                        ", valid 0.." + std::to_string(count - 1) + ")");
 }
 
 [[noreturn]] inline void ThrowVectorSubscript()

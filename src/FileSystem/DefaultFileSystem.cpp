@@ -44,9 +44,23 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 	throw std::runtime_error(fmt::format("File {} not found", path.string()));
 }
 
+namespace
+{
+// A folder opens as a stream on some systems and then reads as an empty or
+// endless file, which the readers would report as a damaged one.
+const std::filesystem::path& RefuseDirectory(const std::filesystem::path& found, const std::filesystem::path& asked)
+{
+	if (std::filesystem::is_directory(found))
+	{
+		throw std::runtime_error(fmt::format("File {} is a directory", asked.string()));
+	}
+	return found;
+}
+} // namespace
+
 std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
 {
-	return std::make_unique<std::ifstream>(FindPath(path), std::ios::binary);
+	return std::make_unique<std::ifstream>(RefuseDirectory(FindPath(path), path), std::ios::binary);
 }
 
 bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
@@ -56,7 +70,7 @@ bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
 
 std::unique_ptr<Stream> DefaultFileSystem::Open(const std::filesystem::path& path, Stream::Mode mode)
 {
-	return std::make_unique<FileStream>(FindPath(path), mode);
+	return std::make_unique<FileStream>(RefuseDirectory(FindPath(path), path), mode);
 }
 
 bool DefaultFileSystem::Exists(const std::filesystem::path& path) const

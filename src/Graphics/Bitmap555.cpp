@@ -4,6 +4,7 @@
 #include "Locator.h"
 
 #include <cstring>
+#include <fmt/format.h>
 #include <stdexcept>
 #include <vector>
 
@@ -13,7 +14,15 @@ namespace velmorand::graphics
 Bitmap555::Bitmap555(const std::filesystem::path& path)
 {
 	const std::vector<uint8_t> bytes = Locator::fileSystem.value().ReadAll(path);
-	Read(bytes.data(), bytes.size());
+	try
+	{
+		Read(bytes.data(), bytes.size());
+	}
+	catch (const std::runtime_error& error)
+	{
+		// Nine sky images are read in a row: say which one is damaged.
+		throw std::runtime_error(fmt::format("{}: {}", path.string(), error.what()));
+	}
 }
 
 Bitmap555::Bitmap555(const uint8_t* data, size_t size)

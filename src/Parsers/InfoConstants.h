@@ -4,6 +4,8 @@
 // byte is carried unchanged. Records are read through small views, and an index
 // past a table's end throws std::out_of_range.
 
+#include "Common/Subscript.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -126,23 +128,34 @@ struct InfoConstants
 	// The source must hold kVersion100Size bytes.
 	static void ConvertFromVersion100(InfoConstants& destination, std::span<const uint8_t> version100);
 
-	template <typename Record> [[nodiscard]] Record At(size_t index) const
+	// Indices are signed so that a negative number from a script is reported as
+	// written; `what` names the kind of index in the error.
+	template <typename Record> [[nodiscard]] Record At(int64_t index, std::string_view what = "index") const
 	{
-		if (index >= Record::kCount)
+		if (index < 0 || static_cast<uint64_t>(index) >= Record::kCount)
 		{
-			throw std::out_of_range("invalid array<T, N> subscript");
+			ThrowArraySubscript(what, index, Record::kCount);
 		}
-		return Record { bytes.data() + Record::kOffset + index * Record::kSize };
+		return Record { bytes.data() + Record::kOffset + static_cast<size_t>(index) * Record::kSize };
 	}
-	[[nodiscard]] AbodeInfo Abode(size_t index) const { return At<AbodeInfo>(index); }
-	[[nodiscard]] VillagerInfo Villager(size_t index) const { return At<VillagerInfo>(index); }
-	[[nodiscard]] TreeInfo Tree(size_t index) const { return At<TreeInfo>(index); }
-	[[nodiscard]] FeatureInfo Feature(size_t index) const { return At<FeatureInfo>(index); }
-	[[nodiscard]] AnimatedStaticInfo AnimatedStatic(size_t index) const { return At<AnimatedStaticInfo>(index); }
-	[[nodiscard]] MobileObjectInfo MobileObject(size_t index) const { return At<MobileObjectInfo>(index); }
-	[[nodiscard]] MobileStaticInfo MobileStatic(size_t index) const { return At<MobileStaticInfo>(index); }
-	[[nodiscard]] PotInfo Pot(size_t index) const { return At<PotInfo>(index); }
-	[[nodiscard]] BigForestInfo BigForest(size_t index) const { return At<BigForestInfo>(index); }
+	[[nodiscard]] AbodeInfo Abode(int64_t index) const { return At<AbodeInfo>(index, "abode type"); }
+	[[nodiscard]] VillagerInfo Villager(int64_t index) const { return At<VillagerInfo>(index, "villager type"); }
+	[[nodiscard]] TreeInfo Tree(int64_t index) const { return At<TreeInfo>(index, "tree type"); }
+	[[nodiscard]] FeatureInfo Feature(int64_t index) const { return At<FeatureInfo>(index, "feature type"); }
+	[[nodiscard]] AnimatedStaticInfo AnimatedStatic(int64_t index) const
+	{
+		return At<AnimatedStaticInfo>(index, "animated static type");
+	}
+	[[nodiscard]] MobileObjectInfo MobileObject(int64_t index) const
+	{
+		return At<MobileObjectInfo>(index, "mobile object type");
+	}
+	[[nodiscard]] MobileStaticInfo MobileStatic(int64_t index) const
+	{
+		return At<MobileStaticInfo>(index, "mobile static type");
+	}
+	[[nodiscard]] PotInfo Pot(int64_t index) const { return At<PotInfo>(index, "pot type"); }
+	[[nodiscard]] BigForestInfo BigForest(int64_t index) const { return At<BigForestInfo>(index, "forest type"); }
 };
 static_assert(sizeof(InfoConstants) == InfoConstants::kSize);
 

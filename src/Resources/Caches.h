@@ -54,7 +54,7 @@ public:
 	// Entry `index` of the mesh pack, under the decimal text of the index.
 	LoadResult Load(std::size_t index, const std::string& debugName, std::span<const uint8_t> bytes)
 	{
-		return LoadId(MakeResourceId(index), FromBufferTag {}, debugName, bytes);
+		return LoadId(MakeResourceId(index), FromBufferTag {}, index, debugName, bytes);
 	}
 };
 

@@ -11,12 +11,14 @@
 
 #include <array>
 #include <cstring>
+#include <fmt/format.h>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <velmorand/glw/GLWFile.h>
 #include <velmorand/pack/PackFile.h>
+#include <velmorand/y3d/Y3DFile.h>
 
 namespace velmorand::resources
 {
@@ -69,13 +71,23 @@ std::optional<graphics::TextureFormat> CompressedFormat(const std::array<char, 4
 }
 } // namespace
 
-std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, const std::string& debugName,
+std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, std::size_t index,
+                                                          const std::string& debugName,
                                                           std::span<const uint8_t> bytes) const
 {
-	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
-	if (!mesh->LoadFromBuffer(bytes))
+	// The pack holds hundreds of meshes: the error says which one and why.
+	y3d::Y3DFile file;
+	const auto result = file.OpenFromBuffer(bytes);
+	if (result != y3d::Y3DResult::Success)
 	{
-		throw std::runtime_error("Unable to load mesh");
+		const auto message = fmt::format("Unable to load mesh {} ({}): {}", index, debugName, y3d::ResultToStr(result));
+		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+		throw std::runtime_error(message);
+	}
+	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
+	if (!mesh->Load(file))
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "Some issues were seen while loading mesh {} ({}).", index, debugName);
 	}
 	return mesh;
 }

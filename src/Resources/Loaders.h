@@ -42,8 +42,9 @@ namespace velmorand::resources
 
 struct MeshLoader
 {
-	// A pack entry: "Unable to load mesh" when it does not parse.
-	std::shared_ptr<graphics::Y3DMesh> operator()(FromBufferTag, const std::string& debugName,
+	// Entry `index` of the mesh pack: "Unable to load mesh {index} ({name}): {reason}"
+	// when it does not parse.
+	std::shared_ptr<graphics::Y3DMesh> operator()(FromBufferTag, std::size_t index, const std::string& debugName,
 	                                              std::span<const uint8_t> bytes) const;
 	// ".y3d" or compressed ".zzz" (any letter case); other extensions give an
 	// empty mesh.

@@ -3,6 +3,7 @@
 
 #include "fixtures/Bitmap555Builder.h"
 #include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/FootpathBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/TestSupport.h"
 
@@ -207,14 +208,22 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	WriteText(game / "Scripts/Land1.txt", level + "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"ATLANTEAN\")\n");
 	const auto broken = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
 	EXPECT_EQ(broken.exitCode, 1);
-	EXPECT_NE(broken.err.find("Could not recognize village tribe"), std::string::npos) << broken.err;
+	EXPECT_NE(broken.err.find("Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"),
+	          std::string::npos)
+	    << broken.err;
 
-	// The empty level of the sample game still runs, with its warning.
+	// The empty level of the sample game still runs, with its warnings; its footpath
+	// file has no ground to stand on and is passed over.
 	WriteText(game / "Scripts/Land1.txt", "");
-	EXPECT_EQ(Run({ "-b", "Noop", "-n", "3", "-g", game.string() }).exitCode, 0);
+	velmorand::testing::WriteBytes(game / "Data/Landscape/land1.fot", velmorand::testing::BuildFootpathExample());
+	const auto empty = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
+	EXPECT_EQ(empty.exitCode, 0) << empty.err;
 	const auto emptyLog = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(emptyLog.find("[game] [warning]"), std::string::npos);
-	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape"), std::string::npos) << emptyLog;
+	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape, so its footpath file Data/Landscape/land1.fot is skipped"),
+	          std::string::npos)
+	    << emptyLog;
+	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape\n"), std::string::npos) << emptyLog;
 }
 
 TEST_F(VelmorandCli, FatalErrorsReachStandardError)

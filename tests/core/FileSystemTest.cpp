@@ -140,9 +140,11 @@ TEST(DefaultFileSystem, ReadAllAndIterate)
 
 	EXPECT_TRUE(fileSystem.ReadAll("Data/empty.bin").empty());
 	EXPECT_EQ(fileSystem.ReadAll("Data/six.bin"), (std::vector<uint8_t> { 'a', 'b', 'c', 'd', 'e', 'f' }));
-	// A folder is not a file: no huge read.
-	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ReadAll("Data/sub"); }),
-	          "Failed to open file '" + (root / "Data/sub").string() + "'");
+	// A folder is not a file: no huge read, and no reader's format error either.
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ReadAll("Data/sub"); }), "File Data/sub is a directory");
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.OpenIfstream("Data/sub"); }), "File Data/sub is a directory");
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.Open(root / "Data", Stream::Mode::Read); }),
+	          "File " + (root / "Data").string() + " is a directory");
 
 	std::set<fs::path> flat;
 	fileSystem.Iterate("Data", false, [&](const fs::path& p) { flat.insert(p); });

@@ -23,8 +23,10 @@
 #include "ECS/Components/Villager.h"
 #include "ECS/MapInterface.h"
 #include "ECS/Registry.h"
+#include "ECS/Systems/CameraBookmarkSystemInterface.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
+#include "ECS/Systems/PlayerSystemInterface.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "Locator.h"
@@ -34,6 +36,7 @@
 #include "fixtures/Bitmap555Builder.h"
 #include "fixtures/FootpathBuilder.h"
 #include "fixtures/IslandBuilder.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
 #include "fixtures/Y3DBuilder.h"
@@ -443,7 +446,125 @@ TEST_F(LevelLoadingTest, ErrorsLeaveTheLoad)
 	}
 	catch (const std::runtime_error& error)
 	{
-		EXPECT_STREQ(error.what(), "Cannot get landscape before any are loaded");
+		EXPECT_STREQ(error.what(), "Scripts/Bad.txt:1: CREATE_MIST: Cannot get landscape before any are loaded");
+	}
+}
+
+// Every error that ends a level says where: the level, the line, the command, and
+// the reason as the step that failed gave it; the "game" log has the same line.
+TEST_F(LevelLoadingTest, LevelErrorsNameTheirLineAndCommand)
+{
+	auto& game = Start();
+	const std::string prefix = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n"
+	                           "CREATE_TOWN(1, \"100,100\", \"PLAYER_ONE\", 0, \"NORSE\")\n";
+	const std::string gamePath = (_dir / "game").string();
+	const std::pair<std::string, std::string> cases[] {
+		{ "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"NORSE\") ;", "3: CREATE_TOWN: unexpected character: ;" },
+		{ "\n\n  .5", "5: unexpected character: ." },
+		{ "CREATE_TOWN(2, \"90,90\"", "3: CREATE_TOWN: missing )" },
+		{ "create_town(2)", "3: create_town: unknown command: create_town" },
+		{ "VERSION()", "3: VERSION: Invalid number of script arguments" },
+		{ "VERSION(2)", "3: VERSION: Invalid script argument type" },
+		{ "VERSION(99999999999)", "3: VERSION: stoi argument out of range" },
+		{ "SET_TOWN_BELIEF(79, \"PLAYER_ONE\", 0.5)", "3: SET_TOWN_BELIEF: no town 79" },
+		{ "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"ATLANTEAN\")",
+		  "3: CREATE_TOWN: Could not recognize village tribe" },
+		{ "CREATE_NEW_FEATURE(\"160,150\", \"NO_SUCH_NAME\", 100, 1000, 0)",
+		  "3: CREATE_NEW_FEATURE: Could not find info for NO_SUCH_NAME" },
+		{ "CREATE_TREE(2, \"50,50\", 99, 500, 1500)",
+		  "3: CREATE_TREE: invalid array<T, N> subscript (tree type 99, valid 0..22)" },
+		{ "CREATE_FEATURE(\"150,150\", -1, 250, 2000, 0)",
+		  "3: CREATE_FEATURE: invalid array<T, N> subscript (feature type -1, valid 0..75)" },
+		{ "CREATE_FEATURE(\"150,150\", 2147483647, 250, 2000, 0)",
+		  "3: CREATE_FEATURE: invalid array<T, N> subscript (feature type 2147483647, valid 0..75)" },
+		{ "CREATE_BIG_FOREST(\"40,30\", 4, 0.6, 1.1)",
+		  "3: CREATE_BIG_FOREST: invalid array<T, N> subscript (forest type 4, valid 0..3)" },
+		{ "CREATE_TOWN_FIELD(1, \"62,60\", -2)",
+		  "3: CREATE_TOWN_FIELD: invalid array<T, N> subscript (field type -2, valid 0..5)" },
+		{ "CREATE_MOBILEOBJECT(\"30,30\", 32, 200, 1500)",
+		  "3: CREATE_MOBILEOBJECT: invalid array<T, N> subscript (mobile object type 32, valid 0..31)" },
+		{ "LOAD_LANDSCAPE(\"..\\..\\..\\..\\..\\etc\\passwd\")",
+		  "3: LOAD_LANDSCAPE: the path ..\\..\\..\\..\\..\\etc\\passwd leaves the game directory" },
+		{ "LOAD_LANDSCAPE(\"/etc/passwd\")", "3: LOAD_LANDSCAPE: the path /etc/passwd leaves the game directory" },
+		{ "LOAD_LANDSCAPE(\"Data\\Landscape\\None.lnd\")",
+		  "3: LOAD_LANDSCAPE: File Data/Landscape/None.lnd not found" },
+		{ "LOAD_LANDSCAPE(\".\\Data\\Landscape\")",
+		  "3: LOAD_LANDSCAPE: File " + gamePath + "/./Data/Landscape is a directory" },
+	};
+	for (const auto& [line, where] : cases)
+	{
+		SCOPED_TRACE(line);
+		velmorand::testing::WriteText(_dir / "game/Scripts/Bad.txt", prefix + line);
+		const std::string expected = "Scripts/Bad.txt:" + where;
+		velmorand::testing::LogCapture log("game");
+		try
+		{
+			(void)game.LoadMap("Scripts/Bad.txt");
+			ADD_FAILURE() << "no error";
+		}
+		catch (const std::runtime_error& error)
+		{
+			EXPECT_EQ(error.what(), expected);
+		}
+		EXPECT_TRUE(log.Contains("[error] " + expected + "\n")) << log.Text();
+		EXPECT_FALSE(game.IsLoadingLevel());
+	}
+}
+
+// A second landscape in one level takes the first one's player and bookmarks with it.
+TEST_F(LevelLoadingTest, ASecondLandscapeReplacesTheFirstOnesEntities)
+{
+	auto& game = Start();
+	velmorand::testing::WriteText(_dir / "game/Scripts/Twice.txt",
+	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n"
+	                              "CREATE_TOWN(1, \"100,100\", \"PLAYER_ONE\", 0, \"NORSE\")\n"
+	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n");
+	ASSERT_TRUE(game.LoadMap("Scripts/Twice.txt"));
+	auto& registry = Registry();
+	EXPECT_EQ(registry.Count<components::CameraBookmark>(), 8u);
+	EXPECT_EQ(registry.Count<components::Player>(), 1u);
+	EXPECT_EQ(registry.Count<components::Town>(), 1u) << "what the level built stays";
+	for (const auto bookmark : Locator::cameraBookmarkSystem.value().GetBookmarks())
+	{
+		EXPECT_TRUE(registry.Valid(bookmark));
+	}
+	const auto player = Locator::playerSystem.value().GetPlayer(0);
+	ASSERT_TRUE(registry.Valid(player));
+	EXPECT_EQ(registry.Get<components::Player>(player).number, 0);
+}
+
+// With no landscape loaded the footpaths have no ground: they are skipped with a
+// warning and the level loads.
+TEST_F(LevelLoadingTest, ALevelWithoutALandscapeSkipsItsFootpaths)
+{
+	auto& game = Start();
+	velmorand::testing::WriteBytes(_dir / "game/Data/Landscape/empty.fot", velmorand::testing::BuildFootpathExample());
+	ASSERT_TRUE(game.LoadMap("Scripts/Empty.txt"));
+	EXPECT_EQ(Registry().Count<components::Footpath>(), 0u);
+	const auto log = LogText();
+	EXPECT_NE(log.find("[game] [warning] [Game.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("The map at Scripts/Empty.txt loads no landscape, so its footpath file "
+	                   "Data/Landscape/empty.fot is skipped\n"),
+	          std::string::npos)
+	    << log;
+}
+
+// A footpath file that breaks off is named with the level it belongs to.
+TEST_F(LevelLoadingTest, ADamagedFootpathFileIsNamed)
+{
+	auto& game = Start();
+	auto footpaths = velmorand::testing::BuildFootpathExample();
+	footpaths.resize(footpaths.size() / 2);
+	velmorand::testing::WriteBytes(_dir / "game/Data/Landscape/land2.fot", footpaths);
+	try
+	{
+		(void)game.LoadMap("Scripts/LAND2.TXT");
+		ADD_FAILURE() << "no error";
+	}
+	catch (const std::runtime_error& error)
+	{
+		EXPECT_EQ(std::string(error.what()),
+		          "Scripts/LAND2.TXT: footpath file Data/Landscape/land2.fot: Error while reading file");
 	}
 }
 

@@ -58,3 +58,35 @@ TEST(StringUtils, NormalizeDataPath)
 		EXPECT_EQ(NormalizeDataPath(in).string(), expected) << in;
 	}
 }
+
+TEST(StringUtils, LeavesDirectory)
+{
+	const std::vector<std::pair<std::string, bool>> cases = {
+		{ ".\\Data\\Landscape\\Land1.lnd", false },
+		{ "Data/Landscape/Land1.lnd", false },
+		{ ".\\Data/Landscape\\Land1.lnd", false },
+		{ "Data\\..\\Data\\Landscape\\Land1.lnd", false },
+		{ "Data\\Landscape\\..\\..\\Land1.lnd", false },
+		// Out and back in by the game folder's own name.
+		{ "..\\game\\Data\\Landscape\\Land1.lnd", false },
+		{ "../game/../game/Data", false },
+		{ "..\\..\\..\\..\\..\\etc\\passwd", true },
+		{ "Data\\..\\..\\Land1.lnd", true },
+		{ "Data/Landscape/../../../other/Land1.lnd", true },
+		{ "..\\gameother\\Land1.lnd", true },
+		{ "..", true },
+		{ "\\etc\\passwd", true },
+		{ "/etc/passwd", true },
+		{ "\\\\server\\share\\Land1.lnd", true },
+		{ "C:\\Halvenmoor\\Data\\Landscape\\Land1.lnd", true },
+		{ "c:Land1.lnd", true },
+	};
+	for (const auto& [written, leaves] : cases)
+	{
+		EXPECT_EQ(LeavesDirectory("/games/game", written), leaves) << written;
+		EXPECT_EQ(LeavesDirectory("/games/game/", written), leaves) << written << " under a folder ending in /";
+	}
+	// A relative game folder is taken from the current directory.
+	EXPECT_FALSE(LeavesDirectory("game", "..\\game\\Data\\x"));
+	EXPECT_TRUE(LeavesDirectory("game", "..\\x"));
+}

@@ -194,6 +194,49 @@ TEST_F(ScriptTest, StatementsBeforeAFailureHaveRunAndAfterItHaveNot)
 	EXPECT_EQ(Calls().size(), 1u);
 }
 
+// An error is placed at the line of its statement, whatever token raised it; bytes
+// between statements are placed at their own line, without a command.
+TEST_F(ScriptTest, AnErrorKnowsItsLineAndCommand)
+{
+	struct Case
+	{
+		const char* text;
+		size_t line;
+		const char* command;
+		const char* message;
+	};
+	for (const auto& c : {
+	         Case { "FAIL()", 1, "FAIL", "handler failed" },
+	         Case { "NUM(1)\r\n* comment\r\n\r\nFAIL()\r\nNUM(2)", 4, "FAIL", "handler failed" },
+	         Case { "STR(\"two\nlines\")\nNUM(1.5)", 3, "NUM", "Invalid script argument type" },
+	         Case { "NUM(1)\nMIX(\n, \"1,2\", X, 0.5)", 2, "MIX", "Unexpected EOL in script" },
+	         Case { "NUM(1)\nNUM(2\n", 2, "NUM", "missing )" },
+	         Case { "NUM(1)\nNUM(2) .\n", 2, "NUM", "unexpected character: ." },
+	         Case { "NUM(1)\nNUM(99999999999)", 2, "NUM", "stoi argument out of range" },
+	         Case { "NUM(1)\n\n  .5\nNUM(2)", 3, "", "unexpected character: ." },
+	         Case { "NUM(1)\nBOGUS(1)", 2, "BOGUS", "unknown command: BOGUS" },
+	     })
+	{
+		SCOPED_TRACE(c.text);
+		Script script(k_TestTable);
+		try
+		{
+			script.Load(c.text);
+			ADD_FAILURE() << "no error";
+		}
+		catch (const std::exception& error)
+		{
+			EXPECT_STREQ(error.what(), c.message);
+		}
+		EXPECT_EQ(script.ErrorLocation().line, c.line);
+		EXPECT_EQ(script.ErrorLocation().command, c.command);
+		// The same object's next, clean run has no error location.
+		script.Load("NUM(3)");
+		EXPECT_EQ(script.ErrorLocation().line, 0u);
+		EXPECT_EQ(script.ErrorLocation().command, "");
+	}
+}
+
 TEST_F(ScriptTest, PositionsBeforeALandscapeFail)
 {
 	Locator::landIsland.emplace<velmorand::UnloadedIsland>();

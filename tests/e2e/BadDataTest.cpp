@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,50 @@ void AppendLine(const fs::path& file, const std::string& line)
 	WriteText(file, ReadText(file) + "\n" + line + "\n");
 }
 
+// The 1-based line of a level file that AppendLine's line takes.
+std::string AppendedLine(const fs::path& file)
+{
+	const auto text = ReadText(file);
+	return std::to_string(std::count(text.begin(), text.end(), '\n') + 2);
+}
+
+// The 1-based line of the first line holding `text`.
+std::string LineOf(const fs::path& file, const std::string& text)
+{
+	const auto all = ReadText(file);
+	const auto at = all.find(text);
+	return std::to_string(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+}
+
+// The first block record's corner x becomes NaN; the record follows the header and
+// the low-resolution textures.
+void SpoilFirstBlockCorner(const fs::path& file)
+{
+	auto bytes = ReadBytes(file);
+	const auto u32 = [&](size_t at)
+	{
+		uint32_t value = 0;
+		std::memcpy(&value, bytes.data() + at, sizeof value);
+		return value;
+	};
+	size_t at = 1052;
+	for (uint32_t i = 0, count = u32(1048); i < count; ++i)
+	{
+		at += 16 + u32(at + 16);
+	}
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	std::memcpy(bytes.data() + at + 2316, &nan, sizeof nan);
+	WriteBytes(file, bytes);
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+	for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+	{
+		text.replace(at, from.size(), to);
+	}
+}
+
 // The last-resort handler's line: standard error without the sound library's own
 // trace lines.
 std::string FatalMessage(const std::string& err)
@@ -92,6 +139,10 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 	ASSERT_FALSE(landscape.empty()) << "the start level loads a landscape of Data/Landscape";
 	const auto landscapeName = fs::relative(landscape, SampleGame()).generic_string();
 	const auto challenge = "Scripts/Quests/challenge.chl";
+	// Level errors say "<level>:<line>: <command>: <reason>".
+	const auto startLevel = SampleGame() / "Scripts/Land1.txt";
+	const auto appended = "Scripts/Land1.txt:" + AppendedLine(startLevel) + ": ";
+	const auto atLandscape = "Scripts/Land1.txt:" + LineOf(startLevel, "LOAD_LANDSCAPE") + ": LOAD_LANDSCAPE: ";
 
 	const std::vector<BadDataCase> cases {
 		// The walk of a missing folder raises the file system's error, which ends the
@@ -140,13 +191,39 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		{ "broken level line",
 		  [](const fs::path& game) { AppendLine(game / "Scripts/Land1.txt", "CREATE_TOWN(7, "); },
 		  1,
-		  {},
-		  { "missing )" } },
+		  { "] [game] [error] [Game.cpp:", appended + "CREATE_TOWN: missing )\n" },
+		  { appended + "CREATE_TOWN: missing )" } },
 		{ "unknown level command",
 		  [](const fs::path& game) { AppendLine(game / "Scripts/Land1.txt", "CREATE_UNICORN(\"10,10\")"); },
 		  1,
 		  {},
-		  { "unknown command: CREATE_UNICORN" } },
+		  { appended + "CREATE_UNICORN: unknown command: CREATE_UNICORN" } },
+		{ "level path out of the game",
+		  [](const fs::path& game)
+		  { AppendLine(game / "Scripts/Land1.txt", "LOAD_LANDSCAPE(\"..\\..\\..\\..\\..\\etc\\passwd\")"); },
+		  1,
+		  {},
+		  { appended + "LOAD_LANDSCAPE: the path ..\\..\\..\\..\\..\\etc\\passwd leaves the game directory" } },
+		{ "tree type out of range",
+		  [](const fs::path& game)
+		  { AppendLine(game / "Scripts/Land1.txt", "CREATE_TREE(0, \"100,100\", 99, 0, 1000)"); },
+		  1,
+		  {},
+		  { appended + "CREATE_TREE: invalid array<T, N> subscript (tree type 99, valid 0..22)" } },
+		{ "land file is a directory",
+		  [&](const fs::path& game)
+		  {
+		      fs::remove(game / landscapeName);
+		      fs::create_directory(game / landscapeName);
+		  },
+		  1,
+		  {},
+		  { atLandscape + "File GAME/", "/" + landscape.filename().string() + " is a directory" } },
+		{ "land block with a non-finite corner",
+		  [&](const fs::path& game) { SpoilFirstBlockCorner(game / landscapeName); },
+		  1,
+		  { "Failed to open lnd file from filesystem GAME/" },
+		  { atLandscape + "Land block 0 has a corner that is not a finite number (nan, " } },
 		// A challenge the script machine refuses: the game runs on without a script.
 		{ "corrupt challenge",
 		  [&](const fs::path& game) { Truncate(game / challenge, 0.5); },
@@ -181,23 +258,26 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 			EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
 		}
 		auto log = ReadText(dir / "velmorand.log");
-		for (auto at = log.find(game.string()); at != std::string::npos; at = log.find(game.string(), at))
-		{
-			log.replace(at, game.string().size(), "GAME");
-		}
+		ReplaceAll(log, game.string(), "GAME");
+		auto err = result.err;
+		ReplaceAll(err, game.string(), "GAME");
 		for (const auto& text : c.log)
 		{
 			EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
 		}
 		for (const auto& text : c.err)
 		{
-			EXPECT_NE(result.err.find(text), std::string::npos) << text << "\n" << result.err;
+			EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
 		}
-		// What ended the program is what the log says, where it logs the failure.
+		// What ended the program is what the log says, where it logs the failure:
+		// as the end of a line, or the whole of a level error's line.
 		if (!c.err.empty() && log.find("] [error] [") != std::string::npos)
 		{
-			const auto message = FatalMessage(result.err);
-			EXPECT_NE(log.find(": " + message + "\n"), std::string::npos) << message << "\n" << log;
+			const auto message = FatalMessage(err);
+			EXPECT_TRUE(log.find(": " + message + "\n") != std::string::npos ||
+			            log.find("] " + message + "\n") != std::string::npos)
+			    << message << "\n"
+			    << log;
 		}
 		// Only the failing step reports an error.
 		const auto lines = LogLines(dir / "velmorand.log");

@@ -221,6 +221,11 @@ TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)
 	SetCellProperties(badCountry.blocks[0].cells[5 * 17 + 6], 0x01); // one country only
 	auto noBlock = HighBlock();
 	noBlock.blocks.clear();
+	auto nanCorner = HighBlock();
+	nanCorner.blocks.push_back(MakeIslandBlock(1, 0));
+	nanCorner.blocks[1].mapZ = std::numeric_limits<float>::quiet_NaN();
+	auto infiniteCorner = HighBlock();
+	infiniteCorner.blocks[0].mapX = -std::numeric_limits<float>::infinity();
 	auto truncated = BuildIsland(HighBlock());
 	truncated.resize(truncated.size() - 1);
 	{
@@ -238,6 +243,10 @@ TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)
 	                std::string(lnd::ResultToStr(lnd::LNDResult::ExtraTexturesBeyondFile)), true },
 	         Case { Write(outside, "outside.lnd"), "Land block 1 lies outside the 32 x 32 grid", true },
 	         Case { Write(noBlock, "empty.lnd"), "The landscape has no land block", true },
+	         Case { Write(nanCorner, "nan.lnd"), "Land block 1 has a corner that is not a finite number (160, nan)",
+	                true },
+	         Case { Write(infiniteCorner, "inf.lnd"), "Land block 0 has a corner that is not a finite number (-inf, 0)",
+	                true },
 	         Case { Write(badCountry, "country.lnd"), "invalid vector subscript", false },
 	     })
 	{
@@ -258,6 +267,43 @@ TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)
 		EXPECT_EQ(log.Contains(line), c.logged) << log.Text();
 		EXPECT_EQ(&Locator::landIsland.value(), before);
 		EXPECT_EQ(Locator::landIsland.value().GetHeightAt({ 5.0f, 5.0f }), 255.0f * 0.67f);
+	}
+}
+
+// A look-up table that shows none of the blocks, or names blocks the file does not
+// hold, still loads; one warning names the file and what is wrong with the table.
+TEST_F(LandIslandLoad, LookUpTablesThatMissTheBlocksAreReported)
+{
+	auto empty = HighBlock();
+	empty.lookUp.emplace();
+	empty.lookUp->fill(0);
+	auto overlong = HighBlock();
+	overlong.lookUp.emplace();
+	overlong.lookUp->fill(0);
+	(*overlong.lookUp)[0] = 1;
+	(*overlong.lookUp)[1] = 2;
+	(*overlong.lookUp)[32] = 200;
+	auto good = HighBlock();
+	struct Case
+	{
+		std::filesystem::path path;
+		std::string warning;
+		float heightAtBlock;
+	};
+	for (const Case& c : {
+	         Case { Write(empty, "empty.lnd"), "names no block of its 1 block records", 0.0f },
+	         Case { Write(overlong, "overlong.lnd"), "has 2 entries past its 1 block records", 255.0f * 0.67f },
+	         Case { Write(good, "good.lnd"), "", 255.0f * 0.67f },
+	     })
+	{
+		SCOPED_TRACE(c.path.string());
+		LogCapture log("game");
+		LandIsland island(c.path);
+		EXPECT_EQ(island.GetHeightAt({ 5.0f, 5.0f }), c.heightAtBlock);
+		EXPECT_EQ(island.GetBlocks().size(), 1u);
+		const std::string expected =
+		    c.warning.empty() ? "" : "[warning] The block look-up table of " + c.path.string() + " " + c.warning + "\n";
+		EXPECT_EQ(log.Text(), expected);
 	}
 }
 

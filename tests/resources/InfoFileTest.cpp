@@ -129,9 +129,10 @@ TEST_F(InfoTables, RecordFieldsAndBounds)
 	EXPECT_EQ(info.Abode(3).MaxVillagers(), 4u);
 	EXPECT_EQ(info.Pot(18).NextPot(), 19);
 	EXPECT_EQ(info.BigForest(3).MeshId(), 55);
-	EXPECT_EQ(ErrorOf([&] { (void)info.Abode(147); }), "invalid array<T, N> subscript");
-	EXPECT_EQ(ErrorOf([&] { (void)info.Pot(19); }), "invalid array<T, N> subscript");
-	EXPECT_EQ(ErrorOf([&] { (void)info.BigForest(4); }), "invalid array<T, N> subscript");
+	// The fixed text, then what was out of range.
+	EXPECT_EQ(ErrorOf([&] { (void)info.Abode(147); }), "invalid array<T, N> subscript (abode type 147, valid 0..146)");
+	EXPECT_EQ(ErrorOf([&] { (void)info.Pot(19); }), "invalid array<T, N> subscript (pot type 19, valid 0..18)");
+	EXPECT_EQ(ErrorOf([&] { (void)info.BigForest(-1); }), "invalid array<T, N> subscript (forest type -1, valid 0..3)");
 	EXPECT_THROW((void)info.Feature(76), std::out_of_range);
 }
 

@@ -197,9 +197,10 @@ TEST_F(Loaders, MeshFilesByExtension)
 
 	// Pack entries: the decimal index is the key.
 	LogCapture log("game");
+	// The pack's index and the mesh's name say which of its meshes is damaged.
 	EXPECT_EQ(ErrorOf([&] { meshes.Load(std::size_t { 12 }, "name", std::vector<uint8_t>(10)); }),
-	          "Unable to load mesh");
-	EXPECT_TRUE(log.Contains("[error] Failed to open y3d mesh from buffer: File too small to be a valid Y3D file."))
+	          "Unable to load mesh 12 (name): File too small to be a valid Y3D file.");
+	EXPECT_TRUE(log.Contains("[error] Unable to load mesh 12 (name): File too small to be a valid Y3D file.\n"))
 	    << log.Text();
 	meshes.Load(std::size_t { 12 }, "name", mesh);
 	EXPECT_EQ(meshes.Handle("12")->GetDebugName(), "name");

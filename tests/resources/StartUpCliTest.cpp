@@ -53,7 +53,7 @@ TEST_F(StartUpCli, FatalRowsReachStandardError)
 		{ "File Data/Citadel/engine not found", [](auto& g) { fs::remove_all(g.root / "Data/Citadel/engine"); } },
 		{ "File Data/Misc/coffre.anm not found", [](auto& g) { fs::remove(g.root / "Data/Misc/coffre.anm"); } },
 		{ "Unable to load mesh", [](auto& g) { fs::remove(g.root / "Data/river2.y3d"); } },
-		{ "Unable to load mesh",
+		{ "Unable to load mesh 2 (AnimalBat2): File too small to be a valid Y3D file.",
 		  [](auto& g)
 		  {
 		      g.packMeshes.push_back({ 1, 2, 3 });

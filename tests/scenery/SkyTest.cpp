@@ -77,6 +77,17 @@ TEST_F(SkyTest, ImagesMustBe256Square)
 	{
 		EXPECT_STREQ(error.what(), "Sky image Data/WeatherSystem/Sky_Ntrl_Dusk.555 is 128x64, expected 256x256");
 	}
+	// A cut image is named too: nine are read in a row.
+	Write("Data/WeatherSystem/Sky_Ntrl_Dusk.555", std::vector<uint8_t>(10, 0));
+	try
+	{
+		const Sky sky;
+		FAIL() << "no header";
+	}
+	catch (const std::runtime_error& error)
+	{
+		EXPECT_STREQ(error.what(), "Data/WeatherSystem/Sky_Ntrl_Dusk.555: 555 file too small for its header");
+	}
 	std::filesystem::remove(game / "Data/WeatherSystem/sky_good_day.555");
 	EXPECT_THROW(const Sky sky, std::exception);
 }

@@ -69,7 +69,7 @@ void AddFeatureBody(Registry& registry, registry::Entity entity, int32_t meshInd
 registry::Entity AnimatedStaticArchetype::Create(const glm::vec3& position, int32_t info, float angle, float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().AnimatedStatic(static_cast<uint32_t>(info));
+	const auto record = Info().AnimatedStatic(static_cast<int32_t>(info));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -82,7 +82,7 @@ registry::Entity BigForestArchetype::Create(const glm::vec3& position, BigForest
                                             float angle, float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().BigForest(static_cast<uint32_t>(info));
+	const auto record = Info().BigForest(static_cast<int32_t>(info));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -96,7 +96,7 @@ registry::Entity BigForestArchetype::Create(const glm::vec3& position, BigForest
 registry::Entity FeatureArchetype::Create(const glm::vec3& position, FeatureInfo info, float angle, float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().Feature(static_cast<uint32_t>(info));
+	const auto record = Info().Feature(static_cast<int32_t>(info));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -110,7 +110,7 @@ registry::Entity TreeArchetype::Create(int32_t /*forestId*/, const glm::vec3& po
                                        float angle, float size, float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().Tree(static_cast<uint32_t>(info));
+	const auto record = Info().Tree(static_cast<int32_t>(info));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -123,7 +123,7 @@ registry::Entity MobileObjectArchetype::Create(const glm::vec3& position, Mobile
                                                float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().MobileObject(static_cast<uint32_t>(info));
+	const auto record = Info().MobileObject(static_cast<int32_t>(info));
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Mobile>(entity);
@@ -136,7 +136,7 @@ registry::Entity MobileStaticArchetype::Create(const glm::vec3& position, Mobile
                                                float xAngle, float yAngle, float zAngle, float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().MobileStatic(static_cast<uint32_t>(info));
+	const auto record = Info().MobileStatic(static_cast<int32_t>(info));
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position + glm::vec3(0.0f, heightOffset, 0.0f),
 	                                                RotationX(-xAngle) * RotationY(-yAngle) * RotationZ(-zAngle),

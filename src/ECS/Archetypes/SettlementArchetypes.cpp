@@ -89,7 +89,7 @@ void PlaceStoragePitPots(Registry& registry, registry::Entity abode, const v120:
 		const auto pot =
 		    PotArchetype::Create(pointOf(k), angle, static_cast<PotInfo>(type), static_cast<int32_t>(wood));
 		CheckedAt(pit.pots, k) = pot;
-		type = info.Pot(static_cast<uint32_t>(type)).NextPot();
+		type = info.Pot(type).NextPot();
 	}
 	pit.extraPot = PotArchetype::Create(pointOf(k_ExtraPotMetric), angle, static_cast<PotInfo>(record.ExtraPot()),
 	                                    static_cast<int32_t>(food));
@@ -166,10 +166,10 @@ registry::Entity PotArchetype::Create(const glm::vec3& position, float angle, Po
 
 registry::Entity FieldArchetype::Create(int32_t townId, const glm::vec3& position, FieldTypeInfo type, float angle)
 {
-	constexpr uint32_t k_FieldTypes = 6;
-	if (static_cast<uint32_t>(type) >= k_FieldTypes)
+	constexpr int32_t k_FieldTypes = 6;
+	if (static_cast<int32_t>(type) < 0 || static_cast<int32_t>(type) >= k_FieldTypes)
 	{
-		ThrowArraySubscript();
+		ThrowArraySubscript("field type", static_cast<int32_t>(type), k_FieldTypes);
 	}
 	auto& registry = Locator::ecsRegistry.value();
 	auto town = TownOfId(registry, townId);
