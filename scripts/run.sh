@@ -36,7 +36,8 @@ fi
 rc=$?
 set -e
 echo "velmorand exited with code $rc"
-if [ "$rc" -ne 0 ] && [ -s "$errors" ]; then tail -n 20 "$errors" >&2; fi
+# The sound libraries' own complaints (ALSA's without a sound card) are not the reason.
+if [ "$rc" -ne 0 ]; then grep -v -e '^ALSA lib ' -e '^AL lib: ' "$errors" >&2 || true; fi
 echo "log: $log"
 [ -f "$screenshot" ] && echo "screenshot: $screenshot"
 exit $rc
