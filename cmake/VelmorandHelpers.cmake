@@ -47,10 +47,14 @@ function(velmorand_add_test name)
 endfunction()
 
 # velmorand_add_fuzzer(NAME SOURCES a.cpp ... [LIBS lib ...] [CORPUS dir])
-# With VELMORAND_FUZZ a libFuzzer binary; always a replay binary that runs every
-# file of the corpus folder through the target, registered as a test.
+# With VELMORAND_FUZZ a libFuzzer binary; with it or VELMORAND_TESTS a replay
+# binary that runs every file of the corpus folder through the target, registered
+# as a test. A build with neither (release, bench) has no use for them.
 function(velmorand_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(NOT VELMORAND_TESTS AND NOT VELMORAND_FUZZ)
+    return()
+  endif()
   if(NOT F_CORPUS)
     set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   endif()

@@ -2,6 +2,7 @@
 # Configures and builds velmorand.
 #   scripts/build.sh release   -> build/release (optimised)
 #   scripts/build.sh test      -> build/test (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
+# JOBS=N limits the parallel compile jobs (all processors by default).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-release}"
@@ -18,4 +19,4 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velmorand-ccache}"
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${JOBS:-$(nproc)}"

@@ -14,9 +14,12 @@ rm -rf "$game"
 bash "$here/scripts/sample-game.sh" "$game" "$here/build/release/bin" >/dev/null
 log="$here/build/velmorand.log"
 screenshot="$here/build/sample-game.png"
-# OpenAL traces to standard error at the audio logger's level: kept apart.
+# OpenAL traces at the audio logger's level into a file of their own, so that
+# standard error holds only what the engine reports (why start-up ended).
+openal="$here/build/openal.log"
 errors="$here/build/velmorand-stderr.log"
-rm -f "$log" "$screenshot" "$errors"
+rm -f "$log" "$screenshot" "$errors" "$openal"
+export ALSOFT_LOGFILE="$openal"
 
 windowed=0
 for arg in "$@"; do
@@ -33,7 +36,8 @@ fi
 rc=$?
 set -e
 echo "velmorand exited with code $rc"
-if [ "$rc" -ne 0 ] && [ -s "$errors" ]; then tail -n 20 "$errors"; fi
+# The sound libraries' own complaints (ALSA's without a sound card) are not the reason.
+if [ "$rc" -ne 0 ]; then grep -v -e '^ALSA lib ' -e '^AL lib: ' "$errors" >&2 || true; fi
 echo "log: $log"
 [ -f "$screenshot" ] && echo "screenshot: $screenshot"
 exit $rc

@@ -10,4 +10,4 @@ bash "$here/scripts/build.sh" test
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 unset DISPLAY
 cd "$here/build/test"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${JOBS:-$(nproc)}" "$@"

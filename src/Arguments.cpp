@@ -38,6 +38,27 @@ const std::map<std::string, windowing::DisplayMode>& DisplayModeNames()
 	return names;
 }
 
+// "A, B, C": the names a map accepts, in its order.
+template <typename Map> std::string NameList(const Map& names)
+{
+	std::string list;
+	for (const auto& [name, value] : names)
+	{
+		list += list.empty() ? "" : ", ";
+		list += name;
+	}
+	return list;
+}
+
+// A value outside an option's names: the option and what it takes, since the
+// options library's own message would call the value an unknown option.
+cxxopts::exceptions::parsing NotAccepted(const std::string& option, const std::string& value,
+                                         const std::string& accepted)
+{
+	return cxxopts::exceptions::parsing("Option " + cxxopts::LQUOTE + option + cxxopts::RQUOTE + " does not accept " +
+	                                    cxxopts::LQUOTE + value + cxxopts::RQUOTE + " (accepted: " + accepted + ")");
+}
+
 std::string LogLevelHelp()
 {
 	std::string list = "all";
@@ -63,10 +84,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("H,height", "Window resolution in the y axis.", cxxopts::value<uint16_t>()->default_value("1024")) //
 	    ("u,ui-scale", "Scaling of the GUI", cxxopts::value<float>()->default_value("1.0"))                 //
 	    ("s,start-level", "Level that is loaded at start-up",
-	     cxxopts::value<std::string>()->default_value("Land1.txt"))                                              //
-	    ("V,vsync", "Enable Vertical Sync.", cxxopts::value<bool>())                                             //
-	    ("m,window-mode", "Which mode to run window.", cxxopts::value<std::string>()->default_value("windowed")) //
-	    ("b,backend-type", "Which backend to use for rendering.", cxxopts::value<std::string>())                 //
+	     cxxopts::value<std::string>()->default_value("Land1.txt"))  //
+	    ("V,vsync", "Enable Vertical Sync.", cxxopts::value<bool>()) //
+	    ("m,window-mode", "Which mode to run window: " + NameList(DisplayModeNames()) + ".",
+	     cxxopts::value<std::string>()->default_value("windowed")) //
+	    ("b,backend-type", "Which backend to use for rendering: " + NameList(RendererNames()) + ".",
+	     cxxopts::value<std::string>()) //
 	    ("n,num-frames-to-simulate", "Number of frames to simulate before quitting.",
 	     cxxopts::value<uint32_t>()->default_value("0")) //
 	    ("l,log-file", "Output file for logs, 'stdout'/'logcat' for terminal output.",
@@ -94,7 +117,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			const auto found = RendererNames().find(name);
 			if (found == RendererNames().end())
 			{
-				throw cxxopts::exceptions::no_such_option(name);
+				throw NotAccepted("backend-type", name, NameList(RendererNames()));
 			}
 			rendererType = found->second;
 		}
@@ -103,14 +126,14 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		const auto displayMode = DisplayModeNames().find(windowModeName);
 		if (displayMode == DisplayModeNames().end())
 		{
-			throw cxxopts::exceptions::no_such_option(windowModeName);
+			throw NotAccepted("window-mode", windowModeName, NameList(DisplayModeNames()));
 		}
 
 		// A scale of zero or below would collapse or mirror the GUI.
 		const auto guiScale = result["ui-scale"].as<float>();
 		if (!(guiScale > 0.0f))
 		{
-			throw cxxopts::exceptions::incorrect_argument_type(fmt::format("{}", guiScale));
+			throw NotAccepted("ui-scale", fmt::format("{}", guiScale), "a number above 0");
 		}
 
 		std::map<std::string, spdlog::level::level_enum> levels = { { "all", spdlog::level::debug } };

@@ -3,11 +3,11 @@
 #include "3D/LandIslandInterface.h"
 #include "3D/OceanInterface.h"
 #include "3D/SkyInterface.h"
-#include "3D/UnloadedIsland.h"
 #include "3D/TempleInteriorInterface.h"
+#include "3D/UnloadedIsland.h"
 #include "Audio/AudioManagerInterface.h"
-#include "CVScriptX/Script.h"
 #include "CHLApi/CHLApi.h"
+#include "CVScriptX/Script.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
@@ -173,7 +173,7 @@ bool Game::Initialize()
 	if (!InitializeEngine(config.rendererType, config.vsync))
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Failed to initialize engine services.");
-		return false;
+		return StartUpFailed("Failed to initialize engine services.");
 	}
 
 	RegisterEventHandler();
@@ -184,7 +184,16 @@ bool Game::Initialize()
 		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Game Path missing",
 		                         "Game path was not supplied, use the -g command parameter to set it.", nullptr);
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to find the GameDir.");
-		return false;
+		return StartUpFailed(_gamePath.empty() ? "Failed to find the GameDir: no game path was given, use -g to set it."
+		                                       : "Failed to find the GameDir: " + _gamePath.string());
+	}
+	// A file would pass as a game path and fail later on the first folder looked into.
+	std::error_code error;
+	if (!std::filesystem::is_directory(_gamePath, error))
+	{
+		const auto reason = fmt::format("Failed to find the GameDir: {} is not a directory", _gamePath.string());
+		SPDLOG_LOGGER_ERROR(Log("game"), "{}", reason);
+		return StartUpFailed(reason);
 	}
 	fileSystem.SetGamePath(_gamePath);
 
@@ -198,22 +207,30 @@ bool Game::Initialize()
 	if (!InitializeGame())
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Failed to initialize game services.");
-		return false;
+		return StartUpFailed("Failed to initialize game services.");
 	}
 
-	if (!LoadGameResources())
+	std::string resourcesError;
+	if (!LoadGameResources(&resourcesError))
 	{
-		return false;
+		return StartUpFailed(std::move(resourcesError));
 	}
 	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat");
 	if (!info)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to load game info data.");
-		return false;
+		return StartUpFailed("Failed to load game info data: " +
+		                     (fileSystem.GetScriptsPath(true) / "info.dat").string());
 	}
 	Locator::infoConstants.set(std::move(info));
 	LoadRawTextures();
 	return true;
+}
+
+bool Game::StartUpFailed(std::string reason)
+{
+	_startUpError = std::move(reason);
+	return false;
 }
 
 void Game::RegisterEventHandler()
@@ -490,7 +507,7 @@ bool Game::Run()
 {
 	if (!LoadMap(_startLevel))
 	{
-		return false;
+		return StartUpFailed(fmt::format("Could not find script {}", _startLevel.string()));
 	}
 	// The loop then runs on without island, physics or level services.
 	if (!_levelLoadedLandscape)
@@ -504,7 +521,7 @@ bool Game::Run()
 	if (!fileSystem.Exists(challengePath))
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Challenge file not found at {}", fullChallengePath.string());
-		return false;
+		return StartUpFailed(fmt::format("Challenge file not found at {}", fullChallengePath.string()));
 	}
 
 	auto& vm = Locator::cvvm.value();

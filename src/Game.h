@@ -91,12 +91,18 @@ public:
 	[[nodiscard]] const glm::mat4& GetHandTransform() const { return _handTransform; }
 	[[nodiscard]] bool IsHandGripping() const { return _handGripping; }
 	[[nodiscard]] const std::optional<ScreenshotRequest>& GetRequestedScreenshot() const { return _requestScreenshot; }
+	// Why Initialize or Run gave up before the first frame, with the path it
+	// concerns; empty when they did not. main prints it on standard error, since the
+	// log may be a file the user never opens and a message box needs a display.
+	[[nodiscard]] const std::string& GetStartUpError() const { return _startUpError; }
 
 	static Game* Instance;
 
 private:
 	void UpdateHand();
 	void RegisterEventHandler();
+	// Keeps the reason start-up ends (already logged) and returns false.
+	bool StartUpFailed(std::string reason);
 
 	std::filesystem::path _gamePath;
 	std::filesystem::path _startLevel;
@@ -116,6 +122,7 @@ private:
 	bool _levelLoadedLandscape = false;
 	// Player 0 as the level's last landscape created it.
 	registry::Entity _landscapePlayer = registry::null;
+	std::string _startUpError;
 };
 
 } // namespace velmorand

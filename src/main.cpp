@@ -1,5 +1,6 @@
-// The game program: banner, command line, start-up, frame loop, and the last-resort
-// handler that reports an escaping error on standard error and in a message box.
+// The game program: banner, command line, start-up, frame loop, the reason start-up
+// ended on standard error, and the last-resort handler that reports an escaping
+// error there and in a message box.
 
 #include "Arguments.h"
 #include "Game.h"
@@ -39,12 +40,13 @@ int main(int argc, char** argv)
 		// Destroyed on every path out of here, so the services always shut down
 		// before SDL and the loggers.
 		auto game = std::make_unique<velmorand::Game>(std::move(args));
-		if (!game->Initialize())
+		if (!game->Initialize() || !game->Run())
 		{
-			return 1;
-		}
-		if (!game->Run())
-		{
+			// The log holds it too, but may be a file the user never opens.
+			if (!game->GetStartUpError().empty())
+			{
+				std::cerr << game->GetStartUpError() << std::endl;
+			}
 			return 1;
 		}
 		return 0;

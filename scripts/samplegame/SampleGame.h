@@ -52,6 +52,8 @@ void WriteLevels(const std::filesystem::path& game, const Scale& scale, nlohmann
 void WriteChallenge(const std::filesystem::path& game, nlohmann::json& manifest);
 // Sound and music packs under Audio.
 void WriteSounds(const std::filesystem::path& game, nlohmann::json& manifest);
+// A creature body's morph data segment and its spec file under Data/Morph, for morphinspect.
+void WriteMorph(const std::filesystem::path& game, nlohmann::json& manifest);
 
 // The ground height the engine computes for a world position of the sample island.
 float IslandHeight(float x, float z);

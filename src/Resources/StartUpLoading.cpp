@@ -81,7 +81,7 @@ void LoadTempleInterior(const Path& path)
 	}
 }
 
-bool LoadMeshPack()
+bool LoadMeshPack(std::string* failure)
 {
 	pack::PackFile pack;
 	const auto result = [&]
@@ -92,6 +92,11 @@ bool LoadMeshPack()
 	if (result != pack::PackResult::Success)
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllMeshes.g3d: {}", pack::ResultToStr(result));
+		if (failure != nullptr)
+		{
+			*failure = fmt::format("Unable to load {}: {}", (FileSystem().GetDataPath(true) / "AllMeshes.g3d").string(),
+			                       pack::ResultToStr(result));
+		}
 		return false;
 	}
 	auto& meshes = Resources().GetMeshes();
@@ -113,7 +118,7 @@ bool LoadMeshPack()
 	return true;
 }
 
-bool LoadAnimationPack()
+bool LoadAnimationPack(std::string* failure)
 {
 	pack::PackFile pack;
 	const auto result = [&]
@@ -124,6 +129,11 @@ bool LoadAnimationPack()
 	if (result != pack::PackResult::Success)
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllAnims.anm: {}", pack::ResultToStr(result));
+		if (failure != nullptr)
+		{
+			*failure = fmt::format("Unable to load {}: {}", (FileSystem().GetDataPath(true) / "AllAnims.anm").string(),
+			                       pack::ResultToStr(result));
+		}
 		return false;
 	}
 	auto& animations = Resources().GetAnimations();
@@ -259,12 +269,12 @@ void LoadRawTexture(const Path& path)
 }
 } // namespace
 
-bool LoadGameResources()
+bool LoadGameResources(std::string* failure)
 {
 	auto& fileSystem = FileSystem();
 	Walk(fileSystem.GetCitadelPath() / "OutsideMeshes", false, LoadTempleMesh);
 	Walk(fileSystem.GetCitadelPath() / "engine", false, LoadTempleInterior);
-	if (!LoadMeshPack() || !LoadAnimationPack())
+	if (!LoadMeshPack(failure) || !LoadAnimationPack(failure))
 	{
 		return false;
 	}

@@ -3,13 +3,16 @@
 // order. Files of the walked folders that fail to load are logged and skipped; a
 // missing folder, a missing fixed file and a broken pack entry throw.
 
+#include <string>
+
 namespace velmorand
 {
 
 // Temple and interior meshes, the mesh and animation packs, creature meshes, the
 // fixed meshes and animation, campaign and playground levels, sound and music
-// packs. False, logged, when the mesh or animation pack cannot be read.
-bool LoadGameResources();
+// packs. False, logged, when the mesh or animation pack cannot be read; the
+// failure then receives that reason with the pack's path, if given.
+bool LoadGameResources(std::string* failure = nullptr);
 
 // The raw textures; they follow the object information.
 void LoadRawTextures();

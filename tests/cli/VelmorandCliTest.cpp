@@ -99,6 +99,11 @@ TEST_F(VelmorandCli, Help)
 	                    "(all, game, input, graphics, scripting, audio, pathfinding, ai)."),
 	          std::string::npos)
 	    << flat;
+	EXPECT_NE(flat.find("Which backend to use for rendering: Direct3D11, Direct3D12, Gnm, Metal, Noop, Nvn, OpenGL, "
+	                    "OpenGLES, Vulkan."),
+	          std::string::npos)
+	    << flat;
+	EXPECT_NE(flat.find("Which mode to run window: borderless, fullscreen, windowed."), std::string::npos) << flat;
 	EXPECT_NE(result.out.find("Usage:\n  velmorand [OPTION...]"), std::string::npos);
 	EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
 }
@@ -111,12 +116,17 @@ TEST_F(VelmorandCli, BadOptionsExitWithTheMessageAndHelp)
 		  "bogus\xE2\x80\x99 does not exist" },
 		{ { "-b", "noop" },
 		  "Option \xE2\x80\x98"
-		  "noop\xE2\x80\x99 does not exist" },
+		  "backend-type\xE2\x80\x99 does not accept \xE2\x80\x98"
+		  "noop\xE2\x80\x99 (accepted: Direct3D11, Direct3D12, Gnm, Metal, Noop, Nvn, OpenGL, OpenGLES, Vulkan)\n" },
 		{ { "-m", "Fullscreen" },
 		  "Option \xE2\x80\x98"
-		  "Fullscreen\xE2\x80\x99 does not exist" },
+		  "window-mode\xE2\x80\x99 does not accept \xE2\x80\x98"
+		  "Fullscreen\xE2\x80\x99 (accepted: borderless, fullscreen, windowed)\n" },
 		{ { "-W", "70000" }, "70000" },
-		{ { "-u", "0" }, "0" },
+		{ { "-u", "0" },
+		  "Option \xE2\x80\x98"
+		  "ui-scale\xE2\x80\x99 does not accept \xE2\x80\x98"
+		  "0\xE2\x80\x99 (accepted: a number above 0)\n" },
 	};
 	for (const auto& [args, message] : cases)
 	{
@@ -140,6 +150,44 @@ TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 	EXPECT_EQ(Count(log, "] [game] [error] [Game.cpp:"), 2u) << log;
 	EXPECT_EQ(Count(log, "Failed to find the GameDir."), 2u) << log;
 	EXPECT_EQ(Count(log, "] [game] [info] [Locator.cpp:"), 4u) << log; // the two version lines per run
+}
+
+TEST_F(VelmorandCli, StartUpFailuresPrintTheirReasonOnceOnStandardError)
+{
+	const auto game = MakeGame("game");
+	const auto noChallenge = MakeGame("no challenge");
+	fs::remove(noChallenge / "Scripts/Quests/challenge.chl");
+	WriteText(_dir / "a file", "");
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string err;
+	};
+	const Case cases[] = {
+		{ {}, "Failed to find the GameDir: no game path was given, use -g to set it.\n" },
+		{ { "-g", (_dir / "not there").string() },
+		  "Failed to find the GameDir: " + (_dir / "not there").string() + "\n" },
+		{ { "-g", (_dir / "a file").string() },
+		  "Failed to find the GameDir: " + (_dir / "a file").string() + " is not a directory\n" },
+		{ { "-g", game.string(), "-s", "Nope.txt" }, "Could not find script Scripts/Nope.txt\n" },
+		{ { "-g", game.string(), "-s", "Scripts/Land1.txt" }, "Could not find script Scripts/Scripts/Land1.txt\n" },
+		{ { "-g", noChallenge.string() },
+		  "Challenge file not found at " + (noChallenge / "Scripts/Quests/challenge.chl").string() + "\n" },
+	};
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	// OpenAL's traces go to a file of their own, as scripts/run.sh has them.
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.err);
+		auto args = c.args;
+		args.insert(args.begin(), { "-b", "Noop", "-n", "1" });
+		const auto result = RunProgram(ProgramPath("velmorand"), args, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, c.err);
+		EXPECT_EQ(result.out, k_Banner);
+	}
 }
 
 TEST_F(VelmorandCli, LogLevelsAndDestination)
@@ -208,8 +256,7 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	WriteText(game / "Scripts/Land1.txt", level + "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"ATLANTEAN\")\n");
 	const auto broken = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
 	EXPECT_EQ(broken.exitCode, 1);
-	EXPECT_NE(broken.err.find("Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"),
-	          std::string::npos)
+	EXPECT_EQ(Count(broken.err, "Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"), 1u)
 	    << broken.err;
 
 	// The empty level of the sample game still runs, with its warnings; its footpath

@@ -8,6 +8,7 @@
 #include "fixtures/LogCapture.h"
 
 #include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -55,7 +56,7 @@ int32_t Signed(Entity entity)
 	return static_cast<int32_t>(static_cast<uint32_t>(entity));
 }
 
-TEST_F(LivingActions, CreatedCountsDownThenDecidesAndLogsTheDefaultRowEveryTurn)
+TEST_F(LivingActions, CreatedCountsDownThenDecidesAndLogsTheDefaultRow)
 {
 	// A recycled id, so the printed number carries the version bits.
 	registry->Destroy(registry->Create());
@@ -82,6 +83,65 @@ TEST_F(LivingActions, CreatedCountsDownThenDecidesAndLogsTheDefaultRowEveryTurn)
 	                      Signed(villager)));
 	EXPECT_EQ(ActionOf(villager).turnsSinceStateChange, 1);
 	EXPECT_EQ(ActionOf(villager).states[LivingAction::Final], VS::INVALID_STATE);
+}
+
+TEST_F(LivingActions, DefaultRowWarnsOncePerStateEntered)
+{
+	const auto stays = MakeVillager({ { VS::DECIDE_WHAT_TO_DO }, 0, 0 });
+	const auto moves = MakeVillager({ { VS::DECIDE_WHAT_TO_DO, VS::FISHING }, 0, 0 });
+	const auto linesFor = [](Entity villager, std::string_view state)
+	{
+		return fmt::format("[warning] Villager #{0}: TODO: Unimplemented validate function: {1}\n"
+		                   "[warning] Villager #{0}: TODO: Unimplemented state function: {1}\n",
+		                   Signed(villager), state);
+	};
+	testing::LogCapture log("ai");
+	for (int turn = 0; turn < 100; ++turn)
+	{
+		system->Update();
+	}
+	// One pass per layer and one for the state functions, each over every villager
+	// (the last created first). The Final layer's validate repeats the Top layer's
+	// text, so it adds nothing.
+	EXPECT_EQ(log.Text(),
+	          fmt::format("[warning] Villager #{0}: TODO: Unimplemented validate function: DECIDE_WHAT_TO_DO\n"
+	                      "[warning] Villager #{1}: TODO: Unimplemented validate function: DECIDE_WHAT_TO_DO\n"
+	                      "[warning] Villager #{0}: TODO: Unimplemented state function: DECIDE_WHAT_TO_DO\n"
+	                      "[warning] Villager #{1}: TODO: Unimplemented state function: DECIDE_WHAT_TO_DO\n",
+	                      Signed(moves), Signed(stays)));
+	EXPECT_EQ(ActionOf(stays).turnsSinceStateChange, 100);
+
+	struct Step
+	{
+		const char* name;
+		std::function<void(LivingAction&)> change;
+		const char* state; // the lines expected for `moves` after two turns
+	};
+	const Step steps[] = {
+		{ "a new state", [&](LivingAction& a) { system->SetState(a, LivingAction::Top, VS::EAT_OUTSIDE, true); },
+		  "EAT_OUTSIDE" },
+		{ "back to the earlier one",
+		  [&](LivingAction& a) { system->SetState(a, LivingAction::Top, VS::DECIDE_WHAT_TO_DO, true); },
+		  "DECIDE_WHAT_TO_DO" },
+		{ "written by the editor", [](LivingAction& a) { a.states[LivingAction::Top] = VS::FISHING; }, "FISHING" },
+		{ "out and in again within a turn",
+		  [&](LivingAction& a)
+		  {
+		      system->SetState(a, LivingAction::Top, VS::DEAD, true);
+		      system->SetState(a, LivingAction::Top, VS::FISHING, true);
+		  },
+		  "FISHING" },
+		{ "the Final layer only", [](LivingAction& a) { a.states[LivingAction::Final] = VS::DEAD; }, nullptr },
+	};
+	for (const auto& step : steps)
+	{
+		SCOPED_TRACE(step.name);
+		log.Clear();
+		step.change(ActionOf(moves));
+		system->Update();
+		system->Update();
+		EXPECT_EQ(log.Text(), step.state != nullptr ? linesFor(moves, step.state) : "");
+	}
 }
 
 TEST_F(LivingActions, InvalidStateReportsEveryTurnAndStays)

@@ -3,6 +3,8 @@
 #include "fixtures/TestSupport.h"
 #include "resources/StartUpGame.h"
 
+#include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace velmorand
@@ -84,25 +86,36 @@ TEST_F(StartUpCli, FatalRowsReachStandardError)
 	}
 }
 
-TEST_F(StartUpCli, FailedStepsLogAndExitWithOne)
+TEST_F(StartUpCli, FailedStepsLogAndPrintTheirReasonOnce)
 {
-	const std::pair<std::string, std::function<void()>> cases[] {
-		{ "[game] [critical] [StartUpLoading.cpp:", [&] { folder.Write("Data/AllMeshes.g3d", { 1 }); } },
-		{ "Unable to load AllAnims.anm: File too small to be a valid Pack file.",
-		  [&] { folder.Write("Data/AllAnims.anm", { 1 }); } },
-		{ "[game] [error] [InfoFile.cpp:", [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
-		{ "Failed to load game info data.", [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
-	};
-	for (const auto& [line, damage] : cases)
+	struct Case
 	{
-		SCOPED_TRACE(line);
+		std::string logLine;
+		std::string errLine; // relative to the game folder
+		std::function<void()> damage;
+	};
+	const Case cases[] {
+		{ "[game] [critical] [StartUpLoading.cpp:",
+		  "Unable to load {}/Data/AllMeshes.g3d: File too small to be a valid Pack file.",
+		  [&] { folder.Write("Data/AllMeshes.g3d", { 1 }); } },
+		{ "Unable to load AllAnims.anm: File too small to be a valid Pack file.",
+		  "Unable to load {}/Data/AllAnims.anm: File too small to be a valid Pack file.",
+		  [&] { folder.Write("Data/AllAnims.anm", { 1 }); } },
+		{ "[game] [error] [InfoFile.cpp:", "Failed to load game info data: {}/Scripts/info.dat",
+		  [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
+		{ "Failed to load game info data.", "Failed to load game info data: {}/Scripts/info.dat",
+		  [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.logLine);
 		SetUp();
-		damage();
+		c.damage();
 		const auto result = Run();
 		EXPECT_EQ(result.exitCode, 1);
-		EXPECT_TRUE(result.err.empty()) << result.err;
+		EXPECT_EQ(result.err, fmt::format(fmt::runtime(c.errLine), folder.root.string()) + "\n");
 		const auto log = ReadText(dir / "velmorand.log");
-		EXPECT_NE(log.find(line), std::string::npos) << log;
+		EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
 	}
 }
 

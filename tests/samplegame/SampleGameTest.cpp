@@ -1,7 +1,8 @@
 // The generated sample game read back with the format readers: the packs, the
 // island and the levels hold what the manifest says, the start level uses every
 // working level command and none that only logs, the camera's flight sounds are
-// found by their ids, and the generator's two options do what they say.
+// found by their ids, morphinspect reads the creature body, and the generator's
+// options do what they say.
 #include "fixtures/TestSupport.h"
 
 #include <algorithm>
@@ -227,6 +228,41 @@ TEST_F(SampleGameTest, TheFlightSoundsAreFoundByTheCamerasIds)
 	}
 }
 
+TEST_F(SampleGameTest, MorphinspectReadsTheCreatureBody)
+{
+	const auto& morph = s_manifest["morph"];
+	const auto segment = (Game() / morph["segment"].get<std::string>()).string();
+	const auto specs = (Game() / morph["specDirectory"].get<std::string>()).string();
+	const auto summary = RunProgram(ProgramPath("morphinspect"), { "read", "-d", specs, "-l", segment });
+	EXPECT_EQ(summary.exitCode, 0) << summary.err;
+	EXPECT_EQ(summary.err, "");
+	EXPECT_EQ(summary.out, "file: " + segment +
+	                           "\n"
+	                           "base mesh: \"C_Cow_Base2\"\n"
+	                           "2 variant meshes: \"C_Cow_Good2\" \"C_Cow_Evil2\"\n"
+	                           "3 animations from 2 categories:\n"
+	                           "2 variant animation sets\n"
+	                           "2 base animations\n"
+	                           "1 animations for \"C_Cow_Good2\"\n"
+	                           "1 animations for \"C_Cow_Evil2\"\n"
+	                           "1 hair groups\n"
+	                           "3 total extra data segments\n"
+	                           "3 extra data groups\n");
+	EXPECT_EQ(morph["baseAnimations"], 2);
+	EXPECT_EQ(morph["extraDataSegments"], 3);
+
+	// Every view reads it; the spec view lists the animations by category.
+	for (const std::string view : { "-H", "-s", "-b", "-V", "-g", "-e" })
+	{
+		const auto run = RunProgram(ProgramPath("morphinspect"), { "read", "-d", specs, view, segment });
+		EXPECT_EQ(run.exitCode, 0) << view << run.err;
+	}
+	const auto spec = RunProgram(ProgramPath("morphinspect"), { "read", "-d", specs, "-s", segment });
+	EXPECT_NE(spec.out.find("[1] category \"Move\" with 1 animations:\n\t[  2] type: b, \"Walk\":\n"),
+	          std::string::npos)
+	    << spec.out;
+}
+
 TEST(SampleGameOptions, VillagersScaleTheStartLevelAndStartUpOnlyWritesTheBareSet)
 {
 	TempDir dir;
@@ -251,6 +287,33 @@ TEST(SampleGameOptions, VillagersScaleTheStartLevelAndStartUpOnlyWritesTheBareSe
 	const auto usage = RunProgram(ProgramPath("samplegame"), {});
 	EXPECT_EQ(usage.exitCode, 2);
 	EXPECT_EQ(usage.err, "usage: samplegame [--start-up-only] GAME_DIR [INFO_IMAGE] [--villagers N]\n");
+}
+
+TEST(SampleGameOptions, HelpAndBadOptionsWriteNothing)
+{
+	TempDir dir;
+	velmorand::testing::RunOptions options;
+	options.workingDirectory = dir.Path();
+	const auto help = RunProgram(ProgramPath("samplegame"), { "--help", "game" }, options);
+	EXPECT_EQ(help.exitCode, 0);
+	EXPECT_TRUE(help.out.starts_with("usage: samplegame [--start-up-only] GAME_DIR [INFO_IMAGE] [--villagers N]\n"))
+	    << help.out;
+	EXPECT_NE(help.out.find("--villagers N"), std::string::npos) << help.out;
+	EXPECT_EQ(help.err, "");
+
+	const std::pair<std::vector<std::string>, std::string> bad[] = {
+		{ { "--bogus", "game" }, "samplegame: unknown option --bogus\n" },
+		{ { "game", "-x" }, "samplegame: unknown option -x\n" },
+		{ { "game", "--villagers" }, "samplegame: --villagers needs a count, not \"\"\n" },
+		{ { "game", "--villagers", "many" }, "samplegame: --villagers needs a count, not \"many\"\n" },
+	};
+	for (const auto& [args, message] : bad)
+	{
+		const auto result = RunProgram(ProgramPath("samplegame"), args, options);
+		EXPECT_EQ(result.exitCode, 1) << message;
+		EXPECT_TRUE(result.err.starts_with(message + "usage: samplegame")) << result.err;
+	}
+	EXPECT_TRUE(fs::is_empty(dir.Path())) << "nothing is written";
 }
 
 } // namespace

@@ -1,6 +1,14 @@
 // lndinspect: prints the sections of LND landscape files, and builds a new LND file
 // from raw material, noise and bump textures and a list of height points.
 
+// cxxopts 3.1's integer parsing, inlined here, trips GCC 12's -Wrestrict at -O3 (a
+// false positive inside std::string's assignment): quieted for that header alone,
+// which is read here first so that Options.h finds it already included.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#include <cxxopts.hpp>
+#pragma GCC diagnostic pop
+
 #include "velmorand/FileInput.h"
 #include "velmorand/lnd/LNDFile.h"
 #include "velmorand/tools/HexDump.h"

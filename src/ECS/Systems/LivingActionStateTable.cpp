@@ -40,14 +40,45 @@ std::string_view TopName(const LivingAction& action)
 	return VillagerStateName(action.states[LivingAction::Top]);
 }
 
-// One warning "Villager #<id>: TODO: Unimplemented <what>: <Top state>", with the
-// owner looked up only when the record is written.
-#define VELMORAND_TODO_WARNING(action, what)                                                                           \
+// The per-state warnings, one bit each in LivingAction::loggedWarnings.
+enum TodoWarning : uint8_t
+{
+	k_StateWarning = 1 << 0,
+	k_SaveWarning = 1 << 1,
+	k_LoadWarning = 1 << 2,
+	k_Field0x50Warning = 1 << 3,
+	k_Field0x60Warning = 1 << 4,
+	k_TransitionAnimationWarning = 1 << 5,
+	k_ValidateWarning = 1 << 6, // both layers' validate: the text names the Top state either way
+};
+
+// True the first time the warning comes up since the Top layer took its state;
+// marks it written. A state written into the layer directly (the debug editor)
+// counts as entered as well.
+bool FirstInState(LivingAction& action, TodoWarning warning)
+{
+	const auto top = action.states[LivingAction::Top];
+	if (action.loggedState != top)
+	{
+		action.loggedState = top;
+		action.loggedWarnings = 0;
+	}
+	if ((action.loggedWarnings & warning) != 0)
+	{
+		return false;
+	}
+	action.loggedWarnings |= warning;
+	return true;
+}
+
+// One warning "Villager #<id>: TODO: Unimplemented <what>: <Top state>", once per
+// state entered, with the owner looked up only when the record is written.
+#define VELMORAND_TODO_WARNING(action, warning, what)                                                                  \
 	do                                                                                                                 \
 	{                                                                                                                  \
 		std::shared_ptr<spdlog::logger> holder;                                                                        \
 		auto& logger = AiLogger(holder);                                                                               \
-		if (logger.should_log(spdlog::level::warn))                                                                    \
+		if (logger.should_log(spdlog::level::warn) && FirstInState(action, warning))                                   \
 		{                                                                                                              \
 			SPDLOG_LOGGER_WARN(&logger, "Villager #{}: TODO: Unimplemented " what ": {}", OwnerId(action),             \
 			                   TopName(action));                                                                       \
@@ -56,7 +87,7 @@ std::string_view TopName(const LivingAction& action)
 
 uint32_t DefaultState(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "state function");
+	VELMORAND_TODO_WARNING(action, k_StateWarning, "state function");
 	return 0;
 }
 
@@ -85,37 +116,37 @@ bool DefaultExitState(LivingAction& action)
 
 bool DefaultSaveState(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "save state function");
+	VELMORAND_TODO_WARNING(action, k_SaveWarning, "save state function");
 	return false;
 }
 
 bool DefaultLoadState(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "load state function");
+	VELMORAND_TODO_WARNING(action, k_LoadWarning, "load state function");
 	return false;
 }
 
 bool DefaultField0x50State(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "field0x50 state function");
+	VELMORAND_TODO_WARNING(action, k_Field0x50Warning, "field0x50 state function");
 	return false;
 }
 
 bool DefaultField0x60State(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "field0x60 state function");
+	VELMORAND_TODO_WARNING(action, k_Field0x60Warning, "field0x60 state function");
 	return false;
 }
 
 int32_t DefaultTransitionAnimation(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "transition animation function");
+	VELMORAND_TODO_WARNING(action, k_TransitionAnimationWarning, "transition animation function");
 	return -1;
 }
 
 bool DefaultValidate(LivingAction& action)
 {
-	VELMORAND_TODO_WARNING(action, "validate function");
+	VELMORAND_TODO_WARNING(action, k_ValidateWarning, "validate function");
 	return false;
 }
 

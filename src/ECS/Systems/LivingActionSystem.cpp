@@ -82,6 +82,7 @@ void LivingActionSystem::SetState(LivingAction& action, uint8_t layer, VillagerS
 		return;
 	}
 	action.turnsSinceStateChange = 0;
+	action.loggedWarnings = 0; // entering a state again reports it again
 	if (!skipTransition)
 	{
 		const auto& row = LivingActionStateRow(old);
