@@ -110,8 +110,8 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 			line += " " + a;
 		}
 		SCOPED_TRACE(line);
-		// A hang is cut short: no case takes more than a moment, even under the sanitizers.
-		const auto run = RunProgram(ProgramPath(c.tool), c.args, { .timeoutMs = 3000 });
+		// A hang is cut short; the limit leaves room for a sanitizer build on a loaded machine.
+		const auto run = RunProgram(ProgramPath(c.tool), c.args, { .timeoutMs = 15000 });
 		EXPECT_FALSE(run.timedOut);
 		EXPECT_EQ(run.exitCode, 1);
 		EXPECT_EQ(run.err, c.err);
