@@ -3,11 +3,11 @@
 #include "3D/LandIslandInterface.h"
 #include "3D/OceanInterface.h"
 #include "3D/SkyInterface.h"
-#include "3D/TempleInteriorInterface.h"
 #include "3D/UnloadedIsland.h"
+#include "3D/TempleInteriorInterface.h"
 #include "Audio/AudioManagerInterface.h"
-#include "CHLApi/CHLApi.h"
 #include "CVScriptX/Script.h"
+#include "CHLApi/CHLApi.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
@@ -430,8 +430,8 @@ bool Game::LoadMap(const std::filesystem::path& path)
 	const auto footpathPath = fileSystem.GetLandscapePath(false) / footpathName;
 	if (!fileSystem.Exists(footpathPath))
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}", path.string(),
-		                   footpathPath.string());
+		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}",
+		                   path.string(), footpathPath.string());
 	}
 	else if (!IsLandscapeLoaded())
 	{
