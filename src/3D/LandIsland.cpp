@@ -116,12 +116,13 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	// Such a table loads, but the island then shows less land than its blocks hold.
 	if (pastRecords != 0)
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "The block look-up table of {} has {} entries past its {} block records",
-		                   path.string(), pastRecords, _blocks.size());
+		SPDLOG_LOGGER_WARN(
+		    Log("game"), "The block look-up table of {} names blocks past its {} block records in {} of its {} entries",
+		    path.string(), _blocks.size(), pastRecords, _blockIndex.size());
 	}
 	else if (named == 0)
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "The block look-up table of {} names no block of its {} block records",
+		SPDLOG_LOGGER_WARN(Log("game"), "The block look-up table of {} names none of its {} block records",
 		                   path.string(), _blocks.size());
 	}
 

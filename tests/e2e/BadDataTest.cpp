@@ -219,6 +219,27 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		  1,
 		  {},
 		  { atLandscape + "File GAME/", "/" + landscape.filename().string() + " is a directory" } },
+		{ "mesh pack is a directory",
+		  [](const fs::path& game)
+		  {
+		      fs::remove(game / "Data/AllMeshes.g3d");
+		      fs::create_directory(game / "Data/AllMeshes.g3d");
+		  },
+		  1,
+		  {},
+		  { "File Data/AllMeshes.g3d is a directory" } },
+		// A look-up table naming blocks the file does not hold loads, with a warning.
+		{ "land look-up table past the blocks",
+		  [&](const fs::path& game)
+		  {
+		      auto bytes = ReadBytes(game / landscapeName);
+		      bytes.at(4 + 1023) = 255;
+		      WriteBytes(game / landscapeName, bytes);
+		  },
+		  0,
+		  { "] [game] [warning] [LandIsland.cpp:", "The block look-up table of GAME/",
+		    " block records in 1 of its 1024 entries\n" },
+		  {} },
 		{ "land block with a non-finite corner",
 		  [&](const fs::path& game) { SpoilFirstBlockCorner(game / landscapeName); },
 		  1,

@@ -32,6 +32,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace velmorand::ecs::archetypes
 {
@@ -235,22 +237,26 @@ TEST_F(Archetypes, ObjectFactoriesAddTheirComponentsInPlace)
 TEST_F(Archetypes, AnIndexOutsideItsTableThrowsAndLeavesABareEntity)
 {
 	const glm::vec3 at {};
-	const std::function<Entity()> refused[] = {
-		[&] { return AnimatedStaticArchetype::Create(at, 16, 0, 1); },
-		[&] { return AnimatedStaticArchetype::Create(at, -1, 0, 1); },
-		[&] { return BigForestArchetype::Create(at, BigForestInfo { 4 }, 0, 0, 1); },
-		[&] { return FeatureArchetype::Create(at, FeatureInfo { 76 }, 0, 1); },
-		[&] { return TreeArchetype::Create(0, at, TreeInfo { 23 }, false, 0, 1, 1); },
-		[&] { return MobileObjectArchetype::Create(at, MobileObjectInfo { -1 }, 0, 1); },
-		[&] { return MobileStaticArchetype::Create(at, MobileStaticInfo { 61 }, 0, 0, 0, 0, 1); },
-		[&] { return VillagerArchetype::Create(at, at, 84, 20); },
-		[&] { return AbodeArchetype::Create(0, at, 147, 0, 1, 0, 0); },
+	// The fixed text names what was out of range, as the script wrote it.
+	const std::pair<std::function<Entity()>, std::string> refused[] = {
+		{ [&] { return AnimatedStaticArchetype::Create(at, 16, 0, 1); }, "animated static type 16, valid 0..15" },
+		{ [&] { return AnimatedStaticArchetype::Create(at, -1, 0, 1); }, "animated static type -1, valid 0..15" },
+		{ [&] { return BigForestArchetype::Create(at, BigForestInfo { 4 }, 0, 0, 1); }, "forest type 4, valid 0..3" },
+		{ [&] { return FeatureArchetype::Create(at, FeatureInfo { 76 }, 0, 1); }, "feature type 76, valid 0..75" },
+		{ [&] { return TreeArchetype::Create(0, at, TreeInfo { 23 }, false, 0, 1, 1); }, "tree type 23, valid 0..22" },
+		{ [&] { return MobileObjectArchetype::Create(at, MobileObjectInfo { -1 }, 0, 1); },
+		  "mobile object type -1, valid 0..31" },
+		{ [&] { return MobileStaticArchetype::Create(at, MobileStaticInfo { 61 }, 0, 0, 0, 0, 1); },
+		  "mobile static type 61, valid 0..60" },
+		{ [&] { return VillagerArchetype::Create(at, at, 84, 20); }, "villager type 84, valid 0..83" },
+		{ [&] { return AbodeArchetype::Create(0, at, 147, 0, 1, 0, 0); }, "abode type 147, valid 0..146" },
 	};
 	TownArchetype::Create(0, at, 0, Tribe::CELTIC);
-	for (const auto& create : refused)
+	for (const auto& [create, what] : refused)
 	{
 		const auto before = registry->Raw().Alive();
-		ExpectOutOfRange([&] { create(); });
+		const auto text = "invalid array<T, N> subscript (" + what + ")";
+		ExpectOutOfRange([&] { create(); }, text.c_str());
 		EXPECT_EQ(registry->Raw().Alive(), before + 1) << "the entity was made";
 	}
 	EXPECT_EQ(registry->Count<Transform>(), 1u) << "only the town's";

@@ -235,7 +235,7 @@ TEST_F(Settlements, StoragePitChainErrorsKeepThePotsMade)
 	};
 	const Case cases[] = {
 		{ "more than five in the chain", 60, 0, "invalid array<T, N> subscript", 6 },
-		{ "chain leaving the table", 60, 10, "invalid array<T, N> subscript", 1 },
+		{ "chain leaving the table", 60, 10, "invalid array<T, N> subscript (pot type 25, valid 0..18)", 1 },
 		{ "too few points for the chain", 61, 0, "invalid vector subscript", 2 },
 		{ "too few points for the extra pot", 61, 11, "invalid vector subscript", 1 },
 	};

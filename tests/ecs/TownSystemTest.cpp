@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace velmorand::ecs::systems
 {
@@ -130,7 +131,8 @@ TEST_F(Towns, AnAbodeOfTheTownOutsideTheTableIsOutOfRange)
 		}
 		catch (const std::out_of_range& error)
 		{
-			EXPECT_STREQ(error.what(), "invalid array<T, N> subscript");
+			EXPECT_EQ(error.what(),
+			          "invalid array<T, N> subscript (abode type " + std::to_string(index) + ", valid 0..146)");
 		}
 		registry->Destroy(abode);
 	}

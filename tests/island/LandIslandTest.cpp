@@ -291,8 +291,9 @@ TEST_F(LandIslandLoad, LookUpTablesThatMissTheBlocksAreReported)
 		float heightAtBlock;
 	};
 	for (const Case& c : {
-	         Case { Write(empty, "empty.lnd"), "names no block of its 1 block records", 0.0f },
-	         Case { Write(overlong, "overlong.lnd"), "has 2 entries past its 1 block records", 255.0f * 0.67f },
+	         Case { Write(empty, "empty.lnd"), "names none of its 1 block records", 0.0f },
+	         Case { Write(overlong, "overlong.lnd"), "names blocks past its 1 block records in 2 of its 1024 entries",
+	                255.0f * 0.67f },
 	         Case { Write(good, "good.lnd"), "", 255.0f * 0.67f },
 	     })
 	{

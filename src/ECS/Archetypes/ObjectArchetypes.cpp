@@ -69,7 +69,7 @@ void AddFeatureBody(Registry& registry, registry::Entity entity, int32_t meshInd
 registry::Entity AnimatedStaticArchetype::Create(const glm::vec3& position, int32_t info, float angle, float scale)
 {
 	auto [registry, entity] = NewEntity();
-	const auto record = Info().AnimatedStatic(static_cast<int32_t>(info));
+	const auto record = Info().AnimatedStatic(info);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));

@@ -32,7 +32,7 @@ registry::Entity TownSystem::FindAbodeWithSpace(registry::Entity town) const
 			continue;
 		}
 		// A negative index is refused like one past the table.
-		const auto houses = info.Abode(static_cast<uint32_t>(abode.infoIndex)).MaxVillagers();
+		const auto houses = info.Abode(abode.infoIndex).MaxVillagers();
 		if (abode.inhabitants.size() < houses)
 		{
 			return entity;
