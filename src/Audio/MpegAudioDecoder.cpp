@@ -144,6 +144,7 @@ void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
 	const size_t hint = estimate > 0 ? static_cast<size_t>(estimate) * static_cast<size_t>(_channels) : 0;
 	if (hint > limit)
 	{
+		std::vector<int16_t>().swap(out);
 		throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
 	}
 	// Room for the estimated length, capped by what the bytes can hold and by the limit.
