@@ -5,6 +5,7 @@
 #include "Locator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <velmorand/anm/ANMFile.h>
 
@@ -71,12 +72,15 @@ bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes)
 
 bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path)
 {
-	anm::ANMFile file;
-	const auto result = [&]
+	// Read whole first: the reader follows the frame table's positions back and
+	// forth, and each seek of a file stream would read its buffer again.
+	const auto bytes = [&]
 	{
 		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
-		return file.ReadFile(*stream);
+		return std::vector<uint8_t>(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
 	}();
+	anm::ANMFile file;
+	const auto result = file.OpenFromBuffer(bytes);
 	if (result != anm::ANMResult::Success)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from filesystem {}: {}", path.string(),

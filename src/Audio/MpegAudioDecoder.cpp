@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fmt/format.h>
 #include <mpg123.h>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <sys/types.h>
 
 namespace velmorand::audio
@@ -137,17 +137,25 @@ void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
 	// few megabytes could stand for hours; longer than ten minutes at its own rate
 	// is refused, and the buffer never grows past that.
 	const size_t limit = kLongestSeconds * static_cast<size_t>(_rate) * static_cast<size_t>(std::max(_channels, 1));
-	// Room for the estimated length, capped by what the bytes can hold and by the limit.
+	// The frame headers give the length without decoding: a stream known to be too
+	// long is refused before anything is decoded.
+	mpg123_scan(_handle);
 	const off_t estimate = mpg123_length(_handle);
 	const size_t hint = estimate > 0 ? static_cast<size_t>(estimate) * static_cast<size_t>(_channels) : 0;
+	if (hint > limit)
+	{
+		std::vector<int16_t>().swap(out);
+		throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
+	}
+	// Room for the estimated length, capped by what the bytes can hold and by the limit.
 	out.reserve(std::min({ hint, 64 * _cursor.size, limit }) + kBlockSamples);
 	for (;;)
 	{
 		const size_t used = out.size();
 		if (used > limit)
 		{
-			out = {};
-			throw std::runtime_error(fmt::format("The sound is longer than {} seconds", kLongestSeconds));
+			std::vector<int16_t>().swap(out);
+			throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
 		}
 		if (used + kBlockSamples > out.capacity())
 		{
@@ -166,8 +174,8 @@ void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
 	}
 	if (out.size() > limit)
 	{
-		out = {};
-		throw std::runtime_error(fmt::format("The sound is longer than {} seconds", kLongestSeconds));
+		std::vector<int16_t>().swap(out);
+		throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
 	}
 	// Whole frames only.
 	if (_channels > 0)

@@ -168,6 +168,34 @@ TEST(AudioDecoderTest, AHugeDataChunkInASmallFileDecodesOnlyWhatIsThere)
 	EXPECT_LT(pcm.capacity(), 100000u);
 }
 
+// Free-format frames of 36 bytes hold 2304 samples each (64 per byte): a stream
+// past ten minutes at its own rate is refused before anything is decoded.
+TEST(AudioDecoderTest, FreeFormatFramesDecodeUpToTenMinutes)
+{
+	MpegAudioDecoder decoder;
+	const auto shortStream = BuildFreeFormatMp3(100);
+	ASSERT_TRUE(decoder.Open(shortStream));
+	EXPECT_EQ(decoder.GetChannelLayout(), ChannelLayout::Stereo);
+	std::vector<int16_t> pcm;
+	decoder.Decode(pcm);
+	EXPECT_EQ(pcm.size(), 100u * 2304u);
+
+	// 22,970 frames of 1,152 sample frames: 26,461,440, past 600 s x 44100 Hz.
+	const auto longStream = BuildFreeFormatMp3(22970);
+	ASSERT_TRUE(decoder.Open(longStream));
+	try
+	{
+		decoder.Decode(pcm);
+		ADD_FAILURE() << "decoded " << pcm.size() << " samples";
+	}
+	catch (const std::runtime_error& error)
+	{
+		EXPECT_STREQ(error.what(), "The sound is longer than 600 seconds");
+	}
+	EXPECT_TRUE(pcm.empty());
+	EXPECT_EQ(pcm.capacity(), 0u);
+}
+
 TEST(AudioDecoderTest, ReopeningReplacesTheStreamAndDecodingUnopenedGivesNothing)
 {
 	MpegAudioDecoder mpeg;
