@@ -39,7 +39,11 @@ FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* handles, b
 	std::string list;
 	for (uint8_t i = 0; i < num; ++i)
 	{
-		list += (i ? "," : "") + HandleText(handles[i].idx);
+		if (i != 0)
+		{
+			list += ',';
+		}
+		list += HandleText(handles[i].idx);
 	}
 	const bool texturesValid =
 	    num > 0 &&
