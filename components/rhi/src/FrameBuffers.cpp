@@ -39,7 +39,7 @@ FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* handles, b
 	std::string list;
 	for (uint8_t i = 0; i < num; ++i)
 	{
-		if (i > 0)
+		if (i != 0)
 		{
 			list += ',';
 		}
