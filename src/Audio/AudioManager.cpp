@@ -325,8 +325,10 @@ void AudioManager::PlayMusic(const std::string& musicEntry, PlayType playType)
 			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, "The pack holds no sample");
 			return;
 		}
-		// Every sample of the pack, in order, makes one track.
-		sounds.Load(key, pack.GetAudioSampleHeaders().front(), pack.GetAudioSamplesData());
+		// Every sample of the pack, in order, makes one track; the samples share one
+		// copy of the wave data they cover, as a sound pack's sounds do.
+		sounds.LoadShared(key, pack.GetAudioSampleHeaders().front(),
+		                  SampleFiles::CopyWithin(pack.GetBlock("CVAudioWaveData"), pack.GetAudioSamplesData()));
 	}
 	const auto sound = sounds.Handle(key);
 	_musicEmitter =

@@ -7,7 +7,6 @@
 #include "Resources/Loaders.h"
 #include "Resources/ResourceId.h"
 
-#include <concepts>
 #include <cstddef>
 #include <filesystem>
 #include <span>
@@ -117,20 +116,6 @@ public:
 	                const std::vector<std::vector<uint8_t>>& sampleData)
 	{
 		return LoadId(id, FromBufferTag {}, header, sampleData);
-	}
-	// Views into bytes that outlive the call only (a pack's samples): copied, one after the other.
-	template <typename View>
-	requires std::same_as<View, std::span<const uint8_t>> LoadResult Load(std::string_view key,
-	                                                                      const pack::AudioSampleHeader& header,
-	                                                                      const std::vector<View>& sampleData)
-	{
-		return Load(MakeResourceId(key), header, sampleData);
-	}
-	template <typename View>
-	requires std::same_as<View, std::span<const uint8_t>>
-	    LoadResult Load(ResourceId id, const pack::AudioSampleHeader& header, const std::vector<View>& sampleData)
-	{
-		return LoadId(id, FromBufferTag {}, header, audio::SampleFiles::Copy(sampleData));
 	}
 	// Files shared with other sounds, as the sounds of one pack share its wave data.
 	LoadResult LoadShared(ResourceId id, const pack::AudioSampleHeader& header, audio::SampleFiles files)
