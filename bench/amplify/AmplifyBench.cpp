@@ -39,6 +39,7 @@
 #include <new>
 #include <spdlog/spdlog.h>
 #include <string>
+#include <utility>
 #include <velmorand/rhi/Rhi.h>
 
 using namespace velmorand;
@@ -223,6 +224,15 @@ struct Figures
 };
 std::map<std::string, Figures> g_figures;
 
+Figures& Record(const std::string& name, int64_t held, int64_t peak, std::string outcome)
+{
+	auto& figures = g_figures[name];
+	figures.heldBytes = static_cast<double>(held);
+	figures.peakBytes = static_cast<double>(peak);
+	figures.outcome = std::move(outcome);
+	return figures;
+}
+
 void StartUp(benchmark::State& state, const std::string& name, const fs::path& root)
 {
 	spdlog::drop_all();
@@ -251,10 +261,7 @@ void StartUp(benchmark::State& state, const std::string& name, const fs::path& r
 	Locator::audioManager.reset();
 	Locator::fileSystem.reset();
 	rhi::shutdown();
-	auto& figures = g_figures[name];
-	figures.heldBytes = static_cast<double>(held);
-	figures.peakBytes = static_cast<double>(peak);
-	figures.outcome = loaded ? "loaded" : "start-up failed";
+	Record(name, held, peak, loaded ? "loaded" : "start-up failed");
 }
 
 void Footpaths(benchmark::State& state, const std::string& name, const fs::path& file)
@@ -286,9 +293,7 @@ void Footpaths(benchmark::State& state, const std::string& name, const fs::path&
 	}
 	Locator::landIsland.reset();
 	Locator::fileSystem.reset();
-	g_figures[name].heldBytes = static_cast<double>(held);
-	g_figures[name].peakBytes = static_cast<double>(peak);
-	g_figures[name].outcome = outcome;
+	Record(name, held, peak, outcome);
 }
 
 void Mp3(benchmark::State& state, const std::string& name, const std::vector<uint8_t>* file)
@@ -320,9 +325,7 @@ void Mp3(benchmark::State& state, const std::string& name, const std::vector<uin
 		pcm = {};
 		state.ResumeTiming();
 	}
-	g_figures[name].heldBytes = static_cast<double>(held);
-	g_figures[name].peakBytes = static_cast<double>(peak);
-	g_figures[name].outcome = outcome;
+	Record(name, held, peak, outcome);
 }
 
 // A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
@@ -378,18 +381,15 @@ void Music(benchmark::State& state, const std::string& name, const fs::path& pac
 			{
 				outcome = "not played";
 			}
-
 			manager.StopMusic();
 			state.ResumeTiming();
 		}
 	}
 	Locator::ecsRegistry.reset();
 	Locator::resources.reset();
-	g_figures[name].heldBytes = static_cast<double>(held);
-	g_figures[name].peakBytes = static_cast<double>(peak);
-	g_figures[name].residentGrowth = residentGrowth;
-	g_figures[name].residentPeak = residentPeak;
-	g_figures[name].outcome = outcome;
+	auto& figures = Record(name, held, peak, outcome);
+	figures.residentGrowth = residentGrowth;
+	figures.residentPeak = residentPeak;
 }
 
 // Remembers each benchmark's time per iteration for the table after the run.

@@ -46,7 +46,11 @@ bool StartsWithMagic(std::span<const uint8_t> bytes, std::span<const char* const
 class AudioDecoderInterface
 {
 public:
+	AudioDecoderInterface() = default;
 	virtual ~AudioDecoderInterface() = default;
+	// The library reads through the cursor by its address.
+	AudioDecoderInterface(const AudioDecoderInterface&) = delete;
+	AudioDecoderInterface& operator=(const AudioDecoderInterface&) = delete;
 	// False for no bytes and for bytes this decoder does not take.
 	virtual bool Open(std::span<const uint8_t> buffer) = 0;
 	// Every frame that decodes, in place of what out held. A stream longer than

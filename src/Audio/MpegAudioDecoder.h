@@ -11,10 +11,7 @@ namespace velmorand::audio
 class MpegAudioDecoder final : public AudioDecoderInterface
 {
 public:
-	MpegAudioDecoder() = default;
 	~MpegAudioDecoder() override;
-	MpegAudioDecoder(const MpegAudioDecoder&) = delete;
-	MpegAudioDecoder& operator=(const MpegAudioDecoder&) = delete;
 
 	// Refuses RIFF, RIFX, RF64 and FORM data: mpg123 would find stray frame headers
 	// in a WAV or AIFF file and play them as noise. The frame headers are scanned

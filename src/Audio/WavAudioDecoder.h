@@ -13,10 +13,7 @@ namespace velmorand::audio
 class WavAudioDecoder final : public AudioDecoderInterface
 {
 public:
-	WavAudioDecoder() = default;
 	~WavAudioDecoder() override;
-	WavAudioDecoder(const WavAudioDecoder&) = delete;
-	WavAudioDecoder& operator=(const WavAudioDecoder&) = delete;
 
 	// Only bytes that begin "RIFF", "RIFX" or "RF64" are handed to libsndfile.
 	bool Open(std::span<const uint8_t> buffer) override;
