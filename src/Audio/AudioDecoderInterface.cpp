@@ -152,6 +152,7 @@ bool AudioDecoderInterface::Append(std::vector<int16_t>& out)
 				throw TooLong();
 			}
 			const size_t keep = (bound - used) - (bound - used) % channels;
+			ReserveSamples(out, used + keep, bound);
 			out.insert(out.end(), probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(keep));
 			return false;
 		}

@@ -22,9 +22,10 @@ inline constexpr size_t kLongestSoundSeconds = 600;
 // name any rate, and the bound must hold whatever it says.
 size_t LongestSoundSamples(long rate, int channels);
 
-// Makes room for `samples` in all without doubling past them: exactly what is
-// asked while the headers' announcement holds, half as much again beyond it,
-// never past `bound`.
+// Makes room for `samples` in all, never past `bound`: exactly that in an empty
+// buffer (the room the headers announce), and at least half as much again in one
+// that holds samples already, so a stream longer than announced is copied a few
+// times, not once a block, and the room never doubles.
 void ReserveSamples(std::vector<int16_t>& pcm, size_t samples, size_t bound);
 
 // A read position in bytes held in memory, as both libraries read their input.
