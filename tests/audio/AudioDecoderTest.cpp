@@ -6,7 +6,6 @@
 #include "fixtures/PackBuilder.h"
 #include "fixtures/SoundBuilder.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
@@ -234,14 +233,13 @@ TEST(SoundDecodingTest, FilesAppendInOrderUpToTenMinutesInAll)
 		}
 		return pcm;
 	};
-	const auto joined = [](std::initializer_list<std::vector<int16_t>> parts, size_t most = SIZE_MAX)
+	const auto joined = [](std::initializer_list<std::vector<int16_t>> parts)
 	{
 		std::vector<int16_t> pcm;
 		for (const auto& part : parts)
 		{
 			pcm.insert(pcm.end(), part.begin(), part.end());
 		}
-		pcm.resize(std::min(pcm.size(), most));
 		return pcm;
 	};
 	const auto toneSamples = decoded(tone);
@@ -258,6 +256,7 @@ TEST(SoundDecodingTest, FilesAppendInOrderUpToTenMinutesInAll)
 		const char* log;
 	};
 	const std::vector<int16_t> silence(kTenMinutes, 0);
+	// 8-bit samples keep the top byte of 1000.
 	const std::vector<int16_t> level(kTenMinutes / 2, (1000 >> 8) << 8);
 	const Row rows[] = {
 		{ "a file named again", { &tone, &wav, &tone }, joined({ toneSamples, wavSamples, toneSamples }), {}, "" },
@@ -270,7 +269,7 @@ TEST(SoundDecodingTest, FilesAppendInOrderUpToTenMinutesInAll)
 		{ "one long stream", { &longStream }, std::vector<int16_t>(8000 * 576, 0), {}, "" },
 		{ "three files of 250 seconds", { &partOfTen, &partOfTen, &partOfTen }, silence, 2, "" },
 		{ "exactly ten minutes", { &fiveMinutes, &fiveMinutes }, joined({ level, level }), {}, "" },
-		{ "one sample past", { &fiveMinutes, &fiveMinutes, &wav }, joined({ level, level }), 2, "" },
+		{ "anything past it", { &fiveMinutes, &fiveMinutes, &wav }, joined({ level, level }), 2, "" },
 	};
 	for (const auto& row : rows)
 	{
