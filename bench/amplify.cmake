@@ -1,7 +1,8 @@
 # Files that refer to one stretch of bytes many times (a shared ANM body, a repeated
 # Y3D skin, overlapping sound ranges, footpath back-references, free-format MP3
-# frames): bytes held per file byte and load time against the unchanged folder
-# or a file of the same size without repeats, in one run.
+# frames, music packs of many entries over one MP3): bytes held per file byte and
+# load time against the unchanged folder or a file of the same size without
+# repeats, in one run.
 pkg_check_modules(MP3LAME IMPORTED_TARGET lame)
 if(MP3LAME_FOUND)
   add_executable(amplify_bench ${CMAKE_CURRENT_LIST_DIR}/amplify/AmplifyBench.cpp

@@ -5,12 +5,14 @@
 // heap bytes the load leaves held per byte of the file, and the load time against
 // a baseline of the same run: start-up over the unchanged game folder for the
 // start-up shapes, a footpath file of as many bytes without repeats, and a LAME MP3
-// of as many bytes.
+// of as many bytes. Music packs of many entries over one MP3 are played through
+// the audio manager, against one entry of that LAME MP3 played the same way.
 //
 // Heap bytes are counted by this program's own operator new, so the figures do
 // not depend on how the loaders lay out what they keep.
 
 #include "3D/LandIslandInterface.h"
+#include "Audio/AudioManager.h"
 #include "Audio/AudioManagerNoOp.h"
 #include "Audio/MpegAudioDecoder.h"
 #include "ECS/Archetypes/FootpathArchetype.h"
@@ -37,6 +39,7 @@
 #include <new>
 #include <spdlog/spdlog.h>
 #include <string>
+#include <utility>
 #include <velmorand/rhi/Rhi.h>
 
 using namespace velmorand;
@@ -213,9 +216,22 @@ struct Figures
 	double fileBytes = 0;
 	double heldBytes = 0;
 	double peakBytes = 0; // the most held at once while loading
+	// Music: the process's resident memory after playing and at its peak while
+	// playing, against before, as the kernel counts it (OpenAL's copy included).
+	double residentGrowth = 0;
+	double residentPeak = 0;
 	std::string outcome;
 };
 std::map<std::string, Figures> g_figures;
+
+Figures& Record(const std::string& name, int64_t held, int64_t peak, std::string outcome)
+{
+	auto& figures = g_figures[name];
+	figures.heldBytes = static_cast<double>(held);
+	figures.peakBytes = static_cast<double>(peak);
+	figures.outcome = std::move(outcome);
+	return figures;
+}
 
 void StartUp(benchmark::State& state, const std::string& name, const fs::path& root)
 {
@@ -245,10 +261,7 @@ void StartUp(benchmark::State& state, const std::string& name, const fs::path& r
 	Locator::audioManager.reset();
 	Locator::fileSystem.reset();
 	rhi::shutdown();
-	auto& figures = g_figures[name];
-	figures.heldBytes = static_cast<double>(held);
-	figures.peakBytes = static_cast<double>(peak);
-	figures.outcome = loaded ? "loaded" : "start-up failed";
+	Record(name, held, peak, loaded ? "loaded" : "start-up failed");
 }
 
 void Footpaths(benchmark::State& state, const std::string& name, const fs::path& file)
@@ -280,9 +293,7 @@ void Footpaths(benchmark::State& state, const std::string& name, const fs::path&
 	}
 	Locator::landIsland.reset();
 	Locator::fileSystem.reset();
-	g_figures[name].heldBytes = static_cast<double>(held);
-	g_figures[name].peakBytes = static_cast<double>(peak);
-	g_figures[name].outcome = outcome;
+	Record(name, held, peak, outcome);
 }
 
 void Mp3(benchmark::State& state, const std::string& name, const std::vector<uint8_t>* file)
@@ -314,9 +325,71 @@ void Mp3(benchmark::State& state, const std::string& name, const std::vector<uin
 		pcm = {};
 		state.ResumeTiming();
 	}
-	g_figures[name].heldBytes = static_cast<double>(held);
-	g_figures[name].peakBytes = static_cast<double>(peak);
-	g_figures[name].outcome = outcome;
+	Record(name, held, peak, outcome);
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double StatusBytes(const std::string& key)
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line))
+	{
+		if (line.starts_with(key + ":"))
+		{
+			return std::stod(line.substr(key.size() + 1)) * 1024;
+		}
+	}
+	return 0;
+}
+
+// A music pack played through the audio manager on the null device. OpenAL keeps
+// the decoded track outside operator new, so its buffer (the track's decoded
+// bytes) is added to what operator new counts: held after playing, and at the
+// peak, since alBufferData copies the samples while the decoded vector lives.
+void Music(benchmark::State& state, const std::string& name, const fs::path& pack)
+{
+	spdlog::set_level(spdlog::level::off);
+	Locator::resources.emplace<resources::Resources>();
+	Locator::ecsRegistry.emplace();
+	int64_t held = 0;
+	int64_t peak = 0;
+	double residentGrowth = 0;
+	double residentPeak = 0;
+	std::string outcome = "played";
+	{
+		audio::AudioManager manager;
+		const auto key = resources::MakeResourceId(pack.string());
+		for (auto _ : state)
+		{
+			state.PauseTiming();
+			// The kernel's peak starts again from what is resident now.
+			std::ofstream("/proc/self/clear_refs") << "5";
+			const double resident = StatusBytes("VmRSS");
+			state.ResumeTiming();
+			const int64_t before = g_live.load();
+			g_peak.store(before);
+			manager.PlayMusic(pack.string(), audio::PlayType::Once);
+			state.PauseTiming();
+			residentGrowth = StatusBytes("VmRSS") - resident;
+			residentPeak = StatusBytes("VmHWM") - resident;
+			const auto track = Locator::resources.value().GetSounds().Handle(key);
+			const auto buffer = track ? static_cast<int64_t>(track->pcmSize) : 0;
+			held = g_live.load() - before + buffer;
+			peak = g_peak.load() - before + buffer;
+			if (!track || track->pcmSize == 0)
+			{
+				outcome = "not played";
+			}
+			manager.StopMusic();
+			state.ResumeTiming();
+		}
+	}
+	Locator::ecsRegistry.reset();
+	Locator::resources.reset();
+	auto& figures = Record(name, held, peak, outcome);
+	figures.residentGrowth = residentGrowth;
+	figures.residentPeak = residentPeak;
 }
 
 // Remembers each benchmark's time per iteration for the table after the run.
@@ -350,6 +423,8 @@ int main(int argc, char** argv)
 		}
 		args.push_back(argv[i]);
 	}
+	// The music shapes play on OpenAL's null device unless another is asked for.
+	setenv("ALSOFT_DRIVERS", "null", 0);
 	int count = static_cast<int>(args.size());
 	benchmark::Initialize(&count, args.data());
 
@@ -423,6 +498,32 @@ int main(int argc, char** argv)
 	benchmark::RegisterBenchmark("Mp3/mp3/1MB", Mp3, std::string("mp3/1MB"), &freeFormat)
 	    ->Unit(benchmark::kMillisecond);
 
+	// Music packs as they were measured: 2,000 entries over one LAME MP3 of 25 KB,
+	// 8 entries over one free-format MP3 of 864 KB (576 s at 48 kHz) and that MP3
+	// alone; the baseline plays one entry of the LAME file above.
+	struct MusicShape
+	{
+		std::string name;
+		std::vector<uint8_t> bytes;
+	};
+	const auto shortLame = EncodeMp3(SineTone(440.0, 44100, 2, 1.56), 2, 44100);
+	const auto longFreeFormat = BuildFreeFormatMp3(24000, FreeFormat::Stereo48kHz);
+	const std::vector<MusicShape> music = {
+		{ "music-lame/1MB", BuildOverlappingSoundPack(1, lame, 0) },
+		{ "music/2000x25KB", BuildOverlappingSoundPack(2000, shortLame, 0) },
+		{ "music/8x864KB", BuildOverlappingSoundPack(8, longFreeFormat, 0) },
+		{ "music/1x864KB", BuildOverlappingSoundPack(1, longFreeFormat, 0) },
+	};
+	for (const auto& shape : music)
+	{
+		const auto path = Root() / "music" / (shape.name + ".sad");
+		Write(path, shape.bytes);
+		g_figures[shape.name].fileBytes = static_cast<double>(shape.bytes.size());
+		benchmark::RegisterBenchmark(("Music/" + shape.name).c_str(), Music, shape.name, path)
+		    ->Unit(benchmark::kMillisecond)
+		    ->Iterations(3);
+	}
+
 	Reporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -466,6 +567,21 @@ int main(int argc, char** argv)
 	            mp3.fileBytes / 1024, mp3.heldBytes / 1e6, mp3.heldBytes / mp3.fileBytes, mp3.peakBytes / mp3.fileBytes,
 	            time("Mp3/mp3/1MB") / time("Mp3/mp3-lame/1MB"), mp3.outcome.c_str(),
 	            g_figures["mp3-lame/1MB"].heldBytes / g_figures["mp3-lame/1MB"].fileBytes);
+	const auto& musicBase = g_figures["music-lame/1MB"];
+	for (const auto& shape : music)
+	{
+		if (shape.name == "music-lame/1MB")
+		{
+			continue;
+		}
+		const auto& f = g_figures[shape.name];
+		std::printf("%-14s %9.0f %10.2f %10.2f %10.2f %10.2f  %s, resident +%.0f MB, at the peak +%.0f MB "
+		            "(baseline: held/file %.2f, peak/file %.2f)\n",
+		            shape.name.c_str(), f.fileBytes / 1024, f.heldBytes / 1e6, f.heldBytes / f.fileBytes,
+		            f.peakBytes / f.fileBytes, time("Music/" + shape.name) / time("Music/music-lame/1MB"),
+		            f.outcome.c_str(), f.residentGrowth / 1e6, f.residentPeak / 1e6,
+		            musicBase.heldBytes / musicBase.fileBytes, musicBase.peakBytes / musicBase.fileBytes);
+	}
 	fs::remove_all(Root());
 	benchmark::Shutdown();
 	return 0;

@@ -1,8 +1,8 @@
 #include "Audio/AudioManager.h"
 
+#include "Audio/AudioDecoderInterface.h"
 #include "Audio/AudioPlayer.h"
-#include "Audio/MpegAudioDecoder.h"
-#include "Audio/WavAudioDecoder.h"
+#include "Audio/SoundDecoding.h"
 #include "Camera/Camera.h"
 #include "Common/Log.h"
 #include "ECS/Components/AudioEmitter.h"
@@ -15,7 +15,6 @@
 #include <cmath>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
-#include <new>
 #include <span>
 #include <stdexcept>
 #include <velmorand/pack/PackFile.h>
@@ -48,56 +47,13 @@ const AudioEmitter* FindEmitter(Emitter emitter)
 	return registry->TryGet<AudioEmitter>(emitter);
 }
 
-// Decodes one sound file with the first decoder that takes it; false when none
-// does or its channel layout is unsupported.
-bool DecodeFile(std::span<const uint8_t> file, std::vector<int16_t>& pcm, ChannelLayout& layout)
+// Whether two sounds name the same stretches of encoded bytes, in the same order.
+bool SameFiles(std::span<const std::span<const uint8_t>> a, std::span<const std::span<const uint8_t>> b)
 {
-	MpegAudioDecoder mpeg;
-	WavAudioDecoder wav;
-	AudioDecoderInterface* decoder = nullptr;
-	if (mpeg.Open(file))
-	{
-		decoder = &mpeg;
-	}
-	else if (wav.Open(file))
-	{
-		decoder = &wav;
-	}
-	else
-	{
-		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound");
-		return false;
-	}
-	try
-	{
-		const ChannelLayout decodedLayout = decoder->GetChannelLayout();
-		// The first file decodes straight into the buffer; later ones are appended.
-		if (pcm.empty())
-		{
-			decoder->Decode(pcm);
-		}
-		else
-		{
-			std::vector<int16_t> decoded;
-			decoder->Decode(decoded);
-			pcm.insert(pcm.end(), decoded.begin(), decoded.end());
-		}
-		layout = decodedLayout;
-	}
-	catch (const std::runtime_error& error)
-	{
-		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}", error.what());
-		return false;
-	}
-	catch (const std::bad_alloc&)
-	{
-		// The decoders bound their output; what is left of a failed allocation is
-		// this sound's, not the game's.
-		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: out of memory");
-		return false;
-	}
-	return true;
+	return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+	                  [](const auto& x, const auto& y) { return x.data() == y.data() && x.size() == y.size(); });
 }
+
 bool IsFinite(const glm::vec3& v)
 {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -198,11 +154,43 @@ void AudioManager::Update()
 
 void AudioManager::CreateBuffer(Sound& sound)
 {
+	MakeBuffer(sound, sound.name);
+}
+
+bool AudioManager::ShareBuffer(Sound& sound) const
+{
+	if (!sound.sampleBytes || !Locator::resources)
+	{
+		return false;
+	}
+	for (const auto& [id, other] : Locator::resources.value().GetSounds())
+	{
+		if (other && other.get() != &sound && other->bufferId != 0 && other->sampleBytes == sound.sampleBytes &&
+		    other->sampleRate == sound.sampleRate && SameFiles(other->sampleData, sound.sampleData) &&
+		    std::find(_buffers.begin(), _buffers.end(), other->bufferId) != _buffers.end())
+		{
+			sound.channelLayout = other->channelLayout;
+			sound.bufferId = other->bufferId;
+			sound.duration = other->duration;
+			sound.pcmSize = other->pcmSize;
+			return true;
+		}
+	}
+	return false;
+}
+
+void AudioManager::MakeBuffer(Sound& sound, std::string_view source)
+{
+	if (ShareBuffer(sound))
+	{
+		return;
+	}
 	std::vector<int16_t> pcm;
 	ChannelLayout layout = sound.channelLayout;
-	for (const auto& file : sound.sampleData)
+	if (const auto cut = DecodeSoundFiles(sound.sampleData, pcm, layout))
 	{
-		DecodeFile(file, pcm, layout);
+		SPDLOG_LOGGER_WARN(Log("audio"), "{} is cut in entry {} of {}: the sound is longer than {} seconds", source,
+		                   *cut + 1, sound.sampleData.size(), kLongestSoundSeconds);
 	}
 	sound.channelLayout = layout;
 	sound.bufferId = _player->CreateBuffer(layout, pcm, sound.sampleRate);
@@ -331,6 +319,12 @@ void AudioManager::PlayMusic(const std::string& musicEntry, PlayType playType)
 		                  SampleFiles::CopyWithin(pack.GetBlock("CVAudioWaveData"), pack.GetAudioSamplesData()));
 	}
 	const auto sound = sounds.Handle(key);
+	// Made here rather than by the emitter, so that what the bound cuts is named
+	// by the pack.
+	if (sound->bufferId == 0)
+	{
+		MakeBuffer(*sound, musicEntry);
+	}
 	_musicEmitter =
 	    CreateEmitter(key, playType, glm::vec3(1.0f), glm::vec3(0.0f), { 0.0f, 0.0f }, sound->volume, 1, true);
 	PlayEmitter(_musicEmitter);

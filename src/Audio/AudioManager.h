@@ -8,6 +8,7 @@
 #include "Audio/AudioPlayerInterface.h"
 
 #include <memory>
+#include <string_view>
 
 namespace velmorand::audio
 {
@@ -23,8 +24,10 @@ public:
 
 	void Stop() override;
 	void Update() override;
-	// A sound file that decodes as neither MP3 nor WAV, or has more than two
-	// channels, is logged and left out; the others still play.
+	// A sound file that decodes as neither MP3 nor WAV, has more than two channels
+	// or is longer than ten minutes is logged and left out; the others still play.
+	// Files together longer than that are cut there, with a warning. A sound with
+	// the same files as another cached sound shares its buffer.
 	void CreateBuffer(Sound& sound) override;
 	uint32_t CreateAudioBuffer(ChannelLayout layout, const std::vector<int16_t>& pcm, int sampleRate) override;
 	void PlayEmitter(Emitter emitter) override;
@@ -57,6 +60,12 @@ public:
 
 private:
 	[[nodiscard]] float GainOf(Emitter emitter, float volume) const;
+	// Gives the sound the buffer of another cached sound with the same files of the
+	// same pack, played at the same rate; false when there is none.
+	bool ShareBuffer(Sound& sound) const;
+	// Decodes the sound's files into its buffer, unless it can share one; `source`
+	// names the sound in the warning when the longest sound cuts its files.
+	void MakeBuffer(Sound& sound, std::string_view source);
 
 	std::unique_ptr<AudioPlayerInterface> _player;
 	std::map<std::string, std::vector<SoundId>> _soundGroups;

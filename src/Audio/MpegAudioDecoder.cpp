@@ -2,71 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <mpg123.h>
 #include <mutex>
-#include <stdexcept>
-#include <string>
 #include <sys/types.h>
 
 namespace velmorand::audio
 {
 namespace
 {
-using Cursor = MpegAudioDecoder::Cursor;
-
-constexpr size_t kBlockSamples = 65536;
-constexpr size_t kLongestSeconds = 600;
-
-ssize_t ReadFromMemory(void* handle, void* out, size_t count)
+ssize_t ReadFromMemory(void* cursor, void* out, size_t count)
 {
-	auto& cursor = *static_cast<Cursor*>(handle);
-	const size_t n = std::min(count, cursor.size - cursor.position);
-	if (n > 0)
-	{
-		std::memcpy(out, cursor.data + cursor.position, n);
-	}
-	cursor.position += n;
-	return static_cast<ssize_t>(n);
+	return static_cast<ssize_t>(static_cast<MemoryCursor*>(cursor)->Read(out, count));
 }
 
-off_t SeekInMemory(void* handle, off_t offset, int whence)
+off_t SeekInMemory(void* cursor, off_t offset, int whence)
 {
-	auto& cursor = *static_cast<Cursor*>(handle);
-	off_t base = 0;
-	switch (whence)
-	{
-	case SEEK_SET:
-		base = 0;
-		break;
-	case SEEK_CUR:
-		base = static_cast<off_t>(cursor.position);
-		break;
-	case SEEK_END:
-		base = static_cast<off_t>(cursor.size);
-		break;
-	default:
-		return -1;
-	}
-	if (offset < -base || offset > static_cast<off_t>(cursor.size) - base)
-	{
-		return -1;
-	}
-	cursor.position = static_cast<size_t>(base + offset);
-	return static_cast<off_t>(cursor.position);
+	return static_cast<off_t>(static_cast<MemoryCursor*>(cursor)->Seek(offset, whence));
 }
 
 // WAV and AIFF containers begin with one of these.
-bool IsRiffOrIff(std::span<const uint8_t> buffer)
-{
-	if (buffer.size() < 4)
-	{
-		return false;
-	}
-	static constexpr std::array<const char*, 4> magics = { "RIFF", "RIFX", "RF64", "FORM" };
-	return std::any_of(magics.begin(), magics.end(),
-	                   [&](const char* magic) { return std::memcmp(buffer.data(), magic, 4) == 0; });
-}
+constexpr std::array<const char*, 4> kRiffOrIff = { "RIFF", "RIFX", "RF64", "FORM" };
 } // namespace
 
 MpegAudioDecoder::~MpegAudioDecoder()
@@ -82,14 +37,13 @@ void MpegAudioDecoder::Close()
 		mpg123_delete(_handle);
 		_handle = nullptr;
 	}
-	_channels = 0;
-	_rate = 0;
+	SetStream(0, 0, 0);
 }
 
 bool MpegAudioDecoder::Open(std::span<const uint8_t> buffer)
 {
 	Close();
-	if (buffer.empty() || IsRiffOrIff(buffer))
+	if (buffer.empty() || StartsWithMagic(buffer, kRiffOrIff))
 	{
 		return false;
 	}
@@ -112,81 +66,38 @@ bool MpegAudioDecoder::Open(std::span<const uint8_t> buffer)
 		mpg123_format(_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 	}
 
-	_cursor = { buffer.data(), buffer.size(), 0 };
+	_cursor = { buffer, 0 };
 	long rate = 0;
+	int channels = 0;
 	int encoding = 0;
 	if (mpg123_replace_reader_handle(_handle, &ReadFromMemory, &SeekInMemory, nullptr) != MPG123_OK ||
 	    mpg123_open_handle(_handle, &_cursor) != MPG123_OK ||
-	    mpg123_getformat(_handle, &rate, &_channels, &encoding) != MPG123_OK)
+	    mpg123_getformat(_handle, &rate, &channels, &encoding) != MPG123_OK)
 	{
 		Close();
 		return false;
 	}
-	_rate = rate;
+	// The frame headers give the length without decoding; no frame holds more
+	// than 64 samples per byte.
+	mpg123_scan(_handle);
+	const off_t frames = mpg123_length(_handle);
+	const size_t announced = frames > 0 ? static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 0)) : 0;
+	SetStream(channels, rate, std::min(announced, 64 * buffer.size()));
+	_ended = false;
 	return true;
 }
 
-void MpegAudioDecoder::Decode(std::vector<int16_t>& out)
+size_t MpegAudioDecoder::Read(int16_t* out, size_t samples)
 {
-	out.clear();
-	if (_handle == nullptr)
+	if (_handle == nullptr || _ended)
 	{
-		return;
+		return 0;
 	}
-	// Minimal free-format frames carry 64 samples per byte, so a sample file of a
-	// few megabytes could stand for hours; longer than ten minutes at its own rate
-	// is refused, and the buffer never grows past that.
-	const size_t limit = kLongestSeconds * static_cast<size_t>(_rate) * static_cast<size_t>(std::max(_channels, 1));
-	// The frame headers give the length without decoding: a stream known to be too
-	// long is refused before anything is decoded.
-	mpg123_scan(_handle);
-	const off_t estimate = mpg123_length(_handle);
-	const size_t hint = estimate > 0 ? static_cast<size_t>(estimate) * static_cast<size_t>(_channels) : 0;
-	if (hint > limit)
-	{
-		std::vector<int16_t>().swap(out);
-		throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
-	}
-	// Room for the estimated length, capped by what the bytes can hold and by the limit.
-	out.reserve(std::min({ hint, 64 * _cursor.size, limit }) + kBlockSamples);
-	for (;;)
-	{
-		const size_t used = out.size();
-		if (used > limit)
-		{
-			std::vector<int16_t>().swap(out);
-			throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
-		}
-		if (used + kBlockSamples > out.capacity())
-		{
-			out.reserve(std::min(2 * out.capacity(), limit + kBlockSamples) + kBlockSamples);
-		}
-		out.resize(used + kBlockSamples);
-		size_t bytes = 0;
-		const int result = mpg123_read(_handle, out.data() + used, kBlockSamples * sizeof(int16_t), &bytes);
-		out.resize(used + bytes / sizeof(int16_t));
-		// A change of channel count mid-stream would garble the interleaving: the
-		// samples up to it are kept.
-		if (result != MPG123_OK)
-		{
-			break;
-		}
-	}
-	if (out.size() > limit)
-	{
-		std::vector<int16_t>().swap(out);
-		throw std::runtime_error("The sound is longer than " + std::to_string(kLongestSeconds) + " seconds");
-	}
-	// Whole frames only.
-	if (_channels > 0)
-	{
-		out.resize(out.size() - out.size() % static_cast<size_t>(_channels));
-	}
-}
-
-ChannelLayout MpegAudioDecoder::GetChannelLayout() const
-{
-	return ChannelLayoutFromCount(_channels);
+	size_t bytes = 0;
+	// A change of channel count mid-stream would garble the interleaving: the
+	// samples up to it are kept, and the stream ends there.
+	_ended = mpg123_read(_handle, out, samples * sizeof(int16_t), &bytes) != MPG123_OK;
+	return bytes / sizeof(int16_t);
 }
 
 } // namespace velmorand::audio

@@ -3,8 +3,6 @@
 
 #include "Audio/AudioDecoderInterface.h"
 
-#include <cstddef>
-
 struct mpg123_handle_struct;
 
 namespace velmorand::audio
@@ -13,34 +11,19 @@ namespace velmorand::audio
 class MpegAudioDecoder final : public AudioDecoderInterface
 {
 public:
-	MpegAudioDecoder() = default;
 	~MpegAudioDecoder() override;
-	MpegAudioDecoder(const MpegAudioDecoder&) = delete;
-	MpegAudioDecoder& operator=(const MpegAudioDecoder&) = delete;
 
 	// Refuses RIFF, RIFX, RF64 and FORM data: mpg123 would find stray frame headers
-	// in a WAV or AIFF file and play them as noise.
+	// in a WAV or AIFF file and play them as noise. The frame headers are scanned
+	// here, so the length is announced before anything is decoded.
 	bool Open(std::span<const uint8_t> buffer) override;
-	// A stream longer than ten minutes at its own rate throws std::runtime_error
-	// and leaves out empty.
-	void Decode(std::vector<int16_t>& out) override;
-	[[nodiscard]] ChannelLayout GetChannelLayout() const override;
-
-	// The memory the handle reads from.
-	struct Cursor
-	{
-		const uint8_t* data = nullptr;
-		size_t size = 0;
-		size_t position = 0;
-	};
 
 private:
+	size_t Read(int16_t* out, size_t samples) override;
 	void Close();
 
 	mpg123_handle_struct* _handle = nullptr;
-	Cursor _cursor;
-	int _channels = 0;
-	long _rate = 0;
+	bool _ended = false;
 };
 
 } // namespace velmorand::audio

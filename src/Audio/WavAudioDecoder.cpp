@@ -2,84 +2,43 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <sndfile.h>
 
 namespace velmorand::audio
 {
 namespace
 {
-using Cursor = WavAudioDecoder::Cursor;
-
-constexpr size_t kBlockSamples = 65536;
-
-sf_count_t Length(void* handle)
+MemoryCursor& CursorOf(void* handle)
 {
-	return static_cast<sf_count_t>(static_cast<Cursor*>(handle)->size);
+	return *static_cast<MemoryCursor*>(handle);
 }
 
-sf_count_t Seek(sf_count_t offset, int whence, void* handle)
+sf_count_t LengthOfMemory(void* cursor)
 {
-	auto& cursor = *static_cast<Cursor*>(handle);
-	sf_count_t base = 0;
-	switch (whence)
-	{
-	case SEEK_SET:
-		base = 0;
-		break;
-	case SEEK_CUR:
-		base = static_cast<sf_count_t>(cursor.position);
-		break;
-	case SEEK_END:
-		base = static_cast<sf_count_t>(cursor.size);
-		break;
-	default:
-		return -1;
-	}
-	if (offset < -base || offset > static_cast<sf_count_t>(cursor.size) - base)
-	{
-		return -1;
-	}
-	cursor.position = static_cast<size_t>(base + offset);
-	return static_cast<sf_count_t>(cursor.position);
+	return static_cast<sf_count_t>(CursorOf(cursor).bytes.size());
 }
 
-sf_count_t Read(void* out, sf_count_t count, void* handle)
+sf_count_t SeekInMemory(sf_count_t offset, int whence, void* cursor)
 {
-	auto& cursor = *static_cast<Cursor*>(handle);
-	if (count <= 0)
-	{
-		return 0;
-	}
-	const size_t n = std::min(static_cast<size_t>(count), cursor.size - cursor.position);
-	if (n > 0)
-	{
-		std::memcpy(out, cursor.data + cursor.position, n);
-	}
-	cursor.position += n;
-	return static_cast<sf_count_t>(n);
+	return CursorOf(cursor).Seek(offset, whence);
 }
 
-sf_count_t Write(const void*, sf_count_t, void*)
+sf_count_t ReadFromMemory(void* out, sf_count_t count, void* cursor)
+{
+	return count <= 0 ? 0 : static_cast<sf_count_t>(CursorOf(cursor).Read(out, static_cast<size_t>(count)));
+}
+
+sf_count_t WriteNothing(const void*, sf_count_t, void*)
 {
 	return 0;
 }
 
-sf_count_t Tell(void* handle)
+sf_count_t TellInMemory(void* cursor)
 {
-	return static_cast<sf_count_t>(static_cast<Cursor*>(handle)->position);
+	return static_cast<sf_count_t>(CursorOf(cursor).position);
 }
 
-bool HasWavMagic(std::span<const uint8_t> buffer)
-{
-	if (buffer.size() < 4)
-	{
-		return false;
-	}
-	static constexpr std::array<const char*, 3> magics = { "RIFF", "RIFX", "RF64" };
-	return std::any_of(magics.begin(), magics.end(),
-	                   [&](const char* magic) { return std::memcmp(buffer.data(), magic, 4) == 0; });
-}
+constexpr std::array<const char*, 3> kWavMagics = { "RIFF", "RIFX", "RF64" };
 
 bool IsWavContainer(int format)
 {
@@ -129,7 +88,7 @@ void WavAudioDecoder::Close()
 		sf_close(_file);
 		_file = nullptr;
 	}
-	_channels = 0;
+	SetStream(0, 0, 0);
 }
 
 bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
@@ -137,12 +96,12 @@ bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
 	Close();
 	// Only WAV-family bytes reach libsndfile: its other container parsers have no
 	// business with pack data.
-	if (!HasWavMagic(buffer))
+	if (!StartsWithMagic(buffer, kWavMagics))
 	{
 		return false;
 	}
-	static SF_VIRTUAL_IO io { &Length, &Seek, &Read, &Write, &Tell };
-	_cursor = { buffer.data(), buffer.size(), 0 };
+	static SF_VIRTUAL_IO io { &LengthOfMemory, &SeekInMemory, &ReadFromMemory, &WriteNothing, &TellInMemory };
+	_cursor = { buffer, 0 };
 	SF_INFO info {};
 	_file = sf_open_virtual(&io, SFM_READ, &info, &_cursor);
 	if (_file == nullptr)
@@ -154,42 +113,26 @@ bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
 		Close();
 		return false;
 	}
-	_channels = info.channels;
-	_frameHint = info.frames > 0 ? static_cast<size_t>(info.frames) : 0;
+	// What the header announces, capped by what the bytes can hold: no encoding
+	// taken here packs a sample into fewer than 4 bits.
+	const size_t frames = info.frames > 0 ? static_cast<size_t>(info.frames) : 0;
+	SetStream(info.channels, info.samplerate,
+	          std::min(frames, 2 * buffer.size() / static_cast<size_t>(info.channels)) *
+	              static_cast<size_t>(info.channels));
 	// Float data beyond full scale is clipped rather than wrapped.
 	sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 	return true;
 }
 
-void WavAudioDecoder::Decode(std::vector<int16_t>& out)
+size_t WavAudioDecoder::Read(int16_t* out, size_t samples)
 {
-	out.clear();
 	if (_file == nullptr)
 	{
-		return;
+		return 0;
 	}
-	const auto channels = static_cast<size_t>(_channels);
-	const size_t blockFrames = std::max<size_t>(1, kBlockSamples / channels);
-	// Room for what the header announces, capped by what the bytes can hold: no
-	// encoding taken here packs a sample into fewer than 4 bits.
-	const size_t hintFrames = std::min(_frameHint, 2 * _cursor.size / channels);
-	out.reserve((hintFrames + blockFrames) * channels);
-	for (;;)
-	{
-		const size_t used = out.size();
-		out.resize(used + blockFrames * channels);
-		const sf_count_t frames = sf_readf_short(_file, out.data() + used, static_cast<sf_count_t>(blockFrames));
-		out.resize(used + static_cast<size_t>(std::max<sf_count_t>(frames, 0)) * channels);
-		if (frames <= 0)
-		{
-			break;
-		}
-	}
-}
-
-ChannelLayout WavAudioDecoder::GetChannelLayout() const
-{
-	return ChannelLayoutFromCount(_channels);
+	const auto channels = static_cast<size_t>(Channels());
+	const sf_count_t frames = sf_readf_short(_file, out, static_cast<sf_count_t>(samples / channels));
+	return static_cast<size_t>(std::max<sf_count_t>(frames, 0)) * channels;
 }
 
 } // namespace velmorand::audio

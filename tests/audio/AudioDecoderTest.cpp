@@ -1,10 +1,13 @@
 // The MP3 and WAV decoders over files made in the test.
 #include "Audio/MpegAudioDecoder.h"
+#include "Audio/SoundDecoding.h"
 #include "Audio/WavAudioDecoder.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/SoundBuilder.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <optional>
 #include <sndfile.h>
 #include <stdexcept>
@@ -194,6 +197,99 @@ TEST(AudioDecoderTest, FreeFormatFramesDecodeUpToTenMinutes)
 	}
 	EXPECT_TRUE(pcm.empty());
 	EXPECT_EQ(pcm.capacity(), 0u);
+}
+
+// A sound's files go into its one buffer in order: a file named again gives the
+// same samples again, and one that does not decode is logged once however often
+// it is named. Ten minutes at the files' rate and channels is the most the
+// files hold together, and the buffer is made once at its final size.
+TEST(SoundDecodingTest, FilesAppendInOrderUpToTenMinutesInAll)
+{
+	EnsureLoggers();
+	// At 8000 Hz in mono ten minutes are 4,800,000 samples.
+	constexpr size_t kTenMinutes = 4800000;
+	const auto tone = EncodeMp3(SineTone(kTone, 8000, 1, 1.0), 1, 8000, 8);
+	const auto wav = Wav(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 0.5);
+	const auto fiveMinutes =
+	    EncodeWithSndfile(std::vector<int16_t>(kTenMinutes / 2, 1000), 1, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+	// 3,472 and 8,000 frames of 576 samples: 250 and 576 seconds; 8,334 frames
+	// are 600.048 seconds.
+	const auto partOfTen = BuildFreeFormatMp3(3472, FreeFormat::Mono8kHz);
+	const auto longStream = BuildFreeFormatMp3(8000, FreeFormat::Mono8kHz);
+	const auto tooLong = BuildFreeFormatMp3(8334, FreeFormat::Mono8kHz);
+	const std::vector<uint8_t> junk(300, 'x');
+	const auto decoded = [](const std::vector<uint8_t>& file)
+	{
+		MpegAudioDecoder mpeg;
+		WavAudioDecoder wav;
+		std::vector<int16_t> pcm;
+		if (mpeg.Open(file))
+		{
+			mpeg.Decode(pcm);
+		}
+		else if (wav.Open(file))
+		{
+			wav.Decode(pcm);
+		}
+		return pcm;
+	};
+	const auto joined = [](std::initializer_list<std::vector<int16_t>> parts)
+	{
+		std::vector<int16_t> pcm;
+		for (const auto& part : parts)
+		{
+			pcm.insert(pcm.end(), part.begin(), part.end());
+		}
+		return pcm;
+	};
+	const auto toneSamples = decoded(tone);
+	const auto wavSamples = decoded(wav);
+	ASSERT_GE(toneSamples.size(), 8000u);
+	ASSERT_EQ(wavSamples.size(), 4000u);
+
+	struct Row
+	{
+		const char* name;
+		std::vector<const std::vector<uint8_t>*> files;
+		std::vector<int16_t> pcm;
+		std::optional<size_t> cut;
+		const char* log;
+	};
+	const std::vector<int16_t> silence(kTenMinutes, 0);
+	// 8-bit samples keep the top byte of 1000.
+	const std::vector<int16_t> level(kTenMinutes / 2, (1000 >> 8) << 8);
+	const Row rows[] = {
+		{ "a file named again", { &tone, &wav, &tone }, joined({ toneSamples, wavSamples, toneSamples }), {}, "" },
+		{ "junk named twice", { &junk, &tone, &junk }, toneSamples, {}, "[error] Unable to decode sound\n" },
+		{ "one file too long by itself",
+		  { &tone, &tooLong, &tone, &tooLong },
+		  joined({ toneSamples, toneSamples }),
+		  {},
+		  "[error] Unable to decode sound: The sound is longer than 600 seconds\n" },
+		{ "one long stream", { &longStream }, std::vector<int16_t>(8000 * 576, 0), {}, "" },
+		{ "three files of 250 seconds", { &partOfTen, &partOfTen, &partOfTen }, silence, 2, "" },
+		{ "exactly ten minutes", { &fiveMinutes, &fiveMinutes }, joined({ level, level }), {}, "" },
+		{ "anything past it", { &fiveMinutes, &fiveMinutes, &wav }, joined({ level, level }), 2, "" },
+	};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(row.name);
+		std::vector<std::span<const uint8_t>> files;
+		for (const auto* file : row.files)
+		{
+			files.emplace_back(*file);
+		}
+		std::vector<int16_t> pcm;
+		ChannelLayout layout = ChannelLayout::Stereo;
+		LogCapture log("audio");
+		EXPECT_EQ(DecodeSoundFiles(files, pcm, layout), row.cut);
+		EXPECT_EQ(log.Text(), row.log);
+		EXPECT_EQ(layout, ChannelLayout::Mono);
+		ASSERT_EQ(pcm.size(), row.pcm.size());
+		EXPECT_TRUE(pcm == row.pcm);
+		// Made once at its size: decoding never held more than it keeps.
+		EXPECT_EQ(pcm.capacity(), pcm.size());
+	}
 }
 
 TEST(AudioDecoderTest, ReopeningReplacesTheStreamAndDecodingUnopenedGivesNothing)

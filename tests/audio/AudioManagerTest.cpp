@@ -73,12 +73,13 @@ protected:
 	}
 
 	// A music pack file of the given samples.
-	std::string WriteMusic(const std::string& name, const std::vector<std::vector<uint8_t>>& files)
+	std::string WriteMusic(const std::string& name, const std::vector<std::vector<uint8_t>>& files,
+	                       uint32_t rate = 22050)
 	{
 		std::vector<SoundSampleSpec> samples;
 		for (size_t i = 0; i < files.size(); ++i)
 		{
-			samples.push_back({ "music\\track" + std::to_string(i) + ".mpg", 22050, 0, 0, files[i] });
+			samples.push_back({ "music\\track" + std::to_string(i) + ".mpg", rate, 0, 0, files[i] });
 		}
 		const auto path = (dir / name).string();
 		WriteBytes(path, BuildPack(SoundPackBlocks(samples)));
@@ -275,6 +276,71 @@ TEST_F(AudioManagerTest, MusicPlaysEveryPackSampleAsOneTrackAndOnlyOneTrackAtATi
 	EXPECT_FALSE(alIsBuffer(secondBuffer));
 	EXPECT_FALSE(alIsBuffer(firstBuffer) && firstBuffer != secondBuffer);
 	EXPECT_EQ(log.Text().find("[error]"), std::string::npos) << log.Text();
+}
+
+// Entries that together pass ten minutes are cut there: the track plays the ten
+// minutes, and one warning names the pack and the entry the cut fell in.
+TEST_F(AudioManagerTest, ATrackPastTenMinutesIsCutThereWithOneWarning)
+{
+	// Three entries of 250 seconds each at 8000 Hz in mono.
+	const auto entry = BuildFreeFormatMp3(3472, FreeFormat::Mono8kHz);
+	const auto music = WriteMusic("long.sad", { entry, entry, entry }, 8000);
+	LogCapture log("audio");
+	manager->PlayMusic(music, PlayType::Once);
+	EXPECT_EQ(log.Text(), "[warning] " + music + " is cut in entry 3 of 3: the sound is longer than 600 seconds\n");
+	const auto track = Locator::resources.value().GetSounds().Handle(resources::MakeResourceId(music));
+	ASSERT_TRUE(track);
+	EXPECT_EQ(track->pcmSize, 600u * 8000 * 2);
+	EXPECT_FLOAT_EQ(track->duration, 600.0f);
+	EXPECT_EQ(manager->GetEmitterStatus(EmitterPlaying(resources::MakeResourceId(music))), AudioStatus::Playing);
+}
+
+// Sounds cut from one pack that name the same range and play it at the same rate
+// are decoded once into one buffer; each still plays, and the buffer goes once.
+TEST_F(AudioManagerTest, SoundsThatNameOneRangeAtOneRateShareOneBuffer)
+{
+	auto block = WavTone(0.5);
+	const size_t first = block.size();
+	const auto second = WavTone(0.2);
+	block.insert(block.end(), second.begin(), second.end());
+	const std::span<const uint8_t> whole(block);
+	const std::vector<std::span<const uint8_t>> ranges = { whole.first(first), whole.first(first), whole.first(first),
+		                                                   whole.subspan(first) };
+	const auto shared = SampleFiles::CopyWithin(whole, ranges);
+	const uint32_t rates[] = { 22050, 22050, 44100, 22050 };
+	auto& sounds = Locator::resources.value().GetSounds();
+	for (uint32_t i = 0; i < 4; ++i)
+	{
+		pack::AudioSampleHeader header {};
+		header.sampleRate = rates[i];
+		sounds.LoadShared(i + 1, header, { shared.bytes, { shared.files[i] } });
+	}
+	LogCapture log("audio");
+	for (SoundId id = 1; id <= 4; ++id)
+	{
+		manager->PlaySound(id, PlayType::Repeat);
+	}
+	const auto buffer = [&](SoundId id) { return sounds.Handle(id)->bufferId; };
+	EXPECT_EQ(buffer(1), buffer(2));
+	EXPECT_NE(buffer(1), buffer(3));
+	EXPECT_NE(buffer(1), buffer(4));
+	EXPECT_NE(buffer(3), buffer(4));
+	EXPECT_FLOAT_EQ(sounds.Handle(2)->duration, 0.5f);
+	EXPECT_EQ(sounds.Handle(2)->pcmSize, 11025u * 2);
+	EXPECT_FLOAT_EQ(sounds.Handle(3)->duration, 0.25f);
+	EXPECT_FLOAT_EQ(sounds.Handle(4)->duration, 0.2f);
+	for (SoundId id = 1; id <= 4; ++id)
+	{
+		EXPECT_EQ(manager->GetEmitterStatus(EmitterPlaying(id)), AudioStatus::Playing) << id;
+	}
+	const uint32_t shared12 = buffer(1);
+	manager.reset();
+	EXPECT_FALSE(alIsBuffer(shared12));
+	for (SoundId id = 1; id <= 4; ++id)
+	{
+		EXPECT_EQ(buffer(id), 0u) << id;
+	}
+	EXPECT_EQ(log.Text(), "");
 }
 
 // A track played once that ends by itself goes with its sound and buffer, and the

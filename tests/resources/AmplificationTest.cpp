@@ -6,6 +6,7 @@
 #include "3D/Y3DAnim.h"
 #include "Audio/AudioManager.h"
 #include "Audio/AudioManagerNoOp.h"
+#include "Audio/MpegAudioDecoder.h"
 #include "ECS/Archetypes/FootpathArchetype.h"
 #include "ECS/Components/Footpath.h"
 #include "ECS/Registry.h"
@@ -22,7 +23,9 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <sndfile.h>
 #include <velmorand/y3d/Y3DFile.h>
 
 namespace velmorand
@@ -139,7 +142,7 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		std::vector<uint8_t> bytes;
 		std::function<Outcome(const std::vector<uint8_t>&)> load;
 		bool loaded;
-		const char* message; // a part of what is logged or raised; empty for none
+		std::string message; // a part of what is logged or raised; empty for none
 		uint64_t factor;     // the held bytes stay within factor x the file's
 	};
 
@@ -206,6 +209,65 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		return Outcome { sound.pcmSize != 0, sound.pcmSize, log.Text() };
 	};
 
+	// A music pack played through the audio manager: the track's decoded samples
+	// (the size of its buffer) and the encoded bytes it holds.
+	const std::string musicPath = (game / "Audio/music.sad").string();
+	const auto music = [&](const std::vector<uint8_t>& bytes)
+	{
+		Locator::resources.emplace<resources::Resources>();
+		Write("Audio/music.sad", bytes);
+		audio::AudioManager manager;
+		LogCapture log("audio");
+		manager.PlayMusic(musicPath, audio::PlayType::Once);
+		std::filesystem::remove(musicPath);
+		const auto track = Locator::resources.value().GetSounds().Handle(resources::MakeResourceId(musicPath));
+		return Outcome { track && track->pcmSize != 0, HeldBySounds() + (track ? track->pcmSize : 0), log.Text() };
+	};
+	// A sound pack loaded at start-up, then every sound of it played: each distinct
+	// buffer's decoded samples and the encoded bytes.
+	const auto playedPack = [this](const std::vector<uint8_t>& bytes)
+	{
+		Locator::resources.emplace<resources::Resources>();
+		Write("Audio/overlap.sad", bytes);
+		Outcome outcome { LoadGameResources(), 0, {} };
+		std::filesystem::remove(game / "Audio/overlap.sad");
+		audio::AudioManager manager;
+		LogCapture log("audio");
+		std::map<uint32_t, uint64_t> buffers;
+		for (const auto& [id, sound] : Locator::resources.value().GetSounds())
+		{
+			manager.PlaySound(id, audio::PlayType::Once);
+			outcome.loaded = outcome.loaded && sound->pcmSize != 0;
+			buffers[sound->bufferId] = sound->pcmSize;
+		}
+		outcome.held = HeldBySounds();
+		for (const auto& [buffer, size] : buffers)
+		{
+			outcome.held += size;
+		}
+		outcome.message = log.Text();
+		return outcome;
+	};
+	// At 8000 Hz in mono ten minutes are 4,800,000 samples: a track holds 9.6 MB at the most.
+	constexpr size_t kTenMinutes = 4800000;
+	const auto smallMp3 = testing::EncodeMp3(testing::SineTone(440.0, 8000, 1, 5.0), 1, 8000, 8);
+	const size_t smallMp3Samples = [&]
+	{
+		audio::MpegAudioDecoder decoder;
+		std::vector<int16_t> pcm;
+		EXPECT_TRUE(decoder.Open(smallMp3));
+		decoder.Decode(pcm);
+		return pcm.size();
+	}();
+	const auto cutIn = [&](size_t entry, size_t entries)
+	{
+		return "[warning] " + musicPath + " is cut in entry " + std::to_string(entry) + " of " +
+		       std::to_string(entries) + ": the sound is longer than 600 seconds";
+	};
+	// 100,000 samples of 8-bit WAV whose header says 4 MHz: ten minutes at that rate
+	// would be 2.4 billion samples; the bound counts it as 48 kHz.
+	const auto fastWav =
+	    testing::EncodeWithSndfile(std::vector<int16_t>(100000, 256), 1, 4000000, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
 	// Two skins that overlap by all but two bytes: they cannot both be in the file.
 	auto overlapping = testing::BuildRepeatedSkinY3D(2);
 	const uint32_t table = testing::ReadU32(overlapping, testing::Y3DLayout::kSkinOffsetsOffset);
@@ -230,6 +292,27 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		// 24,000 frames of 2,304 samples: more than ten minutes at 44100 Hz in stereo.
 		{ "mp3 free format", testing::BuildFreeFormatMp3(24000), mp3, false,
 		  "[error] Unable to decode sound: The sound is longer than 600 seconds", 0 },
+		// 2,000 entries over one MP3 of 5 s: 10,000 s, 160 MB if every entry were kept.
+		{ "music entries over one mp3", testing::BuildOverlappingSoundPack(2000, smallMp3, 0), music, true,
+		  cutIn(kTenMinutes / smallMp3Samples + 1, 2000), 8 },
+		// 8 entries over one free-format MP3 of 500 s: each fits, together 4,000 s.
+		{ "music entries over one free-format mp3",
+		  testing::BuildOverlappingSoundPack(8, testing::BuildFreeFormatMp3(6945, testing::FreeFormat::Mono8kHz), 0),
+		  music, true, cutIn(2, 8), 105 },
+		// One free-format MP3 of 576 s: kept once, at its size.
+		{ "music one long free-format mp3",
+		  testing::BuildOverlappingSoundPack(1, testing::BuildFreeFormatMp3(8000, testing::FreeFormat::Mono8kHz), 0),
+		  music, true, "", 90 },
+		// 3,000 entries of that WAV: 300 million samples, 600 MB if every entry were kept.
+		{ "music entries over a wav of any rate", testing::BuildOverlappingSoundPack(3000, fastWav, 0), music, true,
+		  cutIn(289, 3000), 30 },
+		// 60 sounds over one WAV of 1 s, every one played: one buffer for them all.
+		{ "sad identical ranges played",
+		  testing::BuildOverlappingSoundPack(60,
+		                                     testing::EncodeWithSndfile(testing::SineTone(440.0, 22050, 1, 1.0), 1,
+		                                                                22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+		                                     0),
+		  playedPack, true, "", 2 },
 	};
 	for (const auto& row : rows)
 	{
