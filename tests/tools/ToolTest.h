@@ -18,16 +18,21 @@ struct CommandLineCase
 	enum Output
 	{
 		HelpOnStdout, // the help text on standard output, nothing on standard error
-		HelpOnStderr, // the help text on standard error, nothing on standard output
+		HelpOnStderr, // the help text on standard error after the error line, if any; nothing on standard output
 		ParserError,  // a message (not the help) on standard error
 		Silent,       // nothing on either
 	} output;
+	// With HelpOnStderr: the line before the help that says what is wrong (a
+	// subcommand without an option it needs, an unknown subcommand); empty: none.
+	std::string error = {};
 };
 
 // Runs every case; `helpMarker` is a line only the help text holds.
 inline void ExpectCommandLines(const std::string& tool, const std::string& helpMarker,
                                const std::vector<CommandLineCase>& cases)
 {
+	const std::string help = RunProgram(ProgramPath(tool), { "--help" }).out;
+	ASSERT_NE(help.find(helpMarker), std::string::npos);
 	for (const auto& c : cases)
 	{
 		std::string line = tool;
@@ -49,7 +54,7 @@ inline void ExpectCommandLines(const std::string& tool, const std::string& helpM
 			EXPECT_TRUE(run.out.ends_with("\n\n"));
 			break;
 		case CommandLineCase::HelpOnStderr:
-			EXPECT_TRUE(helpErr) << run.err;
+			EXPECT_EQ(run.err, c.error.empty() ? help : c.error + "\n" + help);
 			EXPECT_EQ(run.out, "");
 			break;
 		case CommandLineCase::ParserError:
