@@ -83,34 +83,25 @@ struct Body
 TEST(Morphinspect, CommandLine)
 {
 	Body body;
-	ExpectCommandLines(Tool, "Inspect and read data files from Corvalis CBN and HBN files internal segment",
-	                   {
-	                       { {}, 1, CommandLineCase::HelpOnStderr },
-	                       { { "--help" }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "-h", "read", "-d", body.specs, "-l", body.path }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "read", "-l", body.path },
-	                         1,
-	                         CommandLineCase::HelpOnStderr,
-	                         "The read subcommand needs --spec-files-directory." },
-	                       { { "-d", body.specs, "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
-	                       // The help names no write subcommand: there is none.
-	                       { { "write", "-d", body.specs, "-l", body.path },
-	                         1,
-	                         CommandLineCase::HelpOnStderr,
-	                         "Unknown subcommand \"write\": expected read." },
-	                       { { "inspect", "-d", body.specs, "-l", body.path },
-	                         1,
-	                         CommandLineCase::HelpOnStderr,
-	                         "Unknown subcommand \"inspect\": expected read." },
-	                       { { "read", "-d", body.specs },
-	                         1,
-	                         CommandLineCase::HelpOnStderr,
-	                         "The read subcommand needs one of --list-details, --header, --list-animation-set, "
-	                         "--show-base-animation-set, --show-variant-animation-sets, --show-hair-groups or "
-	                         "--show-extra-data." },
-	                       { { "read", "-d", body.specs, "-l" }, 1, CommandLineCase::ParserError },
-	                       { { "read", "-d", body.specs, "-z", body.path }, 1, CommandLineCase::ParserError },
-	                   });
+	ExpectCommandLines(
+	    Tool, "Inspect and read data files from Corvalis CBN and HBN files internal segment",
+	    {
+	        { {}, 1, CommandLineCase::HelpOnStderr },
+	        { { "--help" }, 0, CommandLineCase::HelpOnStdout },
+	        { { "-h", "read", "-d", body.specs, "-l", body.path }, 0, CommandLineCase::HelpOnStdout },
+	        UsageError({ "read", "-l", body.path }, "The read subcommand needs --spec-files-directory."),
+	        { { "-d", body.specs, "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
+	        // The help names no write subcommand: there is none.
+	        UsageError({ "write", "-d", body.specs, "-l", body.path }, "Unknown subcommand \"write\": expected read."),
+	        UsageError({ "inspect", "-d", body.specs, "-l", body.path },
+	                   "Unknown subcommand \"inspect\": expected read."),
+	        UsageError({ "read", "-d", body.specs },
+	                   "The read subcommand needs one of --list-details, --header, --list-animation-set, "
+	                   "--show-base-animation-set, --show-variant-animation-sets, --show-hair-groups or "
+	                   "--show-extra-data."),
+	        { { "read", "-d", body.specs, "-l" }, 1, CommandLineCase::ParserError },
+	        { { "read", "-d", body.specs, "-z", body.path }, 1, CommandLineCase::ParserError },
+	    });
 	const auto help = Morph({ "--help" }).out;
 	EXPECT_NE(help.find("morphinspect [OPTION...] [read] [OPTION...]"), std::string::npos);
 	EXPECT_NE(help.find("(use \"stdin\" to read a segment piped to standard input)."), std::string::npos);

@@ -46,31 +46,21 @@ TEST(Glwinspect, CommandLine)
 {
 	TempDir dir;
 	const auto out = (dir / "out").string();
-	ExpectCommandLines(
-	    Tool, "Inspect and extract information from Corvalis GLW files.",
-	    {
-	        { {}, 1, CommandLineCase::HelpOnStderr },
-	        { { "-h", "read", "-l", "missing.glw" }, 0, CommandLineCase::HelpOnStdout },
-	        { { "list" },
-	          1,
-	          CommandLineCase::HelpOnStderr,
-	          "Unknown subcommand \"list\": expected read, write or extract." },
-	        { { "read" },
-	          1,
-	          CommandLineCase::HelpOnStderr,
-	          "The read subcommand needs one of --list-glows or --glow-content." },
-	        { { "write", "-i", "x.json" }, 1, CommandLineCase::HelpOnStderr, "The write subcommand needs --output." },
-	        { { "extract", "-i", "x.glw" },
-	          1,
-	          CommandLineCase::HelpOnStderr,
-	          "The extract subcommand needs --output." },
-	        // extract asks for -i without testing it: the parser's error.
-	        { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
-	        // write without -i fails without a word.
-	        { { "write", "-o", out }, 1, CommandLineCase::Silent },
-	        { { "read", "--bogus", "x" }, 1, CommandLineCase::ParserError },
-	        { { "read", "-l" }, 1, CommandLineCase::ParserError },
-	    });
+	ExpectCommandLines(Tool, "Inspect and extract information from Corvalis GLW files.",
+	                   {
+	                       { {}, 1, CommandLineCase::HelpOnStderr },
+	                       { { "-h", "read", "-l", "missing.glw" }, 0, CommandLineCase::HelpOnStdout },
+	                       UsageError({ "list" }, "Unknown subcommand \"list\": expected read, write or extract."),
+	                       UsageError({ "read" }, "The read subcommand needs one of --list-glows or --glow-content."),
+	                       UsageError({ "write", "-i", "x.json" }, "The write subcommand needs --output."),
+	                       UsageError({ "extract", "-i", "x.glw" }, "The extract subcommand needs --output."),
+	                       // extract asks for -i without testing it: the parser's error.
+	                       { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
+	                       // write without -i fails without a word.
+	                       { { "write", "-o", out }, 1, CommandLineCase::Silent },
+	                       { { "read", "--bogus", "x" }, 1, CommandLineCase::ParserError },
+	                       { { "read", "-l" }, 1, CommandLineCase::ParserError },
+	                   });
 	EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmorand::testing
@@ -26,6 +27,12 @@ struct CommandLineCase
 	// subcommand without an option it needs, an unknown subcommand); empty: none.
 	std::string error = {};
 };
+
+// A usage error: exit 1, the line that says what is wrong and the help on standard error.
+inline CommandLineCase UsageError(std::vector<std::string> args, std::string error)
+{
+	return { std::move(args), 1, CommandLineCase::HelpOnStderr, std::move(error) };
+}
 
 // Runs every case; `helpMarker` is a line only the help text holds.
 inline void ExpectCommandLines(const std::string& tool, const std::string& helpMarker,

@@ -77,21 +77,13 @@ TEST(Y3dinspect, CommandLine)
 	    {
 	        { {}, 1, CommandLineCase::HelpOnStderr },
 	        { { "read", "-H", "a.y3d", "--help" }, 0, CommandLineCase::HelpOnStdout },
-	        { { "convert" },
-	          1,
-	          CommandLineCase::HelpOnStderr,
-	          "Unknown subcommand \"convert\": expected read, write or extract." },
-	        { { "read" },
-	          1,
-	          CommandLineCase::HelpOnStderr,
-	          "The read subcommand needs one of --header, --mesh-header, --skins, --extra-points, "
-	          "--primitive-header, --bones, --vertices, --indices, --look-up-tables, "
-	          "--vertex-blend-values, --footprint-data, --uv2-data, --name-data or --extra-metrics." },
-	        { { "write", "-i", "a.gltf" }, 1, CommandLineCase::HelpOnStderr, "The write subcommand needs --output." },
-	        { { "extract", "-i", "a.y3d" },
-	          1,
-	          CommandLineCase::HelpOnStderr,
-	          "The extract subcommand needs --output." },
+	        UsageError({ "convert" }, "Unknown subcommand \"convert\": expected read, write or extract."),
+	        UsageError({ "read" },
+	                   "The read subcommand needs one of --header, --mesh-header, --skins, --extra-points, "
+	                   "--primitive-header, --bones, --vertices, --indices, --look-up-tables, "
+	                   "--vertex-blend-values, --footprint-data, --uv2-data, --name-data or --extra-metrics."),
+	        UsageError({ "write", "-i", "a.gltf" }, "The write subcommand needs --output."),
+	        UsageError({ "extract", "-i", "a.y3d" }, "The extract subcommand needs --output."),
 	        { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
 	        { { "write", "-o", out }, 1, CommandLineCase::Silent },
 	        { { "read", "-Q", "a.y3d" }, 1, CommandLineCase::ParserError },

@@ -88,13 +88,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "list-glows", Arguments::Mode::ListGlows },
 		{ "glow-content", Arguments::Mode::GlowContent },
 	};
-	return tools::ParseSubcommands(
-	    options, argc, argv, views, args.mode, args.read.filenames,
-	    { tools::ConversionSubcommand(options, "write", "input-glow", tools::Input::Optional, args.mode,
-	                                  Arguments::Mode::Write, args.write),
-	      tools::ConversionSubcommand(options, "extract", "input-glow", tools::Input::Required, args.mode,
-	                                  Arguments::Mode::Extract, args.extract) },
-	    exitCode);
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
+	                               tools::WriteAndExtract(options, "input-glow", args.mode, Arguments::Mode::Write,
+	                                                      Arguments::Mode::Extract, args.write, args.extract),
+	                               exitCode);
 }
 
 int PrintGlows(const std::filesystem::path& path, const GLWFile& file)

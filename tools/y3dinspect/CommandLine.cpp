@@ -55,13 +55,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "name-data", Arguments::Mode::NameData },
 		{ "extra-metrics", Arguments::Mode::ExtraMetrics },
 	};
-	return tools::ParseSubcommands(
-	    options, argc, argv, views, args.mode, args.read.filenames,
-	    { tools::ConversionSubcommand(options, "write", "input-mesh", tools::Input::Optional, args.mode,
-	                                  Arguments::Mode::Write, args.write),
-	      tools::ConversionSubcommand(options, "extract", "input-mesh", tools::Input::Required, args.mode,
-	                                  Arguments::Mode::Extract, args.extract) },
-	    exitCode);
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
+	                               tools::WriteAndExtract(options, "input-mesh", args.mode, Arguments::Mode::Write,
+	                                                      Arguments::Mode::Extract, args.write, args.extract),
+	                               exitCode);
 }
 
 } // namespace velmorand::y3dinspect

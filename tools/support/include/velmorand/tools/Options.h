@@ -121,7 +121,7 @@ const OptionChoice<T>* RequireView(const cxxopts::Options& options, const cxxopt
 // with its files, and the other subcommands after it.
 template <typename T, size_t N>
 bool ParseSubcommands(cxxopts::Options& options, int argc, const char* const* argv, const OptionChoice<T> (&views)[N],
-                      T& view, std::vector<std::filesystem::path>& files, std::initializer_list<Subcommand> others,
+                      T& view, std::vector<std::filesystem::path>& files, std::vector<Subcommand> others,
                       int& exitCode);
 
 // True when every one of the options was given; otherwise the usage error that
@@ -141,6 +141,17 @@ enum class Input : uint8_t
 template <typename Mode>
 Subcommand ConversionSubcommand(const cxxopts::Options& options, const char* name, const char* inputOption, Input input,
                                 Mode& mode, Mode chosen, ConversionFiles& files);
+
+// The conversions of a tool that has both: write, its input taken when given, and
+// extract, its input required.
+template <typename Mode>
+std::vector<Subcommand> WriteAndExtract(const cxxopts::Options& options, const char* inputOption, Mode& mode,
+                                        Mode write, Mode extract, ConversionFiles& writeFiles,
+                                        ConversionFiles& extractFiles)
+{
+	return { ConversionSubcommand(options, "write", inputOption, Input::Optional, mode, write, writeFiles),
+		     ConversionSubcommand(options, "extract", inputOption, Input::Required, mode, extract, extractFiles) };
+}
 
 // Prints the message of an input that failed and a line end on standard error,
 // after what standard output holds so far; returns Failure, to OR into the exit code.
@@ -197,8 +208,7 @@ const OptionChoice<T>* RequireView(const cxxopts::Options& options, const cxxopt
 
 template <typename T, size_t N>
 bool ParseSubcommands(cxxopts::Options& options, int argc, const char* const* argv, const OptionChoice<T> (&views)[N],
-                      T& view, std::vector<std::filesystem::path>& files, std::initializer_list<Subcommand> others,
-                      int& exitCode)
+                      T& view, std::vector<std::filesystem::path>& files, std::vector<Subcommand> others, int& exitCode)
 {
 	std::vector<Subcommand> subcommands { { "read", [&](const cxxopts::ParseResult& result)
 		                                    {
