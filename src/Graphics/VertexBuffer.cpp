@@ -29,15 +29,14 @@ rhi::VertexLayout MakeLayout(const VertexDecl& decl, std::vector<uint32_t>* offs
 	uint32_t stride = 0;
 	for (const VertexAttrib& attrib : decl)
 	{
-		assert(static_cast<uint8_t>(attrib.attribute) < static_cast<uint8_t>(rhi::Attrib::Count));
+		assert(attrib.attribute < rhi::Attrib::Count);
 		assert(attrib.count >= 1 && attrib.count <= 4);
 		if (offsets != nullptr)
 		{
 			offsets->push_back(stride);
 		}
 		stride += rhi::getAttribSize(LayerType(attrib.type), attrib.count);
-		layout.add(static_cast<rhi::Attrib>(attrib.attribute), attrib.count, LayerType(attrib.type), attrib.normalized,
-		           attrib.asInt);
+		layout.add(attrib.attribute, attrib.count, LayerType(attrib.type), attrib.normalized, attrib.asInt);
 	}
 	layout.end();
 	return layout;

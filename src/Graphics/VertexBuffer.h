@@ -6,35 +6,16 @@
 #include <vector>
 #include <velmorand/rhi/Handles.h>
 #include <velmorand/rhi/Memory.h>
+#include <velmorand/rhi/VertexLayout.h>
 
 namespace velmorand::graphics
 {
 
-// One attribute of a vertex layout. kind: the layer's attribute 0..17 (Position,
-// Normal, ..., TexCoord7); type: 0 Uint8, 1 Int16, 2 Float.
+// One attribute of a vertex layout. attribute: the layer's own (Position, Normal,
+// ..., TexCoord7); type: 0 Uint8, 1 Int16, 2 Float.
 struct VertexAttrib
 {
-	enum class Attribute : uint8_t
-	{
-		Position,
-		Normal,
-		Tangent,
-		Bitangent,
-		Color0,
-		Color1,
-		Color2,
-		Color3,
-		Indices,
-		Weight,
-		TexCoord0,
-		TexCoord1,
-		TexCoord2,
-		TexCoord3,
-		TexCoord4,
-		TexCoord5,
-		TexCoord6,
-		TexCoord7,
-	};
+	using Attribute = rhi::Attrib;
 	enum class Type : uint8_t
 	{
 		Uint8,

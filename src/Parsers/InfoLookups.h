@@ -11,48 +11,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <velmorand/info/AbodeTypes.h>
 
 namespace velmorand
 {
 
-enum class AbodeType : int32_t
-{
-	A,
-	B,
-	C,
-	D,
-	E,
-	F,
-	TOTEM,
-	STORAGE_PIT,
-	CRECHE,
-	WORKSHOP,
-	WONDER,
-	GRAVEYARD,
-	TOWN_CENTRE,
-	FOOTBALL_PITCH,
-	SPELL_DISPENSER,
-	FIELD,
-};
-
-inline constexpr std::array<std::string_view, 16> k_AbodeTypeStrs {
-	"A",
-	"B",
-	"C",
-	"D",
-	"E",
-	"F",
-	"TOTEM",
-	"STORAGE_PIT",
-	"CRECHE",
-	"WORKSHOP",
-	"WONDER",
-	"GRAVEYARD",
-	"TOWN_CENTRE",
-	"FOOTBALL_PITCH",
-	"SPELL_DISPENSER",
-	"FIELD",
-};
+using info::AbodeType;
+using info::k_AbodeTypeStrs;
 
 // The record whose tribe name, "_" and name equal the text (case-sensitive).
 [[nodiscard]] uint32_t FindAbodeInfo(const v120::InfoConstants& info, const std::string& name);

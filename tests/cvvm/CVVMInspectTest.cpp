@@ -413,8 +413,9 @@ TEST_F(CVVMInspect, SmallPrinters)
 	}
 }
 
-// An image the reader refuses is shown as far as it was read; the failure goes to
-// standard error and the exit code.
+// An image the reader refuses shows nothing on standard output (a listing of
+// zeros would pass for an empty image); the failure goes to standard error and the
+// exit code.
 TEST_F(CVVMInspect, UnreadableInputs)
 {
 	auto b = ListingImage();
@@ -422,16 +423,14 @@ TEST_F(CVVMInspect, UnreadableInputs)
 	const auto v6 = Write("v6.chl", b.Build());
 	const auto header = Inspect({ "read", "--header", v6 });
 	EXPECT_EQ(header.exitCode, 1);
-	EXPECT_EQ(header.out, "Filename: " + v6 + "\nVersion: 6\n\n");
-	EXPECT_NE(header.err.find(v6), std::string::npos);
+	EXPECT_EQ(header.out, "");
+	EXPECT_EQ(header.err, "Could not read " + v6 + ": not a valid CVVM image\n");
 
 	const auto missing = (dir / "missing.chl").string();
 	const auto info = Inspect({ "read", "-I", missing });
 	EXPECT_EQ(info.exitCode, 1);
-	EXPECT_EQ(info.out, "Filename: " + missing +
-	                        "\nCVVM Version: 7\nGlobal vars count: 0\nScripts count: 0\nInstructions count: 0\n"
-	                        "Autostart count: 0\nData size: 0\n\n--- No status data ---\n\n");
-	EXPECT_NE(info.err.find(missing), std::string::npos);
+	EXPECT_EQ(info.out, "");
+	EXPECT_EQ(info.err, "Could not open " + missing + "\n");
 }
 
 TEST_F(CVVMInspect, OptionErrors)
@@ -444,13 +443,20 @@ TEST_F(CVVMInspect, OptionErrors)
 	EXPECT_NE(help.out.find("Print global var values."), std::string::npos);
 	EXPECT_EQ(help.err, "");
 
-	for (const auto& args : std::vector<std::vector<std::string>> {
-	         {}, { "read" }, { "write", "--code", plain }, { "--code", plain }, { "read", "--name", "X" } })
+	// What is wrong, when there is a subcommand, then the help.
+	const std::string noAction = "The read subcommand needs one of --info, --all, --header, --globals, --code, "
+	                             "--autostart, --scripts, --data, --stack, --values, --tasks or --rtinfo.\n";
+	for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>> {
+	         { {}, "" },
+	         { { "read" }, noAction },
+	         { { "write", "--code", plain }, "Unknown subcommand \"write\": expected read.\n" },
+	         { { "--code", plain }, "" },
+	         { { "read", "--name", "X" }, noAction } })
 	{
 		const auto r = Inspect(args);
 		EXPECT_EQ(r.exitCode, 1);
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, help.out);
+		EXPECT_EQ(r.err, error + help.out);
 	}
 	for (const auto& args :
 	     std::vector<std::vector<std::string>> { { "read", "--bogus", plain }, { "read", "--code" } })

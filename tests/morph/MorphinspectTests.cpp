@@ -83,22 +83,30 @@ struct Body
 TEST(Morphinspect, CommandLine)
 {
 	Body body;
-	ExpectCommandLines(Tool, "Inspect and read data files from Corvalis CBN and HBN files internal segment",
-	                   {
-	                       { {}, 1, CommandLineCase::HelpOnStderr },
-	                       { { "--help" }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "-h", "read", "-d", body.specs, "-l", body.path }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "read", "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "-d", body.specs, "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-d", body.specs, "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "inspect", "-d", body.specs, "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read", "-d", body.specs }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read", "-d", body.specs, "-l" }, 1, CommandLineCase::ParserError },
-	                       { { "read", "-d", body.specs, "-z", body.path }, 1, CommandLineCase::ParserError },
-	                   });
+	ExpectCommandLines(
+	    Tool, "Inspect and read data files from Corvalis CBN and HBN files internal segment",
+	    {
+	        { {}, 1, CommandLineCase::HelpOnStderr },
+	        { { "--help" }, 0, CommandLineCase::HelpOnStdout },
+	        { { "-h", "read", "-d", body.specs, "-l", body.path }, 0, CommandLineCase::HelpOnStdout },
+	        UsageError({ "read", "-l", body.path }, "The read subcommand needs --spec-files-directory."),
+	        { { "-d", body.specs, "-l", body.path }, 1, CommandLineCase::HelpOnStderr },
+	        // The help names no write subcommand: there is none.
+	        UsageError({ "write", "-d", body.specs, "-l", body.path }, "Unknown subcommand \"write\": expected read."),
+	        UsageError({ "inspect", "-d", body.specs, "-l", body.path },
+	                   "Unknown subcommand \"inspect\": expected read."),
+	        UsageError({ "read", "-d", body.specs },
+	                   "The read subcommand needs one of --list-details, --header, --list-animation-set, "
+	                   "--show-base-animation-set, --show-variant-animation-sets, --show-hair-groups or "
+	                   "--show-extra-data."),
+	        { { "read", "-d", body.specs, "-l" }, 1, CommandLineCase::ParserError },
+	        { { "read", "-d", body.specs, "-z", body.path }, 1, CommandLineCase::ParserError },
+	    });
 	const auto help = Morph({ "--help" }).out;
-	EXPECT_NE(help.find("[read|write] [OPTION...]"), std::string::npos);
-	EXPECT_NE(help.find("(use \"stdin\" if piping from packinspect)."), std::string::npos);
+	EXPECT_NE(help.find("morphinspect [OPTION...] [read] [OPTION...]"), std::string::npos);
+	EXPECT_NE(help.find("(use \"stdin\" to read a segment piped to standard input)."), std::string::npos);
+	EXPECT_EQ(help.find("write"), std::string::npos);
+	EXPECT_EQ(help.find("packinspect"), std::string::npos);
 }
 namespace
 {
@@ -300,14 +308,29 @@ TEST(Morphinspect, FirstViewWinsAndEveryInputIsRead)
 	const auto missing = (body.dir / "missing.cbn").string();
 	run = Morph({ "read", "-d", body.specs, "-g", missing + "," + body.path });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
 	EXPECT_EQ(run.out, hairs);
 
-	// Every view needs the spec file, the header view too.
+	// Every view needs the spec file, the header view too. What fails names the
+	// input and the spec file its header names.
 	run = Morph({ "read", "-d", body.dir.Path().string(), "-H", body.path });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file spec file.\n");
+	EXPECT_EQ(run.err, body.path + ": Could not open file spec file. Its header names " +
+	                       (body.dir / "ctrspec2.txt").string() +
+	                       ", which does not open: the input is not morph data, or the spec directory lacks that "
+	                       "file.\n");
 	EXPECT_EQ(run.out, "");
+
+	// Bytes that are not morph data name a spec file by chance.
+	const auto text = (body.dir / "notes.txt").string();
+	WriteText(text, std::string(300, 'x'));
+	run = Morph({ "read", "-d", body.specs, "-l", text + "," + body.path });
+	EXPECT_EQ(run.exitCode, 1);
+	EXPECT_EQ(run.err, text + ": Could not open file spec file. Its header names " +
+	                       (std::filesystem::path(body.specs) / "ctrspec2021161080.txt").string() +
+	                       ", which does not open: the input is not morph data, or the spec directory lacks that "
+	                       "file.\n");
+	EXPECT_EQ(run.out, Morph({ "read", "-d", body.specs, "-l", body.path }).out);
 }
 
 TEST(Morphinspect, StandardInput)
@@ -326,12 +349,12 @@ TEST(Morphinspect, StandardInput)
 	run = Morph({ "read", "-d", body.specs, "-H", "stdin,stdin" }, { .input = bytes });
 	EXPECT_EQ(run.exitCode, 1);
 	EXPECT_EQ(run.out, got + "file: stdin\n" + view + "got 0 bytes from stdin\n");
-	EXPECT_EQ(run.err, "File too small to be a valid Morph file.\n");
+	EXPECT_EQ(run.err, "stdin: File too small to be a valid Morph file.\n");
 
 	run = Morph({ "read", "-d", body.specs, "-l", "stdin" }, { .input = "" });
 	EXPECT_EQ(run.exitCode, 1);
 	EXPECT_EQ(run.out, "got 0 bytes from stdin\n");
-	EXPECT_EQ(run.err, "File too small to be a valid Morph file.\n");
+	EXPECT_EQ(run.err, "stdin: File too small to be a valid Morph file.\n");
 }
 
 TEST(Morphinspect, VariantSlotGapKeepsEachSetWithItsName)

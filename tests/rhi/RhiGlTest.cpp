@@ -489,7 +489,9 @@ TEST_F(RhiGl, ArrayLayerIsChosenByTheShader)
 	destroy(texture);
 }
 
-TEST_F(RhiGl, InstanceDataComesFromDynamicBufferRange)
+// Instances from a range of a static or a dynamic vertex buffer; a count past the
+// buffer's end draws what it holds.
+TEST_F(RhiGl, InstanceDataComesFromAStaticOrDynamicBufferRange)
 {
 	const ProgramHandle program = Program(kVsInstanced, kFsColor);
 	// A small triangle near the bottom-left corner, moved by each instance.
@@ -500,18 +502,34 @@ TEST_F(RhiGl, InstanceDataComesFromDynamicBufferRange)
 	VertexLayout instanceLayout;
 	instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).end();
 	const std::array<float, 12> offsets = { 0, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 1.0f, 0, 0 };
-	const DynamicVertexBufferHandle instances = createDynamicVertexBuffer(3, instanceLayout);
-	update(instances, 0, copy(offsets.data(), sizeof(offsets)));
-	setViewClear(0, kClearColor, 0x000000ff);
-	setVertexBuffer(0, triangle);
-	setInstanceDataBuffer(instances, 1, 2); // the second and third offsets only
-	setState(kStateWriteRgb | kStateWriteA);
-	submit(0, program);
-	const Shot shot = Capture();
-	EXPECT_EQ(shot.At(1, kHeight - 2), 0x000000ffu);                  // instance 0 not drawn
-	EXPECT_EQ(shot.At(kWidth / 2 + 1, kHeight - 2), 0xff0000ffu);     // moved right
-	EXPECT_EQ(shot.At(kWidth / 2 + 1, kHeight / 2 - 2), 0xff0000ffu); // moved right and up
-	destroy(instances);
+	for (const bool dynamic : { true, false })
+	{
+		SCOPED_TRACE(dynamic ? "dynamic" : "static");
+		setViewClear(0, kClearColor, 0x000000ff);
+		setVertexBuffer(0, triangle);
+		DynamicVertexBufferHandle dynamicInstances;
+		VertexBufferHandle staticInstances;
+		// The second and third offsets only.
+		if (dynamic)
+		{
+			dynamicInstances = createDynamicVertexBuffer(3, instanceLayout);
+			update(dynamicInstances, 0, copy(offsets.data(), sizeof(offsets)));
+			setInstanceDataBuffer(dynamicInstances, 1, 2);
+		}
+		else
+		{
+			staticInstances = createVertexBuffer(copy(offsets.data(), sizeof(offsets)), instanceLayout);
+			setInstanceDataBuffer(staticInstances, 1, 100);
+		}
+		setState(kStateWriteRgb | kStateWriteA);
+		submit(0, program);
+		const Shot shot = Capture();
+		EXPECT_EQ(shot.At(1, kHeight - 2), 0x000000ffu);                  // instance 0 not drawn
+		EXPECT_EQ(shot.At(kWidth / 2 + 1, kHeight - 2), 0xff0000ffu);     // moved right
+		EXPECT_EQ(shot.At(kWidth / 2 + 1, kHeight / 2 - 2), 0xff0000ffu); // moved right and up
+		destroy(dynamicInstances); // one of them was never created: nothing to do
+		destroy(staticInstances);
+	}
 	destroy(triangle);
 	destroy(program);
 }

@@ -31,17 +31,19 @@ TEST(Anminspect, CommandLine)
 {
 	TempDir dir;
 	const auto out = (dir / "out.anm").string();
-	ExpectCommandLines(Tool, "Inspect and extract files from Corvalis ANM files.",
-	                   {
-	                       { {}, 1, CommandLineCase::HelpOnStderr },
-	                       { { "--help" }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "inspect" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-i", "mesh.y3d" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-o", out }, 1, CommandLineCase::Silent },
-	                       { { "read", "-H" }, 1, CommandLineCase::ParserError },
-	                       { { "read", "-z", "a.anm" }, 1, CommandLineCase::ParserError },
-	                   });
+	ExpectCommandLines(
+	    Tool, "Inspect and extract files from Corvalis ANM files.",
+	    {
+	        { {}, 1, CommandLineCase::HelpOnStderr },
+	        { { "--help" }, 0, CommandLineCase::HelpOnStdout },
+	        UsageError({ "inspect" }, "Unknown subcommand \"inspect\": expected read or write."),
+	        UsageError({ "read" },
+	                   "The read subcommand needs one of --header, --list-keyframes or --keyframe-content."),
+	        UsageError({ "write", "-i", "mesh.y3d" }, "The write subcommand needs --output."),
+	        { { "write", "-o", out }, 1, CommandLineCase::Silent },
+	        { { "read", "-H" }, 1, CommandLineCase::ParserError },
+	        { { "read", "-z", "a.anm" }, 1, CommandLineCase::ParserError },
+	    });
 	EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -124,9 +126,10 @@ TEST(Anminspect, FailedInputsAreReportedAndTheOthersRead)
 	const auto empty = (dir / "empty.anm").string();
 	WriteBytes(small, std::vector<uint8_t>(83, 0));
 	WriteBytes(empty, BuildANM({ .name = "idle" }).bytes); // 84 bytes, no frames
-	auto run = Anm({ "read", "-l", small + "," + (dir / "missing.anm").string() + "," + empty });
+	const auto missing = (dir / "missing.anm").string();
+	auto run = Anm({ "read", "-l", small + "," + missing + "," + empty });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "File too small to be a valid ANM file.\nCould not open file.\n");
+	EXPECT_EQ(run.err, small + ": File too small to be a valid ANM file.\n" + missing + ": Could not open file.\n");
 	EXPECT_EQ(run.out, "file: " + empty + "\n");
 
 	run = Anm({ "read", "-k", empty });

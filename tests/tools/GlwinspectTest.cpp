@@ -50,10 +50,10 @@ TEST(Glwinspect, CommandLine)
 	                   {
 	                       { {}, 1, CommandLineCase::HelpOnStderr },
 	                       { { "-h", "read", "-l", "missing.glw" }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "list" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-i", "x.json" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "extract", "-i", "x.glw" }, 1, CommandLineCase::HelpOnStderr },
+	                       UsageError({ "list" }, "Unknown subcommand \"list\": expected read, write or extract."),
+	                       UsageError({ "read" }, "The read subcommand needs one of --list-glows or --glow-content."),
+	                       UsageError({ "write", "-i", "x.json" }, "The write subcommand needs --output."),
+	                       UsageError({ "extract", "-i", "x.glw" }, "The extract subcommand needs --output."),
 	                       // extract asks for -i without testing it: the parser's error.
 	                       { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
 	                       // write without -i fails without a word.
@@ -83,9 +83,10 @@ TEST(Glwinspect, PrintsGlowContentsAndGoesOnAfterAFailedFile)
 	WriteBytes(a,
 	           BuildGLW({ { .name = "torch", .red = 0.5f, .green = 0.25f, .blue = 1, .x = 1, .y = -2, .z = 3.5f } }));
 	WriteBytes(c, BuildGLW({}));
-	const auto run = Glw({ "read", "-g", a + "," + (dir / "missing.glw").string() + "," + c });
+	const auto missing = (dir / "missing.glw").string();
+	const auto run = Glw({ "read", "-g", a + "," + missing + "," + c });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
 	// c holds no glows: nothing of it is printed, not even its file line.
 	EXPECT_EQ(run.out, "file: " + a +
 	                       ", glow: 0\n"
@@ -100,10 +101,11 @@ TEST(Glwinspect, PrintsGlowContentsAndGoesOnAfterAFailedFile)
 TEST(Glwinspect, CountThatDiffersFromTheRecordsFails)
 {
 	TempDir dir;
-	WriteBytes(dir / "bad.glw", BuildGLW({ {}, {} }, 3));
-	const auto run = Glw({ "read", "-l", (dir / "bad.glw").string() });
+	const auto bad = (dir / "bad.glw").string();
+	WriteBytes(bad, BuildGLW({ {}, {} }, 3));
+	const auto run = Glw({ "read", "-l", bad });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Less glow items than expected.\n");
+	EXPECT_EQ(run.err, bad + ": Less glow items than expected.\n");
 	EXPECT_EQ(run.out, "");
 }
 
@@ -253,10 +255,10 @@ TEST(Glwinspect, ExtractFailures)
 	EXPECT_EQ(run.exitCode, 1);
 	run = Glw({ "extract", "-i", (dir / "missing.glw").string(), "-o", (dir / "x.json").string() });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, (dir / "missing.glw").string() + ": Could not open file.\n");
 	EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
 	run = Glw({ "write", "-i", (dir / "missing.json").string(), "-o", (dir / "x.glw").string() });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "");
+	EXPECT_EQ(run.err, (dir / "missing.json").string() + ": Could not open file.\n");
 	EXPECT_FALSE(std::filesystem::exists(dir / "x.glw"));
 }

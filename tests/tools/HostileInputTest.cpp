@@ -1,7 +1,8 @@
 // Every tool and subcommand against what a user may hand it by mistake: a
 // directory, a missing file or an empty file where a file is expected, and an
 // output that cannot take the bytes (/dev/full). Each ends quickly with exit 1
-// and its own message, and never with a success, a hang or an abort.
+// and its own message naming the file, and never with a success, a hang or an
+// abort; nothing goes to standard output.
 #include "ToolTest.h"
 #include "fixtures/GLWBuilder.h"
 #include "fixtures/Y3DBuilder.h"
@@ -18,7 +19,6 @@ struct Case
 	std::string tool;
 	std::vector<std::string> args;
 	std::string err; // the whole of standard error
-	bool printsView = false; // the listing of what was read (nothing) still goes to standard output
 };
 
 } // namespace
@@ -43,59 +43,70 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 	const auto map = (d / "map.r8").string();
 	WriteBytes(map, std::vector<uint8_t>(256 * 256, 7));
 
-	const std::string notOpened = "Could not open file.\n";
+	// The reader's text after the file it is about: with several files given, the
+	// one that failed.
+	const auto failed = [](const std::string& path, const std::string& why) { return path + ": " + why + "\n"; };
+	const auto notOpened = [&](const std::string& path) { return failed(path, "Could not open file."); };
 	const auto gltfNotRead = [](const std::string& path, const std::string& why)
 	{ return "Err: Failed to read file: " + path + ": " + why + " : " + path + "\n\n\nErr: Failed to parse glTF.\n"; };
 	const std::vector<Case> cases {
 		// Meshes.
-		{ "y3dinspect", { "read", "-V", dir }, notOpened },
-		{ "y3dinspect", { "read", "-H", missing }, notOpened },
-		{ "y3dinspect", { "read", "-n", empty }, "File too small to be a valid Y3D file.\n" },
-		{ "y3dinspect", { "extract", "-i", dir, "-o", out }, notOpened },
-		{ "y3dinspect", { "extract", "-i", empty, "-o", out }, "File too small to be a valid Y3D file.\n" },
+		{ "y3dinspect", { "read", "-V", dir }, notOpened(dir) },
+		{ "y3dinspect", { "read", "-H", missing }, notOpened(missing) },
+		{ "y3dinspect", { "read", "-n", empty }, failed(empty, "File too small to be a valid Y3D file.") },
+		{ "y3dinspect", { "extract", "-i", dir, "-o", out }, notOpened(dir) },
+		{ "y3dinspect",
+		  { "extract", "-i", empty, "-o", out },
+		  failed(empty, "File too small to be a valid Y3D file.") },
 		{ "y3dinspect", { "extract", "-i", y3d, "-o", "/dev/full" }, "Err: Failed to write glTF.\n" },
 		{ "y3dinspect", { "write", "-i", dir, "-o", out }, gltfNotRead(dir, "Not a regular file") },
 		{ "y3dinspect", { "write", "-i", missing, "-o", out }, gltfNotRead(missing, "File open error") },
 		{ "y3dinspect", { "write", "-i", empty, "-o", out }, gltfNotRead(empty, "File is empty") },
-		{ "y3dinspect", { "write", "-i", gltf, "-o", "/dev/full" }, notOpened },
+		{ "y3dinspect", { "write", "-i", gltf, "-o", "/dev/full" }, notOpened("/dev/full") },
 		// Glows.
-		{ "glwinspect", { "read", "-l", dir }, notOpened },
-		{ "glwinspect", { "read", "-g", dir }, notOpened },
-		{ "glwinspect", { "read", "-l", missing }, notOpened },
-		{ "glwinspect", { "read", "-g", empty }, "Less glow items than expected.\n" },
-		{ "glwinspect", { "extract", "-i", dir, "-o", out }, notOpened },
-		{ "glwinspect", { "extract", "-i", empty, "-o", out }, "Less glow items than expected.\n" },
+		{ "glwinspect", { "read", "-l", dir }, notOpened(dir) },
+		{ "glwinspect", { "read", "-g", dir }, notOpened(dir) },
+		{ "glwinspect", { "read", "-l", missing }, notOpened(missing) },
+		{ "glwinspect", { "read", "-g", empty }, failed(empty, "Less glow items than expected.") },
+		{ "glwinspect", { "extract", "-i", dir, "-o", out }, notOpened(dir) },
+		{ "glwinspect", { "extract", "-i", empty, "-o", out }, failed(empty, "Less glow items than expected.") },
 		{ "glwinspect", { "extract", "-i", glw, "-o", "/dev/full" }, "Err: could not write /dev/full\n" },
-		// An input that does not open is a failure without a word.
-		{ "glwinspect", { "write", "-i", dir, "-o", out }, "" },
-		{ "glwinspect", { "write", "-i", missing, "-o", out }, "" },
+		{ "glwinspect", { "write", "-i", dir, "-o", out }, notOpened(dir) },
+		{ "glwinspect", { "write", "-i", missing, "-o", out }, notOpened(missing) },
 		{ "glwinspect", { "write", "-i", json, "-o", "/dev/full" }, "Err: could not write /dev/full\n" },
 		// Landscapes.
-		{ "lndinspect", { "read", "-H", dir }, notOpened },
-		{ "lndinspect", { "read", "-b", missing }, notOpened },
-		{ "lndinspect", { "read", "-u", empty }, "File too small to be a valid LND file.\n" },
-		{ "lndinspect", { "write", "-o", out, "--terrain-type", "1", "--material-array", dir },
+		{ "lndinspect", { "read", "-H", dir }, notOpened(dir) },
+		{ "lndinspect", { "read", "-b", missing }, notOpened(missing) },
+		{ "lndinspect", { "read", "-u", empty }, failed(empty, "File too small to be a valid LND file.") },
+		{ "lndinspect",
+		  { "write", "-o", out, "--terrain-type", "1", "--material-array", dir },
 		  "Could not open \"" + dir + "\"\n" },
-		{ "lndinspect", { "write", "-o", out, "--terrain-type", "1", "--noise-map", missing },
+		{ "lndinspect",
+		  { "write", "-o", out, "--terrain-type", "1", "--noise-map", missing },
 		  "Could not open \"" + missing + "\"\n" },
-		{ "lndinspect", { "write", "-o", out, "--terrain-type", "1", "--noise-map", map, "--bump-map", dir },
+		{ "lndinspect",
+		  { "write", "-o", out, "--terrain-type", "1", "--noise-map", map, "--bump-map", dir },
 		  "Could not open \"" + dir + "\"\n" },
-		{ "lndinspect", { "write", "-o", out, "--terrain-type", "1", "--noise-map", empty },
+		{ "lndinspect",
+		  { "write", "-o", out, "--terrain-type", "1", "--noise-map", empty },
 		  "File \"" + empty + "\" is not the right size to be a 256x256 R8 texture: size should be 65536\n" },
-		{ "lndinspect", { "write", "-o", "/dev/full", "--terrain-type", "1", "--noise-map", map, "--bump-map", map },
+		{ "lndinspect",
+		  { "write", "-o", "/dev/full", "--terrain-type", "1", "--noise-map", map, "--bump-map", map },
 		  "Could not write \"/dev/full\"\n" },
 		// Creature morph data.
-		{ "morphinspect", { "read", "-d", d.Path().string(), "-l", dir }, notOpened },
-		{ "morphinspect", { "read", "-d", d.Path().string(), "-H", missing }, notOpened },
-		{ "morphinspect", { "read", "-d", d.Path().string(), "-e", empty }, "File too small to be a valid Morph file.\n" },
+		{ "morphinspect", { "read", "-d", d.Path().string(), "-l", dir }, notOpened(dir) },
+		{ "morphinspect", { "read", "-d", d.Path().string(), "-H", missing }, notOpened(missing) },
+		{ "morphinspect",
+		  { "read", "-d", d.Path().string(), "-e", empty },
+		  failed(empty, "File too small to be a valid Morph file.") },
 		// Compiled scripts.
-		{ "cvvminspect", { "read", "-I", dir }, "Could not open " + dir + "\n", true },
-		{ "cvvminspect", { "read", "-A", missing }, "Could not open " + missing + "\n", true },
-		{ "cvvminspect", { "read", "-C", empty }, "Could not read " + empty + ": not a valid CVVM image\n", true },
+		{ "cvvminspect", { "read", "-I", dir }, "Could not open " + dir + "\n" },
+		{ "cvvminspect", { "read", "-A", missing }, "Could not open " + missing + "\n" },
+		{ "cvvminspect", { "read", "-C", empty }, "Could not read " + empty + ": not a valid CVVM image\n" },
 		// Animations.
-		{ "anminspect", { "read", "-H", dir }, notOpened },
-		{ "anminspect", { "read", "-l", missing }, notOpened },
-		{ "anminspect", { "read", "-k", empty }, "File too small to be a valid ANM file.\n" },
+		{ "anminspect", { "read", "-H", dir }, notOpened(dir) },
+		{ "anminspect", { "read", "-l", missing }, notOpened(missing) },
+		{ "anminspect", { "read", "-k", empty }, failed(empty, "File too small to be a valid ANM file.") },
 		{ "anminspect", { "write", "-i", missing, "-o", dir }, "Could not write " + dir + "\n" },
 		{ "anminspect", { "write", "-i", missing, "-o", "/dev/full" }, "Could not write /dev/full\n" },
 		// The mock object information.
@@ -115,10 +126,7 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 		EXPECT_FALSE(run.timedOut);
 		EXPECT_EQ(run.exitCode, 1);
 		EXPECT_EQ(run.err, c.err);
-		if (!c.printsView)
-		{
-			EXPECT_EQ(run.out, "");
-		}
+		EXPECT_EQ(run.out, "");
 	}
 	EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -71,17 +71,21 @@ uint8_t CellAltitude(const std::vector<uint8_t>& file, size_t block, size_t cell
 
 TEST(Lndinspect, CommandLine)
 {
-	ExpectCommandLines(Tool, Help,
-	                   {
-	                       { {}, 1, CommandLineCase::HelpOnStderr },
-	                       { { "-h", "read", "-H", "a.lnd" }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "show" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-o", "x.lnd" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "--terrain-type", "1" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-o", "x.lnd", "--terrain-type", "65536" }, 1, CommandLineCase::ParserError },
-	                       { { "read", "-H" }, 1, CommandLineCase::ParserError },
-	                   });
+	ExpectCommandLines(
+	    Tool, Help,
+	    {
+	        { {}, 1, CommandLineCase::HelpOnStderr },
+	        { { "-h", "read", "-H", "a.lnd" }, 0, CommandLineCase::HelpOnStdout },
+	        UsageError({ "show" }, "Unknown subcommand \"show\": expected read or write."),
+	        UsageError({ "read" },
+	                   "The read subcommand needs one of --header, --low-resolution-textures, --blocks, --country, "
+	                   "--material, --extra or --unaccounted."),
+	        UsageError({ "write", "-o", "x.lnd" }, "The write subcommand needs --terrain-type."),
+	        UsageError({ "write", "--terrain-type", "1" }, "The write subcommand needs --output."),
+	        UsageError({ "write" }, "The write subcommand needs --output and --terrain-type."),
+	        { { "write", "-o", "x.lnd", "--terrain-type", "65536" }, 1, CommandLineCase::ParserError },
+	        { { "read", "-H" }, 1, CommandLineCase::ParserError },
+	    });
 	// The help names the material layout as the tool always has.
 	EXPECT_NE(Lnd({ "-h" }).out.find("Files with BGBRA1 bytes for material array"), std::string::npos);
 }
@@ -321,9 +325,10 @@ TEST(Lndinspect, FirstFailedFileEndsTheRead)
 	const auto c = (dir / "c.lnd").string();
 	WriteBytes(a, BuildLND({ .countries = 1 }));
 	WriteBytes(c, BuildLND({ .countries = 1 }));
-	auto run = Lnd({ "read", "-c", a, "-c", (dir / "missing.lnd").string(), "-c", c });
+	const auto missing = (dir / "missing.lnd").string();
+	auto run = Lnd({ "read", "-c", a, "-c", missing, "-c", c });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
 	EXPECT_EQ(run.out.find("file: " + c), std::string::npos);
 	// Country k has entry e = {e, e + 1, k}; its first word is not printed.
 	EXPECT_TRUE(run.out.starts_with("file: " + a +
@@ -332,9 +337,10 @@ TEST(Lndinspect, FirstFailedFileEndsTheRead)
 	                                "      1: indices   1   2 coefficient 0x00\n"));
 	EXPECT_TRUE(run.out.ends_with("    255: indices 255 256 coefficient 0x00\n\n"));
 
-	WriteBytes(dir / "bad.lnd", BuildLND({ .blockSize = 2500 }));
-	run = Lnd({ "read", "-H", (dir / "bad.lnd").string() });
-	EXPECT_EQ(run.err, "File has non standard block size.\n");
+	const auto bad = (dir / "bad.lnd").string();
+	WriteBytes(bad, BuildLND({ .blockSize = 2500 }));
+	run = Lnd({ "read", "-H", bad });
+	EXPECT_EQ(run.err, bad + ": File has non standard block size.\n");
 	EXPECT_EQ(run.exitCode, 1);
 }
 

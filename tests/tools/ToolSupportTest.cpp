@@ -65,19 +65,6 @@ std::string DumpOnTerminal(const std::vector<uint8_t>& bytes)
 const std::string Heading = "       00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n"
                             "     ,------------------------------------------------\n";
 
-std::string Cell(uint8_t byte, bool styled)
-{
-	char text[32];
-	if (styled)
-	{
-		std::snprintf(text, sizeof(text), " \33[%dm%02X\33[0m", byte == 0 ? 2 : 1, byte);
-	}
-	else
-	{
-		std::snprintf(text, sizeof(text), " %02X", byte);
-	}
-	return text;
-}
 } // namespace
 
 TEST(PrintRawBytes, EmptyInputPrintsOnlyTheHeading)
@@ -92,24 +79,27 @@ TEST(PrintRawBytes, FullRowThenPartialRowStyledOnlyOnATerminal)
 	std::vector<uint8_t> bytes(17, 0);
 	bytes[1] = 0xAB;
 	bytes[16] = 0x7F;
-	const auto expected = [&](bool styled)
-	{
-		std::string text = Heading + "0000 |";
-		for (size_t i = 0; i < 16; ++i)
-		{
-			text += Cell(bytes[i], styled);
-		}
-		return text + "\n0010 |" + Cell(0x7F, styled) + "\n";
-	};
-	const auto piped = Dump(bytes);
-	EXPECT_EQ(piped, expected(false));
-	EXPECT_EQ(piped.find('\33'), std::string::npos);
-	EXPECT_EQ(DumpOnTerminal(bytes), expected(true));
+	EXPECT_EQ(Dump(bytes), Heading + "0000 | 00 AB 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+	                                 "0010 | 7F\n");
+	EXPECT_EQ(DumpOnTerminal(bytes),
+	          Heading + "0000 | \33[2m00\33[0m \33[1mAB\33[0m \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m"
+	                    " \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m"
+	                    " \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m \33[2m00\33[0m\n"
+	                    "0010 | \33[1m7F\33[0m\n");
 }
 
-TEST(PrintRawBytes, ExactMultipleOfSixteenHasNoPartialRow)
+// Offsets and bytes in upper-case hexadecimal, four digits; no partial row after a
+// whole number of rows.
+TEST(PrintRawBytes, RowsOfALongerDump)
 {
-	const std::string out = Dump(std::vector<uint8_t>(32, 1));
-	EXPECT_NE(out.find("0010 |"), std::string::npos);
-	EXPECT_EQ(out.find("0020 |"), std::string::npos);
+	std::vector<uint8_t> bytes(0x1B0);
+	for (size_t i = 0; i < bytes.size(); ++i)
+	{
+		bytes[i] = static_cast<uint8_t>(i * 7);
+	}
+	const std::string out = Dump(bytes);
+	EXPECT_TRUE(out.starts_with(Heading + "0000 | 00 07 0E 15 1C 23 2A 31 38 3F 46 4D 54 5B 62 69\n"
+	                                      "0010 | 70 77 7E 85 8C 93 9A A1 A8 AF B6 BD C4 CB D2 D9\n"));
+	EXPECT_TRUE(out.ends_with("\n01A0 | 60 67 6E 75 7C 83 8A 91 98 9F A6 AD B4 BB C2 C9\n")) << out;
+	EXPECT_EQ(out.size(), Heading.size() + 27 * 55);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmorand::testing
@@ -18,16 +19,27 @@ struct CommandLineCase
 	enum Output
 	{
 		HelpOnStdout, // the help text on standard output, nothing on standard error
-		HelpOnStderr, // the help text on standard error, nothing on standard output
+		HelpOnStderr, // the help text on standard error after the error line, if any; nothing on standard output
 		ParserError,  // a message (not the help) on standard error
 		Silent,       // nothing on either
 	} output;
+	// With HelpOnStderr: the line before the help that says what is wrong (a
+	// subcommand without an option it needs, an unknown subcommand); empty: none.
+	std::string error = {};
 };
+
+// A usage error: exit 1, the line that says what is wrong and the help on standard error.
+inline CommandLineCase UsageError(std::vector<std::string> args, std::string error)
+{
+	return { std::move(args), 1, CommandLineCase::HelpOnStderr, std::move(error) };
+}
 
 // Runs every case; `helpMarker` is a line only the help text holds.
 inline void ExpectCommandLines(const std::string& tool, const std::string& helpMarker,
                                const std::vector<CommandLineCase>& cases)
 {
+	const std::string help = RunProgram(ProgramPath(tool), { "--help" }).out;
+	ASSERT_NE(help.find(helpMarker), std::string::npos);
 	for (const auto& c : cases)
 	{
 		std::string line = tool;
@@ -49,7 +61,7 @@ inline void ExpectCommandLines(const std::string& tool, const std::string& helpM
 			EXPECT_TRUE(run.out.ends_with("\n\n"));
 			break;
 		case CommandLineCase::HelpOnStderr:
-			EXPECT_TRUE(helpErr) << run.err;
+			EXPECT_EQ(run.err, c.error.empty() ? help : c.error + "\n" + help);
 			EXPECT_EQ(run.out, "");
 			break;
 		case CommandLineCase::ParserError:

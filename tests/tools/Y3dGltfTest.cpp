@@ -331,7 +331,7 @@ TEST(Y3dGltfWrite, DocumentsThatCannotBeConvertedWriteNothing)
 	const auto in = d.Text("good.gltf", triangleWith([](GltfBuilder&) {}));
 	const auto run = Y3d({ "write", "-i", in, "-o", d.Path("no/such.y3d") });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, d.Path("no/such.y3d") + ": Could not open file.\n");
 }
 
 TEST(Y3dGltfWrite, ImagesAreAcceptedWithAWarning)
@@ -500,13 +500,13 @@ TEST(Y3dGltfExtract, Failures)
 	Dir d;
 	auto run = Y3d({ "extract", "-i", d.Path("missing.y3d"), "-o", d.Path("x.gltf") });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, d.Path("missing.y3d") + ": Could not open file.\n");
 	EXPECT_FALSE(std::filesystem::exists(d.Path("x.gltf")));
 
 	WriteBytes(d.dir / "bad.y3d", std::vector<uint8_t>(80, 0));
 	run = Y3d({ "extract", "-i", d.Path("bad.y3d"), "-o", d.Path("x.gltf") });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Unrecognized Y3D header.\n");
+	EXPECT_EQ(run.err, d.Path("bad.y3d") + ": Unrecognized Y3D header.\n");
 	EXPECT_FALSE(std::filesystem::exists(d.Path("x.gltf")));
 
 	Y3DSpec spec;

@@ -72,19 +72,23 @@ TEST(Y3dinspect, CommandLine)
 {
 	TempDir dir;
 	const auto out = (dir / "out").string();
-	ExpectCommandLines(Tool, Help,
-	                   {
-	                       { {}, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read", "-H", "a.y3d", "--help" }, 0, CommandLineCase::HelpOnStdout },
-	                       { { "convert" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "read" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "write", "-i", "a.gltf" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "extract", "-i", "a.y3d" }, 1, CommandLineCase::HelpOnStderr },
-	                       { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
-	                       { { "write", "-o", out }, 1, CommandLineCase::Silent },
-	                       { { "read", "-Q", "a.y3d" }, 1, CommandLineCase::ParserError },
-	                       { { "read", "--extra-metrics" }, 1, CommandLineCase::ParserError },
-	                   });
+	ExpectCommandLines(
+	    Tool, Help,
+	    {
+	        { {}, 1, CommandLineCase::HelpOnStderr },
+	        { { "read", "-H", "a.y3d", "--help" }, 0, CommandLineCase::HelpOnStdout },
+	        UsageError({ "convert" }, "Unknown subcommand \"convert\": expected read, write or extract."),
+	        UsageError({ "read" },
+	                   "The read subcommand needs one of --header, --mesh-header, --skins, --extra-points, "
+	                   "--primitive-header, --bones, --vertices, --indices, --look-up-tables, "
+	                   "--vertex-blend-values, --footprint-data, --uv2-data, --name-data or --extra-metrics."),
+	        UsageError({ "write", "-i", "a.gltf" }, "The write subcommand needs --output."),
+	        UsageError({ "extract", "-i", "a.y3d" }, "The extract subcommand needs --output."),
+	        { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
+	        { { "write", "-o", out }, 1, CommandLineCase::Silent },
+	        { { "read", "-Q", "a.y3d" }, 1, CommandLineCase::ParserError },
+	        { { "read", "--extra-metrics" }, 1, CommandLineCase::ParserError },
+	    });
 	EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -126,17 +130,20 @@ TEST(Y3dinspect, HeaderWinsAndListsAreReadInOrderUntilAFailure)
 	}
 
 	// The second path is missing: the third is not read.
-	const auto run = Y3d({ "read", "-V", b + "," + (f.dir / "missing.y3d").string() + "," + a });
+	const auto missing = (f.dir / "missing.y3d").string();
+	const auto run = Y3d({ "read", "-V", b + "," + missing + "," + a });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
 	EXPECT_EQ(run.out.find("file: " + a), std::string::npos);
 
-	WriteBytes(f.dir / "short.y3d", std::vector<uint8_t>(20, 0));
-	EXPECT_EQ(Y3d({ "read", "-H", (f.dir / "short.y3d").string() }).err, "File too small to be a valid Y3D file.\n");
+	const auto small = (f.dir / "short.y3d").string();
+	WriteBytes(small, std::vector<uint8_t>(20, 0));
+	EXPECT_EQ(Y3d({ "read", "-H", small }).err, small + ": File too small to be a valid Y3D file.\n");
 	auto bad = BuildY3D(OneTriangle()).bytes;
 	bad[3] = 'X';
-	WriteBytes(f.dir / "bad.y3d", bad);
-	EXPECT_EQ(Y3d({ "read", "-H", (f.dir / "bad.y3d").string() }).err, "Unrecognized Y3D header.\n");
+	const auto badPath = (f.dir / "bad.y3d").string();
+	WriteBytes(badPath, bad);
+	EXPECT_EQ(Y3d({ "read", "-H", badPath }).err, badPath + ": Unrecognized Y3D header.\n");
 }
 
 TEST(Y3dinspect, MeshFlagNames)

@@ -55,18 +55,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "list-keyframes", Arguments::Mode::ListKeyframes },
 		{ "keyframe-content", Arguments::Mode::KeyframeContent },
 	};
-	const auto write = [&](const cxxopts::ParseResult& result)
-	{
-		if (!tools::RequireOptions(options, result, { "output" }))
-		{
-			return false;
-		}
-		args.mode = Arguments::Mode::Write;
-		args.write.outFilename = tools::PathOption(result, "output");
-		args.write.inFilename = tools::OptionalPathOption(result, "input-mesh");
-		return true;
-	};
-	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames, { { "write", write } },
+	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
+	                               { tools::ConversionSubcommand(options, "write", "input-mesh", tools::Input::Optional,
+	                                                             args.mode, Arguments::Mode::Write, args.write) },
 	                               exitCode);
 }
 

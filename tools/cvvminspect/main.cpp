@@ -2,6 +2,7 @@
 // globals, auto-start list, scripts, data, a code listing with generated labels
 // and, when the image carries one, its saved state.
 
+#include "velmorand/FileInput.h"
 #include "velmorand/cvvm/CVVMFile.h"
 #include "velmorand/cvvm/Names.h"
 #include "velmorand/tools/Options.h"
@@ -44,7 +45,7 @@ struct Arguments
 	std::string filter;
 };
 
-Arguments ParseArguments(int argc, char** argv)
+bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 {
 	cxxopts::Options options("cvvminspect", "Inspect and extract files from Corvalis Virtual Machine files.");
 	tools::AddHelpAndSubcommand(options, "[read] [OPTION...]");
@@ -63,16 +64,6 @@ Arguments ParseArguments(int argc, char** argv)
 	    ("R,rtinfo", "Print runtime info.", cxxopts::value<std::string>())         //
 	    ("n,name", "Object name", cxxopts::value<std::string>());                  //
 
-	const auto result = tools::ParseOrExit(options, argc, argv);
-	if (result.count("help") != 0)
-	{
-		tools::HelpAndExit(options);
-	}
-	if (result.count("subcommand") == 0 || result["subcommand"].as<std::string>() != "read")
-	{
-		tools::UsageAndExit(options);
-	}
-
 	// The first action present in this order wins.
 	constexpr tools::OptionChoice<Arguments::Action> actions[] = {
 		{ "info", Arguments::Action::Info },       { "all", Arguments::Action::All },
@@ -82,20 +73,23 @@ Arguments ParseArguments(int argc, char** argv)
 		{ "stack", Arguments::Action::Stack },     { "values", Arguments::Action::Values },
 		{ "tasks", Arguments::Action::Tasks },     { "rtinfo", Arguments::Action::RtInfo },
 	};
-	const auto* choice = tools::FirstPresent(result, actions);
-	if (choice == nullptr)
+	const auto read = [&](const cxxopts::ParseResult& result)
 	{
-		tools::UsageAndExit(options);
-	}
-	Arguments args;
-	args.action = choice->value;
-	args.path = tools::PathOption(result, choice->option);
-	if ((args.action == Arguments::Action::Code || args.action == Arguments::Action::Scripts) &&
-	    result.count("name") != 0)
-	{
-		args.filter = result["name"].as<std::string>();
-	}
-	return args;
+		const auto* choice = tools::RequireView(options, result, actions);
+		if (choice == nullptr)
+		{
+			return false;
+		}
+		args.action = choice->value;
+		args.path = tools::PathOption(result, choice->option);
+		if ((args.action == Arguments::Action::Code || args.action == Arguments::Action::Scripts) &&
+		    result.count("name") != 0)
+		{
+			args.filter = result["name"].as<std::string>();
+		}
+		return true;
+	};
+	return tools::ParseSubcommandLine(options, argc, argv, { { "read", read } }, exitCode);
 }
 
 // ---- names ----------------------------------------------------------------------------
@@ -523,31 +517,23 @@ int PrintCode(const CVVMFile& file, const std::string& filter)
 	return tools::Success;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(const Arguments& args)
 {
-	const Arguments args = ParseArguments(argc, argv);
-	std::printf("Filename: %s\n", args.path.string().c_str());
-
-	int exitCode = tools::Success;
 	CVVMFile file;
 	file.Open(args.path);
 	if (!file.valid)
 	{
-		// Shown as far as it was read, but the failure is reported and counts.
-		std::error_code error;
-		if (!std::filesystem::is_regular_file(args.path, error))
+		// Nothing of an image that did not read is shown: a listing of zeros would
+		// pass for an empty image.
+		if (!velmorand::IsRegularFile(args.path))
 		{
-			std::fprintf(stderr, "Could not open %s\n", args.path.string().c_str());
+			return tools::ReportFailure("Could not open " + args.path.string());
 		}
-		else
-		{
-			std::fprintf(stderr, "Could not read %s: not a valid CVVM image\n", args.path.string().c_str());
-		}
-		exitCode |= tools::Failure;
+		return tools::ReportFailure("Could not read " + args.path.string() + ": not a valid CVVM image");
 	}
 
+	std::printf("Filename: %s\n", args.path.string().c_str());
+	int exitCode = tools::Success;
 	switch (args.action)
 	{
 	case Arguments::Action::Info:
@@ -621,4 +607,11 @@ int main(int argc, char** argv)
 		break;
 	}
 	return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return tools::RunTool<Arguments>(argc, argv, ParseArguments, Run);
 }

@@ -88,34 +88,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "list-glows", Arguments::Mode::ListGlows },
 		{ "glow-content", Arguments::Mode::GlowContent },
 	};
-	const auto write = [&](const cxxopts::ParseResult& result)
-	{
-		if (!tools::RequireOptions(options, result, { "output" }))
-		{
-			return false;
-		}
-		args.mode = Arguments::Mode::Write;
-		args.write.outFilename = tools::PathOption(result, "output");
-		args.write.inFilename = tools::OptionalPathOption(result, "input-glow");
-		return true;
-	};
-	const auto extract = [&](const cxxopts::ParseResult& result)
-	{
-		if (!tools::RequireOptions(options, result, { "output" }))
-		{
-			return false;
-		}
-		args.mode = Arguments::Mode::Extract;
-		// Asked without testing: without -i this ends in the parser's message.
-		args.extract.inFilename = tools::PathOption(result, "input-glow");
-		if (result.count("input-glow") != 0)
-		{
-			args.extract.outFilename = tools::PathOption(result, "output");
-		}
-		return true;
-	};
 	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
-	                               { { "write", write }, { "extract", extract } }, exitCode);
+	                               tools::WriteAndExtract(options, "input-glow", args.mode, Arguments::Mode::Write,
+	                                                      Arguments::Mode::Extract, args.write, args.extract),
+	                               exitCode);
 }
 
 int PrintGlows(const std::filesystem::path& path, const GLWFile& file)
@@ -144,8 +120,7 @@ int ExtractFile(const Arguments::Extract& args)
 	GLWFile file;
 	if (const auto result = file.Open(args.inFilename); result != GLWResult::Success)
 	{
-		std::fprintf(stderr, "%s\n", std::string(velmorand::glw::ResultToStr(result)).c_str());
-		return 1;
+		return velmorand::tools::ReportFileFailure(args.inFilename, velmorand::glw::ResultToStr(result));
 	}
 
 	nlohmann::ordered_json document;
@@ -244,7 +219,8 @@ int WriteFile(const Arguments::Write& args)
 	std::ifstream stream;
 	if (!velmorand::OpenRegularFile(stream, args.inFilename, std::ios::in))
 	{
-		return 1;
+		// The reader's words for a file that does not open.
+		return velmorand::tools::ReportFileFailure(args.inFilename, velmorand::glw::ResultToStr(GLWResult::OpenFailed));
 	}
 
 	GLWFile file;

@@ -1,6 +1,7 @@
 // infodatgen: writes a mock object-information image (version 1.2 layout) that
 // holds nothing but the abode records the sample levels need.
 
+#include "velmorand/info/AbodeTypes.h"
 #include "velmorand/tools/Options.h"
 #include "velmorand/tools/Output.h"
 
@@ -21,25 +22,6 @@ constexpr size_t AbodeTableOffset = 76796;
 constexpr size_t AbodeRecordSize = 440;
 constexpr size_t AbodeNameOffset = 4;  // within a record
 constexpr size_t AbodeMeshOffset = 56; // within a record
-
-constexpr std::array<const char*, 16> AbodeTypeNames = {
-	"A",
-	"B",
-	"C",
-	"D",
-	"E",
-	"F",
-	"TOTEM",
-	"STORAGE_PIT",
-	"CRECHE",
-	"WORKSHOP",
-	"WONDER",
-	"GRAVEYARD",
-	"TOWN_CENTRE",
-	"FOOTBALL_PITCH",
-	"SPELL_DISPENSER",
-	"FIELD",
-};
 
 bool ParseArguments(int argc, char** argv, std::filesystem::path& output, int& exitCode)
 {
@@ -89,7 +71,7 @@ int main(int argc, char** argv)
 	std::vector<uint8_t> image(ImageSize, 0);
 	for (uint32_t k = 0; k <= 5; ++k)
 	{
-		WriteRecord(image, k, std::string("ABODE_") + AbodeTypeNames[k], 74 + k);
+		WriteRecord(image, k, "ABODE_" + std::string(velmorand::info::k_AbodeTypeStrs[k]), 74 + k);
 	}
 	WriteRecord(image, 12, "ABODE_TOWN_CENTRE", 166);
 

@@ -115,7 +115,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	};
 	const auto write = [&](const cxxopts::ParseResult& result)
 	{
-		if (!tools::RequireOptions(options, result, { "output", "terrain-type" }))
+		if (!tools::RequireOptions(options, result, "write", { "output", "terrain-type" }))
 		{
 			return false;
 		}

@@ -4,6 +4,7 @@
 
 #include "velmorand/morph/MorphFile.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/ReadEach.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,7 @@ enum class View : uint8_t
 struct Arguments
 {
 	View view { View::ListDetails };
-	std::vector<std::string> inputs;
+	std::vector<std::filesystem::path> inputs;
 	std::filesystem::path specDirectory;
 };
 
@@ -37,10 +38,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 {
 	namespace tools = velmorand::tools;
 	cxxopts::Options options("morphinspect", "Inspect and read data files from Corvalis CBN and HBN files internal "
-	                                         "segment (use \"stdin\" if piping from packinspect).");
+	                                         "segment (use \"stdin\" to read a segment piped to standard input).");
 	using List = std::vector<std::string>;
-	// Only "read" exists; the help text has always named "write" too.
-	tools::AddHelpAndSubcommand(options, "[read|write] [OPTION...]");
+	tools::AddHelpAndSubcommand(options, "[read] [OPTION...]");
 	options.add_options()                                                                                       //
 	    ("l,list-details", "Print Content Details.", cxxopts::value<List>())                                    //
 	    ("H,header", "Print Header Contents.", cxxopts::value<List>())                                          //
@@ -53,18 +53,6 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("e,show-extra-data", "Display extra data.", cxxopts::value<List>())       //
 	    ;
 
-	const auto result = tools::ParseOrExit(options, argc, argv);
-	if (const auto stop = tools::HelpOrMissing(options, result, "subcommand"))
-	{
-		exitCode = *stop;
-		return false;
-	}
-	exitCode = tools::Failure;
-	if (result.count("spec-files-directory") == 0 || tools::ValueOrExit<std::string>(result, "subcommand") != "read")
-	{
-		tools::PrintHelp(options, stderr);
-		return false;
-	}
 	constexpr tools::OptionChoice<View> views[] = {
 		{ "list-details", View::ListDetails },
 		{ "header", View::Header },
@@ -74,16 +62,23 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "show-hair-groups", View::HairGroups },
 		{ "show-extra-data", View::ExtraData },
 	};
-	if (const auto* view = tools::FirstPresent(result, views))
+	const auto read = [&](const cxxopts::ParseResult& result)
 	{
+		if (!tools::RequireOptions(options, result, "read", { "spec-files-directory" }))
+		{
+			return false;
+		}
+		const auto* view = tools::RequireView(options, result, views);
+		if (view == nullptr)
+		{
+			return false;
+		}
 		args.view = view->value;
-		args.inputs = tools::ValueOrExit<List>(result, view->option);
+		args.inputs = tools::PathListOption(result, view->option);
 		args.specDirectory = tools::PathOption(result, "spec-files-directory");
-		exitCode = tools::Success;
 		return true;
-	}
-	tools::PrintHelp(options, stderr);
-	return false;
+	};
+	return tools::ParseSubcommandLine(options, argc, argv, { { "read", read } }, exitCode);
 }
 
 bool HasName(const MorphName& name)
@@ -390,38 +385,48 @@ void PrintView(View view, const MorphFile& file)
 	}
 }
 
+// Opens one input: a file, or standard input under the name "stdin". Gives why it
+// failed, or the empty text. A file that is not morph data names some spec file by
+// chance, which then does not open: the text names that spec file and both causes.
+std::string OpenInput(const std::filesystem::path& input, const std::filesystem::path& specDirectory, MorphFile& file)
+{
+	MorphResult result;
+	if (input == "stdin")
+	{
+		const auto bytes = ReadStandardInput();
+		std::printf("got %zu bytes from stdin\n", bytes.size());
+		result = file.OpenFromBuffer(bytes, specDirectory);
+	}
+	else
+	{
+		result = file.Open(input, specDirectory);
+	}
+	std::string why(result == MorphResult::Success ? "" : ResultToStr(result));
+	if (result == MorphResult::SpecFileOpenFailed)
+	{
+		why += " Its header names " + file.GetSpec().path.string() +
+		       ", which does not open: the input is not morph data, or the spec directory lacks that file.";
+	}
+	return why;
+}
+
+int Run(const Arguments& args)
+{
+	namespace tools = velmorand::tools;
+	return tools::OpenEach<MorphFile>(
+	    args.inputs, tools::AfterFailure::Continue,
+	    [&](const std::filesystem::path& input, MorphFile& file) { return OpenInput(input, args.specDirectory, file); },
+	    [&](const std::filesystem::path& input, const MorphFile& file)
+	    {
+		    std::printf("file: %s\n", input.string().c_str());
+		    PrintView(args.view, file);
+		    return int { tools::Success };
+	    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-	Arguments args;
-	int exitCode = velmorand::tools::Success;
-	if (!ParseArguments(argc, argv, args, exitCode))
-	{
-		return exitCode;
-	}
-
-	for (const auto& input : args.inputs)
-	{
-		MorphFile file;
-		MorphResult result;
-		if (input == "stdin")
-		{
-			const auto bytes = ReadStandardInput();
-			std::printf("got %zu bytes from stdin\n", bytes.size());
-			result = file.OpenFromBuffer(bytes, args.specDirectory);
-		}
-		else
-		{
-			result = file.Open(std::filesystem::path(input), args.specDirectory);
-		}
-		if (result != MorphResult::Success)
-		{
-			exitCode |= velmorand::tools::ReportFailure(ResultToStr(result));
-			continue;
-		}
-		std::printf("file: %s\n", input.c_str());
-		PrintView(args.view, file);
-	}
-	return exitCode;
+	return velmorand::tools::RunTool<Arguments>(argc, argv, ParseArguments, Run);
 }

@@ -55,34 +55,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "name-data", Arguments::Mode::NameData },
 		{ "extra-metrics", Arguments::Mode::ExtraMetrics },
 	};
-	const auto write = [&](const cxxopts::ParseResult& result)
-	{
-		if (!tools::RequireOptions(options, result, { "output" }))
-		{
-			return false;
-		}
-		args.mode = Arguments::Mode::Write;
-		args.write.outFilename = tools::PathOption(result, "output");
-		args.write.inFilename = tools::OptionalPathOption(result, "input-mesh");
-		return true;
-	};
-	const auto extract = [&](const cxxopts::ParseResult& result)
-	{
-		if (!tools::RequireOptions(options, result, { "output" }))
-		{
-			return false;
-		}
-		args.mode = Arguments::Mode::Extract;
-		// Asked without testing: without -i this ends in the parser's message.
-		args.extract.inFilename = tools::PathOption(result, "input-mesh");
-		if (result.count("input-mesh") != 0)
-		{
-			args.extract.outFilename = tools::PathOption(result, "output");
-		}
-		return true;
-	};
 	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
-	                               { { "write", write }, { "extract", extract } }, exitCode);
+	                               tools::WriteAndExtract(options, "input-mesh", args.mode, Arguments::Mode::Write,
+	                                                      Arguments::Mode::Extract, args.write, args.extract),
+	                               exitCode);
 }
 
 } // namespace velmorand::y3dinspect

@@ -5,6 +5,7 @@
 #include "ExtrasText.h"
 #include "Gltf.h"
 #include "velmorand/FileInput.h"
+#include "velmorand/tools/Options.h"
 #include "velmorand/y3d/Y3DFile.h"
 
 #include <array>
@@ -511,8 +512,7 @@ int WriteFile(const Arguments::Write& args)
 
 	if (const auto result = file->Write(args.outFilename); result != Y3DResult::Success)
 	{
-		std::fprintf(stderr, "%s\n", std::string(ResultToStr(result)).c_str());
-		return 1;
+		return tools::ReportFileFailure(args.outFilename, ResultToStr(result));
 	}
 	return 0;
 }

@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "ExtrasText.h"
 #include "Gltf.h"
+#include "velmorand/tools/Options.h"
 #include "velmorand/tools/Output.h"
 #include "velmorand/y3d/Y3DFile.h"
 
@@ -173,8 +174,7 @@ int ExtractFile(const Arguments::Extract& args)
 	if (const auto result = file->Open(args.inFilename); result != Y3DResult::Success)
 	{
 		// A mesh that did not read whole is not exported: no half-empty scene.
-		std::fprintf(stderr, "%s\n", std::string(ResultToStr(result)).c_str());
-		return 1;
+		return tools::ReportFileFailure(args.inFilename, ResultToStr(result));
 	}
 
 	tinygltf::Model model;

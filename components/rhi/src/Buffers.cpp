@@ -150,22 +150,12 @@ void update(DynamicVertexBufferHandle handle, uint32_t startVertex, const Memory
 
 void setName(VertexBufferHandle handle, const char* name, int32_t len)
 {
-	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	RHI_RECORD("setName", "vertexBuffer={} name={}", HandleText(handle.idx), text);
-	if (s_ctx && s_ctx->vertexBuffers.isAlive(handle.idx))
-	{
-		s_ctx->vertexBuffers[handle.idx].name = text;
-	}
+	SetName(&Context::vertexBuffers, "vertexBuffer", handle.idx, name, len);
 }
 
 void setName(IndexBufferHandle handle, const char* name, int32_t len)
 {
-	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	RHI_RECORD("setName", "indexBuffer={} name={}", HandleText(handle.idx), text);
-	if (s_ctx && s_ctx->indexBuffers.isAlive(handle.idx))
-	{
-		s_ctx->indexBuffers[handle.idx].name = text;
-	}
+	SetName(&Context::indexBuffers, "indexBuffer", handle.idx, name, len);
 }
 
 void destroy(VertexBufferHandle handle)

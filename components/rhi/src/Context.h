@@ -5,10 +5,12 @@
 
 #include "Internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fmt/format.h>
 #include <memory>
 #include <optional>
@@ -280,6 +282,25 @@ inline bool Ready(const char* call)
 inline std::string HandleText(uint16_t idx)
 {
 	return idx == kInvalidHandle ? std::string("invalid") : std::to_string(idx);
+}
+
+// The name a setName call gives: at most len bytes of it, and never past its end.
+inline std::string NameText(const char* name, int32_t len)
+{
+	return std::string(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
+}
+
+// setName of a resource: the record takes the name while its handle is alive.
+// kind: the handle's name in the recorded call.
+template <typename Rec>
+void SetName(Pool<Rec> Context::*pool, const char* kind, uint16_t idx, const char* name, int32_t len)
+{
+	const std::string text = NameText(name, len);
+	RHI_RECORD("setName", "{}={} name={}", kind, HandleText(idx), text);
+	if (s_ctx && ((*s_ctx).*pool).isAlive(idx))
+	{
+		((*s_ctx).*pool)[idx].name = text;
+	}
 }
 
 // Vertex layouts, uniforms and shaders are shared by reference count; the last

@@ -343,21 +343,21 @@ void Encoder::setInstanceDataBuffer(const InstanceDataBuffer* idb, uint32_t star
 	s_ctx->drawSet |= kDiscardInstanceData;
 }
 
-void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVertex, uint32_t num)
+namespace
 {
-	RHI_RECORD("setInstanceDataBuffer", "vertexBuffer={} start={} num={}", HandleText(handle.idx), startVertex, num);
-	if (!s_ctx)
-	{
-		return;
-	}
+// Instance data from vertices startVertex.. of a vertex buffer of the pool, as many
+// as it holds of num; none from a buffer that is gone or has no layout.
+template <typename Rec>
+void SetInstanceVertices(Pool<Rec>& pool, BufferKind kind, uint16_t idx, uint32_t startVertex, uint32_t num)
+{
 	InstanceRef ref;
-	if (s_ctx->vertexBuffers.isAlive(handle.idx) && s_ctx->vertexBuffers[handle.idx].stride != 0)
+	if (pool.isAlive(idx) && pool[idx].stride != 0)
 	{
-		const VertexBufferRec& rec = s_ctx->vertexBuffers[handle.idx];
+		const Rec& rec = pool[idx];
 		const uint32_t count = rec.numVertices;
 		startVertex = std::min(startVertex, count);
-		ref.kind = BufferKind::Static;
-		ref.handle = handle.idx;
+		ref.kind = kind;
+		ref.handle = idx;
 		ref.stride = rec.stride;
 		ref.byteOffset = startVertex * rec.stride;
 		ref.num = std::min(num, count - startVertex);
@@ -365,28 +365,24 @@ void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVer
 	s_ctx->draw.instance = ref;
 	s_ctx->drawSet |= kDiscardInstanceData;
 }
+} // namespace
+
+void Encoder::setInstanceDataBuffer(VertexBufferHandle handle, uint32_t startVertex, uint32_t num)
+{
+	RHI_RECORD("setInstanceDataBuffer", "vertexBuffer={} start={} num={}", HandleText(handle.idx), startVertex, num);
+	if (s_ctx)
+	{
+		SetInstanceVertices(s_ctx->vertexBuffers, BufferKind::Static, handle.idx, startVertex, num);
+	}
+}
 
 void Encoder::setInstanceDataBuffer(DynamicVertexBufferHandle handle, uint32_t startVertex, uint32_t num)
 {
 	RHI_RECORD("setInstanceDataBuffer", "dynamic={} start={} num={}", HandleText(handle.idx), startVertex, num);
-	if (!s_ctx)
+	if (s_ctx)
 	{
-		return;
+		SetInstanceVertices(s_ctx->dynamicVertexBuffers, BufferKind::Dynamic, handle.idx, startVertex, num);
 	}
-	InstanceRef ref;
-	if (s_ctx->dynamicVertexBuffers.isAlive(handle.idx) && s_ctx->dynamicVertexBuffers[handle.idx].stride != 0)
-	{
-		const DynamicVertexBufferRec& rec = s_ctx->dynamicVertexBuffers[handle.idx];
-		const uint32_t count = rec.numVertices;
-		startVertex = std::min(startVertex, count);
-		ref.kind = BufferKind::Dynamic;
-		ref.handle = handle.idx;
-		ref.stride = rec.stride;
-		ref.byteOffset = startVertex * rec.stride;
-		ref.num = std::min(num, count - startVertex);
-	}
-	s_ctx->draw.instance = ref;
-	s_ctx->drawSet |= kDiscardInstanceData;
 }
 
 void Encoder::setTexture(uint8_t stage, UniformHandle sampler, TextureHandle handle, uint32_t flags)

@@ -83,12 +83,7 @@ TextureHandle getTexture(FrameBufferHandle handle, uint8_t attachment)
 
 void setName(FrameBufferHandle handle, const char* name, int32_t len)
 {
-	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	RHI_RECORD("setName", "frameBuffer={} name={}", HandleText(handle.idx), text);
-	if (s_ctx && s_ctx->frameBuffers.isAlive(handle.idx))
-	{
-		s_ctx->frameBuffers[handle.idx].name = text;
-	}
+	SetName(&Context::frameBuffers, "frameBuffer", handle.idx, name, len);
 }
 
 void destroy(FrameBufferHandle handle)

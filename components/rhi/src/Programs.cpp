@@ -226,12 +226,7 @@ uint16_t getShaderUniforms(ShaderHandle handle, UniformHandle* uniforms, uint16_
 
 void setName(ShaderHandle handle, const char* name, int32_t len)
 {
-	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	RHI_RECORD("setName", "shader={} name={}", HandleText(handle.idx), text);
-	if (s_ctx && s_ctx->shaders.isAlive(handle.idx))
-	{
-		s_ctx->shaders[handle.idx].name = text;
-	}
+	SetName(&Context::shaders, "shader", handle.idx, name, len);
 }
 
 void destroy(ShaderHandle handle)

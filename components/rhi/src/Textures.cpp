@@ -76,12 +76,7 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 
 void setName(TextureHandle handle, const char* name, int32_t len)
 {
-	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
-	RHI_RECORD("setName", "texture={} name={}", HandleText(handle.idx), text);
-	if (s_ctx && s_ctx->textures.isAlive(handle.idx))
-	{
-		s_ctx->textures[handle.idx].name = text;
-	}
+	SetName(&Context::textures, "texture", handle.idx, name, len);
 }
 
 uint32_t readTexture(TextureHandle handle, void* data, uint8_t mip)

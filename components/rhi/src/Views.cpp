@@ -26,7 +26,7 @@ ViewState* View(ViewId id)
 
 void setViewName(ViewId id, const char* name, int32_t len)
 {
-	const std::string text(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(std::max(len, 0))));
+	const std::string text = NameText(name, len);
 	RHI_RECORD("setViewName", "view={} name={}", id, text);
 	if (ViewState* view = View(id))
 	{

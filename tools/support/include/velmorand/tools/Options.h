@@ -1,11 +1,13 @@
 #pragma once
 // The command-line conventions every tool follows:
-// help on standard output with exit 0; a usage error prints the help on standard
-// error with exit 1; an option-parser error prints its message with exit 1; each
+// help on standard output with exit 0; a usage error prints what is wrong (a
+// subcommand without an option it needs, an unknown subcommand) and the help on
+// standard error with exit 1; an option-parser error prints its message with exit 1; each
 // input that fails ORs 1 into the exit code.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cxxopts.hpp>
 #include <filesystem>
@@ -32,12 +34,6 @@ void AddHelpAndSubcommand(cxxopts::Options& options, const std::string& position
 // Parses, or prints the parser's message and a line end on standard error and
 // exits with 1.
 cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char* const* argv);
-
-// Prints the help text on standard output and exits 0.
-[[noreturn]] void HelpAndExit(const cxxopts::Options& options);
-
-// Prints the help text on standard error and exits 1.
-[[noreturn]] void UsageAndExit(const cxxopts::Options& options);
 
 // Prints the help text and a line end on the stream (the tools' help and usage output).
 void PrintHelp(const cxxopts::Options& options, std::FILE* stream);
@@ -96,32 +92,73 @@ template <typename Args, typename Parse, typename Run> int RunTool(int argc, cha
 	return run(args);
 }
 
-// A subcommand other than read, and what reads the rest of its command line:
-// true when it accepts it, false when the tool stops.
+// A subcommand and what reads the rest of its command line: true when it accepts
+// it, false when the tool stops (after its usage error).
 struct Subcommand
 {
 	const char* name;
 	std::function<bool(const cxxopts::ParseResult&)> accept;
 };
 
+// A usage error: the line that says what is wrong, then the help, on standard
+// error. Returns false, for the parsers to return.
+bool UsageError(const cxxopts::Options& options, const std::string& what);
+
 // The command line of a tool with subcommands. Parses (ParseOrExit) and makes the
-// first checks (HelpOrMissing on the subcommand); "read" takes the first view of
-// the table that was given, with its files; the others go to their own function;
-// an unknown one prints the help on standard error. False when the tool stops
-// there; exitCode is the code it stops with, or Success.
+// first checks (HelpOrMissing on the subcommand); the subcommand named goes to its
+// own function, an unknown one is a usage error. False when the tool stops there;
+// exitCode is the code it stops with, or Success.
+bool ParseSubcommandLine(cxxopts::Options& options, int argc, const char* const* argv,
+                         const std::vector<Subcommand>& subcommands, int& exitCode);
+
+// The view the read subcommand takes: the first of the table that was given. Null
+// after the usage error that names the views when none was.
+template <typename T, size_t N>
+const OptionChoice<T>* RequireView(const cxxopts::Options& options, const cxxopts::ParseResult& result,
+                                   const OptionChoice<T> (&views)[N]);
+
+// ParseSubcommandLine with "read" taking the first view of the table that was given,
+// with its files, and the other subcommands after it.
 template <typename T, size_t N>
 bool ParseSubcommands(cxxopts::Options& options, int argc, const char* const* argv, const OptionChoice<T> (&views)[N],
-                      T& view, std::vector<std::filesystem::path>& files, std::initializer_list<Subcommand> others,
+                      T& view, std::vector<std::filesystem::path>& files, std::vector<Subcommand> others,
                       int& exitCode);
 
-// True when every one of the options was given; otherwise the help on standard
-// error and false.
-bool RequireOptions(const cxxopts::Options& options, const cxxopts::ParseResult& result,
+// True when every one of the options was given; otherwise the usage error that
+// names the subcommand and the options it lacks, and false.
+bool RequireOptions(const cxxopts::Options& options, const cxxopts::ParseResult& result, const char* subcommand,
                     std::initializer_list<const char*> names);
+
+// Whether a conversion needs its input option on the command line.
+enum class Input : uint8_t
+{
+	Optional, // an empty input path when it is not given (the conversion then fails without a word)
+	Required, // asked for without testing: without it the parser's message and exit 1
+};
+
+// A conversion subcommand (write, extract): --output is required, then the input
+// option is read as `input` says. It selects `chosen` as the tool's mode.
+template <typename Mode>
+Subcommand ConversionSubcommand(const cxxopts::Options& options, const char* name, const char* inputOption, Input input,
+                                Mode& mode, Mode chosen, ConversionFiles& files);
+
+// The conversions of a tool that has both: write, its input taken when given, and
+// extract, its input required.
+template <typename Mode>
+std::vector<Subcommand> WriteAndExtract(const cxxopts::Options& options, const char* inputOption, Mode& mode,
+                                        Mode write, Mode extract, ConversionFiles& writeFiles,
+                                        ConversionFiles& extractFiles)
+{
+	return { ConversionSubcommand(options, "write", inputOption, Input::Optional, mode, write, writeFiles),
+		     ConversionSubcommand(options, "extract", inputOption, Input::Required, mode, extract, extractFiles) };
+}
 
 // Prints the message of an input that failed and a line end on standard error,
 // after what standard output holds so far; returns Failure, to OR into the exit code.
 int ReportFailure(std::string_view message);
+
+// ReportFailure of "<path>: <message>": with several files given, the one that failed.
+int ReportFileFailure(const std::filesystem::path& path, std::string_view message);
 
 // Path-valued options are declared as strings (cxxopts reads a path value with >>,
 // which stops at the first space) and converted here. Asking for an option that
@@ -149,45 +186,58 @@ template <typename T> T ValueOrExit(const cxxopts::ParseResult& result, const st
 	}
 }
 
+// The text of a list of names: "a", "a or b", "a, b or c" (joined by `last`).
+std::string JoinNames(const std::vector<std::string>& names, const char* last);
+
+template <typename T, size_t N>
+const OptionChoice<T>* RequireView(const cxxopts::Options& options, const cxxopts::ParseResult& result,
+                                   const OptionChoice<T> (&views)[N])
+{
+	if (const auto* choice = FirstPresent(result, views))
+	{
+		return choice;
+	}
+	std::vector<std::string> names;
+	for (const auto& choice : views)
+	{
+		names.push_back(std::string("--") + choice.option);
+	}
+	UsageError(options, "The read subcommand needs one of " + JoinNames(names, "or") + ".");
+	return nullptr;
+}
+
 template <typename T, size_t N>
 bool ParseSubcommands(cxxopts::Options& options, int argc, const char* const* argv, const OptionChoice<T> (&views)[N],
-                      T& view, std::vector<std::filesystem::path>& files, std::initializer_list<Subcommand> others,
-                      int& exitCode)
+                      T& view, std::vector<std::filesystem::path>& files, std::vector<Subcommand> others, int& exitCode)
 {
-	const auto result = ParseOrExit(options, argc, argv);
-	if (const auto stop = HelpOrMissing(options, result, "subcommand"))
-	{
-		exitCode = *stop;
-		return false;
-	}
-	exitCode = Failure;
-	const auto subcommand = result["subcommand"].as<std::string>();
-	bool accepted = false;
-	if (subcommand == "read")
-	{
-		const auto* choice = FirstPresent(result, views);
-		if (choice == nullptr)
-		{
-			PrintHelp(options, stderr);
-			return false;
-		}
-		view = choice->value;
-		files = PathListOption(result, choice->option);
-		accepted = true;
-	}
-	else
-	{
-		const auto other =
-		    std::find_if(others.begin(), others.end(), [&](const Subcommand& s) { return subcommand == s.name; });
-		if (other == others.end())
-		{
-			PrintHelp(options, stderr);
-			return false;
-		}
-		accepted = other->accept(result);
-	}
-	exitCode = accepted ? Success : Failure;
-	return accepted;
+	std::vector<Subcommand> subcommands { { "read", [&](const cxxopts::ParseResult& result)
+		                                    {
+		                                        const auto* choice = RequireView(options, result, views);
+		                                        if (choice == nullptr)
+		                                        {
+			                                        return false;
+		                                        }
+		                                        view = choice->value;
+		                                        files = PathListOption(result, choice->option);
+		                                        return true;
+		                                    } } };
+	subcommands.insert(subcommands.end(), others.begin(), others.end());
+	return ParseSubcommandLine(options, argc, argv, subcommands, exitCode);
+}
+
+// Fills the files of a conversion; false after the usage error without --output.
+bool ReadConversionFiles(const cxxopts::Options& options, const cxxopts::ParseResult& result, const char* subcommand,
+                         const char* inputOption, Input input, ConversionFiles& files);
+
+template <typename Mode>
+Subcommand ConversionSubcommand(const cxxopts::Options& options, const char* name, const char* inputOption, Input input,
+                                Mode& mode, Mode chosen, ConversionFiles& files)
+{
+	return { name, [&options, name, inputOption, input, &mode, chosen, &files](const cxxopts::ParseResult& result)
+		     {
+		         mode = chosen;
+		         return ReadConversionFiles(options, result, name, inputOption, input, files);
+		     } };
 }
 
 } // namespace velmorand::tools

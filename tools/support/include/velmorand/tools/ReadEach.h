@@ -1,6 +1,6 @@
 #pragma once
 // The read subcommand's loop: each file opened and printed in turn; a file that
-// does not open reports its reader's message and ORs 1 into the exit code.
+// does not open reports "<path>: <why>" and ORs 1 into the exit code.
 
 #include "velmorand/tools/Options.h"
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -22,19 +23,18 @@ enum class AfterFailure : uint8_t
 };
 
 // Opens each path into a fresh File (on the heap: a mesh with its skins is large)
-// and ORs what print(path, file) returns into the exit code. A reader's result
-// other than Success is reported with its ResultToStr text.
-template <typename File, typename Print>
-int ReadEach(const std::vector<std::filesystem::path>& paths, AfterFailure after, Print&& print)
+// with open(path, file), which gives why it failed or the empty text, and ORs what
+// print(path, file) returns into the exit code.
+template <typename File, typename Open, typename Print>
+int OpenEach(const std::vector<std::filesystem::path>& paths, AfterFailure after, Open&& open, Print&& print)
 {
 	int exitCode = Success;
 	for (const auto& path : paths)
 	{
 		auto file = std::make_unique<File>();
-		using Result = std::remove_cvref_t<decltype(file->Open(path))>;
-		if (const Result result = file->Open(path); result != Result::Success)
+		if (const std::string why = open(path, *file); !why.empty())
 		{
-			exitCode |= ReportFailure(ResultToStr(result));
+			exitCode |= ReportFileFailure(path, why);
 			if (after == AfterFailure::Stop)
 			{
 				break;
@@ -44,6 +44,22 @@ int ReadEach(const std::vector<std::filesystem::path>& paths, AfterFailure after
 		exitCode |= print(path, *file);
 	}
 	return exitCode;
+}
+
+// OpenEach with the file's own Open(path): a result other than Success is reported
+// with its ResultToStr text.
+template <typename File, typename Print>
+int ReadEach(const std::vector<std::filesystem::path>& paths, AfterFailure after, Print&& print)
+{
+	return OpenEach<File>(
+	    paths, after,
+	    [](const std::filesystem::path& path, File& file)
+	    {
+		    using Result = std::remove_cvref_t<decltype(file.Open(path))>;
+		    const Result result = file.Open(path);
+		    return result == Result::Success ? std::string() : std::string(ResultToStr(result));
+	    },
+	    print);
 }
 
 // The loop for printers of whole files: "file: <path>" and a line end, then the
