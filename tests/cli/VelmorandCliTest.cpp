@@ -282,6 +282,51 @@ TEST_F(VelmorandCli, FatalErrorsReachStandardError)
 	EXPECT_FALSE(result.err.empty());
 }
 
+TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
+{
+	const auto game = MakeGame("game");
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string err;
+	};
+	const Case cases[] = {
+		{ { "--screenshot-frame", "3", "--screenshot-path", "NODIR/x.png" },
+		  "Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory" },
+		{ { "--screenshot-frame", "30", "--screenshot-path", "x.png" },
+		  "Screenshot of frame 30 not taken: the run ended after 10 frames; nothing was written at x.png" },
+		{ { "--screenshot-frame", "10" },
+		  "Screenshot of frame 10 not taken: the run ended after 10 frames; nothing was written at screenshot.png" },
+		{ { "--screenshot-frame", "3", "--screenshot-path", "x.jpg" },
+		  "Not Implemented: .jpg screenshot (320x200) requested at x.jpg" },
+		{ { "-b", "Noop", "--screenshot-frame", "0", "--screenshot-path", "x.png" },
+		  "Screenshot of frame 0 not taken: the Noop renderer draws nothing; nothing was written at x.png" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.err);
+		auto args = c.args;
+		args.insert(args.begin(), { "-n", "10", "-W", "320", "-H", "200", "-g", game.string() });
+		const auto result = RunProgram(ProgramPath("velmorand"), args, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, c.err + "\n");
+		EXPECT_EQ(result.out, k_Banner);
+		EXPECT_FALSE(fs::exists(_dir / "x.png"));
+		EXPECT_FALSE(fs::exists(_dir / "screenshot.png"));
+	}
+	// The log keeps its own line of the failed save.
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory\n"),
+	          std::string::npos)
+	    << log;
+}
+
 TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 {
 	// The default renderer type is served by OpenGL, here on the offscreen driver.
