@@ -216,12 +216,13 @@ bool Game::Initialize()
 	{
 		return StartUpFailed(std::move(resourcesError));
 	}
-	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat");
+	std::string infoError;
+	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat", &infoError);
 	if (!info)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to load game info data.");
-		return StartUpFailed("Failed to load game info data: " +
-		                     (fileSystem.GetScriptsPath(true) / "info.dat").string());
+		return StartUpFailed(fmt::format("Failed to load game info data: {}: {}",
+		                                 (fileSystem.GetScriptsPath(true) / "info.dat").string(), infoError));
 	}
 	Locator::infoConstants.set(std::move(info));
 	LoadRawTextures();

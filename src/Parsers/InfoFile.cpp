@@ -5,6 +5,8 @@
 #include "Locator.h"
 
 #include <exception>
+#include <fmt/format.h>
+#include <utility>
 #include <velmorand/pack/PackFile.h>
 
 namespace velmorand
@@ -36,50 +38,71 @@ void v120::InfoConstants::ConvertFromVersion100(InfoConstants& destination, std:
 	std::memcpy(out + newRest, version100.data() + oldRest, kVersion100Size - oldRest);
 }
 
-std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesystem::path& path)
+std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesystem::path& path, std::string* failure)
 {
-	try
+	std::string reason;
+	auto constants = [&]() -> std::unique_ptr<v120::InfoConstants>
 	{
-		auto constants = std::make_unique<v120::InfoConstants>();
-		pack::PackFile pack;
-		const auto result = [&]
+		try
 		{
-			const auto stream = Locator::fileSystem.value().OpenIfstream(path);
-			return pack.ReadFile(*stream);
-		}();
-		if (result != pack::PackResult::Success)
+			auto& fileSystem = Locator::fileSystem.value();
+			// Missing is told apart from damaged.
+			if (!fileSystem.Exists(path))
+			{
+				reason = "not found";
+				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
+				return nullptr;
+			}
+			auto result = std::make_unique<v120::InfoConstants>();
+			pack::PackFile pack;
+			const auto packResult = [&]
+			{
+				const auto stream = fileSystem.OpenIfstream(path);
+				return pack.ReadFile(*stream);
+			}();
+			if (packResult != pack::PackResult::Success)
+			{
+				reason = pack::ResultToStr(packResult);
+				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
+				return nullptr;
+			}
+			if (!pack.HasBlock("Info"))
+			{
+				reason = "No Info block in pack.";
+				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
+				return nullptr;
+			}
+			const auto& block = pack.GetBlock("Info");
+			if (block.size() == v120::InfoConstants::kVersion100Size)
+			{
+				v120::InfoConstants::ConvertFromVersion100(*result, block);
+			}
+			else if (block.size() == v120::InfoConstants::kSize)
+			{
+				std::memcpy(result->bytes.data(), block.data(), block.size());
+			}
+			else
+			{
+				reason =
+				    fmt::format("Info block size does not match that of GInfo of version 1.0 or 1.2: {} != {} or {}",
+				                block.size(), v120::InfoConstants::kVersion100Size, v120::InfoConstants::kSize);
+				SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", reason);
+				return nullptr;
+			}
+			return result;
+		}
+		catch (const std::exception& error)
 		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), pack::ResultToStr(result));
+			reason = error.what();
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
 			return nullptr;
 		}
-		if (!pack.HasBlock("Info"))
-		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), "No Info block in pack.");
-			return nullptr;
-		}
-		const auto& block = pack.GetBlock("Info");
-		if (block.size() == v120::InfoConstants::kVersion100Size)
-		{
-			v120::InfoConstants::ConvertFromVersion100(*constants, block);
-		}
-		else if (block.size() == v120::InfoConstants::kSize)
-		{
-			std::memcpy(constants->bytes.data(), block.data(), block.size());
-		}
-		else
-		{
-			SPDLOG_LOGGER_CRITICAL(Log("game"),
-			                       "Info block size does not match that of GInfo of version 1.0 or 1.2: {} != {} or {}",
-			                       block.size(), v120::InfoConstants::kVersion100Size, v120::InfoConstants::kSize);
-			return nullptr;
-		}
-		return constants;
-	}
-	catch (const std::exception& error)
+	}();
+	if (!constants && failure != nullptr)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), error.what());
-		return nullptr;
+		*failure = std::move(reason);
 	}
+	return constants;
 }
 
 } // namespace velmorand

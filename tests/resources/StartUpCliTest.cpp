@@ -101,9 +101,9 @@ TEST_F(StartUpCli, FailedStepsLogAndPrintTheirReasonOnce)
 		{ "Unable to load AllAnims.anm: File too small to be a valid Pack file.",
 		  "Unable to load {}/Data/AllAnims.anm: File too small to be a valid Pack file.",
 		  [&] { folder.Write("Data/AllAnims.anm", { 1 }); } },
-		{ "[game] [error] [InfoFile.cpp:", "Failed to load game info data: {}/Scripts/info.dat",
+		{ "[game] [error] [InfoFile.cpp:", "Failed to load game info data: {}/Scripts/info.dat: not found",
 		  [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
-		{ "Failed to load game info data.", "Failed to load game info data: {}/Scripts/info.dat",
+		{ "Failed to load game info data.", "Failed to load game info data: {}/Scripts/info.dat: not found",
 		  [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
 	};
 	for (const auto& c : cases)
