@@ -54,7 +54,8 @@ TEST_F(StartUpCli, FatalRowsReachStandardError)
 		{ "File Data/Textures not found", [](auto& g) { fs::remove_all(g.root / "Data/Textures"); } },
 		{ "File Data/Citadel/engine not found", [](auto& g) { fs::remove_all(g.root / "Data/Citadel/engine"); } },
 		{ "File Data/Misc/coffre.anm not found", [](auto& g) { fs::remove(g.root / "Data/Misc/coffre.anm"); } },
-		{ "Unable to load mesh", [](auto& g) { fs::remove(g.root / "Data/river2.y3d"); } },
+		{ "Unable to load mesh Data/river2.y3d: File Data/river2.y3d not found",
+		  [](auto& g) { fs::remove(g.root / "Data/river2.y3d"); } },
 		{ "Unable to load mesh 2 (AnimalBat2): File too small to be a valid Y3D file.",
 		  [](auto& g)
 		  {
