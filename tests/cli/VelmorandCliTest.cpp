@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -188,6 +189,85 @@ TEST_F(VelmorandCli, StartUpFailuresPrintTheirReasonOnceOnStandardError)
 		EXPECT_EQ(result.err, c.err);
 		EXPECT_EQ(result.out, k_Banner);
 	}
+}
+
+TEST_F(VelmorandCli, DamagedStartUpDataIsNamedWithItsReason)
+{
+	const auto game = MakeGame("game");
+	const auto info = velmorand::testing::ReadBytes(game / "Scripts/info.dat");
+	const auto chest = velmorand::testing::ReadBytes(game / "Data/Misc/coffre.anm");
+	const auto river = velmorand::testing::ReadBytes(game / "Data/river2.y3d");
+	std::vector<uint8_t> noise(4096);
+	uint32_t seed = 12345;
+	for (auto& byte : noise)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		byte = static_cast<uint8_t>(seed >> 24);
+	}
+	struct Case
+	{
+		std::string err;
+		std::function<void()> damage;
+	};
+	const auto infoPath = (game / "Scripts/info.dat").string();
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	const Case cases[] = {
+		{ "Failed to load game info data: " + infoPath + ": File not evenly split into whole blocks.",
+		  [&] {
+		      velmorand::testing::WriteBytes(game / "Scripts/info.dat", { info.begin(), info.end() - 1000 });
+		  } },
+		{ "Failed to load game info data: " + infoPath + ": Unrecognized Pack header.",
+		  [&] { velmorand::testing::WriteBytes(game / "Scripts/info.dat", noise); } },
+		{ "Failed to load game info data: " + infoPath + ": not found",
+		  [&] { fs::remove(game / "Scripts/info.dat"); } },
+		{ "Unable to load mesh " + (game / "Data/river2.y3d").string() + ": File too small to be a valid Y3D file.",
+		  [&] {
+		      velmorand::testing::WriteBytes(game / "Data/river2.y3d", { 1, 2, 3 });
+		  } },
+		{ "Unable to load animation " + (game / "Data/Misc/coffre.anm").string() +
+		      ": File too small to be a valid ANM file.",
+		  [&] {
+		      velmorand::testing::WriteBytes(game / "Data/Misc/coffre.anm", { 1, 2, 3 });
+		  } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.err);
+		c.damage();
+		const auto result =
+		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "1", "-g", game.string() }, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, c.err + "\n");
+		velmorand::testing::WriteBytes(game / "Scripts/info.dat", info);
+		velmorand::testing::WriteBytes(game / "Data/Misc/coffre.anm", chest);
+		velmorand::testing::WriteBytes(game / "Data/river2.y3d", river);
+	}
+	EXPECT_EQ(Run({ "-b", "Noop", "-n", "1", "-g", game.string() }).exitCode, 0) << "the game is whole again";
+}
+
+TEST_F(VelmorandCli, WithoutASoundDeviceTheRunSaysOnceThatSoundIsOff)
+{
+	const auto game = MakeGame("game");
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_DRIVERS"] = "nonexistent";
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "3", "-g", game.string() }, options);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	// One line, with OpenAL's own code for the device it could not open.
+	const std::string start = "Sound is off: no audio device could be opened (OpenAL: ";
+	EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+	EXPECT_TRUE(result.err.ends_with(")\n")) << result.err;
+	EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+	const auto code = result.err.substr(start.size(), result.err.size() - start.size() - 2);
+	EXPECT_FALSE(code.empty());
+	// The log keeps its line.
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [audio] [error] [Locator.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("Falling back to no-op audio: Error creating audio device " + code + "\n"), std::string::npos)
+	    << log;
 }
 
 TEST_F(VelmorandCli, LogLevelsAndDestination)
