@@ -131,6 +131,9 @@ Game::Game(Arguments&& args)
 		logger->flush_on(spdlog::level::warn);
 		spdlog::register_logger(logger);
 	}
+	// A user watching the log sees each line within a second, not when the program
+	// ends; the flusher stops with the loggers in the destructor.
+	spdlog::flush_every(std::chrono::seconds(1));
 
 	Instance = this;
 
