@@ -101,7 +101,7 @@ TEST_F(VelmorandCli, Help)
 	          std::string::npos)
 	    << flat;
 	EXPECT_NE(flat.find("Which backend to use for rendering: Direct3D11, Direct3D12, Gnm, Metal, Noop, Nvn, OpenGL, "
-	                    "OpenGLES, Vulkan."),
+	                    "OpenGLES, Vulkan; every one but Noop draws with OpenGL here. (default: Vulkan)"),
 	          std::string::npos)
 	    << flat;
 	EXPECT_NE(flat.find("Which mode to run window: borderless, fullscreen, windowed."), std::string::npos) << flat;
