@@ -17,6 +17,16 @@ constexpr size_t k_ResizedTable = 310528;
 constexpr size_t k_ResizedCount = 328;
 constexpr size_t k_OldRecord = 252;
 constexpr size_t k_NewRecord = 256;
+
+// No tables, and the reason for a caller that asks for it.
+std::unique_ptr<v120::InfoConstants> Nothing(std::string* failure, std::string reason)
+{
+	if (failure != nullptr)
+	{
+		*failure = std::move(reason);
+	}
+	return nullptr;
+}
 } // namespace
 
 void v120::InfoConstants::ConvertFromVersion100(InfoConstants& destination, std::span<const uint8_t> version100)
@@ -40,69 +50,56 @@ void v120::InfoConstants::ConvertFromVersion100(InfoConstants& destination, std:
 
 std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesystem::path& path, std::string* failure)
 {
-	std::string reason;
-	auto constants = [&]() -> std::unique_ptr<v120::InfoConstants>
+	try
 	{
-		try
+		auto& fileSystem = Locator::fileSystem.value();
+		// Missing is told apart from damaged.
+		if (!fileSystem.Exists(path))
 		{
-			auto& fileSystem = Locator::fileSystem.value();
-			// Missing is told apart from damaged.
-			if (!fileSystem.Exists(path))
-			{
-				reason = "not found";
-				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
-				return nullptr;
-			}
-			auto result = std::make_unique<v120::InfoConstants>();
-			pack::PackFile pack;
-			const auto packResult = [&]
-			{
-				const auto stream = fileSystem.OpenIfstream(path);
-				return pack.ReadFile(*stream);
-			}();
-			if (packResult != pack::PackResult::Success)
-			{
-				reason = pack::ResultToStr(packResult);
-				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
-				return nullptr;
-			}
-			if (!pack.HasBlock("Info"))
-			{
-				reason = "No Info block in pack.";
-				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
-				return nullptr;
-			}
-			const auto& block = pack.GetBlock("Info");
-			if (block.size() == v120::InfoConstants::kVersion100Size)
-			{
-				v120::InfoConstants::ConvertFromVersion100(*result, block);
-			}
-			else if (block.size() == v120::InfoConstants::kSize)
-			{
-				std::memcpy(result->bytes.data(), block.data(), block.size());
-			}
-			else
-			{
-				reason =
-				    fmt::format("Info block size does not match that of GInfo of version 1.0 or 1.2: {} != {} or {}",
-				                block.size(), v120::InfoConstants::kVersion100Size, v120::InfoConstants::kSize);
-				SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", reason);
-				return nullptr;
-			}
-			return result;
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), "not found");
+			return Nothing(failure, "not found");
 		}
-		catch (const std::exception& error)
+		auto constants = std::make_unique<v120::InfoConstants>();
+		pack::PackFile pack;
+		const auto result = [&]
 		{
-			reason = error.what();
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), reason);
-			return nullptr;
+			const auto stream = fileSystem.OpenIfstream(path);
+			return pack.ReadFile(*stream);
+		}();
+		if (result != pack::PackResult::Success)
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), pack::ResultToStr(result));
+			return Nothing(failure, std::string(pack::ResultToStr(result)));
 		}
-	}();
-	if (!constants && failure != nullptr)
-	{
-		*failure = std::move(reason);
+		if (!pack.HasBlock("Info"))
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), "No Info block in pack.");
+			return Nothing(failure, "No Info block in pack.");
+		}
+		const auto& block = pack.GetBlock("Info");
+		if (block.size() == v120::InfoConstants::kVersion100Size)
+		{
+			v120::InfoConstants::ConvertFromVersion100(*constants, block);
+		}
+		else if (block.size() == v120::InfoConstants::kSize)
+		{
+			std::memcpy(constants->bytes.data(), block.data(), block.size());
+		}
+		else
+		{
+			const auto reason =
+			    fmt::format("Info block size does not match that of GInfo of version 1.0 or 1.2: {} != {} or {}",
+			                block.size(), v120::InfoConstants::kVersion100Size, v120::InfoConstants::kSize);
+			SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", reason);
+			return Nothing(failure, reason);
+		}
+		return constants;
 	}
-	return constants;
+	catch (const std::exception& error)
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), error.what());
+		return Nothing(failure, error.what());
+	}
 }
 
 } // namespace velmorand

@@ -66,6 +66,20 @@ protected:
 		return game;
 	}
 
+	// Runs in the test's folder with OpenGL on SDL's offscreen driver, OpenAL's traces
+	// in a file of their own.
+	RunOptions OffscreenGl() const
+	{
+		RunOptions options;
+		options.workingDirectory = _dir.Path();
+		options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+		// The GL driver keeps allocations to the end that it cannot free, now that the
+		// scene draws through it; the GL suites leave leak detection off likewise.
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+		return options;
+	}
+
 	TempDir _dir;
 };
 } // namespace
@@ -365,11 +379,7 @@ TEST_F(VelmorandCli, FatalErrorsReachStandardError)
 TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
 {
 	const auto game = MakeGame("game");
-	RunOptions options;
-	options.workingDirectory = _dir.Path();
-	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
-	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
-	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	const auto options = OffscreenGl();
 	struct Case
 	{
 		std::vector<std::string> args;
@@ -411,12 +421,7 @@ TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 {
 	// The default renderer type is served by OpenGL, here on the offscreen driver.
 	const auto game = MakeGame("game");
-	RunOptions options;
-	options.workingDirectory = _dir.Path();
-	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
-	// The GL driver keeps allocations to the end that it cannot free, now that the
-	// scene draws through it; the GL suites leave leak detection off likewise.
-	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+	const auto options = OffscreenGl();
 	const auto shot = _dir / "shots" / "frame 3.png";
 	fs::create_directories(shot.parent_path());
 	const auto result = RunProgram(ProgramPath("velmorand"),
