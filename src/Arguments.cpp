@@ -88,8 +88,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("V,vsync", "Enable Vertical Sync.", cxxopts::value<bool>()) //
 	    ("m,window-mode", "Which mode to run window: " + NameList(DisplayModeNames()) + ".",
 	     cxxopts::value<std::string>()->default_value("windowed")) //
-	    ("b,backend-type", "Which backend to use for rendering: " + NameList(RendererNames()) + ".",
-	     cxxopts::value<std::string>()) //
+	    ("b,backend-type",
+	     "Which backend to use for rendering: " + NameList(RendererNames()) +
+	         "; every one but Noop draws with OpenGL here.",
+	     cxxopts::value<std::string>()->default_value("Vulkan")) //
 	    ("n,num-frames-to-simulate", "Number of frames to simulate before quitting.",
 	     cxxopts::value<uint32_t>()->default_value("0")) //
 	    ("l,log-file", "Output file for logs, 'stdout'/'logcat' for terminal output.",
@@ -110,17 +112,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			return false;
 		}
 
-		auto rendererType = rhi::RendererType::Vulkan;
-		if (result.count("backend-type") > 0)
+		const auto rendererName = result["backend-type"].as<std::string>();
+		const auto renderer = RendererNames().find(rendererName);
+		if (renderer == RendererNames().end())
 		{
-			const auto name = result["backend-type"].as<std::string>();
-			const auto found = RendererNames().find(name);
-			if (found == RendererNames().end())
-			{
-				throw NotAccepted("backend-type", name, NameList(RendererNames()));
-			}
-			rendererType = found->second;
+			throw NotAccepted("backend-type", rendererName, NameList(RendererNames()));
 		}
+		const auto rendererType = renderer->second;
 
 		const auto windowModeName = result["window-mode"].as<std::string>();
 		const auto displayMode = DisplayModeNames().find(windowModeName);

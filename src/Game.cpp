@@ -105,7 +105,8 @@ StartLevelLocation ResolveStartLevel(const std::filesystem::path& startLevel,
 }
 
 Game::Game(Arguments&& args)
-    : _gamePath(args.gamePath), _startLevel(args.startLevel), _requestScreenshot(args.requestScreenshot)
+    : _gamePath(args.gamePath), _startLevel(args.startLevel), _requestScreenshot(args.requestScreenshot),
+      _commandLineScreenshot(args.requestScreenshot)
 {
 	Locator::camera.emplace(glm::vec3(0.0f));
 
@@ -130,6 +131,9 @@ Game::Game(Arguments&& args)
 		logger->flush_on(spdlog::level::warn);
 		spdlog::register_logger(logger);
 	}
+	// A user watching the log sees each line within a second, not when the program
+	// ends; the flusher stops with the loggers in the destructor.
+	spdlog::flush_every(std::chrono::seconds(1));
 
 	Instance = this;
 
@@ -215,12 +219,13 @@ bool Game::Initialize()
 	{
 		return StartUpFailed(std::move(resourcesError));
 	}
-	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat");
+	std::string infoError;
+	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat", &infoError);
 	if (!info)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to load game info data.");
-		return StartUpFailed("Failed to load game info data: " +
-		                     (fileSystem.GetScriptsPath(true) / "info.dat").string());
+		return StartUpFailed(fmt::format("Failed to load game info data: {}: {}",
+		                                 (fileSystem.GetScriptsPath(true) / "info.dat").string(), infoError));
 	}
 	Locator::infoConstants.set(std::move(info));
 	LoadRawTextures();
@@ -601,13 +606,38 @@ bool Game::Run()
 			const Profiler::Scope scope(profiler, Profiler::Stage::RendererFrame);
 			renderer.Frame();
 		}
+		NoteScreenshotOutcomes(renderer.TakeScreenshotOutcomes());
 		if (_requestScreenshot && _requestScreenshot->first <= _frameCount)
 		{
 			_requestScreenshot.reset();
 		}
 		++_frameCount;
 	}
+	if (_commandLineScreenshot && !_commandLineScreenshotAnswered)
+	{
+		const auto& [frame, path] = *_commandLineScreenshot;
+		const std::string why = config.rendererType == rhi::RendererType::Noop ? "the Noop renderer draws nothing"
+		                        : frame >= _frameCount ? fmt::format("the run ended after {} frames", _frameCount)
+		                                               : "the renderer did not take it";
+		_screenshotFailure =
+		    fmt::format("Screenshot of frame {} not taken: {}; nothing was written at {}", frame, why, path.string());
+		SPDLOG_LOGGER_ERROR(Log("game"), "{}", _screenshotFailure);
+	}
 	return true;
+}
+
+void Game::NoteScreenshotOutcomes(const std::vector<graphics::ScreenshotOutcome>& outcomes)
+{
+	for (const auto& outcome : outcomes)
+	{
+		// A screenshot the GUI asks for is only logged.
+		if (_commandLineScreenshot && !_commandLineScreenshotAnswered &&
+		    outcome.path == _commandLineScreenshot->second.string())
+		{
+			_commandLineScreenshotAnswered = true;
+			_screenshotFailure = outcome.failure;
+		}
+	}
 }
 
 void Game::DrawScene(std::chrono::milliseconds sceneTime) const

@@ -4,6 +4,7 @@
 // pause flag, the hand's transform and the pending screenshot request.
 
 #include "Arguments.h"
+#include "Graphics/ScreenshotOutcome.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 #include <velmorand/registry/Entity.h>
 
 union SDL_Event;
@@ -95,6 +98,10 @@ public:
 	// concerns; empty when they did not. main prints it on standard error, since the
 	// log may be a file the user never opens and a message box needs a display.
 	[[nodiscard]] const std::string& GetStartUpError() const { return _startUpError; }
+	// Why the screenshot the command line asked for was not written, naming its
+	// path; empty when it was, or none was asked for. Scripts rely on that file, so
+	// main fails the run with it.
+	[[nodiscard]] const std::string& GetScreenshotFailure() const { return _screenshotFailure; }
 
 	static Game* Instance;
 
@@ -103,6 +110,8 @@ private:
 	void RegisterEventHandler();
 	// Keeps the reason start-up ends (already logged) and returns false.
 	bool StartUpFailed(std::string reason);
+	// Takes what became of the command line's screenshot from the renderer's answers.
+	void NoteScreenshotOutcomes(const std::vector<graphics::ScreenshotOutcome>& outcomes);
 
 	std::filesystem::path _gamePath;
 	std::filesystem::path _startLevel;
@@ -123,6 +132,9 @@ private:
 	// Player 0 as the level's last landscape created it.
 	registry::Entity _landscapePlayer = registry::null;
 	std::string _startUpError;
+	std::optional<ScreenshotRequest> _commandLineScreenshot;
+	bool _commandLineScreenshotAnswered = false;
+	std::string _screenshotFailure;
 };
 
 } // namespace velmorand

@@ -8,6 +8,7 @@
 #include "3D/UnloadedIsland.h"
 #include "Audio/AudioManager.h"
 #include "Audio/AudioManagerNoOp.h"
+#include "Audio/AudioPlayer.h"
 #include "CHLApi/CHLApi.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
@@ -35,6 +36,7 @@
 #include "Windowing/Sdl2WindowingSystem.h"
 
 #include <SDL_video.h>
+#include <iostream>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
 
@@ -72,6 +74,10 @@ bool InitializeEngine(rhi::RendererType rendererType, bool vsync)
 	catch (const std::runtime_error& error)
 	{
 		SPDLOG_LOGGER_ERROR(Log("audio"), "Falling back to no-op audio: {}", error.what());
+		// The log may be a file the user never opens: say once why there is no sound.
+		const auto* device = dynamic_cast<const audio::AudioDeviceError*>(&error);
+		std::cerr << "Sound is off: " << (device != nullptr ? device->UserText() : std::string(error.what()))
+		          << std::endl;
 		InitializeNoOpAudio();
 	}
 	Locator::chlApi.emplace();

@@ -1,6 +1,6 @@
 // The game program: banner, command line, start-up, frame loop, the reason start-up
-// ended on standard error, and the last-resort handler that reports an escaping
-// error there and in a message box.
+// ended (or the asked-for screenshot was not written) on standard error, and the
+// last-resort handler that reports an escaping error there and in a message box.
 
 #include "Arguments.h"
 #include "Game.h"
@@ -47,6 +47,11 @@ int main(int argc, char** argv)
 			{
 				std::cerr << game->GetStartUpError() << std::endl;
 			}
+			return 1;
+		}
+		if (!game->GetScreenshotFailure().empty())
+		{
+			std::cerr << game->GetScreenshotFailure() << std::endl;
 			return 1;
 		}
 		return 0;

@@ -231,6 +231,12 @@ void WriteLevels(const fs::path& game, const Scale& scale, nlohmann::json& manif
 	manifest["start"] = {
 		{ "camera", { { "focus", { 480.0f, IslandHeight(480, 480), 480.0f } } } },
 		{ "towns", { { { "id", 1 }, { "tribe", "CELTIC" } }, { { "id", 2 }, { "tribe", "NORSE" } } } },
+		// The one warning the start level asks for, and why it is there.
+		{ "warnings",
+		  { { { "command", "CREATE_FIELD" },
+		      { "logged", "Function Create has invalid Town (4294967295)." },
+		      { "why", "CREATE_FIELD names no town: the level shows that such a field joins the town closest to "
+		               "it (here the Celtic town), and the engine logs that the field came without one" } } } },
 	};
 }
 

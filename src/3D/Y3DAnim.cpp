@@ -70,7 +70,7 @@ bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes)
 	return true;
 }
 
-bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path)
+bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string* failure)
 {
 	// Read whole first: the reader follows the frame table's positions back and
 	// forth, and each seek of a file stream would read its buffer again.
@@ -85,6 +85,10 @@ bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from filesystem {}: {}", path.string(),
 		                    anm::ResultToStr(result));
+		if (failure != nullptr)
+		{
+			*failure = anm::ResultToStr(result);
+		}
 		return false;
 	}
 	Load(file);

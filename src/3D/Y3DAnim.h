@@ -35,8 +35,9 @@ public:
 	void Load(const anm::ANMFile& file);
 	// False, logged, when the bytes do not parse; nothing is loaded then.
 	bool LoadFromBuffer(std::span<const uint8_t> bytes);
-	// As LoadFromBuffer; a missing file throws from the file system.
-	bool LoadFromFilesystem(const std::filesystem::path& path);
+	// As LoadFromBuffer, with the reader's reason in *failure when given; a missing
+	// file throws from the file system.
+	bool LoadFromFilesystem(const std::filesystem::path& path, std::string* failure = nullptr);
 
 	// The bones at the time, which wraps at the duration.
 	[[nodiscard]] std::vector<glm::mat4> GetBoneMatrices(uint32_t time) const;

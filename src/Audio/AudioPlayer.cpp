@@ -99,15 +99,17 @@ AudioPlayer::AudioPlayer()
 	_device.reset(alcOpenDevice(nullptr));
 	if (!_device)
 	{
-		throw std::runtime_error(
-		    fmt::format("Error creating audio device {}", alcGetString(nullptr, alcGetError(nullptr))));
+		const std::string reason = alcGetString(nullptr, alcGetError(nullptr));
+		throw AudioDeviceError(fmt::format("Error creating audio device {}", reason),
+		                       fmt::format("no audio device could be opened (OpenAL: {})", reason));
 	}
 	_context.reset(alcCreateContext(_device.get(), nullptr));
 	if (!_context)
 	{
 		const std::string reason = alcGetString(_device.get(), alcGetError(_device.get()));
 		_device.reset();
-		throw std::runtime_error(fmt::format("Error creating audio context {}", reason));
+		throw AudioDeviceError(fmt::format("Error creating audio context {}", reason),
+		                       fmt::format("the audio device could not be set up (OpenAL: {})", reason));
 	}
 }
 

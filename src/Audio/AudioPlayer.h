@@ -7,7 +7,10 @@
 
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 struct ALCdevice_struct;
 struct ALCcontext_struct;
@@ -19,10 +22,25 @@ namespace velmorand::audio
 // library that can hand them out.
 void AudioPlayerAlLogger(void* userData, char level, const char* message, int length) noexcept;
 
+// OpenAL gave no device or no context: what() is the log's text, UserText() the
+// same in words a player understands.
+class AudioDeviceError : public std::runtime_error
+{
+public:
+	AudioDeviceError(const std::string& logText, std::string userText)
+	    : std::runtime_error(logText), _userText(std::move(userText))
+	{
+	}
+	[[nodiscard]] const std::string& UserText() const { return _userText; }
+
+private:
+	std::string _userText;
+};
+
 class AudioPlayer final : public AudioPlayerInterface
 {
 public:
-	// Opens the default device and a context on it; std::runtime_error when either
+	// Opens the default device and a context on it; AudioDeviceError when either
 	// fails. The context becomes current in Initialize.
 	AudioPlayer();
 	~AudioPlayer() override;

@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmorand::graphics
@@ -113,46 +114,48 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 	{
 		SPDLOG_LOGGER_INFO(logger, "Taking a screenshot...");
 	}
+	auto& outcome = _screenshotOutcomes.emplace_back(ScreenshotOutcome { filePath, {} });
 	const std::string extension = std::filesystem::path(filePath).extension().string();
 	if (extension != ".png")
 	{
+		outcome.failure =
+		    fmt::format("Not Implemented: {} screenshot ({}x{}) requested at {}", extension, width, height, filePath);
 		if (logger)
 		{
-			SPDLOG_LOGGER_WARN(logger, "Not Implemented: {} screenshot ({}x{}) requested at {}", extension, width,
-			                   height, filePath);
+			SPDLOG_LOGGER_WARN(logger, "{}", outcome.failure);
 		}
 		return;
 	}
+	std::string failure;
 	if (uint64_t { pitch } * height > size || pitch < uint64_t { width } * 4)
 	{
+		failure = "fewer pixels than the size says";
+	}
+	else
+	{
+		// BGRA rows to RGBA rows, top row first.
+		std::vector<uint8_t> rgba(size_t { width } * height * 4);
+		const auto* src = static_cast<const uint8_t*>(data);
+		for (uint32_t y = 0; y < height; ++y)
+		{
+			const uint8_t* row = src + size_t { pitch } * (yflip ? height - 1 - y : y);
+			uint8_t* out = rgba.data() + size_t { width } * 4 * y;
+			for (uint32_t x = 0; x < width; ++x)
+			{
+				out[4 * x + 0] = row[4 * x + 2];
+				out[4 * x + 1] = row[4 * x + 1];
+				out[4 * x + 2] = row[4 * x + 0];
+				out[4 * x + 3] = row[4 * x + 3];
+			}
+		}
+		failure = WritePngFile(filePath, width, height, rgba.data());
+	}
+	if (!failure.empty())
+	{
+		outcome.failure = fmt::format("Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath, failure);
 		if (logger)
 		{
-			SPDLOG_LOGGER_ERROR(logger, "Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath,
-			                    "fewer pixels than the size says");
-		}
-		return;
-	}
-	// BGRA rows to RGBA rows, top row first.
-	std::vector<uint8_t> rgba(size_t { width } * height * 4);
-	const auto* src = static_cast<const uint8_t*>(data);
-	for (uint32_t y = 0; y < height; ++y)
-	{
-		const uint8_t* row = src + size_t { pitch } * (yflip ? height - 1 - y : y);
-		uint8_t* out = rgba.data() + size_t { width } * 4 * y;
-		for (uint32_t x = 0; x < width; ++x)
-		{
-			out[4 * x + 0] = row[4 * x + 2];
-			out[4 * x + 1] = row[4 * x + 1];
-			out[4 * x + 2] = row[4 * x + 0];
-			out[4 * x + 3] = row[4 * x + 3];
-		}
-	}
-	if (const std::string failure = WritePngFile(filePath, width, height, rgba.data()); !failure.empty())
-	{
-		if (logger)
-		{
-			SPDLOG_LOGGER_ERROR(logger, "Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath,
-			                    failure);
+			SPDLOG_LOGGER_ERROR(logger, "{}", outcome.failure);
 		}
 		return;
 	}
@@ -160,6 +163,11 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 	{
 		SPDLOG_LOGGER_INFO(logger, "Screenshot ({}x{}) saved at {}", width, height, filePath);
 	}
+}
+
+std::vector<ScreenshotOutcome> BgfxCallback::TakeScreenshotOutcomes()
+{
+	return std::exchange(_screenshotOutcomes, {});
 }
 
 void BgfxCallback::captureBegin(uint32_t width, uint32_t height, uint32_t, rhi::TextureFormat, bool)

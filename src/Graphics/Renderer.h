@@ -31,6 +31,10 @@ public:
 	void DrawScene(const DrawSceneDesc& desc) const override;
 	void Frame() const override;
 	void RequestScreenshot(const std::filesystem::path& filepath) const override;
+	[[nodiscard]] std::vector<ScreenshotOutcome> TakeScreenshotOutcomes() override
+	{
+		return _bgfxCallback->TakeScreenshotOutcomes();
+	}
 	[[nodiscard]] bool GetBgfxDebug() const override { return _bgfxDebug; }
 	void SetBgfxDebug(bool enable) override { _bgfxDebug = enable; }
 	[[nodiscard]] bool GetBgfxProfile() const override { return _bgfxProfile; }

@@ -3,12 +3,14 @@
 
 #include "Graphics/DrawSceneDesc.h"
 #include "Graphics/RenderViewId.h"
+#include "Graphics/ScreenshotOutcome.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <memory>
+#include <vector>
 #include <velmorand/rhi/RendererType.h>
 
 namespace velmorand::graphics
@@ -34,6 +36,8 @@ public:
 	virtual void Frame() const = 0;
 	// The file is written by the callback when the layer answers, at the next frame.
 	virtual void RequestScreenshot(const std::filesystem::path& filepath) const = 0;
+	// What became of the screenshots the layer answered since the last call.
+	[[nodiscard]] virtual std::vector<ScreenshotOutcome> TakeScreenshotOutcomes() = 0;
 	[[nodiscard]] virtual bool GetBgfxDebug() const = 0;
 	virtual void SetBgfxDebug(bool enable) = 0;
 	[[nodiscard]] virtual bool GetBgfxProfile() const = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <velmorand/rhi/Rhi.h>
 #include <velmorand/y3d/Y3DFile.h>
 
@@ -187,13 +188,17 @@ void Y3DMesh::LoadBones(const y3d::Y3DFile& file)
 	}
 }
 
-bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes)
+bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure)
 {
 	y3d::Y3DFile file;
 	const auto result = file.OpenFromBuffer(bytes);
 	if (result != y3d::Y3DResult::Success)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from buffer: {}", y3d::ResultToStr(result));
+		if (failure != nullptr)
+		{
+			*failure = y3d::ResultToStr(result);
+		}
 		return false;
 	}
 	if (!Load(file))
@@ -203,8 +208,9 @@ bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes)
 	return true;
 }
 
-bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path)
+bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path, std::string* failure)
 {
+	std::string reason;
 	try
 	{
 		y3d::Y3DFile file;
@@ -213,20 +219,23 @@ bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path)
 			const auto stream = Locator::fileSystem.value().OpenIfstream(path);
 			return file.ReadFile(*stream);
 		}();
-		if (result != y3d::Y3DResult::Success)
+		if (result == y3d::Y3DResult::Success)
 		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from filesystem {}: {}", path.string(),
-			                    y3d::ResultToStr(result));
-			return false;
+			Load(file);
+			return true;
 		}
-		Load(file);
+		reason = y3d::ResultToStr(result);
 	}
 	catch (const std::exception& error)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from filesystem {}: {}", path.string(), error.what());
-		return false;
+		reason = error.what();
 	}
-	return true;
+	SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from filesystem {}: {}", path.string(), reason);
+	if (failure != nullptr)
+	{
+		*failure = std::move(reason);
+	}
+	return false;
 }
 
 } // namespace velmorand::graphics

@@ -42,10 +42,12 @@ public:
 
 	// False when a submesh failed to load (it is dropped, the rest is kept).
 	bool Load(const y3d::Y3DFile& file);
-	// False when the bytes do not parse; true otherwise, also when a submesh failed.
-	bool LoadFromBuffer(std::span<const uint8_t> bytes);
-	// False when the file does not open, parse or load (logged).
-	bool LoadFromFilesystem(const std::filesystem::path& path);
+	// False when the bytes do not parse (logged; the reader's reason in *failure when
+	// given); true otherwise, also when a submesh failed.
+	bool LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure = nullptr);
+	// False when the file does not open, parse or load (logged; the reason in
+	// *failure when given).
+	bool LoadFromFilesystem(const std::filesystem::path& path, std::string* failure = nullptr);
 
 	[[nodiscard]] uint32_t GetFlags() const { return _flags; }
 	[[nodiscard]] const std::string& GetDebugName() const { return _debugName; }

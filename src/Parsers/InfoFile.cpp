@@ -5,6 +5,8 @@
 #include "Locator.h"
 
 #include <exception>
+#include <fmt/format.h>
+#include <utility>
 #include <velmorand/pack/PackFile.h>
 
 namespace velmorand
@@ -15,6 +17,16 @@ constexpr size_t k_ResizedTable = 310528;
 constexpr size_t k_ResizedCount = 328;
 constexpr size_t k_OldRecord = 252;
 constexpr size_t k_NewRecord = 256;
+
+// No tables, and the reason for a caller that asks for it.
+std::unique_ptr<v120::InfoConstants> Nothing(std::string* failure, std::string reason)
+{
+	if (failure != nullptr)
+	{
+		*failure = std::move(reason);
+	}
+	return nullptr;
+}
 } // namespace
 
 void v120::InfoConstants::ConvertFromVersion100(InfoConstants& destination, std::span<const uint8_t> version100)
@@ -36,26 +48,33 @@ void v120::InfoConstants::ConvertFromVersion100(InfoConstants& destination, std:
 	std::memcpy(out + newRest, version100.data() + oldRest, kVersion100Size - oldRest);
 }
 
-std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesystem::path& path)
+std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesystem::path& path, std::string* failure)
 {
 	try
 	{
+		auto& fileSystem = Locator::fileSystem.value();
+		// Missing is told apart from damaged.
+		if (!fileSystem.Exists(path))
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), "not found");
+			return Nothing(failure, "not found");
+		}
 		auto constants = std::make_unique<v120::InfoConstants>();
 		pack::PackFile pack;
 		const auto result = [&]
 		{
-			const auto stream = Locator::fileSystem.value().OpenIfstream(path);
+			const auto stream = fileSystem.OpenIfstream(path);
 			return pack.ReadFile(*stream);
 		}();
 		if (result != pack::PackResult::Success)
 		{
 			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), pack::ResultToStr(result));
-			return nullptr;
+			return Nothing(failure, std::string(pack::ResultToStr(result)));
 		}
 		if (!pack.HasBlock("Info"))
 		{
 			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), "No Info block in pack.");
-			return nullptr;
+			return Nothing(failure, "No Info block in pack.");
 		}
 		const auto& block = pack.GetBlock("Info");
 		if (block.size() == v120::InfoConstants::kVersion100Size)
@@ -68,17 +87,18 @@ std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesyste
 		}
 		else
 		{
-			SPDLOG_LOGGER_CRITICAL(Log("game"),
-			                       "Info block size does not match that of GInfo of version 1.0 or 1.2: {} != {} or {}",
-			                       block.size(), v120::InfoConstants::kVersion100Size, v120::InfoConstants::kSize);
-			return nullptr;
+			const auto reason =
+			    fmt::format("Info block size does not match that of GInfo of version 1.0 or 1.2: {} != {} or {}",
+			                block.size(), v120::InfoConstants::kVersion100Size, v120::InfoConstants::kSize);
+			SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", reason);
+			return Nothing(failure, reason);
 		}
 		return constants;
 	}
 	catch (const std::exception& error)
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), error.what());
-		return nullptr;
+		return Nothing(failure, error.what());
 	}
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace velmorand
 {
@@ -14,8 +15,10 @@ class InfoFile
 {
 public:
 	// Nothing, logged on "game", when the file, the pack or its block cannot be
-	// read or the block has neither version's size. Never throws.
-	[[nodiscard]] static std::unique_ptr<v120::InfoConstants> LoadFromFile(const std::filesystem::path& path);
+	// read or the block has neither version's size; the reason then in *failure
+	// when given ("not found" for a missing file). Never throws.
+	[[nodiscard]] static std::unique_ptr<v120::InfoConstants> LoadFromFile(const std::filesystem::path& path,
+	                                                                       std::string* failure = nullptr);
 };
 
 } // namespace velmorand

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <velmorand/glw/GLWFile.h>
 #include <velmorand/pack/PackFile.h>
-#include <velmorand/y3d/Y3DFile.h>
 
 namespace velmorand::resources
 {
@@ -69,25 +68,26 @@ std::optional<graphics::TextureFormat> CompressedFormat(const std::array<char, 4
 	}
 	return std::nullopt;
 }
+// A file named in an error as the user finds it: where the search found it.
+std::string ShownPath(const std::filesystem::path& path)
+{
+	const auto& fileSystem = Locator::fileSystem.value();
+	return (fileSystem.Exists(path) ? fileSystem.FindPath(path) : path).string();
+}
 } // namespace
 
 std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, std::size_t index,
                                                           const std::string& debugName,
                                                           std::span<const uint8_t> bytes) const
 {
-	// The pack holds hundreds of meshes: the error says which one and why.
-	y3d::Y3DFile file;
-	const auto result = file.OpenFromBuffer(bytes);
-	if (result != y3d::Y3DResult::Success)
+	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
+	std::string failure;
+	if (!mesh->LoadFromBuffer(bytes, &failure))
 	{
-		const auto message = fmt::format("Unable to load mesh {} ({}): {}", index, debugName, y3d::ResultToStr(result));
+		// The pack holds hundreds of meshes: the error says which one and why.
+		const auto message = fmt::format("Unable to load mesh {} ({}): {}", index, debugName, failure);
 		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
 		throw std::runtime_error(message);
-	}
-	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
-	if (!mesh->Load(file))
-	{
-		SPDLOG_LOGGER_WARN(Log("game"), "Some issues were seen while loading mesh {} ({}).", index, debugName);
 	}
 	return mesh;
 }
@@ -96,11 +96,12 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std
 {
 	auto mesh = std::make_shared<graphics::Y3DMesh>(path.stem().string());
 	const std::string extension = ToLower(path.extension().string());
+	std::string failure;
 	if (extension == ".y3d")
 	{
-		if (!mesh->LoadFromFilesystem(path))
+		if (!mesh->LoadFromFilesystem(path, &failure))
 		{
-			throw std::runtime_error("Unable to load mesh");
+			throw std::runtime_error(fmt::format("Unable to load mesh {}: {}", ShownPath(path), failure));
 		}
 	}
 	else if (extension == ".zzz")
@@ -115,9 +116,9 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std
 			stream->Read(compressed.data(), compressed.size());
 		}
 		const auto bytes = Inflate(compressed, size);
-		if (!mesh->LoadFromBuffer(bytes))
+		if (!mesh->LoadFromBuffer(bytes, &failure))
 		{
-			throw std::runtime_error("Unable to load decompressed mesh");
+			throw std::runtime_error(fmt::format("Unable to load decompressed mesh {}: {}", ShownPath(path), failure));
 		}
 	}
 	return mesh;
@@ -134,9 +135,10 @@ std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromBufferTag, std::span<co
 std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
 {
 	auto animation = std::make_shared<Y3DAnim>();
-	if (!animation->LoadFromFilesystem(path))
+	std::string failure;
+	if (!animation->LoadFromFilesystem(path, &failure))
 	{
-		throw std::runtime_error("Unable to load animation");
+		throw std::runtime_error(fmt::format("Unable to load animation {}: {}", ShownPath(path), failure));
 	}
 	return animation;
 }

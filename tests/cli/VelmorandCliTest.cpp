@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -65,6 +66,20 @@ protected:
 		return game;
 	}
 
+	// Runs in the test's folder with OpenGL on SDL's offscreen driver, OpenAL's traces
+	// in a file of their own.
+	RunOptions OffscreenGl() const
+	{
+		RunOptions options;
+		options.workingDirectory = _dir.Path();
+		options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+		// The GL driver keeps allocations to the end that it cannot free, now that the
+		// scene draws through it; the GL suites leave leak detection off likewise.
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+		return options;
+	}
+
 	TempDir _dir;
 };
 } // namespace
@@ -100,7 +115,7 @@ TEST_F(VelmorandCli, Help)
 	          std::string::npos)
 	    << flat;
 	EXPECT_NE(flat.find("Which backend to use for rendering: Direct3D11, Direct3D12, Gnm, Metal, Noop, Nvn, OpenGL, "
-	                    "OpenGLES, Vulkan."),
+	                    "OpenGLES, Vulkan; every one but Noop draws with OpenGL here. (default: Vulkan)"),
 	          std::string::npos)
 	    << flat;
 	EXPECT_NE(flat.find("Which mode to run window: borderless, fullscreen, windowed."), std::string::npos) << flat;
@@ -188,6 +203,85 @@ TEST_F(VelmorandCli, StartUpFailuresPrintTheirReasonOnceOnStandardError)
 		EXPECT_EQ(result.err, c.err);
 		EXPECT_EQ(result.out, k_Banner);
 	}
+}
+
+TEST_F(VelmorandCli, DamagedStartUpDataIsNamedWithItsReason)
+{
+	const auto game = MakeGame("game");
+	const auto info = velmorand::testing::ReadBytes(game / "Scripts/info.dat");
+	const auto chest = velmorand::testing::ReadBytes(game / "Data/Misc/coffre.anm");
+	const auto river = velmorand::testing::ReadBytes(game / "Data/river2.y3d");
+	std::vector<uint8_t> noise(4096);
+	uint32_t seed = 12345;
+	for (auto& byte : noise)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		byte = static_cast<uint8_t>(seed >> 24);
+	}
+	struct Case
+	{
+		std::string err;
+		std::function<void()> damage;
+	};
+	const auto infoPath = (game / "Scripts/info.dat").string();
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	const Case cases[] = {
+		{ "Failed to load game info data: " + infoPath + ": File not evenly split into whole blocks.",
+		  [&] {
+		      velmorand::testing::WriteBytes(game / "Scripts/info.dat", { info.begin(), info.end() - 1000 });
+		  } },
+		{ "Failed to load game info data: " + infoPath + ": Unrecognized Pack header.",
+		  [&] { velmorand::testing::WriteBytes(game / "Scripts/info.dat", noise); } },
+		{ "Failed to load game info data: " + infoPath + ": not found",
+		  [&] { fs::remove(game / "Scripts/info.dat"); } },
+		{ "Unable to load mesh " + (game / "Data/river2.y3d").string() + ": File too small to be a valid Y3D file.",
+		  [&] {
+		      velmorand::testing::WriteBytes(game / "Data/river2.y3d", { 1, 2, 3 });
+		  } },
+		{ "Unable to load animation " + (game / "Data/Misc/coffre.anm").string() +
+		      ": File too small to be a valid ANM file.",
+		  [&] {
+		      velmorand::testing::WriteBytes(game / "Data/Misc/coffre.anm", { 1, 2, 3 });
+		  } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.err);
+		c.damage();
+		const auto result =
+		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "1", "-g", game.string() }, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, c.err + "\n");
+		velmorand::testing::WriteBytes(game / "Scripts/info.dat", info);
+		velmorand::testing::WriteBytes(game / "Data/Misc/coffre.anm", chest);
+		velmorand::testing::WriteBytes(game / "Data/river2.y3d", river);
+	}
+	EXPECT_EQ(Run({ "-b", "Noop", "-n", "1", "-g", game.string() }).exitCode, 0) << "the game is whole again";
+}
+
+TEST_F(VelmorandCli, WithoutASoundDeviceTheRunSaysOnceThatSoundIsOff)
+{
+	const auto game = MakeGame("game");
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_DRIVERS"] = "nonexistent";
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "3", "-g", game.string() }, options);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	// One line, with OpenAL's own code for the device it could not open.
+	const std::string start = "Sound is off: no audio device could be opened (OpenAL: ";
+	EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+	EXPECT_TRUE(result.err.ends_with(")\n")) << result.err;
+	EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+	const auto code = result.err.substr(start.size(), result.err.size() - start.size() - 2);
+	EXPECT_FALSE(code.empty());
+	// The log keeps its line.
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [audio] [error] [Locator.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("Falling back to no-op audio: Error creating audio device " + code + "\n"), std::string::npos)
+	    << log;
 }
 
 TEST_F(VelmorandCli, LogLevelsAndDestination)
@@ -282,16 +376,52 @@ TEST_F(VelmorandCli, FatalErrorsReachStandardError)
 	EXPECT_FALSE(result.err.empty());
 }
 
+TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
+{
+	const auto game = MakeGame("game");
+	const auto options = OffscreenGl();
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string err;
+	};
+	const Case cases[] = {
+		{ { "--screenshot-frame", "3", "--screenshot-path", "NODIR/x.png" },
+		  "Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory" },
+		{ { "--screenshot-frame", "30", "--screenshot-path", "x.png" },
+		  "Screenshot of frame 30 not taken: the run ended after 10 frames; nothing was written at x.png" },
+		{ { "--screenshot-frame", "10" },
+		  "Screenshot of frame 10 not taken: the run ended after 10 frames; nothing was written at screenshot.png" },
+		{ { "--screenshot-frame", "3", "--screenshot-path", "x.jpg" },
+		  "Not Implemented: .jpg screenshot (320x200) requested at x.jpg" },
+		{ { "-b", "Noop", "--screenshot-frame", "0", "--screenshot-path", "x.png" },
+		  "Screenshot of frame 0 not taken: the Noop renderer draws nothing; nothing was written at x.png" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.err);
+		auto args = c.args;
+		args.insert(args.begin(), { "-n", "10", "-W", "320", "-H", "200", "-g", game.string() });
+		const auto result = RunProgram(ProgramPath("velmorand"), args, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, c.err + "\n");
+		EXPECT_EQ(result.out, k_Banner);
+		EXPECT_FALSE(fs::exists(_dir / "x.png"));
+		EXPECT_FALSE(fs::exists(_dir / "screenshot.png"));
+	}
+	// The log keeps its own line of the failed save.
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory\n"),
+	          std::string::npos)
+	    << log;
+}
+
 TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 {
 	// The default renderer type is served by OpenGL, here on the offscreen driver.
 	const auto game = MakeGame("game");
-	RunOptions options;
-	options.workingDirectory = _dir.Path();
-	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
-	// The GL driver keeps allocations to the end that it cannot free, now that the
-	// scene draws through it; the GL suites leave leak detection off likewise.
-	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+	const auto options = OffscreenGl();
 	const auto shot = _dir / "shots" / "frame 3.png";
 	fs::create_directories(shot.parent_path());
 	const auto result = RunProgram(ProgramPath("velmorand"),

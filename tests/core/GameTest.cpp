@@ -19,6 +19,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using namespace velmorand;
 using velmorand::testing::ProgramPath;
@@ -169,6 +170,34 @@ TEST_F(GameTest, ConstructionFillsCameraAndSettings)
 	_game.reset();
 	EXPECT_EQ(Game::Instance, nullptr);
 	EXPECT_EQ(spdlog::get("game"), nullptr);
+}
+
+TEST_F(GameTest, TheLogFileShowsInfoLinesWithinASecondWhileTheGameRuns)
+{
+	auto& game = Make();
+	SPDLOG_LOGGER_INFO(Log("ai"), "a line below the flush-on level");
+	// Well past the one-second flush, with room for a loaded machine.
+	std::string text;
+	for (int i = 0; i < 50 && text.find("a line below the flush-on level") == std::string::npos; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		text = velmorand::testing::ReadText(LogPath());
+	}
+	EXPECT_NE(text.find("] [ai] [info] [GameTest.cpp:"), std::string::npos) << text;
+	EXPECT_EQ(Game::Instance, &game) << "the game is still running";
+
+	// The flusher stops with the loggers; the next game's lines are flushed again.
+	_game.reset();
+	_args.logFile = (_dir / "second.log").string();
+	Make();
+	SPDLOG_LOGGER_INFO(Log("game"), "the second game's line");
+	text.clear();
+	for (int i = 0; i < 50 && text.find("the second game's line") == std::string::npos; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		text = velmorand::testing::ReadText(_dir / "second.log");
+	}
+	EXPECT_NE(text.find("the second game's line"), std::string::npos) << text;
 }
 
 TEST_F(GameTest, MissingGamePathFillsNoGameSlot)

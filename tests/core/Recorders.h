@@ -36,6 +36,7 @@ struct RecordingRenderer final : graphics::RendererInterface
 	mutable std::vector<graphics::DrawSceneDesc> scenes;
 	mutable int frames = 0;
 	mutable std::vector<std::pair<int, std::filesystem::path>> screenshots; // (frames submitted before, path)
+	std::size_t answered = 0;
 	std::vector<glm::mat4> debugCrossPoses;
 	bool debug = false;
 
@@ -47,6 +48,16 @@ struct RecordingRenderer final : graphics::RendererInterface
 	void DrawScene(const graphics::DrawSceneDesc& desc) const override { scenes.push_back(desc); }
 	void Frame() const override { ++frames; }
 	void RequestScreenshot(const std::filesystem::path& path) const override { screenshots.emplace_back(frames, path); }
+	// Every request is answered as saved.
+	[[nodiscard]] std::vector<graphics::ScreenshotOutcome> TakeScreenshotOutcomes() override
+	{
+		std::vector<graphics::ScreenshotOutcome> outcomes;
+		for (; answered < screenshots.size(); ++answered)
+		{
+			outcomes.push_back({ screenshots[answered].second.string(), {} });
+		}
+		return outcomes;
+	}
 	[[nodiscard]] bool GetBgfxDebug() const override { return debug; }
 	void SetBgfxDebug(bool enable) override { debug = enable; }
 	[[nodiscard]] bool GetBgfxProfile() const override { return false; }

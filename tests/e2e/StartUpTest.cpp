@@ -185,12 +185,18 @@ TEST_F(StartUpTest, LogsOnlyTheExpectedLines)
 		}
 		rest.push_back(record);
 	}
-	// A field without a town takes the closest one, and says so.
+	// A field without a town takes the closest one, and says so: the one warning the
+	// sample game's manifest names as its own, once for each command that asks for it.
+	std::ifstream manifest(_game / "samplegame.json");
+	const auto warnings = nlohmann::json::parse(manifest).at("start").at("warnings");
+	ASSERT_EQ(warnings.size(), 1u);
+	EXPECT_EQ(warnings[0].at("command"), "CREATE_FIELD");
 	for (std::size_t i = 0; i < _level.Count("CREATE_FIELD"); ++i)
 	{
-		expected.push_back(
-		    { "scripting", "warning", "SettlementArchetypes.cpp", "Function Create has invalid Town (4294967295)." });
+		expected.push_back({ "scripting", "warning", "SettlementArchetypes.cpp",
+		                     warnings[0].at("logged").get<std::string>() });
 	}
+	EXPECT_EQ(warnings[0].at("logged"), "Function Create has invalid Town (4294967295).");
 	if (!fs::exists(_game / "Data/Landscape/land1.fot"))
 	{
 		expected.push_back({ "game", "warning", "Game.cpp",

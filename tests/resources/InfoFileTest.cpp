@@ -61,21 +61,34 @@ TEST_F(InfoFileTest, FailuresAreLoggedAndGiveNothing)
 	Write("Scripts/short.dat", InfoPack(std::vector<uint8_t>(580709)));
 	Write("Scripts/other.dat", InfoPack(std::vector<uint8_t>(582022), "INFO2"));
 	Write("Scripts/notapack.dat", std::vector<uint8_t>(582022));
-	const std::pair<const char*, std::string> cases[] {
-		{ "Scripts/long.dat",
-		  "[critical] Info block size does not match that of GInfo of version 1.0 or 1.2: 582023 != 580710 or 582022" },
-		{ "Scripts/short.dat",
-		  "[critical] Info block size does not match that of GInfo of version 1.0 or 1.2: 580709 != 580710 or 582022" },
-		{ "Scripts/other.dat", "[error] Failed to open Scripts/other.dat: No Info block in pack." },
-		{ "Scripts/notapack.dat", "[error] Failed to open Scripts/notapack.dat: " },
-		{ "Scripts/missing.dat", "[error] Failed to open Scripts/missing.dat: File Scripts/missing.dat not found" },
-	};
-	for (const auto& [path, line] : cases)
+	struct Case
 	{
-		SCOPED_TRACE(path);
+		const char* path;
+		std::string line;
+		std::string reason; // as the caller is told it
+	};
+	const Case cases[] {
+		{ "Scripts/long.dat",
+		  "[critical] Info block size does not match that of GInfo of version 1.0 or 1.2: 582023 != 580710 or 582022",
+		  "Info block size does not match that of GInfo of version 1.0 or 1.2: 582023 != 580710 or 582022" },
+		{ "Scripts/short.dat",
+		  "[critical] Info block size does not match that of GInfo of version 1.0 or 1.2: 580709 != 580710 or 582022",
+		  "Info block size does not match that of GInfo of version 1.0 or 1.2: 580709 != 580710 or 582022" },
+		{ "Scripts/other.dat", "[error] Failed to open Scripts/other.dat: No Info block in pack.",
+		  "No Info block in pack." },
+		{ "Scripts/notapack.dat", "[error] Failed to open Scripts/notapack.dat: Unrecognized Pack header.",
+		  "Unrecognized Pack header." },
+		// Missing is told apart from damaged.
+		{ "Scripts/missing.dat", "[error] Failed to open Scripts/missing.dat: not found", "not found" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.path);
 		LogCapture log("game");
-		EXPECT_EQ(InfoFile::LoadFromFile(path), nullptr);
-		EXPECT_TRUE(log.Contains(line)) << log.Text();
+		std::string reason;
+		EXPECT_EQ(InfoFile::LoadFromFile(c.path, &reason), nullptr);
+		EXPECT_TRUE(log.Contains(c.line + "\n")) << log.Text();
+		EXPECT_EQ(reason, c.reason);
 	}
 }
 

@@ -189,10 +189,16 @@ TEST_F(Loaders, MeshFilesByExtension)
 	EXPECT_EQ(compressed.GetDebugName(), "b");
 	EXPECT_TRUE(meshes.Load("c", "Data/c.txt").first->second->GetSubMeshes().empty()) << "other files load empty";
 
-	EXPECT_EQ(ErrorOf([&] { meshes.Load("t", "Data/truncated.zzz"); }), "Unable to load decompressed mesh");
+	EXPECT_EQ(ErrorOf([&] { meshes.Load("t", "Data/truncated.zzz"); }), "Unable to load decompressed mesh " +
+	                                                                        (game / "Data/truncated.zzz").string() +
+	                                                                        ": Triangle data go beyond file.");
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("o", "Data/overstated.zzz"); }), "Data is too large to inflate");
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("s", "Data/short.zzz"); }), "Error while reading file");
-	EXPECT_EQ(ErrorOf([&] { meshes.Load("m", "Data/missing.y3d"); }), "Unable to load mesh");
+	EXPECT_EQ(ErrorOf([&] { meshes.Load("m", "Data/missing.y3d"); }),
+	          "Unable to load mesh Data/missing.y3d: File Data/missing.y3d not found");
+	Write("Data/short.y3d", { 1, 2, 3 });
+	EXPECT_EQ(ErrorOf([&] { meshes.Load("d", "Data/short.y3d"); }),
+	          "Unable to load mesh " + (game / "Data/short.y3d").string() + ": File too small to be a valid Y3D file.");
 	EXPECT_EQ(meshes.Size(), 3u);
 
 	// Pack entries: the decimal index is the key.
@@ -215,7 +221,9 @@ TEST_F(Loaders, AnimationsFromPackAndDisk)
 	Resources resources;
 	auto& animations = resources.GetAnimations();
 	EXPECT_EQ(animations.Load("coffre", "Data/Misc/coffre.anm").first->second->GetKeyframes().size(), 1u);
-	EXPECT_EQ(ErrorOf([&] { animations.Load("short", "Data/Misc/short.anm"); }), "Unable to load animation");
+	EXPECT_EQ(ErrorOf([&] { animations.Load("short", "Data/Misc/short.anm"); }),
+	          "Unable to load animation " + (game / "Data/Misc/short.anm").string() +
+	              ": File too small to be a valid ANM file.");
 
 	// A pack entry that does not parse is kept, empty.
 	LogCapture log("game");

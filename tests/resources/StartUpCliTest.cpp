@@ -54,7 +54,8 @@ TEST_F(StartUpCli, FatalRowsReachStandardError)
 		{ "File Data/Textures not found", [](auto& g) { fs::remove_all(g.root / "Data/Textures"); } },
 		{ "File Data/Citadel/engine not found", [](auto& g) { fs::remove_all(g.root / "Data/Citadel/engine"); } },
 		{ "File Data/Misc/coffre.anm not found", [](auto& g) { fs::remove(g.root / "Data/Misc/coffre.anm"); } },
-		{ "Unable to load mesh", [](auto& g) { fs::remove(g.root / "Data/river2.y3d"); } },
+		{ "Unable to load mesh Data/river2.y3d: File Data/river2.y3d not found",
+		  [](auto& g) { fs::remove(g.root / "Data/river2.y3d"); } },
 		{ "Unable to load mesh 2 (AnimalBat2): File too small to be a valid Y3D file.",
 		  [](auto& g)
 		  {
@@ -101,9 +102,9 @@ TEST_F(StartUpCli, FailedStepsLogAndPrintTheirReasonOnce)
 		{ "Unable to load AllAnims.anm: File too small to be a valid Pack file.",
 		  "Unable to load {}/Data/AllAnims.anm: File too small to be a valid Pack file.",
 		  [&] { folder.Write("Data/AllAnims.anm", { 1 }); } },
-		{ "[game] [error] [InfoFile.cpp:", "Failed to load game info data: {}/Scripts/info.dat",
+		{ "[game] [error] [InfoFile.cpp:", "Failed to load game info data: {}/Scripts/info.dat: not found",
 		  [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
-		{ "Failed to load game info data.", "Failed to load game info data: {}/Scripts/info.dat",
+		{ "Failed to load game info data.", "Failed to load game info data: {}/Scripts/info.dat: not found",
 		  [&] { fs::remove(folder.root / "Scripts/info.dat"); } },
 	};
 	for (const auto& c : cases)

@@ -98,11 +98,12 @@ TEST_F(StartUpLoading, EveryKindLoadsAndBrokenFilesAreSkipped)
 	EXPECT_EQ(audio->music, std::vector<std::string> { (game / "Audio/Music/theme.sad").string() });
 
 	const std::string log = gameLog.Text();
-	for (const std::string line : {
+	for (const std::string& line : std::vector<std::string> {
 	         "[error] Data is too large to inflate\n",
 	         "[warning] Skipping lo duplicate lo meshes. halllo_y3d.zzz\n",
 	         "[error] Less glow items than expected.\n",
-	         "[error] Unable to load mesh\n",
+	         "[error] Unable to load mesh " + (game / "Data/CreatureMesh/c_lion_evil.y3d").string() +
+	             ": File too small to be a valid Y3D file.\n",
 	         "[error] Unable to load sound pack broken.sad: File too small to be a valid Pack file.\n",
 	         "[error] Unable to load texture: Ambiguous size and format: 1000\n",
 	     })
