@@ -141,10 +141,11 @@ CVVMImageBuilder WithState()
 	s.globalStackCount = 1;
 	s.variableValues = { { DataType::FLOAT, VMValue(0.0f), "Null variable" },
 		                 { DataType::OBJECT, VMValue(3u), "Count" } };
-	VMTask t;
+	SavedTask t;
 	t.taskId = 1;
 	t.scriptId = 2;
-	t.locals = { { DataType::INT, VMValue(4), "o" } };
+	t.locals = { { DataType::INT, VMValue(4) } };
+	t.localNames = { "o" };
 	t.stack.Push(VMValue(2), DataType::INT);
 	t.exceptionHandlerIps = { 3 };
 	s.tasks = { t };

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 #include <velmorand/cvvm/CVVM.h>
@@ -73,7 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	Locator::templeInterior.emplace<Temple>();
 
 	auto& vm = Locator::cvvm.value();
-	vm.Initialise(Locator::chlApi.value().GetFunctions(), {}, {}, {}, {}, {}, {});
+	// The machine ends a native's exception as an error the script goes on from; here it
+	// is a finding, since no native may throw.
+	vm.Initialise(Locator::chlApi.value().GetFunctions(), {}, {}, {},
+	              [&vm](ErrorCode, const std::string& text, uint32_t)
+	              {
+		              const CVVM::Refusal* refusal = vm.GetRefusal();
+		              if (refusal != nullptr && (refusal->kind == CVVM::RefusalKind::NativeFailed ||
+		                                         refusal->kind == CVVM::RefusalKind::RunFailed))
+		              {
+			              std::fprintf(stderr, "%s\n", text.c_str());
+			              std::abort();
+		              }
+	              },
+	              {}, {});
 	if (vm.Load(file) != 0)
 	{
 		std::abort();

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <set>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdexcept>
@@ -530,7 +531,19 @@ bool Game::Run()
 	}
 
 	auto& vm = Locator::cvvm.value();
-	vm.Initialise(Locator::chlApi.value().GetFunctions(), {}, {}, {}, {}, {}, {});
+	// The machine's errors stay silent but for its refusals of what passes a limit, each
+	// logged once per script and kind: a script that meets one every tick logs it once.
+	vm.Initialise(Locator::chlApi.value().GetFunctions(), {}, {}, {},
+	              [&vm, logged = std::set<std::pair<uint32_t, cvvm::CVVM::RefusalKind>>()](
+	                  cvvm::ErrorCode, const std::string&, uint32_t) mutable
+	              {
+		              const auto* refusal = vm.GetRefusal();
+		              if (refusal != nullptr && logged.emplace(refusal->scriptId, refusal->kind).second)
+		              {
+			              SPDLOG_LOGGER_WARN(Log("scripting"), "{}", vm.RefusalMessage(*refusal));
+		              }
+	              },
+	              {}, {});
 	try
 	{
 		const auto bytes = fileSystem.ReadAll(challengePath);

@@ -87,8 +87,7 @@ std::string VariableName(const cvvm::CVVM& vm, const cvvm::VMScript& script, uin
 		const auto& names = script.localNames;
 		return "local " + (local < names.size() ? names[local] : std::string(cvvm::UnknownName));
 	}
-	const auto& globals = vm.GetVariables();
-	return "global " + (id < globals.size() ? globals[id].name : std::string(cvvm::UnknownName));
+	return "global " + std::string(vm.GetGlobalName(id));
 }
 
 uint32_t ListingLength(const cvvm::CVVM& vm, const cvvm::VMScript& script)
@@ -450,7 +449,8 @@ void CVVMViewer::DrawVariables(const cvvm::CVVM& vm)
 			for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
 			{
 				ImGui::PushID(i);
-				if (ImGui::Selectable(variables[static_cast<size_t>(i)].name.c_str(), i == _selectedVariable))
+				if (ImGui::Selectable(std::string(vm.GetGlobalName(static_cast<uint32_t>(i))).c_str(),
+				                      i == _selectedVariable))
 				{
 					_selectedVariable = i;
 				}
@@ -466,7 +466,8 @@ void CVVMViewer::DrawVariables(const cvvm::CVVM& vm)
 		if (_selectedVariable >= 0 && static_cast<size_t>(_selectedVariable) < variables.size())
 		{
 			const auto& variable = variables[static_cast<size_t>(_selectedVariable)];
-			ImGui::Text("Variable Name: %s", variable.name.c_str());
+			ImGui::Text("Variable Name: %s",
+			            std::string(vm.GetGlobalName(static_cast<uint32_t>(_selectedVariable))).c_str());
 			ImGui::Text("Variable Value: %s", ValueText(variable.value.uintVal, variable.type).c_str());
 		}
 		else
@@ -556,9 +557,11 @@ void CVVMViewer::DrawTasks(const cvvm::CVVM& vm, bool scriptsTabPending)
 		{
 			if (ImGui::BeginTabItem("Local Variables"))
 			{
-				for (const auto& local : task.locals)
+				for (size_t i = 0; i < task.locals.size(); ++i)
 				{
-					ImGui::Text("%s = %s", local.name.c_str(), ValueText(local.value.uintVal, local.type).c_str());
+					const auto& local = task.locals[i];
+					ImGui::Text("%s = %s", std::string(vm.GetLocalName(task, i)).c_str(),
+					            ValueText(local.value.uintVal, local.type).c_str());
 				}
 				ImGui::EndTabItem();
 			}

@@ -11,6 +11,7 @@
 #include "Recorders.h"
 #include "fixtures/Bitmap555Builder.h"
 #include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <velmorand/cvvm/CVVM.h>
 
 using namespace velmorand;
 using velmorand::testing::ProgramPath;
@@ -606,5 +608,67 @@ TEST_F(GameTest, ChallengeWithoutTheStartScriptOrRejectedIsLogged)
 	EXPECT_TRUE(second.Run());
 	log = LogText();
 	EXPECT_NE(log.find("Challenge file at " + challenge.string() + " could not be loaded"), std::string::npos);
+	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+}
+
+namespace
+{
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+	{
+		++count;
+	}
+	return count;
+}
+} // namespace
+
+// The script machine's refusals reach the "scripting" log once per script and limit,
+// however many tasks and turns meet them; its other errors stay silent.
+TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
+{
+	using velmorand::cvvm::DataType;
+	using velmorand::cvvm::Opcode;
+	using velmorand::testing::Op;
+	// Pops an empty stack (an ordinary error), starts two copies of itself and spins:
+	// each run meets the run's limit, and each turn from the second the tick's budget.
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(Op(Opcode::POP));
+	image.Emit(Op(Opcode::RUN, 1, DataType::NONE, 1u));
+	image.Emit(Op(Opcode::RUN, 1, DataType::NONE, 1u));
+	image.Emit(Op(Opcode::JMP, 1, DataType::NONE, 3u));
+	image.AddScript("LandControlAll", 0);
+	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
+
+	_args.numFramesToSimulate = 3;
+	auto& game = Start();
+	Config().running = true;
+	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
+	EXPECT_TRUE(game.Run());
+	EXPECT_GE(game.GetTurnCount(), 3u);
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Occurrences(log, "Script LandControlAll: run without end (4194304 instructions without a yield); "
+	                           "the task is stopped\n"),
+	          1u);
+	EXPECT_EQ(Occurrences(log, "Script LandControlAll: tick budget spent (16777216 instructions in one tick); the "
+	                           "tasks not yet run go first in the next tick\n"),
+	          1u);
+	EXPECT_EQ(log.find("Attempting to pop"), std::string::npos);
+}
+
+// An auto-start list past the cap of live tasks fills the machine: the game's own
+// start of LandControlAll is refused, and the log says why.
+TEST_F(GameTest, AnAutostartListPastTheTaskCapShowsTheLimit)
+{
+	const auto image = velmorand::testing::AutostartImage(velmorand::cvvm::CVVM::MaxTasks + 1);
+	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
+	auto& game = Start();
+	EXPECT_TRUE(game.Run());
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 1u) << log;
+	EXPECT_EQ(Occurrences(log, "Script LandControlAll: too many tasks (65536 live); starts past the cap are refused\n"),
+	          1u);
 	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
 }

@@ -76,7 +76,7 @@ TEST(CVVMFile, ReadsASavedStateAndNamesTasksFromTheScriptTable)
 	s.globalStackCount = 2;
 	s.variableValues = { { DataType::FLOAT, VMValue(0.0f), "Null variable" },
 		                 { DataType::OBJECT, VMValue(42u), "Counter" } };
-	VMTask help; // listed before the task of script 1
+	SavedTask help; // listed before the task of script 1
 	help.taskId = 5;
 	help.scriptId = 2;
 	help.type = ScriptType::HELP_SCRIPT;
@@ -84,9 +84,10 @@ TEST(CVVMFile, ReadsASavedStateAndNamesTasksFromTheScriptTable)
 	help.currentExceptionHandlerIndex = -1;
 	help.exceptionHandlerIps = { 1, 2 };
 	help.sleeping = true;
-	help.locals = { { DataType::INT, VMValue(-3), "x" } };
+	help.locals = { { DataType::INT, VMValue(-3) } };
+	help.localNames = { "x" };
 	help.stack.Push(VMValue(true ? 1u : 0u), DataType::BOOLEAN);
-	VMTask main;
+	SavedTask main;
 	main.taskId = 2;
 	main.scriptId = 1;
 	main.waitingTaskId = 5;
@@ -125,6 +126,7 @@ TEST(CVVMFile, ReadsASavedStateAndNamesTasksFromTheScriptTable)
 	EXPECT_FALSE(t0.stop);
 	ASSERT_EQ(t0.locals.size(), 1u);
 	EXPECT_EQ(t0.locals[0].value.intVal, -3);
+	EXPECT_EQ(t0.localNames, std::vector<std::string> { "x" });
 	EXPECT_EQ(t0.stack.count, 1u);
 	EXPECT_EQ(t0.stack.types[0], DataType::BOOLEAN);
 	const auto& t1 = file.tasks[1];
@@ -161,7 +163,7 @@ std::vector<uint8_t> WithTrailing(size_t n)
 std::vector<uint8_t> WithTask(uint32_t scriptId)
 {
 	auto b = SampleImage();
-	VMTask t;
+	SavedTask t;
 	t.taskId = 1;
 	t.scriptId = scriptId;
 	b.State().tasks = { t };
@@ -236,7 +238,7 @@ std::vector<MalformedCase> MalformedCases()
 	}
 	{
 		auto b = SampleImage();
-		VMTask t;
+		SavedTask t;
 		t.scriptId = 1;
 		t.stack.count = 33;
 		b.State().tasks = { t };
@@ -292,9 +294,10 @@ TEST(CVVMFile, EveryPrefixOfASavedStateImage)
 	s.globalStack.Push(VMValue(1), DataType::INT);
 	s.globalStackCount = 1;
 	s.variableValues = { { DataType::FLOAT, VMValue(0.0f), "Null variable" } };
-	VMTask t;
+	SavedTask t;
 	t.scriptId = 1;
-	t.locals = { { DataType::FLOAT, VMValue(1.0f), "p" } };
+	t.locals = { { DataType::FLOAT, VMValue(1.0f) } };
+	t.localNames = { "p" };
 	t.stack.Push(VMValue(2), DataType::INT);
 	t.exceptionHandlerIps = { 2 };
 	s.tasks = { t, t };

@@ -73,7 +73,7 @@ CVVMImageBuilder StatusImage()
 	s.variableValues = { { DataType::FLOAT, VMValue(0.0f), "Null variable" },
 		                 { DataType::OBJECT, VMValue(5u), "Counter" },
 		                 { DataType::BOOLEAN, VMValue(0u), "Flag" } };
-	VMTask t;
+	SavedTask t;
 	t.taskId = 3;
 	t.scriptId = 2;
 	t.type = static_cast<ScriptType>(2);
@@ -86,9 +86,10 @@ CVVMImageBuilder StatusImage()
 	t.sleeping = true;
 	t.yield = true;
 	t.exceptionHandlerIps = { 21, 0x1234 };
-	t.locals = { { DataType::FLOAT, VMValue(0.25f), "a" }, { DataType::INT, VMValue(-2), "b" } };
+	t.locals = { { DataType::FLOAT, VMValue(0.25f) }, { DataType::INT, VMValue(-2) } };
+	t.localNames = { "a", "b" };
 	t.stack.Push(VMValue(0u), DataType::BOOLEAN);
-	VMTask odd;
+	SavedTask odd;
 	odd.taskId = 4;
 	odd.scriptId = 3;
 	odd.type = static_cast<ScriptType>(3);

@@ -440,7 +440,8 @@ TEST(CVVMMachine, ThirtyTwoParameters)
 	EXPECT_EQ(task.stack.values[30].intVal, 2); // the second on top; the first is dropped
 	EXPECT_EQ(task.stack.types[30], DataType::INT);
 	ASSERT_EQ(task.locals.size(), 32u);
-	EXPECT_EQ(task.locals[31].name, "p32");
+	EXPECT_EQ(m.vm.GetLocalName(task, 31), "p32");
+	EXPECT_EQ(m.vm.GetLocalName(task, 32), "?"); // past the script's names
 	EXPECT_EQ(task.locals[31].type, DataType::FLOAT);
 	EXPECT_TRUE(m.errors.empty());
 }
@@ -518,7 +519,8 @@ TEST(CVVMMachine, RefusedImagesChangeNothing)
 	EXPECT_EQ(m.vm.GetScripts().at(0).name, "Kept");
 	EXPECT_EQ(m.vm.GetTasks().size(), 1u);
 	EXPECT_EQ(m.vm.GetVariables().size(), 2u);
-	EXPECT_EQ(m.vm.GetVariables()[0].name, "Null variable");
+	EXPECT_EQ(m.vm.GetGlobalName(0), "Null variable");
+	EXPECT_EQ(m.vm.GetGlobalName(2), "?");
 	EXPECT_TRUE(m.stopped.empty());
 }
 

@@ -1,5 +1,7 @@
-// Images that try to keep a tick from ending, each run for a few ticks under a kill
-// timer: every tick returns, with the tasks and errors a caller can see.
+// Images that try to keep a tick from ending or to fill memory with tasks, each run for a
+// few ticks under a kill timer: every tick returns within its budget of instructions,
+// with the tasks, locals and errors a caller can see; and exceptions from natives and
+// callbacks end inside the machine.
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
 #include "velmorand/cvvm/CVVM.h"
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <numeric>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +22,15 @@ namespace
 {
 
 using namespace velmorand::cvvm;
+using velmorand::testing::AutostartImage;
 using velmorand::testing::CVVMImageBuilder;
+using velmorand::testing::ForkLocals;
 using velmorand::testing::HostileImages;
 using velmorand::testing::Op;
+using velmorand::testing::SpinnerImage;
+
+// What one tick may execute: its budget, and the run that was under way when it ran out.
+constexpr uint32_t TickBound = CVVM::MaxTickInstructions + CVVM::MaxRunInstructions;
 
 // Ends the test program, naming what hung, unless destroyed in time: a tick that never
 // returns would otherwise stall the whole suite.
@@ -70,6 +80,14 @@ struct Error
 const Error RunWithoutEnd { ErrorCode::INVALID_OPERAND, "run without end" };
 const Error OffTheCode { ErrorCode::INVALID_OPERAND, "instruction address past the end of the code" };
 const Error TooManyTasks { ErrorCode::INVALID_OPERAND, "too many tasks" };
+const Error TooManyLocals { ErrorCode::INVALID_OPERAND, "too many locals" };
+const Error TickSpent { ErrorCode::INVALID_OPERAND, "tick budget spent" };
+
+size_t LocalsOfTasks(const CVVM& vm)
+{
+	return std::accumulate(vm.GetTasks().begin(), vm.GetTasks().end(), size_t { 0 },
+	                       [](size_t sum, const auto& entry) { return sum + entry.second.locals.size(); });
+}
 
 TEST(CVVMHostileImages, EveryTickReturns)
 {
@@ -95,6 +113,19 @@ TEST(CVVMHostileImages, EveryTickReturns)
 		// Handlers outside the code, entered directly and by failing outward.
 		{ "handler_outside_the_code", { 1, 0 }, { OffTheCode } },
 		{ "outer_handler_outside_the_code", { 1, 0 }, { OffTheCode } },
+		// Three spinning runs fit in the first tick, four in each later one (exactly the
+		// budget); each run adds two copies, and the copies left over go first next tick.
+		{ "fork_spin",
+		  { 4, 8, 12, 16, 20 },
+		  { RunWithoutEnd, TickSpent, RunWithoutEnd, TickSpent, RunWithoutEnd, TickSpent, RunWithoutEnd, TickSpent } },
+		// After the starter, four of the spinners run each tick; the rest wait their turn.
+		{ "spinners",
+		  { 997, 993, 989 },
+		  { RunWithoutEnd, TickSpent, RunWithoutEnd, TickSpent, RunWithoutEnd, TickSpent } },
+		// Grows as fork_each_tick does until the locals of the live tasks reach their cap.
+		{ "fork_holding_locals",
+		  { 7, 49, 343, CVVM::MaxLocals / ForkLocals, CVVM::MaxLocals / ForkLocals },
+		  { TooManyLocals } },
 	};
 	const auto images = HostileImages();
 	ASSERT_EQ(images.size(), std::size(cases));
@@ -120,8 +151,12 @@ TEST(CVVMHostileImages, EveryTickReturns)
 		KillTimer timer(c.name, std::chrono::seconds(120));
 		for (size_t tick = 0; tick < c.tasksAfterTick.size(); ++tick)
 		{
+			const uint32_t before = vm.GetExecutedInstructions();
 			vm.RunTick(AllScriptTypes);
 			EXPECT_EQ(vm.GetTasks().size(), c.tasksAfterTick[tick]) << "tick " << tick;
+			EXPECT_LT(vm.GetExecutedInstructions() - before, TickBound) << "tick " << tick;
+			EXPECT_EQ(vm.GetLiveLocals(), LocalsOfTasks(vm)) << "tick " << tick;
+			EXPECT_LE(vm.GetLiveLocals(), CVVM::MaxLocals) << "tick " << tick;
 			if (tick == 0 && c.executedInFirstTick != 0)
 			{
 				EXPECT_EQ(vm.GetExecutedInstructions(), c.executedInFirstTick);
@@ -170,6 +205,248 @@ TEST(CVVMHostileImages, AGrandchildStartsInTheNextTick)
 	vm.RunTick(AllScriptTypes);
 	EXPECT_EQ(vm.GetVariables()[2].value.floatVal, 1.0f);
 	EXPECT_EQ(vm.GetTasks().at(3).ticks, 2u);
+}
+
+// The worst shape: the start script starts sixty thousand spinners in one tick.
+// Each tick runs four of them to their run's limit and leaves the rest as they are.
+TEST(CVVMHostileImages, SixtyThousandSpinnersStayWithinTheTickBudget)
+{
+	constexpr uint32_t spinners = 60000;
+	CVVM vm;
+	std::vector<uint32_t> budgetScripts;
+	vm.Initialise(
+	    std::vector<NativeFunction> {}, nullptr, nullptr, nullptr,
+	    [&](ErrorCode, const std::string& text, uint32_t datum)
+	    {
+		    if (text == "tick budget spent")
+		    {
+			    budgetScripts.push_back(datum);
+		    }
+	    },
+	    nullptr, nullptr);
+	ASSERT_EQ(vm.LoadFromBuffer(SpinnerImage(spinners, "LandControlAll").Build()), 0u);
+	ASSERT_EQ(vm.StartScript("LandControlAll", AllScriptTypes), 1u);
+	KillTimer timer("sixty thousand spinners", std::chrono::seconds(120));
+	for (const size_t live : { spinners + 1 - 4, spinners + 1 - 8 })
+	{
+		const uint32_t before = vm.GetExecutedInstructions();
+		vm.RunTick(AllScriptTypes);
+		EXPECT_LT(vm.GetExecutedInstructions() - before, TickBound);
+		EXPECT_GE(vm.GetExecutedInstructions() - before, CVVM::MaxTickInstructions);
+		EXPECT_EQ(vm.GetTasks().size(), live);
+	}
+	// The spinner whose run spent each budget is named (script 2, "Spin").
+	EXPECT_EQ(budgetScripts, (std::vector<uint32_t> { 2, 2 }));
+}
+
+// After a tick that spent its budget, the next begins with the first task it did not
+// reach and comes round to the others, the started ones included; once a tick stays
+// within the budget, the order is by ascending id again.
+TEST(CVVMHostileImages, TheNextTickBeginsWhereTheBudgetStopped)
+{
+	CVVM vm;
+	std::vector<uint32_t> order;
+	std::vector<NativeFunction> natives;
+	natives.emplace_back(nullptr, 0, 0, "NONE");
+	natives.emplace_back([&] { order.push_back(vm.GetCurrentTask()->taskId); }, 0, 0, "MARK");
+	vm.Initialise(std::move(natives), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	CVVMImageBuilder b;
+	// Ticker: marks, starts a spinner and yields.
+	const uint32_t ticker = b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 1u));
+	b.Emit(Op(Opcode::RUN, mode::Async, DataType::NONE, 2u));
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, ticker));
+	// Spinner: marks once, then jumps to itself until the run's limit.
+	const uint32_t spinner = b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 1u));
+	b.Emit(Op(Opcode::JMP, mode::Forward, DataType::NONE, spinner + 1));
+	b.AddScript("Ticker", ticker);
+	b.AddScript("Spinner", spinner);
+	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+	ASSERT_EQ(vm.StartScript("Ticker", AllScriptTypes), 1u);
+	for (uint32_t i = 0; i < 6; ++i)
+	{
+		vm.StartScript("Spinner", AllScriptTypes); // tasks 2 to 7
+	}
+	const auto tick = [&]
+	{
+		order.clear();
+		vm.RunTick(AllScriptTypes);
+		return order;
+	};
+	// Four spinners spend the first budget; 6, 7 and the ticker's 8 wait and go first in
+	// the next tick, then the ticker, then the spinner it starts meanwhile.
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(vm.GetTasks().size(), 4u);
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 6, 7, 8, 1, 9 }));
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 10 }));
+	ASSERT_EQ(vm.GetTasks().size(), 1u);
+}
+
+// Starts past the cap of live tasks are refused, whether from the auto-start list or by
+// a caller, and the refusal tells the error callback which limit and script it is.
+TEST(CVVMHostileImages, AnAutostartListPastTheCapIsRefusedWithItsLimit)
+{
+	CVVM vm;
+	std::vector<std::string> messages;
+	vm.Initialise(
+	    std::vector<NativeFunction> {}, nullptr, nullptr, nullptr,
+	    [&](ErrorCode code, const std::string& text, uint32_t datum)
+	    {
+		    const CVVM::Refusal* refusal = vm.GetRefusal();
+		    ASSERT_NE(refusal, nullptr) << text;
+		    EXPECT_EQ(code, ErrorCode::INVALID_OPERAND);
+		    EXPECT_EQ(text, "too many tasks");
+		    EXPECT_EQ(datum, 1u);
+		    EXPECT_EQ(refusal->kind, CVVM::RefusalKind::TooManyTasks);
+		    messages.push_back(vm.RefusalMessage(*refusal));
+	    },
+	    nullptr, nullptr);
+	ASSERT_EQ(vm.LoadFromBuffer(AutostartImage(CVVM::MaxTasks + 1).Build()), 0u);
+	EXPECT_EQ(vm.GetTasks().size(), CVVM::MaxTasks);
+	EXPECT_EQ(vm.StartScript("LandControlAll", AllScriptTypes), 0u);
+	const std::string line = "Script LandControlAll: too many tasks (65536 live); starts past the cap are refused";
+	EXPECT_EQ(messages, (std::vector<std::string> { line, line }));
+	EXPECT_EQ(vm.GetRefusal(), nullptr); // only while the callback hears of one
+}
+
+// The texts a log shows for each refusal, naming the script and the limit.
+TEST(CVVMHostileImages, RefusalMessagesNameTheScriptAndTheLimit)
+{
+	CVVM vm;
+	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	CVVMImageBuilder b;
+	b.Emit(Op(Opcode::END));
+	b.AddScript("Fork", 0);
+	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+	using Kind = CVVM::RefusalKind;
+	const std::pair<CVVM::Refusal, const char*> cases[] = {
+		{ { Kind::TooManyTasks, 1, "" }, "Script Fork: too many tasks (65536 live); starts past the cap are refused" },
+		{ { Kind::TooManyLocals, 1, "" },
+		  "Script Fork: too many locals (4194304 across the live tasks); starts past the cap are refused" },
+		{ { Kind::OutOfMemory, 1, "" }, "Script Fork: out of memory for a new task; the start is refused" },
+		{ { Kind::RunWithoutEnd, 1, "" },
+		  "Script Fork: run without end (4194304 instructions without a yield); the task is stopped" },
+		{ { Kind::TickBudget, 1, "" },
+		  "Script Fork: tick budget spent (16777216 instructions in one tick); the tasks "
+		  "not yet run go first in the next tick" },
+		{ { Kind::NativeFailed, 1, "GET_TOWN failed: boom" },
+		  "Script Fork: native GET_TOWN failed: boom; the script goes on after the call" },
+		{ { Kind::RunFailed, 1, "an exception: boom" },
+		  "Script Fork: run ended by an exception: boom; the task is stopped" },
+		{ { Kind::TooManyTasks, 2, "" }, "Script ?: too many tasks (65536 live); starts past the cap are refused" },
+	};
+	for (const auto& [refusal, message] : cases)
+	{
+		EXPECT_EQ(vm.RefusalMessage(refusal), message);
+	}
+}
+
+// A native that throws ends its call as an error and the script goes on after it; an
+// exception from a callback stops the task whose run it ended, and the tick goes on; an
+// error callback that throws is not heard from again. The tick's counters come back
+// every way, so a task started after such a tick runs in the next one.
+TEST(CVVMHostileImages, ExceptionsEndInsideTheMachine)
+{
+	CVVM vm;
+	std::vector<Error> errors;
+	std::vector<CVVM::RefusalKind> refusals;
+	bool throwOnAdd = true;
+	bool throwOnRemove = false;
+	bool throwOnError = false;
+	std::vector<NativeFunction> natives;
+	natives.emplace_back(nullptr, 0, 0, "NONE");
+	natives.emplace_back([] { throw std::runtime_error("boom"); }, 0, 0, "THROWS");
+	natives.emplace_back([] { throw std::bad_alloc(); }, 0, 0, "ALLOCATES");
+	vm.Initialise(
+	    std::move(natives), nullptr, nullptr, nullptr,
+	    [&](ErrorCode code, const std::string& text, uint32_t)
+	    {
+		    errors.push_back({ code, text });
+		    if (vm.GetRefusal() != nullptr)
+		    {
+			    refusals.push_back(vm.GetRefusal()->kind);
+		    }
+		    if (throwOnError)
+		    {
+			    throw std::runtime_error("error callback");
+		    }
+	    },
+	    [&](uint32_t)
+	    {
+		    if (throwOnAdd)
+		    {
+			    throw std::runtime_error("add reference");
+		    }
+	    },
+	    [&](uint32_t)
+	    {
+		    if (throwOnRemove)
+		    {
+			    throw std::runtime_error("remove reference");
+		    }
+	    });
+	CVVMImageBuilder b;
+	b.globals = { "AfterNatives", "Second", "Late" };
+	const auto mark = [&](uint32_t global)
+	{
+		b.Emit(Op(Opcode::PUSH, 0, DataType::FLOAT, 1.0f));
+		b.Emit(Op(Opcode::POP, 1, DataType::NONE, global));
+	};
+	const uint32_t callsNatives = b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 1u));
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 2u));
+	mark(1);
+	b.Emit(Op(Opcode::END));
+	// Stores an object into a local: the add-reference callback throws.
+	const uint32_t object = b.Emit(Op(Opcode::PUSH, 0, DataType::OBJECT, 7u));
+	b.Emit(Op(Opcode::POP, 1, DataType::NONE, 4u));
+	mark(2); // never reached
+	b.Emit(Op(Opcode::END));
+	const uint32_t second = b.Here();
+	mark(2);
+	b.Emit(Op(Opcode::END));
+	// Starts a child, which runs in the same tick unless the tick's counters were left
+	// raised: then every start would count as one within a tick and the child would wait
+	// for good.
+	const uint32_t late = b.Emit(Op(Opcode::RUN, mode::Async, DataType::NONE, 5u));
+	b.Emit(Op(Opcode::END));
+	const uint32_t child = b.Here();
+	mark(3);
+	b.Emit(Op(Opcode::END));
+	b.AddScript("Natives", callsNatives);
+	b.AddScript("Object", object, { "held" });
+	b.AddScript("Second", second);
+	b.AddScript("Late", late);
+	b.AddScript("Child", child);
+	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+	ASSERT_EQ(vm.StartScript("Natives", AllScriptTypes), 1u);
+	ASSERT_EQ(vm.StartScript("Object", AllScriptTypes), 2u);
+	ASSERT_EQ(vm.StartScript("Second", AllScriptTypes), 3u);
+	vm.RunTick(AllScriptTypes);
+	const Error addFailed { ErrorCode::INVALID_OPERAND, "run ended by an exception: add reference" };
+	EXPECT_EQ(errors, (std::vector<Error> { { ErrorCode::INVALID_OPERAND, "native THROWS failed: boom" },
+	                                        { ErrorCode::INVALID_OPERAND, "native ALLOCATES failed: std::bad_alloc" },
+	                                        addFailed }));
+	EXPECT_EQ(refusals,
+	          (std::vector<CVVM::RefusalKind> { CVVM::RefusalKind::NativeFailed, CVVM::RefusalKind::NativeFailed,
+	                                            CVVM::RefusalKind::RunFailed }));
+	EXPECT_EQ(vm.GetVariables()[1].value.floatVal, 1.0f); // went on after both natives
+	EXPECT_EQ(vm.GetVariables()[2].value.floatVal, 1.0f); // the next task ran
+	EXPECT_TRUE(vm.GetTasks().empty());                   // the failed run's task was stopped
+
+	// A remove-reference callback that throws in the removal pass ends that tick early;
+	// an error callback that throws is ignored.
+	throwOnAdd = false;
+	throwOnRemove = true;
+	throwOnError = true;
+	errors.clear();
+	ASSERT_NE(vm.StartScript("Object", AllScriptTypes), 0u);
+	vm.RunTick(AllScriptTypes);
+	EXPECT_EQ(errors,
+	          (std::vector<Error> { { ErrorCode::INVALID_OPERAND, "tick ended by an exception: remove reference" } }));
+	throwOnRemove = false;
+	ASSERT_NE(vm.StartScript("Late", AllScriptTypes), 0u);
+	vm.RunTick(AllScriptTypes);
+	EXPECT_EQ(vm.GetVariables()[3].value.floatVal, 1.0f);
+	EXPECT_TRUE(vm.GetTasks().empty());
 }
 
 } // namespace

@@ -340,8 +340,8 @@ void PrintTasks(const CVVMFile& file)
 		for (size_t i = 0; i < task.locals.size(); ++i)
 		{
 			const auto& var = task.locals[i];
-			std::printf("0x%04x, %s = %s\n", static_cast<unsigned>(task.variablesOffset + 1 + i), var.name.c_str(),
-			            ValueToString(var.value, var.type).c_str());
+			std::printf("0x%04x, %s = %s\n", static_cast<unsigned>(task.variablesOffset + 1 + i),
+			            task.localNames[i].c_str(), ValueToString(var.value, var.type).c_str());
 		}
 		std::printf("\n");
 		PrintStack(task.stack);

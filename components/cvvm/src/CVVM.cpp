@@ -1,7 +1,10 @@
 #include "velmorand/cvvm/CVVM.h"
 
+#include "velmorand/cvvm/Names.h"
+
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <utility>
 
 namespace velmorand::cvvm
@@ -11,6 +14,19 @@ namespace
 {
 
 const std::vector<NativeFunction> NoFunctions;
+
+// Holds a counter raised for a scope and lowers it on every way out.
+class DepthGuard
+{
+public:
+	explicit DepthGuard(uint32_t& depth) : _depth(depth) { ++_depth; }
+	DepthGuard(const DepthGuard&) = delete;
+	DepthGuard& operator=(const DepthGuard&) = delete;
+	~DepthGuard() { --_depth; }
+
+private:
+	uint32_t& _depth;
+};
 
 } // namespace
 
@@ -72,6 +88,7 @@ void CVVM::Reset()
 	_highestTaskId = 0;
 	_highestScriptId = 0;
 	_executedInstructions = 0;
+	_resumeId = 0;
 	_globalStack.popCount += _globalStack.count;
 	_globalStack.count = 0;
 	_currentTask = nullptr;
@@ -121,15 +138,12 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	_currentStack = &_globalStack;
 
 	_globalNames = file.globalNames;
-	_variables.clear();
-	_variables.reserve(_globalNames.size() + 1);
-	_variables.push_back(VMVar { DataType::FLOAT, VMValue(0.0f), "Null variable" });
-	for (const auto& name : _globalNames)
-	{
-		_variables.push_back(VMVar { DataType::FLOAT, VMValue(0.0f), name });
-	}
+	// Entry 0, "Null variable", then one per global name.
+	_variables.assign(_globalNames.size() + 1, VMVar { DataType::FLOAT, VMValue(0.0f) });
 
 	_tasks.clear();
+	_liveLocals = 0;
+	_resumeId = 0;
 	for (auto& slot : _order)
 	{
 		if (slot.task != nullptr)
@@ -182,12 +196,25 @@ uint32_t CVVM::StartScript(const std::string& name, uint32_t typeMask)
 	return 0;
 }
 
+uint32_t CVVM::RefuseStart(RefusalKind kind, const char* text, uint32_t scriptId)
+{
+	SignalRefusal(kind, scriptId, text, scriptId);
+	return 0;
+}
+
 uint32_t CVVM::StartTask(const VMScript& script)
 {
+	// Everything the task takes from the script is read before the first callback: an
+	// error callback may load another image, which replaces the script table.
+	const uint32_t scriptId = script.scriptId;
 	if (_tasks.size() >= MaxTasks)
 	{
-		SignalError(ErrorCode::INVALID_OPERAND, "too many tasks", script.scriptId);
-		return 0;
+		return RefuseStart(RefusalKind::TooManyTasks, "too many tasks", scriptId);
+	}
+	const size_t localCount = script.localNames.size();
+	if (_liveLocals + localCount > MaxLocals)
+	{
+		return RefuseStart(RefusalKind::TooManyLocals, "too many locals", scriptId);
 	}
 	// A task started by one that itself started in this tick waits for the next tick, so
 	// a script that starts itself adds one generation a tick instead of never ending it.
@@ -204,10 +231,38 @@ uint32_t CVVM::StartTask(const VMScript& script)
 			}
 		}
 	}
-	const uint32_t taskId = ++_highestTaskId;
 
-	VMTask task;
-	for (uint32_t i = 0; i < script.parameterCount; ++i)
+	// All the start allocates, allocated before anything is popped, so that running out
+	// of memory refuses the start and leaves the machine as it was. The table's node is
+	// made in a map of its own and moved over, which allocates nothing.
+	std::map<uint32_t, VMTask>::node_type node;
+	try
+	{
+		std::map<uint32_t, VMTask> staging;
+		node = staging.extract(staging.try_emplace(0).first);
+		VMTask& task = node.mapped();
+		task.locals.resize(localCount);
+		task.name = script.name;
+		task.filename = script.filename;
+		if (_order.size() == _order.capacity())
+		{
+			_order.reserve(_order.size() * 2 + 16);
+		}
+	}
+	catch (const std::bad_alloc&)
+	{
+		return RefuseStart(RefusalKind::OutOfMemory, "out of memory", scriptId);
+	}
+	VMTask& task = node.mapped();
+	task.scriptId = scriptId;
+	task.instructionAddress = script.instructionAddress;
+	task.variablesOffset = script.variablesOffset;
+	task.type = script.type;
+	const uint32_t parameterCount = script.parameterCount;
+
+	const uint32_t taskId = ++_highestTaskId;
+	task.taskId = taskId;
+	for (uint32_t i = 0; i < parameterCount; ++i)
 	{
 		const VMTypedValue value = PopWithType();
 		++task.stack.pushCount;
@@ -220,22 +275,21 @@ uint32_t CVVM::StartTask(const VMScript& script)
 		}
 	}
 
-	task.locals.reserve(script.localNames.size());
-	for (const auto& localName : script.localNames)
-	{
-		task.locals.push_back(VMVar { DataType::FLOAT, VMValue(0.0f), localName });
-	}
-	task.scriptId = script.scriptId;
-	task.taskId = taskId;
-	task.instructionAddress = script.instructionAddress;
-	task.variablesOffset = script.variablesOffset;
-	task.name = script.name;
-	task.filename = script.filename;
-	task.type = script.type;
-
 	// An id reused after wrapping replaces that task in place.
-	const auto [it, inserted] = _tasks.insert_or_assign(taskId, std::move(task));
-	OrderInsert(taskId, &it->second, startBits);
+	VMTask* placed = nullptr;
+	if (auto existing = _tasks.find(taskId); existing != _tasks.end())
+	{
+		_liveLocals -= existing->second.locals.size();
+		existing->second = std::move(task);
+		placed = &existing->second;
+	}
+	else
+	{
+		node.key() = taskId;
+		placed = &_tasks.insert(std::move(node)).position->second;
+	}
+	_liveLocals += localCount;
+	OrderInsert(taskId, placed, startBits);
 	return taskId;
 }
 
@@ -288,6 +342,7 @@ void CVVM::StopTask(uint32_t taskId)
 	{
 		_currentStack = &_globalStack;
 	}
+	_liveLocals -= it->second.locals.size();
 	_tasks.erase(it);
 	OrderErase(taskId);
 }
@@ -377,7 +432,8 @@ void CVVM::StopScripts(const TaskPredicate& predicate)
 
 // ---- scheduler ------------------------------------------------------------------------
 
-template <typename Visit> void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Visit&& visit)
+template <typename Visit>
+void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit)
 {
 	// Natives may stop or start tasks while a walk runs: a stopped task leaves a hole that
 	// the walk steps over, a started one (with a larger id) is visited in the same walk,
@@ -385,60 +441,105 @@ template <typename Visit> void CVVM::Walk(bool matchingOnly, uint32_t typeMask, 
 	// its place again. A walk nested in a native reads every task itself: the slots of the
 	// tasks that are running are not up to date.
 	const bool trustFlags = _runDepth == 0;
-	++_walks;
-	size_t i = 0;
-	while (i < _order.size())
+	const auto firstAtLeast = [this](uint64_t id)
 	{
-		TaskSlot& slot = _order[i];
-		VMTask* task = slot.task;
-		if (task == nullptr || (slot.flags & SlotDeferred) != 0 ||
-		    (trustFlags && wanted != 0 && (slot.flags & wanted) == 0) ||
-		    (matchingOnly && !MatchesMask(task->type, typeMask)))
+		return static_cast<size_t>(
+		    std::lower_bound(_order.begin(), _order.end(), id, [](const TaskSlot& s, uint64_t v) { return s.id < v; }) -
+		    _order.begin());
+	};
+	// Visits the slots whose ids lie in [first, end).
+	const auto visitRange = [&](uint64_t first, uint64_t end)
+	{
+		size_t i = first == 0 ? 0 : firstAtLeast(first);
+		while (i < _order.size() && _order[i].id < end)
 		{
-			++i;
-			continue;
-		}
-		const uint32_t id = slot.id;
-		const uint64_t shifts = _orderShifts;
-		visit(*task);
-		if (shifts != _orderShifts)
-		{
-			i = static_cast<size_t>(std::lower_bound(_order.begin(), _order.end(), id,
-			                                         [](const TaskSlot& s, uint32_t v) { return s.id < v; }) -
-			                        _order.begin());
-			if (i == _order.size() || _order[i].id != id)
+			TaskSlot& slot = _order[i];
+			VMTask* task = slot.task;
+			if (task == nullptr || (slot.flags & SlotDeferred) != 0 ||
+			    (trustFlags && wanted != 0 && (slot.flags & wanted) == 0) ||
+			    (matchingOnly && !MatchesMask(task->type, typeMask)))
 			{
-				continue; // already at the first larger id
+				++i;
+				continue;
 			}
+			const uint32_t id = slot.id;
+			const uint64_t shifts = _orderShifts;
+			visit(*task);
+			if (shifts != _orderShifts)
+			{
+				i = firstAtLeast(id);
+				if (i == _order.size() || _order[i].id != id)
+				{
+					continue; // already at the first larger id
+				}
+			}
+			TaskSlot& after = _order[i];
+			if (after.task != nullptr)
+			{
+				RefreshSlot(after);
+			}
+			++i;
 		}
-		TaskSlot& after = _order[i];
-		if (after.task != nullptr)
+	};
+	{
+		const DepthGuard walking(_walks);
+		constexpr uint64_t pastAll = uint64_t { UINT32_MAX } + 1;
+		visitRange(fromId, pastAll);
+		if (fromId > 1)
 		{
-			RefreshSlot(after);
+			// Then the smaller ids, and the tasks those start, which come after every id
+			// the first part reached.
+			const uint64_t reached = _order.empty() ? 0 : _order.back().id;
+			visitRange(0, fromId);
+			visitRange(reached + 1, pastAll);
 		}
-		++i;
 	}
-	--_walks;
 	OrderSweep();
 }
 
-void CVVM::RunTick(uint32_t typeMask)
+bool CVVM::TickBudgetLeft(const VMTask& task)
 {
-	// Every pass walks the tasks by ascending id, leaving out those that wait for the next tick.
-	++_tickDepth;
+	if (_executedInstructions - _tickStart < MaxTickInstructions)
+	{
+		return true;
+	}
+	// The first task the budget did not reach is where the next tick begins.
+	if (_tickDepth == 1 && _resumeId == 0)
+	{
+		_resumeId = task.taskId;
+	}
+	return false;
+}
 
+void CVVM::RunInTick(VMTask& task)
+{
+	const uint32_t scriptId = task.scriptId; // the run may remove the task
+	ExecuteTask(task);
+	if (!_tickSpent && _executedInstructions - _tickStart >= MaxTickInstructions)
+	{
+		_tickSpent = true;
+		SignalRefusal(RefusalKind::TickBudget, scriptId, "tick budget spent", scriptId);
+	}
+}
+
+void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
+{
 	// Exception handlers: a task inside one goes on with it; any other task that is not
 	// waiting enters its innermost handler. A task whose slot is not busy has none of this,
 	// so without busy slots the pass has nothing to do.
 	if (_busySlots != 0 || _runDepth != 0)
 	{
-		Walk(true, typeMask, SlotBusy,
+		Walk(true, typeMask, SlotBusy, fromId,
 		     [this](VMTask& task)
 		     {
+			     if (!TickBudgetLeft(task))
+			     {
+				     return;
+			     }
 			     _currentStack = &task.stack;
 			     if (task.inExceptionHandler)
 			     {
-				     ExecuteTask(task);
+				     RunInTick(task);
 			     }
 			     else if (task.waitingTaskId == 0)
 			     {
@@ -448,20 +549,24 @@ void CVVM::RunTick(uint32_t typeMask)
 					     task.prevInstructionAddress = task.instructionAddress;
 					     task.instructionAddress = task.exceptionHandlerIps.back();
 					     task.inExceptionHandler = true;
-					     ExecuteTask(task);
+					     RunInTick(task);
 				     }
 			     }
 		     });
 	}
 
 	// Main code.
-	Walk(true, typeMask, 0,
+	Walk(true, typeMask, 0, fromId,
 	     [this](VMTask& task)
 	     {
+		     if (!TickBudgetLeft(task))
+		     {
+			     return;
+		     }
 		     _currentStack = &task.stack;
 		     if (!task.inExceptionHandler)
 		     {
-			     ExecuteTask(task);
+			     RunInTick(task);
 		     }
 	     });
 	_currentStack = &_globalStack;
@@ -469,7 +574,7 @@ void CVVM::RunTick(uint32_t typeMask)
 	// Removal, whatever the type.
 	if (_stopSlots != 0 || _runDepth != 0)
 	{
-		Walk(false, 0, SlotStop,
+		Walk(false, 0, SlotStop, 0,
 		     [this](VMTask& task)
 		     {
 			     if (task.stop)
@@ -478,6 +583,36 @@ void CVVM::RunTick(uint32_t typeMask)
 			     }
 		     });
 	}
+}
+
+void CVVM::RunTick(uint32_t typeMask)
+{
+	// Every pass walks the tasks by ascending id, leaving out those that wait for the next
+	// tick; after a tick that spent its budget, the execution passes begin where it stopped.
+	const DepthGuard ticking(_tickDepth);
+	uint32_t fromId = 0;
+	if (_tickDepth == 1)
+	{
+		fromId = std::exchange(_resumeId, 0);
+		_tickStart = _executedInstructions;
+		_tickSpent = false;
+	}
+	// Runs end their own exceptions; what reaches here came from a stop or reference
+	// callback in the removal pass. The tick then skips to its bookkeeping, which calls
+	// nothing, so the tasks started in it still become ordinary ones.
+	try
+	{
+		RunPasses(typeMask, fromId);
+	}
+	catch (const std::exception& error)
+	{
+		SignalError(ErrorCode::INVALID_OPERAND, std::string("tick ended by an exception: ") + error.what(), 0);
+	}
+	catch (...)
+	{
+		SignalError(ErrorCode::INVALID_OPERAND, "tick ended by an exception", 0);
+	}
+	_currentStack = &_globalStack;
 
 	// Bookkeeping: a task whose awaited task is gone moves past its RUN, and the tasks
 	// started in this tick become ordinary ones, those left for the next tick counting
@@ -522,7 +657,6 @@ void CVVM::RunTick(uint32_t typeMask)
 
 	++_ticks;
 	_currentStack = &_globalStack;
-	--_tickDepth;
 }
 
 // ---- stack and variables --------------------------------------------------------------
@@ -533,8 +667,27 @@ VMVar& CVVM::GetVariable(VMTask& task, uint32_t id)
 	{
 		return *variable;
 	}
-	_scratch = VMVar { DataType::FLOAT, VMValue(0.0f), std::string() };
+	_scratch = VMVar { DataType::FLOAT, VMValue(0.0f) };
 	return _scratch;
+}
+
+std::string_view CVVM::GetGlobalName(uint32_t id) const
+{
+	if (id == 0)
+	{
+		return NullVariableName;
+	}
+	return id <= _globalNames.size() ? std::string_view(_globalNames[id - 1]) : UnknownName;
+}
+
+std::string_view CVVM::GetLocalName(const VMTask& task, size_t local) const
+{
+	if (task.scriptId == 0 || task.scriptId > _scripts.size())
+	{
+		return UnknownName;
+	}
+	const auto& names = _scripts[task.scriptId - 1].localNames;
+	return local < names.size() ? std::string_view(names[local]) : UnknownName;
 }
 
 std::string CVVM::GetString(uint32_t offset) const
@@ -562,9 +715,53 @@ void CVVM::SignalError(ErrorCode code, const std::string& text, uint32_t datum)
 {
 	if (_error)
 	{
-		_error(code, text, datum);
+		// An error callback that throws has nowhere to report to: the error is dropped,
+		// so that no exception leaves the machine through its own reporting.
+		try
+		{
+			_error(code, text, datum);
+		}
+		catch (...)
+		{
+		}
 	}
 	_calledOut = true;
+}
+
+void CVVM::SignalRefusal(RefusalKind kind, uint32_t scriptId, const std::string& text, uint32_t datum,
+                         std::string detail)
+{
+	const Refusal refusal { kind, scriptId, std::move(detail) };
+	const Refusal* outer = std::exchange(_refusal, &refusal); // a callback may meet a refusal of its own
+	SignalError(ErrorCode::INVALID_OPERAND, text, datum);
+	_refusal = outer;
+}
+
+std::string CVVM::RefusalMessage(const Refusal& refusal) const
+{
+	const bool known = refusal.scriptId >= 1 && refusal.scriptId <= _scripts.size();
+	std::string message = "Script " + (known ? _scripts[refusal.scriptId - 1].name : std::string(UnknownName)) + ": ";
+	switch (refusal.kind)
+	{
+	case RefusalKind::TooManyTasks:
+		return message + "too many tasks (" + std::to_string(MaxTasks) + " live); starts past the cap are refused";
+	case RefusalKind::TooManyLocals:
+		return message + "too many locals (" + std::to_string(MaxLocals) +
+		       " across the live tasks); starts past the cap are refused";
+	case RefusalKind::OutOfMemory:
+		return message + "out of memory for a new task; the start is refused";
+	case RefusalKind::RunWithoutEnd:
+		return message + "run without end (" + std::to_string(MaxRunInstructions) +
+		       " instructions without a yield); the task is stopped";
+	case RefusalKind::TickBudget:
+		return message + "tick budget spent (" + std::to_string(MaxTickInstructions) +
+		       " instructions in one tick); the tasks not yet run go first in the next tick";
+	case RefusalKind::NativeFailed:
+		return message + "native " + refusal.detail + "; the script goes on after the call";
+	case RefusalKind::RunFailed:
+		return message + "run ended by " + refusal.detail + "; the task is stopped";
+	}
+	return message + "refused";
 }
 
 } // namespace velmorand::cvvm

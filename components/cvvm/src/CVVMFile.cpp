@@ -157,7 +157,7 @@ public:
 		return true;
 	}
 
-	bool Variables(std::vector<VMVar>& out)
+	bool Variables(std::vector<NamedVariable>& out)
 	{
 		uint32_t n = 0;
 		if (!UnsignedCount(n, MinVariableSize))
@@ -166,7 +166,7 @@ public:
 		}
 		for (uint32_t i = 0; i < n; ++i)
 		{
-			VMVar var;
+			NamedVariable var;
 			uint8_t type = 0;
 			uint32_t value = 0;
 			if (!U8(type) || !U32(value) || !String(var.name))
@@ -208,19 +208,27 @@ bool ReadScript(Reader& in, VMScript& script)
 	return script.parameterCount <= script.localNames.size();
 }
 
-bool ReadTask(Reader& in, VMTask& task, const std::vector<VMScript>& scripts)
+bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
 {
 	uint32_t type = 0;
 	uint8_t inHandler = 0;
 	uint8_t stop = 0;
 	uint8_t yield = 0;
 	uint8_t sleeping = 0;
-	if (!in.Variables(task.locals) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
+	std::vector<NamedVariable> locals;
+	if (!in.Variables(locals) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
 	    !in.U32(task.prevInstructionAddress) || !in.U32(task.waitingTaskId) || !in.U32(task.variablesOffset) ||
 	    !in.I32(task.currentExceptionHandlerIndex) || !in.U32(task.ticks) || !in.U32(task.scriptId) || !in.U32(type) ||
 	    !in.U8(inHandler) || !in.U8(stop) || !in.U8(yield) || !in.U8(sleeping) || !in.Stack(task.stack))
 	{
 		return false;
+	}
+	task.locals.reserve(locals.size());
+	task.localNames.reserve(locals.size());
+	for (auto& local : locals)
+	{
+		task.locals.push_back(VMVar { local.type, local.value });
+		task.localNames.push_back(std::move(local.name));
 	}
 	task.type = static_cast<ScriptType>(type);
 	task.inExceptionHandler = inHandler != 0;
@@ -386,7 +394,7 @@ void CVVMFile::ReadFile(std::istream& stream)
 	}
 	for (uint32_t i = 0; i < n; ++i)
 	{
-		VMTask task;
+		SavedTask task;
 		if (!ReadTask(in, task, scripts))
 		{
 			return;

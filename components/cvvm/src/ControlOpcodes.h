@@ -3,6 +3,7 @@
 
 #include "ArithmeticKernels.h"
 #include "velmorand/cvvm/CVVM.h"
+#include "velmorand/cvvm/Names.h"
 
 #include <cstdint>
 #include <string>
@@ -72,9 +73,8 @@ inline void CVVM::OpRun(VMTask& task, const VMInstruction& instruction)
 	uint32_t taskId = 0;
 	if (scriptId >= 1 && scriptId <= _scripts.size())
 	{
-		// A copy: the script table must not be referred to while the task is built.
-		const VMScript script = _scripts[scriptId - 1];
-		taskId = StartTask(script);
+		// StartTask reads what it needs of the script before any callback can replace it.
+		taskId = StartTask(_scripts[scriptId - 1]);
 	}
 	else
 	{
@@ -90,7 +90,7 @@ inline void CVVM::OpRun(VMTask& task, const VMInstruction& instruction)
 	}
 }
 
-inline void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
+inline void CVVM::OpSys(VMTask& task, const VMInstruction& instruction)
 {
 	const int32_t id = instruction.data.intVal;
 	const auto& functions = GetFunctions();
@@ -105,11 +105,25 @@ inline void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
 	{
 		_currentStack->pushCount = 0;
 		_currentStack->popCount = 0;
-		if (_nativeCallEnter)
+		const uint32_t scriptId = task.scriptId; // the native may remove the task
+		// A native that throws ends its call as an error: the script goes on after the
+		// SYS with what the native left on the stack.
+		try
 		{
-			_nativeCallEnter(nativeId);
+			if (_nativeCallEnter)
+			{
+				_nativeCallEnter(nativeId);
+			}
+			function.impl();
 		}
-		function.impl();
+		catch (const std::exception& error)
+		{
+			NativeFailed(nativeId, scriptId, error.what());
+		}
+		catch (...)
+		{
+			NativeFailed(nativeId, scriptId, "an exception");
+		}
 		if (_nativeCallExit)
 		{
 			_nativeCallExit(nativeId);
@@ -125,6 +139,16 @@ inline void CVVM::OpSys(VMTask& /*task*/, const VMInstruction& instruction)
 	{
 		PushFloat(0.0f);
 	}
+}
+
+inline void CVVM::NativeFailed(uint32_t nativeId, uint32_t scriptId, const char* what)
+{
+	// The table may have been replaced by the native itself.
+	const auto& functions = GetFunctions();
+	std::string detail =
+	    (nativeId < functions.size() ? functions[nativeId].name : std::string(UnknownName)) + " failed: " + what;
+	const std::string text = "native " + detail;
+	SignalRefusal(RefusalKind::NativeFailed, scriptId, text, nativeId, std::move(detail));
 }
 
 inline void CVVM::OpLine(VMTask& /*task*/, const VMInstruction& /*instruction*/) {}

@@ -13,6 +13,42 @@ namespace velmorand::cvvm
 void CVVM::ExecuteTask(VMTask& task)
 {
 	++_runDepth;
+	// Read first: the run may remove the task.
+	const uint32_t taskId = task.taskId;
+	const uint32_t scriptId = task.scriptId;
+	try
+	{
+		RunUntilBreak(task);
+	}
+	catch (const std::exception& error)
+	{
+		EndFailedRun(taskId, scriptId, std::string("an exception: ") + error.what());
+	}
+	catch (...)
+	{
+		EndFailedRun(taskId, scriptId, "an exception");
+	}
+	--_runDepth;
+}
+
+// A native's exception ends as an error in OpSys, so what reaches here came from a
+// callback or an allocation: the run cannot go on from a half-done instruction, so the
+// task ends as END would, and the tick goes on with the next task.
+void CVVM::EndFailedRun(uint32_t taskId, uint32_t scriptId, std::string detail)
+{
+	_currentTask = nullptr;
+	_currentTaskRemoved = false;
+	_currentStack = &_globalStack;
+	if (const auto it = _tasks.find(taskId); it != _tasks.end())
+	{
+		it->second.stop = true;
+	}
+	const std::string text = "run ended by " + detail;
+	SignalRefusal(RefusalKind::RunFailed, scriptId, text, taskId, std::move(detail));
+}
+
+void CVVM::RunUntilBreak(VMTask& task)
+{
 	task.yield = false;
 	const bool wasInHandler = task.inExceptionHandler;
 	if (task.waitingTaskId == 0)
@@ -37,7 +73,7 @@ void CVVM::ExecuteTask(VMTask& task)
 			{
 				// A loop that never yields would never end the tick: the task ends as END would.
 				task.stop = true;
-				SignalError(ErrorCode::INVALID_OPERAND, "run without end", address);
+				SignalRefusal(RefusalKind::RunWithoutEnd, task.scriptId, "run without end", address);
 				break;
 			}
 			++_executedInstructions;
@@ -172,7 +208,6 @@ void CVVM::ExecuteTask(VMTask& task)
 					{
 						// Stopped by a callback: the record is gone.
 						_currentTaskRemoved = false;
-						--_runDepth;
 						return;
 					}
 					// A callback may have run another task or loaded other code.
@@ -190,7 +225,6 @@ void CVVM::ExecuteTask(VMTask& task)
 		}
 	}
 	_currentTask = nullptr;
-	--_runDepth;
 }
 
 } // namespace velmorand::cvvm

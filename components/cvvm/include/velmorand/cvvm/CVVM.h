@@ -22,6 +22,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmorand::cvvm
@@ -38,14 +39,46 @@ public:
 	using RemoveReferenceCallback = std::function<void(uint32_t objectId)>;
 	using TaskPredicate = std::function<bool(const std::string& name, const std::string& filename)>;
 
-	// Every tick ends: a run that executes this many instructions without ending (a loop
-	// that never yields) stops its task, and a start past this many live tasks is
-	// refused. A task started by a task that itself started in the same tick waits for
-	// the next tick, so one RunTick visits only the tasks live when it began and those
-	// they start, and executes at most 2 * MaxRunInstructions for each (a handler run
-	// and a main run).
+	// Every tick ends, and its work and the memory of its tasks stay bounded whatever
+	// the image:
+	// - a run that executes MaxRunInstructions without ending (a loop that never yields)
+	//   stops its task;
+	// - once a tick has executed MaxTickInstructions it starts no further run: the tasks
+	//   it did not reach keep their state and are the first the next tick visits. A run
+	//   under way goes on to its own end, so a tick executes fewer than
+	//   MaxTickInstructions + MaxRunInstructions (about 21 million) instructions, plus
+	//   one run for each RunTick a native nests in it;
+	// - a start past MaxTasks live tasks, or one that would take the locals of all live
+	//   tasks past MaxLocals, is refused: locals then hold at most 32 MB (8 bytes each)
+	//   and the task records at most about 64 MB (under 1 KB each, with their copies of
+	//   the script's name and file name);
+	// - a task started by a task that itself started in the same tick waits for the next
+	//   tick, so one RunTick visits only the tasks live when it began and those they start.
+	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
+	static constexpr uint32_t MaxTickInstructions = 1u << 24;
 	static constexpr size_t MaxTasks = 65536;
+	static constexpr size_t MaxLocals = size_t { 1 } << 22;
+
+	// What the machine refuses or contains, besides the faults of single instructions. A
+	// native's exception ends the call as an error the script goes on from; any other
+	// exception in a run (from a callback) stops that task. Nothing leaves RunTick.
+	enum class RefusalKind : uint8_t
+	{
+		TooManyTasks,  // a start past MaxTasks
+		TooManyLocals, // a start past MaxLocals
+		OutOfMemory,   // a start that could not allocate its task
+		RunWithoutEnd, // a run stopped at MaxRunInstructions
+		TickBudget,    // a tick that reached MaxTickInstructions
+		NativeFailed,  // a native that threw
+		RunFailed,     // a run that an exception from a callback or an allocation ended
+	};
+	struct Refusal
+	{
+		RefusalKind kind;
+		uint32_t scriptId;  // of the task that met it
+		std::string detail; // the native and what it threw, for the failures
+	};
 
 	CVVM();
 	CVVM(const CVVM&) = delete;
@@ -69,7 +102,7 @@ public:
 	// The task id, or 0 when nothing was started (errors 4 and 5).
 	uint32_t StartScript(const std::string& name, uint32_t typeMask);
 	// Pops the script's parameters from the current stack; returns the new task id, or 0
-	// when MaxTasks tasks are live (an error; nothing is popped).
+	// when a limit or memory refuses the start (an error; nothing is popped).
 	uint32_t StartTask(const VMScript& script);
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
@@ -111,6 +144,12 @@ public:
 	// The NUL-terminated text at that byte of the data section, never past its end.
 	[[nodiscard]] std::string GetString(uint32_t offset) const;
 
+	// Within the error callback: the refusal being reported, or null for any other error.
+	[[nodiscard]] const Refusal* GetRefusal() const { return _refusal; }
+	// A line for a log that names the script and the limit, e.g. "Script LandControlAll:
+	// too many tasks (65536 live); starts past the cap are refused".
+	[[nodiscard]] std::string RefusalMessage(const Refusal& refusal) const;
+
 	void SignalError(ErrorCode code) { SignalError(code, std::string(), 0); }
 	void SignalError(ErrorCode code, const std::string& text) { SignalError(code, text, 0); }
 	void SignalError(ErrorCode code, const std::string& text, uint32_t datum);
@@ -119,6 +158,10 @@ public:
 	[[nodiscard]] const std::vector<VMScript>& GetScripts() const { return _scripts; }
 	[[nodiscard]] const std::map<uint32_t, VMTask>& GetTasks() const { return _tasks; }
 	[[nodiscard]] const std::vector<VMVar>& GetVariables() const { return _variables; }
+	// Names come from the image: NullVariableName, then the global names; a task's
+	// locals are named by its script. UnknownName for what names nothing.
+	[[nodiscard]] std::string_view GetGlobalName(uint32_t id) const;
+	[[nodiscard]] std::string_view GetLocalName(const VMTask& task, size_t local) const;
 	[[nodiscard]] const std::vector<VMInstruction>& GetInstructions() const { return _code; }
 	[[nodiscard]] const std::vector<uint32_t>& GetAutostart() const { return _autostart; }
 	[[nodiscard]] const std::vector<uint8_t>& GetData() const { return _data; }
@@ -132,6 +175,8 @@ public:
 	[[nodiscard]] uint32_t GetHighestTaskId() const { return _highestTaskId; }
 	[[nodiscard]] uint32_t GetHighestScriptId() const { return _highestScriptId; }
 	[[nodiscard]] uint32_t GetExecutedInstructions() const { return _executedInstructions; }
+	// The locals of all live tasks together, held against MaxLocals.
+	[[nodiscard]] size_t GetLiveLocals() const { return _liveLocals; }
 
 private:
 	// Out of line so the inlined stack operations stay small.
@@ -140,6 +185,16 @@ private:
 	void Bind(NativeCallEnterCallback nativeCallEnter, NativeCallExitCallback nativeCallExit, StopTaskCallback stopTask,
 	          ErrorCallback error, AddReferenceCallback addReference, RemoveReferenceCallback removeReference);
 	void Reset();
+	uint32_t RefuseStart(RefusalKind kind, const char* text, uint32_t scriptId);
+	void SignalRefusal(RefusalKind kind, uint32_t scriptId, const std::string& text, uint32_t datum,
+	                   std::string detail = {});
+	void RunUntilBreak(VMTask& task);
+	void EndFailedRun(uint32_t taskId, uint32_t scriptId, std::string detail);
+	// The execution and removal passes of a tick.
+	void RunPasses(uint32_t typeMask, uint32_t fromId);
+	// Runs a task in a tick's pass, reporting the run that spends the tick's budget.
+	void RunInTick(VMTask& task);
+	[[nodiscard]] bool TickBudgetLeft(const VMTask& task);
 	VMVar* FindVariable(VMTask& task, uint32_t id)
 	{
 		if (id <= task.variablesOffset)
@@ -170,6 +225,7 @@ private:
 	void OpPop(VMTask& task, const VMInstruction& instruction);
 	void OpAdd(VMTask& task, const VMInstruction& instruction);
 	void OpSys(VMTask& task, const VMInstruction& instruction);
+	[[gnu::cold]] void NativeFailed(uint32_t nativeId, uint32_t scriptId, const char* what);
 	void OpSub(VMTask& task, const VMInstruction& instruction);
 	void OpNeg(VMTask& task, const VMInstruction& instruction);
 	void OpMul(VMTask& task, const VMInstruction& instruction);
@@ -286,12 +342,22 @@ private:
 	// Visits, by ascending id, every task (or only those whose type shares a bit with the
 	// mask) whose slot has one of the wanted flags set (any slot for 0), and brings the
 	// slot up to date after each visit.
-	template <typename Visit> void Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Visit&& visit);
+	// The walk begins at the first id not below fromId and wraps round to the smaller ids,
+	// then takes the tasks started meanwhile; from 0 it is the plain walk by ascending id.
+	template <typename Visit>
+	void Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit);
 	uint32_t _ticks = 0;
 	uint32_t _currentLine = 0;
 	uint32_t _highestTaskId = 0;
 	uint32_t _highestScriptId = 0;
 	uint32_t _executedInstructions = 0;
+	size_t _liveLocals = 0;
+	// The tick's budget: what the executed count read when the outermost RunTick began,
+	// whether a run has spent it, and the task the next tick begins at (0: the first).
+	uint32_t _tickStart = 0;
+	bool _tickSpent = false;
+	uint32_t _resumeId = 0;
+	const Refusal* _refusal = nullptr; // while the error callback hears of it
 
 	const std::vector<NativeFunction>* _functions = nullptr;
 	std::vector<NativeFunction> _ownedFunctions;

@@ -22,6 +22,12 @@ namespace velmorand::cvvm
 inline constexpr uint32_t ImageVersion = 7;
 inline constexpr uint32_t MaxImageStringLength = 255; // bytes before the NUL
 
+// A task as a saved state stores it, with the names its locals were saved under.
+struct SavedTask : VMTask
+{
+	std::vector<std::string> localNames;
+};
+
 class CVVMFile
 {
 public:
@@ -36,8 +42,8 @@ public:
 	// The saved state, present when hasStatus is set.
 	bool hasStatus = false;
 	VMStack globalStack;
-	std::vector<VMVar> variableValues;
-	std::vector<VMTask> tasks;
+	std::vector<NamedVariable> variableValues;
+	std::vector<SavedTask> tasks;
 	uint32_t ticks = 0;
 	uint32_t currentLine = 0;
 	uint32_t highestTaskId = 0;

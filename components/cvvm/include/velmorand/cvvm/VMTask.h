@@ -30,7 +30,7 @@ struct alignas(64) VMTask
 	bool yield = false;                        // gave up the rest of the current tick
 	bool sleeping = false;                     // its last SLEEP found the time not yet elapsed
 	std::vector<uint32_t> exceptionHandlerIps; // innermost last
-	std::vector<VMVar> locals;                 // named after the script's localNames, each starting as FLOAT 0
+	std::vector<VMVar> locals;                 // one per name in the script's localNames, each starting as FLOAT 0
 	VMStack stack;
 	std::string name;
 	std::string filename;
