@@ -61,6 +61,7 @@ TEST_F(InfoFileTest, FailuresAreLoggedAndGiveNothing)
 	Write("Scripts/short.dat", InfoPack(std::vector<uint8_t>(580709)));
 	Write("Scripts/other.dat", InfoPack(std::vector<uint8_t>(582022), "INFO2"));
 	Write("Scripts/notapack.dat", std::vector<uint8_t>(582022));
+	const std::string missing = (game / "Scripts/missing.dat").string();
 	const std::pair<const char*, std::string> cases[] {
 		{ "Scripts/long.dat",
 		  "[critical] Info block size does not match that of GInfo of version 1.0 or 1.2: 582023 != 580710 or 582022" },
@@ -68,7 +69,7 @@ TEST_F(InfoFileTest, FailuresAreLoggedAndGiveNothing)
 		  "[critical] Info block size does not match that of GInfo of version 1.0 or 1.2: 580709 != 580710 or 582022" },
 		{ "Scripts/other.dat", "[error] Failed to open Scripts/other.dat: No Info block in pack." },
 		{ "Scripts/notapack.dat", "[error] Failed to open Scripts/notapack.dat: " },
-		{ "Scripts/missing.dat", "[error] Failed to open Scripts/missing.dat: File Scripts/missing.dat not found" },
+		{ "Scripts/missing.dat", "[error] Failed to open Scripts/missing.dat: File " + missing + " not found" },
 	};
 	for (const auto& [path, line] : cases)
 	{
