@@ -1,8 +1,8 @@
 #include "Utils.h"
 
 #include <fmt/format.h>
-#include <velmorand/EchoText.h>
 #include <stdexcept>
+#include <velmorand/EchoText.h>
 
 namespace velmorand::cvscriptx
 {

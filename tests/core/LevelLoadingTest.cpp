@@ -2,7 +2,6 @@
 // an object-information file with the records the level names, a mesh pack whose
 // second mesh has a physics hull, and the level's footpath file.
 #include "Game.h"
-#include "Level.h"
 
 #include "3D/LandIslandInterface.h"
 #include "Camera/Camera.h"
@@ -30,6 +29,7 @@
 #include "ECS/Systems/PlayerSystemInterface.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "Level.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
 #include "Parsers/InfoLookups.h"
@@ -500,9 +500,8 @@ TEST_F(LevelLoadingTest, LevelErrorsNameTheirLineAndCommand)
 		  "byte" },
 		{ "LOAD_LANDSCAPE(\"\x1b[2J\\..\\..\\..\\..\\..\\x\")",
 		  "3: LOAD_LANDSCAPE: the path \\x1b[2J\\..\\..\\..\\..\\..\\x leaves the game directory" },
-		{ std::string(1 << 20, 'A') + "(1)",
-		  "3: " + std::string(64, 'A') + "... (1048576 bytes): unknown command: " + std::string(64, 'A') +
-		      "... (1048576 bytes)" },
+		{ std::string(1 << 20, 'A') + "(1)", "3: " + std::string(64, 'A') + "... (1048576 bytes): unknown command: " +
+		                                         std::string(64, 'A') + "... (1048576 bytes)" },
 		{ "CREATE_TOWN(2, \"90,90\", \"" + std::string(100000, 'P') + "\", 0, \"NORSE\")",
 		  "3: CREATE_TOWN: Could not recognize player name: " + std::string(64, 'P') + "... (100000 bytes)" },
 		{ "CREATE_TOWN(2, \"90,90\") \x1b", "3: CREATE_TOWN: unexpected character: \\x1b" },
@@ -582,8 +581,8 @@ TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryAlone)
 	// Started from the root, a relative name is still the game's.
 	fs::current_path("/");
 	const auto passwd = gamePath / "Scripts/Passwd.txt";
-	EXPECT_EQ(errorOf(passwd), passwd.string() + ":1: LOAD_LANDSCAPE: File " + (gamePath / "etc/passwd").string() +
-	                               " not found");
+	EXPECT_EQ(errorOf(passwd),
+	          passwd.string() + ":1: LOAD_LANDSCAPE: File " + (gamePath / "etc/passwd").string() + " not found");
 }
 
 // A FIFO in place of a landscape is refused before it is opened: opening it for
@@ -593,8 +592,7 @@ TEST_F(LevelLoadingTest, AFifoAsLandscapeIsRefusedAtOnce)
 	auto& game = Start();
 	const fs::path landscape = _dir / "game/Data/Landscape/Pipe.lnd";
 	ASSERT_EQ(mkfifo(landscape.c_str(), 0600), 0);
-	velmorand::testing::WriteText(_dir / "game/Scripts/Pipe.txt",
-	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Pipe.lnd\")\n");
+	velmorand::testing::WriteText(_dir / "game/Scripts/Pipe.txt", "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Pipe.lnd\")\n");
 	// The kill timer: a blocked open ends the test program.
 	alarm(20);
 	try
@@ -604,8 +602,8 @@ TEST_F(LevelLoadingTest, AFifoAsLandscapeIsRefusedAtOnce)
 	}
 	catch (const std::runtime_error& error)
 	{
-		EXPECT_EQ(error.what(), "Scripts/Pipe.txt:1: LOAD_LANDSCAPE: File " + landscape.string() +
-		                            " is not a regular file");
+		EXPECT_EQ(error.what(),
+		          "Scripts/Pipe.txt:1: LOAD_LANDSCAPE: File " + landscape.string() + " is not a regular file");
 	}
 	alarm(0);
 }
@@ -662,9 +660,9 @@ TEST_F(LevelLoadingTest, ADamagedFootpathFileIsNamed)
 	}
 	catch (const std::runtime_error& error)
 	{
-		EXPECT_EQ(std::string(error.what()),
-		          "Scripts/LAND2.TXT: footpath file " + (_dir / "game/Data/Landscape/land2.fot").string() +
-		              ": Error while reading file");
+		EXPECT_EQ(std::string(error.what()), "Scripts/LAND2.TXT: footpath file " +
+		                                         (_dir / "game/Data/Landscape/land2.fot").string() +
+		                                         ": Error while reading file");
 	}
 }
 

@@ -282,7 +282,8 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		      fs::resize_file(game / "Data/Textures/huge.raw", uint64_t { 1 } << 30);
 		  },
 		  0,
-		  { "] [game] [error] [StartUpLoading.cpp:", "Unable to load texture: Ambiguous size and format: 1073741824\n" },
+		  { "] [game] [error] [StartUpLoading.cpp:",
+		    "Unable to load texture: Ambiguous size and format: 1073741824\n" },
 		  {} },
 		// A look-up table naming blocks the file does not hold loads, with a warning.
 		{ "land look-up table past the blocks",
