@@ -1,6 +1,7 @@
 #pragma once
 // A file system over files held in memory, so fuzz targets reach the loaders
-// without touching the disk. Paths are compared as given.
+// without touching the disk. Paths are compared as given: a path game data names
+// is found under the game path (ResolveDataPath), so such files are stored under it.
 
 #include "FileSystem/FileSystemInterface.h"
 

@@ -30,6 +30,7 @@ namespace
 using namespace velmorand;
 
 constexpr size_t k_MaxInput = 4096;
+constexpr const char* k_GamePath = "/game";
 
 // A triangle over the box, with the box as a physics hull when asked.
 std::vector<uint8_t> BoxMesh(glm::vec3 low, glm::vec3 high, bool hull)
@@ -104,10 +105,12 @@ struct Setup
 		}
 		island.countries.push_back(testing::MakeIslandCountry());
 		const auto landscape = testing::BuildIsland(island);
-		// The ways a level names it, after the data-path rewriting.
-		for (const char* path : { "Data/Landscape/Land1.lnd", "./Data/Landscape/Land1.lnd", "Land1.lnd" })
+		// A level's paths are found under the game directory alone, so the target
+		// needs one to get past its first LOAD_LANDSCAPE.
+		fileSystem->SetGamePath(k_GamePath);
+		for (const char* path : { "Data/Landscape/Land1.lnd", "Land1.lnd" })
 		{
-			fileSystem->files[path] = landscape;
+			fileSystem->files[std::filesystem::path(k_GamePath) / path] = landscape;
 		}
 
 		Locator::infoConstants.set(SmallInfo());

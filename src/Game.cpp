@@ -432,8 +432,9 @@ bool Game::LoadMap(const std::filesystem::path& path)
 
 	// The footpaths go by the level's name, whatever landscape it loaded. Their
 	// heights come from the island: with none loaded there is nothing to place them on.
+	// Named after the level's file, so looked for in the game directory alone.
 	const auto footpathName = fmt::format("{}.fot", ToLower(path.stem().string()));
-	const auto footpathPath = fileSystem.GetLandscapePath(false) / footpathName;
+	const auto footpathPath = fileSystem.ResolveDataPath((fileSystem.GetLandscapePath(false) / footpathName).string());
 	if (!fileSystem.Exists(footpathPath))
 	{
 		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}",
@@ -475,7 +476,9 @@ bool Game::LoadMap(const std::filesystem::path& path)
 
 void Game::LoadLandscape(const std::filesystem::path& path)
 {
-	const auto resolved = Locator::fileSystem.value().FindPath(NormalizeDataPath(path));
+	// The level names it: it is looked for in the game directory and nowhere else.
+	auto& fileSystem = Locator::fileSystem.value();
+	const auto resolved = fileSystem.FindPath(fileSystem.ResolveDataPath(path.string()));
 	// A second landscape in one level replaces the first one's bookmarks and player,
 	// once its own services stand.
 	std::array<registry::Entity, ecs::systems::CameraBookmarkSystemInterface::NumberOfBookmarks> oldBookmarks {};

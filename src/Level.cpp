@@ -5,6 +5,7 @@
 #include "Locator.h"
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 namespace velmorand
@@ -64,10 +65,19 @@ Level Level::ParseLevel(const std::filesystem::path& path, LevelType levelType)
 	ScanLines(path,
 	          [&](const std::string& line)
 	          {
-		          // Until a landscape is found, every LOAD_LANDSCAPE line is tried.
+		          // Until a landscape is found, every LOAD_LANDSCAPE line is tried, in the
+		          // game directory alone as the level's load looks for it; a path that
+		          // load would refuse counts as missing.
 		          if (!valid && Contains(line, "LOAD_LANDSCAPE"))
 		          {
-			          valid = fileSystem.Exists(NormalizeDataPath(ExtractQuotedText(line)));
+			          try
+			          {
+				          valid = fileSystem.Exists(fileSystem.ResolveDataPath(ExtractQuotedText(line)));
+			          }
+			          catch (const std::runtime_error&)
+			          {
+				          valid = false;
+			          }
 		          }
 		          if (Contains(line, "START_GAME_MESSAGE"))
 		          {

@@ -1,6 +1,7 @@
 #include "velmorand/pack/PackFile.h"
 
 #include "PackMemory.h"
+#include "velmorand/EchoText.h"
 #include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
@@ -138,6 +139,7 @@ PackFile::~PackFile() = default;
 
 PackResult PackFile::Open(const std::filesystem::path& path)
 {
+	_failureDetail.clear();
 	if (!IsRegularFile(path))
 	{
 		return PackResult::OpenFailed;
@@ -178,8 +180,19 @@ PackResult PackFile::ReadFile(std::istream& stream)
 	return Read(stream, nullptr);
 }
 
+std::string PackFile::DescribeResult(PackResult result) const
+{
+	std::string text(ResultToStr(result));
+	if (result != PackResult::Success && !_failureDetail.empty())
+	{
+		text += " " + _failureDetail;
+	}
+	return text;
+}
+
 PackResult PackFile::Read(std::istream& stream, const uint8_t* inPlace)
 {
+	_failureDetail.clear();
 	if (auto result = ReadBlocks(stream, inPlace); result != PackResult::Success)
 	{
 		return result;
@@ -535,6 +548,9 @@ PackResult PackFile::ResolveAudioWaveData()
 		const uint64_t end = static_cast<uint64_t>(header.offset) + header.length;
 		if (header.offset > block.size() || end > block.size())
 		{
+			_failureDetail = "Sound entry " + std::to_string(i) + " (" + EchoText(header.Name()) + ") at offset " +
+			                 std::to_string(header.offset) + " with size " + std::to_string(header.length) +
+			                 " lies outside the wave block of " + std::to_string(block.size()) + " bytes.";
 			return PackResult::FileTooSmall;
 		}
 		// A view, like the meshes: samples whose ranges overlap share the block's bytes.

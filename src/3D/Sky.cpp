@@ -42,13 +42,17 @@ Sky::Sky() : _bitmaps(k_Layers * k_ImageSize * k_ImageSize)
 	for (std::size_t layer = 0; layer < names.size(); ++layer)
 	{
 		const auto path = fileSystem.GetDataPath() / "WeatherSystem" / names[layer];
-		const graphics::Bitmap555 image(path);
-		// Another size would not fit its layer.
-		if (image.GetWidth() != k_ImageSize || image.GetHeight() != k_ImageSize)
-		{
-			throw std::runtime_error(fmt::format("Sky image {} is {}x{}, expected 256x256", path.string(),
-			                                     image.GetWidth(), image.GetHeight()));
-		}
+		// Another size would not fit its layer: refused from the header, unread.
+		const graphics::Bitmap555 image(
+		    path,
+		    [&path](uint32_t width, uint32_t height)
+		    {
+			    if (width != k_ImageSize || height != k_ImageSize)
+			    {
+				    throw std::runtime_error(
+				        fmt::format("Sky image {} is {}x{}, expected 256x256", path.string(), width, height));
+			    }
+		    });
 		std::copy_n(image.GetData(), layerTexels, _bitmaps.begin() + static_cast<std::ptrdiff_t>(layer * layerTexels));
 	}
 

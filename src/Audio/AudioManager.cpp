@@ -305,7 +305,7 @@ void AudioManager::PlayMusic(const std::string& musicEntry, PlayType playType)
 		const auto result = pack.Open(musicEntry);
 		if (result != pack::PackResult::Success)
 		{
-			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, pack::ResultToStr(result));
+			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, pack.DescribeResult(result));
 			return;
 		}
 		if (pack.GetAudioSampleHeaders().empty())

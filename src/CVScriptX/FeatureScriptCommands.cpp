@@ -431,11 +431,7 @@ void FeatureScriptCommands::LoadLandscape(const std::string& path)
 	{
 		throw std::runtime_error("LOAD_LANDSCAPE is only allowed while a level loads");
 	}
-	// A level names files of the game; it may not reach anything else on the disk.
-	if (LeavesDirectory(Locator::fileSystem.value().GetGamePath(), path))
-	{
-		throw std::runtime_error(fmt::format("the path {} leaves the game directory", path));
-	}
+	// Game::LoadLandscape finds the path in the game directory alone.
 	Game::Instance->LoadLandscape(std::filesystem::path(path));
 }
 

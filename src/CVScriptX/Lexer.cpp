@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <velmorand/EchoText.h>
 
 namespace velmorand::cvscriptx
 {
@@ -158,7 +159,7 @@ Token Lexer::GetToken()
 		}
 		// A lone slash included: no byte may stall the lexer.
 		++_position;
-		throw LexerException(std::string("unexpected character: ") + static_cast<char>(c));
+		throw LexerException("unexpected character: " + EchoText(std::string(1, static_cast<char>(c))));
 	}
 	_tokenStart = _position;
 	return Token::MakeEndOfFile();
@@ -179,7 +180,7 @@ Token Lexer::ReadIdentifier()
 		{
 			break;
 		}
-		throw LexerException(std::string("invalid character ") + static_cast<char>(c) + "in identifer");
+		throw LexerException("invalid character " + EchoText(std::string(1, static_cast<char>(c))) + "in identifer");
 	}
 	return Token::MakeIdentifier(_source.substr(start, _position - start));
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <spdlog/spdlog.h>
 #include <stdexcept>
+#include <velmorand/EchoText.h>
 
 namespace velmorand::cvscriptx
 {
@@ -59,9 +60,9 @@ std::string DescribeToken(const Token& token)
 	switch (token.type)
 	{
 	case TokenType::Identifier:
-		return "identifier " + token.text;
+		return "identifier " + EchoText(token.text);
 	case TokenType::String:
-		return "string \"" + token.text + "\"";
+		return "string \"" + EchoText(token.text) + "\"";
 	case TokenType::Number:
 		return fmt::format("number {}", token.Number());
 	case TokenType::Float:
@@ -95,7 +96,7 @@ const ScriptCommandSignature& Script::LookupOrThrow(const std::string& name) con
 	const auto* signature = FindCommand(_commands, name);
 	if (signature == nullptr)
 	{
-		throw std::runtime_error("unknown command: " + name);
+		throw std::runtime_error("unknown command: " + EchoText(name));
 	}
 	return *signature;
 }
@@ -114,7 +115,7 @@ void Script::Load(const std::string& source)
 	catch (...)
 	{
 		_errorLocation.line = lexer.LineAt(command.empty() ? lexer.TokenStart() : statementStart);
-		_errorLocation.command = command;
+		_errorLocation.command = EchoText(command);
 		throw;
 	}
 }
@@ -139,7 +140,7 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 			fetch();
 			if (!_token.IsOperator(OperatorType::OpenParenthesis))
 			{
-				throw std::runtime_error("expected ( after identifier " + name);
+				throw std::runtime_error("expected ( after identifier " + EchoText(name));
 			}
 
 			std::vector<Token> arguments;
@@ -174,7 +175,7 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 				if (auto logger = spdlog::get("scripting"))
 				{
 					SPDLOG_LOGGER_WARN(logger, "CVScriptX: {} after the closing parenthesis of {} is not run",
-					                   DescribeToken(_token), name);
+					                   DescribeToken(_token), EchoText(name));
 				}
 			}
 

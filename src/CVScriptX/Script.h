@@ -16,8 +16,9 @@ class Script
 {
 public:
 	// Where a run of Load stopped with an error: the line of the statement that
-	// raised it and that statement's command as written, or, for bytes between
-	// statements, the line of the bad token and no command.
+	// raised it and that statement's command as written (as messages echo data
+	// text: escaped and shortened), or, for bytes between statements, the line of
+	// the bad token and no command.
 	struct Location
 	{
 		size_t line = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <stdexcept>
+#include <velmorand/EchoText.h>
 
 namespace velmorand::cvscriptx
 {
@@ -32,7 +33,7 @@ uint8_t FindPlayerNumber(const std::string& playerName)
 	const auto it = k_PlayerNameLookup.find(playerName);
 	if (it == k_PlayerNameLookup.end())
 	{
-		throw std::runtime_error(fmt::format("Could not recognize player name: {}", playerName));
+		throw std::runtime_error(fmt::format("Could not recognize player name: {}", EchoText(playerName)));
 	}
 	return static_cast<uint8_t>(it->second);
 }

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <velmorand/EchoText.h>
 
 namespace velmorand::filesystem
 {
@@ -41,18 +43,28 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 			}
 		}
 	}
-	throw std::runtime_error(fmt::format("File {} not found", path.string()));
+	// The place a user looks first: under the game directory.
+	const auto expected = path.is_absolute() || _gamePath.empty() ? path : _gamePath / path;
+	throw std::runtime_error(fmt::format("File {} not found", EchoText(expected.string(), k_EchoPathLength)));
 }
 
 namespace
 {
-// A folder opens as a stream on some systems and then reads as an empty or
-// endless file, which the readers would report as a damaged one.
-const std::filesystem::path& RefuseDirectory(const std::filesystem::path& found, const std::filesystem::path& asked)
+// Only regular files (links followed) are data. A folder opens as a stream on some
+// systems and then reads as an empty or endless file; a FIFO or a device blocks
+// the open or never ends.
+std::filesystem::path RefuseSpecialFile(const std::filesystem::path& found)
 {
-	if (std::filesystem::is_directory(found))
+	std::error_code error;
+	const auto status = std::filesystem::status(found, error);
+	if (std::filesystem::is_directory(status))
 	{
-		throw std::runtime_error(fmt::format("File {} is a directory", asked.string()));
+		throw std::runtime_error(fmt::format("File {} is a directory", EchoText(found.string(), k_EchoPathLength)));
+	}
+	if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+	{
+		throw std::runtime_error(
+		    fmt::format("File {} is not a regular file", EchoText(found.string(), k_EchoPathLength)));
 	}
 	return found;
 }
@@ -60,7 +72,7 @@ const std::filesystem::path& RefuseDirectory(const std::filesystem::path& found,
 
 std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
 {
-	return std::make_unique<std::ifstream>(RefuseDirectory(FindPath(path), path), std::ios::binary);
+	return std::make_unique<std::ifstream>(RefuseSpecialFile(FindPath(path)), std::ios::binary);
 }
 
 bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
@@ -70,7 +82,7 @@ bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
 
 std::unique_ptr<Stream> DefaultFileSystem::Open(const std::filesystem::path& path, Stream::Mode mode)
 {
-	return std::make_unique<FileStream>(RefuseDirectory(FindPath(path), path), mode);
+	return std::make_unique<FileStream>(RefuseSpecialFile(FindPath(path)), mode);
 }
 
 bool DefaultFileSystem::Exists(const std::filesystem::path& path) const

@@ -1,7 +1,37 @@
 #include "FileSystem/FileSystemInterface.h"
 
+#include "Common/StringUtils.h"
+
+#include <fmt/format.h>
+#include <stdexcept>
+#include <velmorand/EchoText.h>
+
 namespace velmorand::filesystem
 {
+
+std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& written) const
+{
+	const auto& gamePath = GetGamePath();
+	if (gamePath.empty())
+	{
+		throw std::runtime_error(
+		    fmt::format("the path {} cannot be found: no game directory is set", EchoText(written)));
+	}
+	// The system would open the name only up to its NUL: another file than the one checked.
+	if (written.find('\0') != std::string::npos)
+	{
+		throw std::runtime_error(fmt::format("the path {} holds a NUL byte", EchoText(written)));
+	}
+	if (written.size() > k_EchoPathLength)
+	{
+		throw std::runtime_error(fmt::format("the path {} is too long", EchoText(written)));
+	}
+	if (LeavesDirectory(gamePath, written))
+	{
+		throw std::runtime_error(fmt::format("the path {} leaves the game directory", EchoText(written)));
+	}
+	return (std::filesystem::absolute(gamePath) / NormalizeDataPath(written)).lexically_normal();
+}
 
 std::filesystem::path FileSystemInterface::Under(bool gamePath, const std::filesystem::path& relative) const
 {

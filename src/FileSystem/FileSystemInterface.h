@@ -1,6 +1,7 @@
 #pragma once
 // Finds, opens, reads and lists game files. Relative paths are searched in the
-// current directory, under the game path, then under each additional path.
+// current directory, under the game path, then under each additional path; paths
+// that game data names are found under the game path alone (ResolveDataPath).
 
 #include "FileSystem/Stream.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmorand::filesystem
@@ -35,6 +37,14 @@ public:
 	// Every entry of the folder (and below, when recursive), in directory order.
 	virtual void Iterate(const std::filesystem::path& path, bool recursive,
 	                     const std::function<void(const std::filesystem::path&)>& function) const = 0;
+
+	// A path that level or challenge data names (written with either slash, in any
+	// case of its data folders), as the one place it may be: the game directory
+	// joined with it, absolute and with its dot components resolved, so that what
+	// is checked here is what opens. Throws std::runtime_error when no game
+	// directory is set, or when the path holds a NUL, is too long to open or leads
+	// out of the game directory. Links inside the game directory are followed.
+	[[nodiscard]] std::filesystem::path ResolveDataPath(const std::string& written) const;
 
 	// Game folders, relative to the game path, or under it when gamePath is set.
 	[[nodiscard]] std::filesystem::path GetScriptsPath(bool gamePath = false) const;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <velmorand/EchoText.h>
 
 namespace velmorand
 {
@@ -11,7 +12,7 @@ namespace
 {
 [[noreturn]] void NotFound(const std::string& what)
 {
-	throw std::runtime_error("Could not find info for " + what);
+	throw std::runtime_error("Could not find info for " + EchoText(what));
 }
 
 // A name of one of the fixed tables; a value without one fails as an index.

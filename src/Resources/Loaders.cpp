@@ -145,13 +145,18 @@ std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromDiskTag, const std::fil
 
 std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
 {
-	const std::vector<uint8_t> data = Locator::fileSystem.value().ReadAll(path);
+	// The file's length alone gives side and format: one that gives neither is
+	// refused before it is read.
+	const auto stream = Locator::fileSystem.value().Open(path, filesystem::Stream::Mode::Read);
+	const auto size = static_cast<size_t>(stream->Size());
 	// An empty file would ask for a texture of no texels.
-	const auto layout = data.empty() ? std::nullopt : DeduceRawLayout(data.size());
+	const auto layout = size == 0 ? std::nullopt : DeduceRawLayout(size);
 	if (!layout)
 	{
-		throw std::runtime_error("Unable to load texture: Ambiguous size and format: " + std::to_string(data.size()));
+		throw std::runtime_error("Unable to load texture: Ambiguous size and format: " + std::to_string(size));
 	}
+	std::vector<uint8_t> data(size);
+	stream->Read(data.data(), data.size());
 	auto texture = std::make_shared<graphics::Texture2D>((std::filesystem::path("raw") / path.stem()).string());
 	texture->Create(layout->side, layout->side, 1, layout->format, graphics::Wrapping::Repeat, true, data.data(),
 	                static_cast<uint32_t>(data.size()));

@@ -218,7 +218,7 @@ void LoadSoundPack(const Path& path)
 	}();
 	if (result != pack::PackResult::Success)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {}", group, pack::ResultToStr(result));
+		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {}", group, pack.DescribeResult(result));
 		return;
 	}
 	const auto& headers = pack.GetAudioSampleHeaders();

@@ -343,7 +343,8 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_EQ(log.find("loads no landscape"), std::string::npos) << log;
-	EXPECT_NE(log.find("Land1.txt does not come with a footpath file. Expected Data/Landscape/land1.fot"),
+	EXPECT_NE(log.find("Land1.txt does not come with a footpath file. Expected " +
+	                   (game / "Data/Landscape/land1.fot").string()),
 	          std::string::npos)
 	    << log;
 
@@ -361,7 +362,8 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	EXPECT_EQ(empty.exitCode, 0) << empty.err;
 	const auto emptyLog = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(emptyLog.find("[game] [warning]"), std::string::npos);
-	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape, so its footpath file Data/Landscape/land1.fot is skipped"),
+	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape, so its footpath file " +
+	                        (game / "Data/Landscape/land1.fot").string() + " is skipped"),
 	          std::string::npos)
 	    << emptyLog;
 	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape\n"), std::string::npos) << emptyLog;

@@ -8,6 +8,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmorand;
 using namespace velmorand::filesystem;
@@ -77,7 +79,9 @@ TEST(DefaultFileSystem, ResolutionOrder)
 	          "File " + missingAbsolute.string() + " not found");
 	EXPECT_EQ(fileSystem.FindPath(game / "Scripts/level.txt"), game / "Scripts/level.txt");
 
-	EXPECT_EQ(MessageOf([&] { (void)fileSystem.FindPath("nope.txt"); }), "File nope.txt not found");
+	// A relative name found nowhere is named where the user would put it.
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.FindPath("nope.txt"); }),
+	          "File " + (game / "nope.txt").string() + " not found");
 	EXPECT_THROW((void)fileSystem.FindPath(""), std::invalid_argument);
 	EXPECT_FALSE(fileSystem.Exists(""));
 	EXPECT_FALSE(fileSystem.Exists("nope.txt"));
@@ -141,8 +145,10 @@ TEST(DefaultFileSystem, ReadAllAndIterate)
 	EXPECT_TRUE(fileSystem.ReadAll("Data/empty.bin").empty());
 	EXPECT_EQ(fileSystem.ReadAll("Data/six.bin"), (std::vector<uint8_t> { 'a', 'b', 'c', 'd', 'e', 'f' }));
 	// A folder is not a file: no huge read, and no reader's format error either.
-	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ReadAll("Data/sub"); }), "File Data/sub is a directory");
-	EXPECT_EQ(MessageOf([&] { (void)fileSystem.OpenIfstream("Data/sub"); }), "File Data/sub is a directory");
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ReadAll("Data/sub"); }),
+	          "File " + (root / "Data/sub").string() + " is a directory");
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.OpenIfstream("Data/sub"); }),
+	          "File " + (root / "Data/sub").string() + " is a directory");
 	EXPECT_EQ(MessageOf([&] { (void)fileSystem.Open(root / "Data", Stream::Mode::Read); }),
 	          "File " + (root / "Data").string() + " is a directory");
 
@@ -158,7 +164,96 @@ TEST(DefaultFileSystem, ReadAllAndIterate)
 	EXPECT_LT(position(root / "Data/sub"), position(root / "Data/sub/deeper"));
 
 	EXPECT_EQ(MessageOf([&] { fileSystem.Iterate("Missing", false, [](const fs::path&) {}); }),
-	          "File Missing not found");
+	          "File " + (root / "Missing").string() + " not found");
+}
+
+// A FIFO or a device in place of a data file is refused before it is opened, by
+// every way a reader opens one, also through a link: opening a FIFO for reading
+// would wait for a writer that never comes.
+TEST(DefaultFileSystem, SpecialFilesAreRefusedAtOnce)
+{
+	TempDir root;
+	fs::create_directories(root / "Data");
+	ASSERT_EQ(mkfifo((root / "Data/pipe.lnd").c_str(), 0600), 0);
+	fs::create_symlink(root / "Data/pipe.lnd", root / "Data/link.lnd");
+	fs::create_symlink("/dev/zero", root / "Data/zero.raw");
+	DefaultFileSystem fileSystem;
+	fileSystem.SetGamePath(root.Path());
+
+	// The kill timer: a blocked open ends the test program.
+	alarm(20);
+	for (const char* name : { "Data/pipe.lnd", "Data/link.lnd", "Data/zero.raw" })
+	{
+		SCOPED_TRACE(name);
+		const auto expected = "File " + (root / name).string() + " is not a regular file";
+		EXPECT_EQ(MessageOf([&] { (void)fileSystem.OpenIfstream(name); }), expected);
+		EXPECT_EQ(MessageOf([&] { (void)fileSystem.Open(name, Stream::Mode::Read); }), expected);
+		EXPECT_EQ(MessageOf([&] { (void)fileSystem.ReadAll(name); }), expected);
+	}
+	alarm(0);
+}
+
+// What level data names is looked for in the game directory alone, as one
+// absolute path: a file of the same name in the working directory is never it,
+// while the engine's own names still find the working directory first.
+TEST(DefaultFileSystem, DataPathsAreFoundInTheGameDirectoryAlone)
+{
+	TempDir root;
+	const auto game = root / "games/game";
+	const auto cwd = root / "cwd";
+	const auto elsewhere = root / "elsewhere";
+	fs::create_directories(game / "Data/Landscape");
+	fs::create_directories(cwd / "Data/Landscape");
+	fs::create_directories(cwd / "probe");
+	fs::create_directories(elsewhere / "Landscape");
+	WriteText(game / "Data/Landscape/Land1.lnd", "game");
+	WriteText(cwd / "Data/Landscape/Land1.lnd", "decoy");
+	WriteText(cwd / "probe/outside.lnd", "decoy");
+	WriteText(elsewhere / "Landscape/Linked.lnd", "linked");
+	// A folder of the game linked to another disk stays the game's.
+	fs::create_symlink(elsewhere / "Landscape", game / "Data/Linked");
+
+	DefaultFileSystem fileSystem;
+	fileSystem.SetGamePath(game);
+	fileSystem.AddAdditionalPath(root / "cwd");
+	ScopedCurrentPath inside(cwd);
+
+	EXPECT_EQ(fileSystem.FindPath("Data/Landscape/Land1.lnd"), fs::path("Data/Landscape/Land1.lnd"));
+	const auto land = fileSystem.ResolveDataPath(".\\DATA\\landscape\\Land1.lnd");
+	EXPECT_EQ(land, game / "Data/Landscape/Land1.lnd");
+	EXPECT_EQ(fileSystem.ReadAll(land), (std::vector<uint8_t> { 'g', 'a', 'm', 'e' }));
+	const auto probe = fileSystem.ResolveDataPath("probe\\outside.lnd");
+	EXPECT_FALSE(fileSystem.Exists(probe));
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.Open(probe, Stream::Mode::Read); }),
+	          "File " + (game / "probe/outside.lnd").string() + " not found");
+	const auto linked = fileSystem.ResolveDataPath("Data\\Linked\\Linked.lnd");
+	EXPECT_EQ(fileSystem.ReadAll(linked), (std::vector<uint8_t> { 'l', 'i', 'n', 'k', 'e', 'd' }));
+
+	// A game path given relative still gives one absolute place.
+	fileSystem.SetGamePath(fs::path("../games/game"));
+	EXPECT_EQ(fileSystem.ResolveDataPath("Data/Landscape/../Landscape/Land1.lnd"), game / "Data/Landscape/Land1.lnd");
+
+	using namespace std::string_literals;
+	const std::pair<std::string, std::string> refused[] {
+		{ "..\\..\\..\\..\\etc\\passwd", "the path ..\\..\\..\\..\\etc\\passwd leaves the game directory" },
+		{ "/etc/passwd", "the path /etc/passwd leaves the game directory" },
+		{ "Data\\Landscape\\Land1.lnd\0\\..\\..\\..\\..\\etc"s,
+		  "the path Data\\Landscape\\Land1.lnd\\0\\..\\..\\..\\..\\etc holds a NUL byte" },
+		{ std::string(5000, 'a'), "the path " + std::string(64, 'a') + "... (5000 bytes) is too long" },
+	};
+	for (const auto& [written, message] : refused)
+	{
+		EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath(written); }), message);
+	}
+}
+
+// With no game directory there is nothing a data path could be found in: said
+// plainly, not as the standard library's complaint about an empty path.
+TEST(DefaultFileSystem, DataPathsNeedAGameDirectory)
+{
+	DefaultFileSystem fileSystem;
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath(".\\Data\\Landscape\\Land1.lnd"); }),
+	          "the path .\\Data\\Landscape\\Land1.lnd cannot be found: no game directory is set");
 }
 
 TEST(FileStream, OpenErrorsAndSize)

@@ -29,6 +29,7 @@
 #include "ECS/Systems/PlayerSystemInterface.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "Level.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
 #include "Parsers/InfoLookups.h"
@@ -49,8 +50,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmorand;
+using namespace std::string_literals;
 using velmorand::testing::ProgramPath;
 using velmorand::testing::RunProgram;
 using velmorand::testing::TempDir;
@@ -424,8 +428,8 @@ TEST_F(LevelLoadingTest, LevelsOneAfterAnother)
 	EXPECT_EQ(newPlace->second.userIndex, 1);
 
 	const auto log = LogText();
-	EXPECT_NE(log.find("The map at Scripts/Second.txt does not come with a footpath file. Expected "
-	                   "Data/Landscape/second.fot"),
+	EXPECT_NE(log.find("The map at Scripts/Second.txt does not come with a footpath file. Expected " +
+	                   (_dir / "game/Data/Landscape/second.fot").string()),
 	          std::string::npos)
 	    << log;
 	EXPECT_NE(log.find("Could not find script Scripts/Missing.txt"), std::string::npos);
@@ -487,9 +491,20 @@ TEST_F(LevelLoadingTest, LevelErrorsNameTheirLineAndCommand)
 		  "3: LOAD_LANDSCAPE: the path ..\\..\\..\\..\\..\\etc\\passwd leaves the game directory" },
 		{ "LOAD_LANDSCAPE(\"/etc/passwd\")", "3: LOAD_LANDSCAPE: the path /etc/passwd leaves the game directory" },
 		{ "LOAD_LANDSCAPE(\"Data\\Landscape\\None.lnd\")",
-		  "3: LOAD_LANDSCAPE: File Data/Landscape/None.lnd not found" },
+		  "3: LOAD_LANDSCAPE: File " + gamePath + "/Data/Landscape/None.lnd not found" },
 		{ "LOAD_LANDSCAPE(\".\\Data\\Landscape\")",
-		  "3: LOAD_LANDSCAPE: File " + gamePath + "/./Data/Landscape is a directory" },
+		  "3: LOAD_LANDSCAPE: File " + gamePath + "/Data/Landscape is a directory" },
+		// Data text in a message: control bytes escaped, a long name cut with its length.
+		{ "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd"s + '\0' + "\\..\\..\\..\\..\\..\\etc\\passwd\")",
+		  "3: LOAD_LANDSCAPE: the path .\\Data\\Landscape\\Test.lnd\\0\\..\\..\\..\\..\\..\\etc\\passwd holds a NUL "
+		  "byte" },
+		{ "LOAD_LANDSCAPE(\"\x1b[2J\\..\\..\\..\\..\\..\\x\")",
+		  "3: LOAD_LANDSCAPE: the path \\x1b[2J\\..\\..\\..\\..\\..\\x leaves the game directory" },
+		{ std::string(1 << 20, 'A') + "(1)", "3: " + std::string(64, 'A') + "... (1048576 bytes): unknown command: " +
+		                                         std::string(64, 'A') + "... (1048576 bytes)" },
+		{ "CREATE_TOWN(2, \"90,90\", \"" + std::string(100000, 'P') + "\", 0, \"NORSE\")",
+		  "3: CREATE_TOWN: Could not recognize player name: " + std::string(64, 'P') + "... (100000 bytes)" },
+		{ "CREATE_TOWN(2, \"90,90\") \x1b", "3: CREATE_TOWN: unexpected character: \\x1b" },
 	};
 	for (const auto& [line, where] : cases)
 	{
@@ -509,6 +524,88 @@ TEST_F(LevelLoadingTest, LevelErrorsNameTheirLineAndCommand)
 		EXPECT_TRUE(log.Contains("[error] " + expected + "\n")) << log.Text();
 		EXPECT_FALSE(game.IsLoadingLevel());
 	}
+}
+
+// What a level names is looked for in the game directory alone: a file of the same
+// name in the working directory is never loaded, whatever it holds, and the level
+// list judges a landscape the same way.
+TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryAlone)
+{
+	auto& game = Start();
+	const fs::path gamePath = _dir / "game";
+	const fs::path cwd = _dir / "cwd";
+	fs::create_directories(cwd / "probe");
+	fs::create_directories(cwd / "Data/Landscape");
+	// A landscape only the working directory holds, a broken file under the name of
+	// the game's landscape, and a footpath file under the level's name.
+	fs::copy_file(gamePath / "Data/Landscape/Test.lnd", cwd / "probe/outside.lnd");
+	velmorand::testing::WriteText(cwd / "Data/Landscape/Test.lnd", "not a landscape");
+	fs::copy_file(gamePath / "Data/Landscape/land2.fot", cwd / "Data/Landscape/decoyed.fot");
+	velmorand::testing::WriteText(gamePath / "Scripts/Probe.txt", "LOAD_LANDSCAPE(\"probe\\outside.lnd\")\n");
+	velmorand::testing::WriteText(gamePath / "Scripts/Decoyed.txt",
+	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n");
+	velmorand::testing::WriteText(gamePath / "Scripts/Passwd.txt", "LOAD_LANDSCAPE(\"etc\\passwd\")\n");
+	struct Inside
+	{
+		fs::path previous = fs::current_path();
+		~Inside() { fs::current_path(previous); }
+	} restore;
+	const auto errorOf = [&](const fs::path& level)
+	{
+		try
+		{
+			(void)game.LoadMap(level);
+		}
+		catch (const std::runtime_error& error)
+		{
+			return std::string(error.what());
+		}
+		return std::string("(loaded)");
+	};
+
+	fs::current_path(cwd);
+	EXPECT_EQ(errorOf("Scripts/Probe.txt"),
+	          "Scripts/Probe.txt:1: LOAD_LANDSCAPE: File " + (gamePath / "probe/outside.lnd").string() + " not found");
+	{
+		velmorand::testing::LogCapture log("game");
+		EXPECT_EQ(errorOf("Scripts/Decoyed.txt"), "(loaded)");
+		EXPECT_FALSE(Locator::landIsland.value().GetBlocks().empty());
+		EXPECT_TRUE(log.Contains("The map at Scripts/Decoyed.txt does not come with a footpath file. Expected " +
+		                         (gamePath / "Data/Landscape/decoyed.fot").string() + "\n"))
+		    << log.Text();
+		EXPECT_EQ(Registry().Count<components::Footpath>(), 0u);
+	}
+	EXPECT_FALSE(Level::ParseLevel(gamePath / "Scripts/Probe.txt", Level::LevelType::Playground).IsValid());
+	EXPECT_TRUE(Level::ParseLevel(gamePath / "Scripts/Decoyed.txt", Level::LevelType::Playground).IsValid());
+
+	// Started from the root, a relative name is still the game's.
+	fs::current_path("/");
+	const auto passwd = gamePath / "Scripts/Passwd.txt";
+	EXPECT_EQ(errorOf(passwd),
+	          passwd.string() + ":1: LOAD_LANDSCAPE: File " + (gamePath / "etc/passwd").string() + " not found");
+}
+
+// A FIFO in place of a landscape is refused before it is opened: opening it for
+// reading would wait for a writer that never comes.
+TEST_F(LevelLoadingTest, AFifoAsLandscapeIsRefusedAtOnce)
+{
+	auto& game = Start();
+	const fs::path landscape = _dir / "game/Data/Landscape/Pipe.lnd";
+	ASSERT_EQ(mkfifo(landscape.c_str(), 0600), 0);
+	velmorand::testing::WriteText(_dir / "game/Scripts/Pipe.txt", "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Pipe.lnd\")\n");
+	// The kill timer: a blocked open ends the test program.
+	alarm(20);
+	try
+	{
+		(void)game.LoadMap("Scripts/Pipe.txt");
+		ADD_FAILURE() << "no error";
+	}
+	catch (const std::runtime_error& error)
+	{
+		EXPECT_EQ(error.what(),
+		          "Scripts/Pipe.txt:1: LOAD_LANDSCAPE: File " + landscape.string() + " is not a regular file");
+	}
+	alarm(0);
 }
 
 // A second landscape in one level takes the first one's player and bookmarks with it.
@@ -543,8 +640,8 @@ TEST_F(LevelLoadingTest, ALevelWithoutALandscapeSkipsItsFootpaths)
 	EXPECT_EQ(Registry().Count<components::Footpath>(), 0u);
 	const auto log = LogText();
 	EXPECT_NE(log.find("[game] [warning] [Game.cpp:"), std::string::npos) << log;
-	EXPECT_NE(log.find("The map at Scripts/Empty.txt loads no landscape, so its footpath file "
-	                   "Data/Landscape/empty.fot is skipped\n"),
+	EXPECT_NE(log.find("The map at Scripts/Empty.txt loads no landscape, so its footpath file " +
+	                   (_dir / "game/Data/Landscape/empty.fot").string() + " is skipped\n"),
 	          std::string::npos)
 	    << log;
 }
@@ -563,8 +660,9 @@ TEST_F(LevelLoadingTest, ADamagedFootpathFileIsNamed)
 	}
 	catch (const std::runtime_error& error)
 	{
-		EXPECT_EQ(std::string(error.what()),
-		          "Scripts/LAND2.TXT: footpath file Data/Landscape/land2.fot: Error while reading file");
+		EXPECT_EQ(std::string(error.what()), "Scripts/LAND2.TXT: footpath file " +
+		                                         (_dir / "game/Data/Landscape/land2.fot").string() +
+		                                         ": Error while reading file");
 	}
 }
 

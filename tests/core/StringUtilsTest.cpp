@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <velmorand/EchoText.h>
 
 using namespace velmorand;
 
@@ -89,4 +90,30 @@ TEST(StringUtils, LeavesDirectory)
 	// A relative game folder is taken from the current directory.
 	EXPECT_FALSE(LeavesDirectory("game", "..\\game\\Data\\x"));
 	EXPECT_TRUE(LeavesDirectory("game", "..\\x"));
+}
+
+// Data text quoted in a message: control bytes escaped so they cannot end or
+// colour the line, other bytes as they are, and a long text cut with its length.
+TEST(StringUtils, EchoText)
+{
+	using namespace std::string_literals;
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{ "", "" },
+		{ ".\\Data\\Landscape\\Land1.lnd", ".\\Data\\Landscape\\Land1.lnd" },
+		{ "a\0b"s, "a\\0b" },
+		{ "\x1b[31mred", "\\x1b[31mred" },
+		{ "tab\tline\nreturn\r", "tab\\tline\\nreturn\\r" },
+		{ "\x01\x1f\x7f", "\\x01\\x1f\\x7f" },
+		{ "caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff" },
+		{ std::string(64, 'x'), std::string(64, 'x') },
+		{ std::string(65, 'x'), std::string(64, 'x') + "... (65 bytes)" },
+		{ std::string(1 << 20, 'A'), std::string(64, 'A') + "... (1048576 bytes)" },
+		// The cut counts bytes of the text, before escaping.
+		{ std::string(63, 'x') + "\0\0"s, std::string(63, 'x') + "\\0... (65 bytes)" },
+	};
+	for (const auto& [text, echo] : cases)
+	{
+		EXPECT_EQ(EchoText(text), echo) << text.size();
+	}
+	EXPECT_EQ(EchoText(std::string(100, 'p'), k_EchoPathLength), std::string(100, 'p'));
 }

@@ -196,10 +196,12 @@ INSTANTIATE_TEST_SUITE_P(BadBytes, LexerErrors,
                                                        "A",
                                                        "unexpected character: \xEF", 'L' },
                                            ErrorCase { "a / b", "unexpected character: /", 'L' },
-                                           // what() is a C string, so a NUL byte ends the message.
-                                           ErrorCase { std::string(" \0", 2), "unexpected character: ", 'L' },
-                                           ErrorCase { "AB\x01", "invalid character \x01in identifer", 'L' },
-                                           ErrorCase { "AB\x7f", "invalid character \x7fin identifer", 'L' },
+                                           // Control bytes are shown escaped: a NUL would end the
+                                           // message, others would reach the terminal as they are.
+                                           ErrorCase { std::string(" \0", 2), "unexpected character: \\0", 'L' },
+                                           ErrorCase { "\x1b[2J", "unexpected character: \\x1b", 'L' },
+                                           ErrorCase { "AB\x01", "invalid character \\x01in identifer", 'L' },
+                                           ErrorCase { "AB\x7f", "invalid character \\x7fin identifer", 'L' },
                                            ErrorCase { "AB\xC3\xA9", "invalid character \xC3in identifer", 'L' }));
 
 TEST(Lexer, GoesOnPastABadByte)

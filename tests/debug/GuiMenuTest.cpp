@@ -152,8 +152,8 @@ TEST_F(GuiMenu, AnInvalidLevelIsListedButCannotBeChosen)
 	WriteText(dir / "Land1.lnd", "");
 	const auto good = dir / "Good.txt";
 	const auto bad = dir / "Bad.txt";
-	WriteText(good, "START_GAME_MESSAGE(\"A Good Land\")\nLOAD_LANDSCAPE(\"" + (dir / "Land1.lnd").string() + "\")\n");
-	WriteText(bad, "START_GAME_MESSAGE(\"B Bad Land\")\nLOAD_LANDSCAPE(\"" + (dir / "Missing.lnd").string() + "\")\n");
+	WriteText(good, "START_GAME_MESSAGE(\"A Good Land\")\nLOAD_LANDSCAPE(\"Land1.lnd\")\n");
+	WriteText(bad, "START_GAME_MESSAGE(\"B Bad Land\")\nLOAD_LANDSCAPE(\"Missing.lnd\")\n");
 	auto& levels = Locator::resources.emplace<resources::Resources>().GetLevels();
 	levels.Load("good", good, Level::LevelType::Playground);
 	levels.Load("bad", bad, Level::LevelType::Playground);

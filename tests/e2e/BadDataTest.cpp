@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace velmorand::testing;
@@ -151,12 +152,12 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		  [](const fs::path& game) { fs::remove_all(game / "Data/CreatureMesh"); },
 		  1,
 		  {},
-		  { "File Data/CreatureMesh not found" } },
+		  { "File GAME/Data/CreatureMesh not found" } },
 		{ "missing audio folder",
 		  [](const fs::path& game) { fs::remove_all(game / "Audio"); },
 		  1,
 		  {},
-		  { "File Audio not found" } },
+		  { "File GAME/Audio not found" } },
 		{ "corrupt mesh pack",
 		  [](const fs::path& game) { Truncate(game / "Data/AllMeshes.g3d", 0.5); },
 		  1,
@@ -227,7 +228,63 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		  },
 		  1,
 		  {},
-		  { "File Data/AllMeshes.g3d is a directory" } },
+		  { "File GAME/Data/AllMeshes.g3d is a directory" } },
+		// A FIFO would block the open until a writer comes: refused before it.
+		{ "land file is a FIFO",
+		  [&](const fs::path& game)
+		  {
+		      fs::remove(game / landscapeName);
+		      ASSERT_EQ(mkfifo((game / landscapeName).c_str(), 0600), 0);
+		  },
+		  1,
+		  {},
+		  { atLandscape + "File GAME/" + landscapeName + " is not a regular file" } },
+		{ "mesh pack is a FIFO",
+		  [](const fs::path& game)
+		  {
+		      fs::remove(game / "Data/AllMeshes.g3d");
+		      ASSERT_EQ(mkfifo((game / "Data/AllMeshes.g3d").c_str(), 0600), 0);
+		  },
+		  1,
+		  {},
+		  { "File GAME/Data/AllMeshes.g3d is not a regular file" } },
+		// The program runs from the folder that holds the game: a landscape there,
+		// outside the game, is not the level's to load.
+		{ "level path to the working directory",
+		  [&](const fs::path& game)
+		  {
+		      fs::create_directories(game.parent_path() / "probe");
+		      fs::copy_file(game / landscapeName, game.parent_path() / "probe/outside.lnd");
+		      AppendLine(game / "Scripts/Land1.txt", "LOAD_LANDSCAPE(\"probe\\outside.lnd\")");
+		  },
+		  1,
+		  {},
+		  { appended + "LOAD_LANDSCAPE: File GAME/probe/outside.lnd not found" } },
+		// Sizes the header or the length already refuse are refused unread: the run's
+		// allocations are capped well below the files' sizes.
+		{ "sky image of 16384 x 16384",
+		  [](const fs::path& game)
+		  {
+		      const auto sky = game / "Data/WeatherSystem/sky_evil_night.555";
+		      std::vector<uint8_t> header(16, 0);
+		      header[5] = 0x40; // width 16384
+		      header[9] = 0x40; // height 16384
+		      WriteBytes(sky, header);
+		      fs::resize_file(sky, 16 + uint64_t { 16384 } * 16384 * 2);
+		  },
+		  1,
+		  {},
+		  { "Sky image Data/WeatherSystem/sky_evil_night.555 is 16384x16384, expected 256x256" } },
+		{ "raw texture of 1 GB",
+		  [](const fs::path& game)
+		  {
+		      WriteBytes(game / "Data/Textures/huge.raw", {});
+		      fs::resize_file(game / "Data/Textures/huge.raw", uint64_t { 1 } << 30);
+		  },
+		  0,
+		  { "] [game] [error] [StartUpLoading.cpp:",
+		    "Unable to load texture: Ambiguous size and format: 1073741824\n" },
+		  {} },
 		// A look-up table naming blocks the file does not hold loads, with a warning.
 		{ "land look-up table past the blocks",
 		  [&](const fs::path& game)
@@ -253,11 +310,29 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		    "Challenge file at " + (fs::path("GAME") / challenge).string() + " could not be loaded",
 		    "Script LandControlAll was not started" },
 		  {} },
+		// A sound pack is skipped with its reason: which entry lies where.
+		{ "sound entry outside its wave block",
+		  [](const fs::path& game)
+		  {
+		      auto bytes = ReadBytes(game / "Audio/Sfx/Sfx.sad");
+		      const std::string table = "CVAudioBankSampleTable";
+		      const auto at = std::search(bytes.begin(), bytes.end(), table.begin(), table.end()) - bytes.begin();
+		      // The block's data follows its 32-byte name and its size; the first
+		      // entry's length follows its count.
+		      const uint32_t length = 0x7FFFFFFF;
+		      std::memcpy(bytes.data() + at + 36 + 4 + 268, &length, sizeof length);
+		      WriteBytes(game / "Audio/Sfx/Sfx.sad", bytes);
+		  },
+		  0,
+		  { "] [game] [error] [StartUpLoading.cpp:",
+		    "Unable to load sound pack Sfx.sad: File too small to be a valid Pack file. Sound entry 0 (",
+		    ") at offset 0 with size 2147483647 lies outside the wave block of " },
+		  {} },
 		{ "missing sky image",
 		  [](const fs::path& game) { fs::remove(game / "Data/WeatherSystem/sky_good_day.555"); },
 		  1,
 		  {},
-		  { "File Data/WeatherSystem/sky_good_day.555 not found" } },
+		  { "File GAME/Data/WeatherSystem/sky_good_day.555 not found" } },
 	};
 
 	for (const auto& c : cases)
@@ -269,6 +344,8 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		RunOptions options;
 		options.workingDirectory = dir.Path();
 		options.setEnv["ALSOFT_DRIVERS"] = "null";
+		// No file of these games needs a single allocation near this size.
+		options.setEnv["ASAN_OPTIONS"] = "max_allocation_size_mb=256";
 		options.timeoutMs = 120000;
 		const auto result = RunProgram(
 		    ProgramPath("velmorand"), { "-b", "Noop", "-n", "5", "-g", game.string(), "-l", "velmorand.log" }, options);

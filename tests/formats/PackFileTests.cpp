@@ -214,6 +214,47 @@ TEST(PackFile, CraftedFilesGiveTheirResult)
 	}
 }
 
+// A sound entry whose range lies outside the wave block keeps the result's text and
+// says which entry it is, where it lies and how large the block is; the entry's
+// name is data, quoted with its control bytes escaped.
+TEST(PackFile, AnEntryOutsideTheWaveBlockIsNamed)
+{
+	const std::vector<SoundSampleSpec> samples {
+		{ "a.wav", 22050, 3, 0, { 1, 2, 3, 4 } },
+		{ "b\x1b[2J.wav", 22050, 3, 0, { 5, 6, 7 } },
+	};
+	struct Case
+	{
+		const char* what;
+		uint32_t entry;
+		uint32_t offset;
+		uint32_t length;
+		std::string text;
+	};
+	const Case cases[] {
+		{ "range past the end", 1, 4, 999,
+		  "File too small to be a valid Pack file. Sound entry 1 (b\\x1b[2J.wav) at offset 4 with size 999 lies "
+		  "outside the wave block of 7 bytes." },
+		{ "offset past the end", 0, 0xFFFFFFFF, 1,
+		  "File too small to be a valid Pack file. Sound entry 0 (a.wav) at offset 4294967295 with size 1 lies "
+		  "outside the wave block of 7 bytes." },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		auto blocks = SoundPackBlocks(samples);
+		PatchU32(blocks.front().data, 4 + 640 * c.entry + 268, c.length);
+		PatchU32(blocks.front().data, 4 + 640 * c.entry + 272, c.offset);
+		PackFile file;
+		const auto result = Read(BuildPack(blocks), file);
+		EXPECT_EQ(result, PackResult::FileTooSmall);
+		EXPECT_EQ(file.DescribeResult(result), c.text);
+		// The next read of the same object starts without the old detail.
+		const auto small = Read(std::vector<uint8_t>(10, 0), file);
+		EXPECT_EQ(file.DescribeResult(small), "File too small to be a valid Pack file.");
+	}
+}
+
 TEST(PackFile, UnmeasurableStreamIsTooSmall)
 {
 	std::istringstream stream(std::string(100, 'x'));

@@ -51,10 +51,11 @@ TEST_F(StartUpCli, FatalRowsReachStandardError)
 {
 	using Damage = std::function<void(testing::StartUpGame&)>;
 	const std::pair<std::string, Damage> cases[] {
-		{ "File Data/Textures not found", [](auto& g) { fs::remove_all(g.root / "Data/Textures"); } },
-		{ "File Data/Citadel/engine not found", [](auto& g) { fs::remove_all(g.root / "Data/Citadel/engine"); } },
-		{ "File Data/Misc/coffre.anm not found", [](auto& g) { fs::remove(g.root / "Data/Misc/coffre.anm"); } },
-		{ "Unable to load mesh Data/river2.y3d: File Data/river2.y3d not found",
+		// A file found nowhere is named where it belongs, under the game folder.
+		{ "File {}/Data/Textures not found", [](auto& g) { fs::remove_all(g.root / "Data/Textures"); } },
+		{ "File {}/Data/Citadel/engine not found", [](auto& g) { fs::remove_all(g.root / "Data/Citadel/engine"); } },
+		{ "File {}/Data/Misc/coffre.anm not found", [](auto& g) { fs::remove(g.root / "Data/Misc/coffre.anm"); } },
+		{ "Unable to load mesh Data/river2.y3d: File {}/Data/river2.y3d not found",
 		  [](auto& g) { fs::remove(g.root / "Data/river2.y3d"); } },
 		{ "Unable to load mesh 2 (AnimalBat2): File too small to be a valid Y3D file.",
 		  [](auto& g)
@@ -83,7 +84,8 @@ TEST_F(StartUpCli, FatalRowsReachStandardError)
 		damage(folder);
 		const auto result = Run();
 		EXPECT_EQ(result.exitCode, 1);
-		EXPECT_EQ(result.err, message + "\n") << ReadText(dir / "velmorand.log");
+		EXPECT_EQ(result.err, fmt::format(fmt::runtime(message), folder.root.string()) + "\n")
+		    << ReadText(dir / "velmorand.log");
 	}
 }
 

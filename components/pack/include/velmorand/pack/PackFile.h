@@ -173,6 +173,10 @@ public:
 	// Reads a pack already in memory; the bytes must outlive the call only.
 	PackResult OpenFromBuffer(std::span<const uint8_t> buffer);
 
+	// The result's text, followed for a sound entry outside the wave block by the
+	// entry, its range and the block's size, so a report can say what is wrong where.
+	[[nodiscard]] std::string DescribeResult(PackResult result) const;
+
 	[[nodiscard]] bool IsLoaded() const { return _isLoaded; }
 	[[nodiscard]] bool HasBlock(const std::string& name) const;
 	// The bytes of a block; std::out_of_range when no block has the name.
@@ -201,6 +205,7 @@ private:
 	PackResult ResolveAudioWaveData();
 
 	bool _isLoaded { false };
+	std::string _failureDetail; // what the last read's result code alone cannot say
 	std::map<std::string, std::span<const uint8_t>> _blocks;
 	std::vector<InfoBlockLookup> _infoBlockLookup;
 	std::vector<BodyBlockLookup> _bodyBlockLookup;
