@@ -195,7 +195,7 @@ TEST_F(Loaders, MeshFilesByExtension)
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("o", "Data/overstated.zzz"); }), "Data is too large to inflate");
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("s", "Data/short.zzz"); }), "Error while reading file");
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("m", "Data/missing.y3d"); }),
-	          "Unable to load mesh Data/missing.y3d: File Data/missing.y3d not found");
+	          "Unable to load mesh Data/missing.y3d: File " + (game / "Data/missing.y3d").string() + " not found");
 	Write("Data/short.y3d", { 1, 2, 3 });
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("d", "Data/short.y3d"); }),
 	          "Unable to load mesh " + (game / "Data/short.y3d").string() + ": File too small to be a valid Y3D file.");
