@@ -79,7 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	const auto path = k_Folder / Sky::ImageNames()[0];
 	fileSystem.files[path].assign(data, data + size);
-	Guarded([&] { Check(graphics::Bitmap555(path)); });
-	Guarded([&] { const Sky sky; });
+	bool nearSky = false;
+	Guarded(
+	    [&]
+	    {
+		    const graphics::Bitmap555 image(path);
+		    Check(image);
+		    nearSky = image.GetWidth() == Sky::k_ImageSize || image.GetHeight() == Sky::k_ImageSize;
+	    });
+	// The sky reads its images through the same reader, then checks their size
+	// alone. A sky costs far more than the rest (its nine layers), so it is built
+	// only for images the reader takes that are 256 wide or high: every branch of
+	// that check is reached from them.
+	if (nearSky)
+	{
+		Guarded([&] { const Sky sky; });
+	}
 	return 0;
 }
