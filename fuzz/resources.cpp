@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <velmorand/pack/PackFile.h>
@@ -138,14 +139,23 @@ template <typename F> void Guarded(F&& function)
 	}
 }
 
+// Laid out as start-up finds it: the level by its full path under the game
+// directory, and one landscape there. A level's landscape is looked for under the
+// game directory alone, so without one every path it names is refused unread.
 [[maybe_unused]] void LevelText(std::span<const uint8_t> data)
 {
+	static const std::filesystem::path gamePath = "/game";
+	static const auto level = gamePath / "Scripts" / "Land.txt";
 	auto& fileSystem = Setup();
-	fileSystem.files["Scripts/Land.txt"] = Bytes(data);
-	fileSystem.files["Data/Landscape/Land1.lnd"] = { 0 };
-	if (Level::IsLevelFile("Scripts/Land.txt"))
+	if (fileSystem.GetGamePath().empty())
 	{
-		(void)Level::ParseLevel("Scripts/Land.txt", Level::LevelType::Campaign);
+		fileSystem.SetGamePath(gamePath);
+		fileSystem.files[gamePath / "Data" / "Landscape" / "Land1.lnd"] = { 0 };
+	}
+	fileSystem.files[level] = Bytes(data);
+	if (Level::IsLevelFile(level))
+	{
+		(void)Level::ParseLevel(level, Level::LevelType::Campaign);
 	}
 }
 } // namespace
