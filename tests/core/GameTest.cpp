@@ -655,7 +655,7 @@ TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
 	                           "the task is stopped\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: tick budget spent (16777216 instructions in one tick); the "
-	                           "tasks not yet run go first in the next tick\n"),
+	                           "tasks not yet run wait for the next tick\n"),
 	          1u);
 	EXPECT_EQ(log.find("Attempting to pop"), std::string::npos);
 }
@@ -682,7 +682,7 @@ TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 	                           "refused\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "Script Loop: tick budget spent (16777216 instructions in one tick); the tasks not yet "
-	                           "run go first in the next tick\n"),
+	                           "run wait for the next tick\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "[scripting]"), 2u);
 	EXPECT_LT(log.size(), size_t { 1 } << 20);

@@ -331,7 +331,7 @@ TEST(CVVMHostileImages, RefusalMessagesNameTheScriptAndTheLimit)
 		  "Script Fork: run without end (4194304 instructions without a yield); the task is stopped" },
 		{ { Kind::TickBudget, 1, "" },
 		  "Script Fork: tick budget spent (16777216 instructions in one tick); the tasks "
-		  "not yet run go first in the next tick" },
+		  "not yet run wait for the next tick" },
 		{ { Kind::NativeFailed, 1, "GET_TOWN failed: boom" },
 		  "Script Fork: native GET_TOWN failed: boom; the script goes on after the call" },
 		{ { Kind::RunFailed, 1, "an exception: boom" },

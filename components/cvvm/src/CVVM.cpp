@@ -809,7 +809,7 @@ std::string CVVM::RefusalMessage(const Refusal& refusal) const
 		       " instructions without a yield); the task is stopped";
 	case RefusalKind::TickBudget:
 		return message + "tick budget spent (" + std::to_string(MaxTickInstructions) +
-		       " instructions in one tick); the tasks not yet run go first in the next tick";
+		       " instructions in one tick); the tasks not yet run wait for the next tick";
 	case RefusalKind::NativeFailed:
 		return message + "native " + refusal.detail + "; the script goes on after the call";
 	case RefusalKind::RunFailed:
