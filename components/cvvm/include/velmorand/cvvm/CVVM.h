@@ -57,11 +57,12 @@ public:
 	//   tick, so one RunTick visits only the tasks live when it began and those they start;
 	// - after a tick that spent its budget, the tasks that have already run and yielded
 	//   go first, from the first one the budget did not reach, and only then the tasks
-	//   that have never run: tasks that run to the run's limit, which are always new
-	//   ones, cannot keep a task that yields from its turn;
+	//   that have never run. A task that runs to the run's limit is stopped, so the
+	//   tasks that spend budgets that way are new ones, and they cannot keep a task that
+	//   yields from its turn;
 	// - the natives that create objects make at most MaxObjects live objects for the
 	//   scripts; a creation past it is refused (it gives the null object), so scripts
-	//   hold at most about 32 MB of objects (under 512 bytes each).
+	//   hold at most about 35 MB of objects (some 530 bytes each in the game).
 	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr uint32_t MaxTickInstructions = 1u << 24;
