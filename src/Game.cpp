@@ -8,6 +8,7 @@
 #include "Audio/AudioManagerInterface.h"
 #include "CVScriptX/Script.h"
 #include "CHLApi/CHLApi.h"
+#include "CHLApi/NativeSupport.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
@@ -534,6 +535,7 @@ bool Game::Run()
 	}
 
 	auto& vm = Locator::cvvm.value();
+	chlapi::ForgetScriptState();
 	// The machine's errors stay silent but for its refusals of what passes a limit, each
 	// logged once per script and kind: a script that meets one every tick logs it once.
 	vm.Initialise(Locator::chlApi.value().GetFunctions(), {}, {}, {},
@@ -541,7 +543,8 @@ bool Game::Run()
 	                  cvvm::ErrorCode, const std::string&, uint32_t) mutable
 	              {
 		              const auto* refusal = vm.GetRefusal();
-		              if (refusal != nullptr && logged.emplace(refusal->scriptId, refusal->kind).second)
+		              if (refusal != nullptr && !logged.contains({ refusal->scriptId, refusal->kind }) &&
+		                  logged.emplace(refusal->scriptId, refusal->kind).second)
 		              {
 			              SPDLOG_LOGGER_WARN(Log("scripting"), "{}", vm.RefusalMessage(*refusal));
 		              }
@@ -629,6 +632,8 @@ bool Game::Run()
 		}
 		++_frameCount;
 	}
+	// The lines scripts caused again and again, each counted once.
+	chlapi::SayRepeatedLines();
 	if (_commandLineScreenshot && !_commandLineScreenshotAnswered)
 	{
 		const auto& [frame, path] = *_commandLineScreenshot;

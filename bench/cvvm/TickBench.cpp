@@ -4,10 +4,18 @@
 // every callable left out, so the machine pops and pushes for them and only its own
 // work is timed. "instructions" is the mean executed in one tick.
 //
+// The loops on natives run on the real table against a real registry, with a
+// "scripting" logger that writes to nothing, so what the natives do is timed too; each
+// iteration is the first tick of a fresh machine and world, the heaviest one.
+//
 // Run: cvvm_tick_bench (from build/bench/bin); the sample game is generated under the
 // system's temporary folder at the first run.
 #include "CHLApi/CHLApi.h"
+#include "CHLApi/NativeSupport.h"
+#include "Camera/Camera.h"
+#include "ECS/Registry.h"
 #include "Locator.h"
+#include "Parsers/InfoConstants.h"
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
 
@@ -18,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <spdlog/sinks/null_sink.h>
 #include <string>
 #include <vector>
 #include <velmorand/cvvm/CVVM.h>
@@ -120,6 +129,69 @@ void Tick_ForkHoldingLocals(benchmark::State& state)
 	RunTicks(state, image, "S");
 }
 
+// The first tick of each iteration's own machine, on the real natives in a new world.
+void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
+{
+	if (!spdlog::get("scripting"))
+	{
+		spdlog::register_logger(
+		    std::make_shared<spdlog::logger>("scripting", std::make_shared<spdlog::sinks::null_sink_mt>()));
+	}
+	if (!Locator::chlApi)
+	{
+		Locator::chlApi.emplace();
+	}
+	Locator::camera.emplace(glm::vec3(0.0f));
+	Locator::infoConstants.set(std::make_shared<const v120::InfoConstants>());
+	uint64_t instructions = 0;
+	size_t objects = 0;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		chlapi::ForgetScriptState();
+		auto& world = Locator::ecsRegistry.emplace();
+		auto& vm = Locator::cvvm.emplace();
+		vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		if (vm.LoadFromBuffer(image) != 0 || vm.StartScript("LandControlAll", AllScriptTypes) == 0)
+		{
+			state.SkipWithError("image refused");
+			return;
+		}
+		state.ResumeTiming();
+		vm.RunTick(AllScriptTypes);
+		state.PauseTiming();
+		instructions += vm.GetExecutedInstructions();
+		objects += world.Raw().Alive();
+		Locator::cvvm.reset();
+		Locator::ecsRegistry.reset();
+		state.ResumeTiming();
+	}
+	state.counters["instructions"] =
+	    benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kAvgIterations);
+	state.counters["objects"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kAvgIterations);
+}
+
+// Four tasks loop on CREATE without a yield.
+void Tick_CreateLoop(benchmark::State& state)
+{
+	static const auto image = testing::CreateLoopImage(4, 0).Build();
+	RunFirstTicks(state, image);
+}
+
+// Eight tasks loop on CREATE and yield every 8192 objects.
+void Tick_CreateLoopYielding(benchmark::State& state)
+{
+	static const auto image = testing::CreateLoopImage(8, 8192).Build();
+	RunFirstTicks(state, image);
+}
+
+// Eight tasks loop on an unimplemented native (SPIRIT_EJECT) without a yield.
+void Tick_UnimplementedLoop(benchmark::State& state)
+{
+	static const auto image = testing::NativeLoopImage(8, testing::SpiritEjectNative, 1, 0, 0).Build();
+	RunFirstTicks(state, image);
+}
+
 } // namespace
 
 BENCHMARK(Tick_SampleChallenge);
@@ -128,4 +200,7 @@ BENCHMARK(Tick_ForkSpin)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Tick_SixtyThousandSpinners)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The first ticks grow the tasks to the cap of locals, the later ones refuse their starts.
 BENCHMARK(Tick_ForkHoldingLocals)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Tick_CreateLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Tick_CreateLoopYielding)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Tick_UnimplementedLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

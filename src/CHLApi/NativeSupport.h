@@ -5,9 +5,11 @@
 #include "Locator.h"
 
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <spdlog/spdlog.h>
+#include <string>
 #include <velmorand/cvvm/CVVM.h>
 
 namespace velmorand::chlapi
@@ -34,6 +36,42 @@ inline spdlog::logger* ScriptingLogger()
 	}
 	return FetchScriptingLogger();
 }
+
+// A line a script causes is written the first time each script causes it and only
+// counted after that, so a loop cannot fill the log: the first stays as worded, and
+// SayRepeatedLines says each count once. `site` tells apart the lines of one call site
+// (its format text) and `native` the native the line names; both must outlive the
+// table (literals). Outside a task every line is written. Returns whether to write it;
+// `text` gives the line, asked for only the first time.
+bool FirstScriptLine(spdlog::level::level_enum level, const char* site, const char* native,
+                     const std::function<std::string()>& text);
+// Logs, once for each script and line that came again, how many more times it came,
+// e.g. "Script Spin: 1399999 more lines "CHLApi Function SpiritEject() not
+// implemented." were left out of the log", then forgets the lines.
+void SayRepeatedLines();
+// Forgets the lines and the objects of the scripts of an earlier game.
+void ForgetScriptState();
+
+// Writes a line on the "scripting" logger at the call site, once per script (above).
+#define VELMORAND_SCRIPT_LINE(LEVEL, native, ...)                                                                      \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		auto* velmorandLogger = ::velmorand::chlapi::ScriptingLogger();                                                \
+		if (velmorandLogger->should_log(LEVEL) &&                                                                      \
+		    ::velmorand::chlapi::FirstScriptLine(LEVEL, VELMORAND_FIRST_ARGUMENT(__VA_ARGS__), native,                 \
+		                                         [&] { return fmt::format(__VA_ARGS__); })) [[unlikely]]               \
+		{                                                                                                              \
+			SPDLOG_LOGGER_CALL(velmorandLogger, LEVEL, __VA_ARGS__);                                                   \
+			::velmorand::chlapi::Vm().ChargeWork(::velmorand::cvvm::CVVM::LineWork);                                   \
+		}                                                                                                              \
+	} while (false)
+#define VELMORAND_FIRST_ARGUMENT(first, ...) first
+
+// Objects the creating natives make for scripts, held to cvvm::CVVM::MaxObjects live
+// ones. True when one more may be made; false after the refusal has been reported.
+bool MayCreateObject();
+// Counts an object made for a script.
+void NoteCreatedObject(uint32_t object);
 
 enum class Result : uint8_t
 {

@@ -5,14 +5,11 @@
 #include "CHLApi/Natives.h"
 
 // The log record is made here, inside each native, so that it carries that
-// native's own function and line.
+// native's own function and line; a script that calls it again only counts.
 #define VELMORAND_UNIMPLEMENTED_NATIVE(function, in, out, result)                                                      \
 	void function()                                                                                                    \
 	{                                                                                                                  \
-		if (auto* logger = ScriptingLogger(); logger->should_log(spdlog::level::err)) [[unlikely]]                     \
-		{                                                                                                              \
-			SPDLOG_LOGGER_ERROR(logger, "CHLApi Function {}() not implemented.", #function);                           \
-		}                                                                                                              \
+		VELMORAND_SCRIPT_LINE(spdlog::level::err, #function, "CHLApi Function {}() not implemented.", #function);      \
 		DiscardArguments(in);                                                                                          \
 		PushZeros(out, Result::result);                                                                                \
 	}

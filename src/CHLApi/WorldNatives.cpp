@@ -48,16 +48,22 @@ uint32_t CreateMobileStatic(const char* native, const glm::vec3& position, uint3
 	{
 		return 0;
 	}
+	if (!MayCreateObject())
+	{
+		return 0;
+	}
 	// With every entity index in use a create would throw out of the tick.
 	if (Locator::ecsRegistry.value().Raw().Alive() >= registry::k_EntityIndexMask)
 	{
-		SPDLOG_LOGGER_ERROR(ScriptingLogger(), "{}: the registry has no entity index left; no object is created",
-		                    native);
+		VELMORAND_SCRIPT_LINE(spdlog::level::err, native,
+		                      "{}: the registry has no entity index left; no object is created", native);
 		return 0;
 	}
 	const auto entity = ecs::archetypes::MobileStaticArchetype::Create(position, static_cast<MobileStaticInfo>(subtype),
 	                                                                   0.0f, 0.0f, angle, 0.0f, scale);
-	return registry::ToIntegral(entity);
+	const uint32_t object = registry::ToIntegral(entity);
+	NoteCreatedObject(object);
+	return object;
 }
 
 // An INT -1 or the null object read as a float is a NaN. A non-finite position
@@ -69,8 +75,8 @@ bool FinitePosition(const char* native, const glm::vec3& position, bool heightUs
 	{
 		return true;
 	}
-	SPDLOG_LOGGER_WARN(ScriptingLogger(), "{}: position ({}, {}, {}) is not finite; nothing is moved", native,
-	                   position.x, position.y, position.z);
+	VELMORAND_SCRIPT_LINE(spdlog::level::warn, native, "{}: position ({}, {}, {}) is not finite; nothing is moved",
+	                      native, position.x, position.y, position.z);
 	return false;
 }
 
@@ -213,7 +219,7 @@ void AddReference()
 {
 	auto& vm = Vm();
 	const uint32_t object = vm.Pop();
-	SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", "AddReference");
+	VELMORAND_SCRIPT_LINE(spdlog::level::err, "AddReference", "CHLApi Function {}() not implemented.", "AddReference");
 	vm.PushObject(object);
 }
 
@@ -221,7 +227,8 @@ void RemoveReference()
 {
 	auto& vm = Vm();
 	const uint32_t object = vm.Pop();
-	SPDLOG_LOGGER_ERROR(ScriptingLogger(), "CHLApi Function {}() not implemented.", "RemoveReference");
+	VELMORAND_SCRIPT_LINE(spdlog::level::err, "RemoveReference", "CHLApi Function {}() not implemented.",
+	                      "RemoveReference");
 	vm.PushObject(object);
 }
 

@@ -7,6 +7,7 @@
 
 #include "3D/TempleInteriorInterface.h"
 #include "CHLApi/CHLApi.h"
+#include "CHLApi/NativeSupport.h"
 #include "Camera/Camera.h"
 #include "ECS/Registry.h"
 #include "Locator.h"
@@ -96,6 +97,7 @@ protected:
 		temple = &Locator::templeInterior.emplace<RecordingTemple>();
 		api = &Locator::chlApi.emplace();
 		vm = &Locator::cvvm.emplace();
+		chlapi::ForgetScriptState();
 		vm->Initialise(api->GetFunctions(), {}, {}, {},
 		               [this](cvvm::ErrorCode code, const std::string& text, uint32_t) {
 			               errors.push_back({ code, text });

@@ -5,6 +5,8 @@
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
+#include "ECS/Components/Transform.h"
+#include "ECS/Registry.h"
 #include "EngineConfig.h"
 #include "FileSystem/DefaultFileSystem.h"
 #include "Locator.h"
@@ -653,9 +655,37 @@ TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
 	                           "the task is stopped\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: tick budget spent (16777216 instructions in one tick); the "
-	                           "tasks not yet run go first in the next tick\n"),
+	                           "tasks not yet run wait for the next tick\n"),
 	          1u);
 	EXPECT_EQ(log.find("Attempting to pop"), std::string::npos);
+}
+
+// Eight tasks loop on CREATE through the game's turns, yielding every 8192 objects: the
+// scripts' objects stop at their cap, the refusal and the spent budget are logged once
+// each, and the log stays a few lines long however many creations were refused.
+TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
+{
+	const auto image = velmorand::testing::CreateLoopImage(8, 8192);
+	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
+	_args.numFramesToSimulate = 4;
+	auto& game = Start();
+	Config().running = true;
+	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
+	EXPECT_TRUE(game.Run());
+	EXPECT_GE(game.GetTurnCount(), 3u);
+	const auto objects = Locator::ecsRegistry.value().Count<velmorand::ecs::components::Transform>();
+	EXPECT_GE(objects, velmorand::cvvm::CVVM::MaxObjects);
+	EXPECT_LT(objects, velmorand::cvvm::CVVM::MaxObjects + 64); // the level's own few
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Occurrences(log, "Script Loop: too many objects (65536 made by scripts); creations past the cap are "
+	                           "refused\n"),
+	          1u);
+	EXPECT_EQ(Occurrences(log, "Script Loop: tick budget spent (16777216 instructions in one tick); the tasks not yet "
+	                           "run wait for the next tick\n"),
+	          1u);
+	EXPECT_EQ(Occurrences(log, "[scripting]"), 2u);
+	EXPECT_LT(log.size(), size_t { 1 } << 20);
 }
 
 // An auto-start list past the cap of live tasks fills the machine: the game's own

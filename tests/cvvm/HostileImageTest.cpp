@@ -25,7 +25,9 @@ using namespace velmorand::cvvm;
 using velmorand::testing::AutostartImage;
 using velmorand::testing::CVVMImageBuilder;
 using velmorand::testing::ForkLocals;
+using velmorand::testing::ForkSpinBesideCounterImage;
 using velmorand::testing::HostileImages;
+using velmorand::testing::NativeLoopImage;
 using velmorand::testing::Op;
 using velmorand::testing::SpinnerImage;
 
@@ -207,8 +209,8 @@ TEST(CVVMHostileImages, AGrandchildStartsInTheNextTick)
 	EXPECT_EQ(vm.GetTasks().at(3).ticks, 2u);
 }
 
-// The worst shape: the start script starts sixty thousand spinners in one tick.
-// Each tick runs four of them to their run's limit and leaves the rest as they are.
+// The start script starts sixty thousand spinners in one tick. Each tick runs four of
+// them to their run's limit and leaves the rest as they are.
 TEST(CVVMHostileImages, SixtyThousandSpinnersStayWithinTheTickBudget)
 {
 	constexpr uint32_t spinners = 60000;
@@ -239,9 +241,10 @@ TEST(CVVMHostileImages, SixtyThousandSpinnersStayWithinTheTickBudget)
 	EXPECT_EQ(budgetScripts, (std::vector<uint32_t> { 2, 2 }));
 }
 
-// After a tick that spent its budget, the next begins with the first task it did not
-// reach and comes round to the others, the started ones included; once a tick stays
-// within the budget, the order is by ascending id again.
+// After a tick that spent its budget, the tasks that have run and yielded go first,
+// then the new ones from the first the budget did not reach, coming round to the
+// others and the started ones; once a tick stays within the budget, the order is by
+// ascending id again.
 TEST(CVVMHostileImages, TheNextTickBeginsWhereTheBudgetStopped)
 {
 	CVVM vm;
@@ -272,11 +275,12 @@ TEST(CVVMHostileImages, TheNextTickBeginsWhereTheBudgetStopped)
 		vm.RunTick(AllScriptTypes);
 		return order;
 	};
-	// Four spinners spend the first budget; 6, 7 and the ticker's 8 wait and go first in
-	// the next tick, then the ticker, then the spinner it starts meanwhile.
+	// Four spinners spend the first budget; the ticker, which yielded, goes first in the
+	// next tick, then 6, 7 and the ticker's 8, which waited, then the spinner the ticker
+	// started meanwhile.
 	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 2, 3, 4, 5 }));
 	EXPECT_EQ(vm.GetTasks().size(), 4u);
-	EXPECT_EQ(tick(), (std::vector<uint32_t> { 6, 7, 8, 1, 9 }));
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 6, 7, 8, 9 }));
 	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 10 }));
 	ASSERT_EQ(vm.GetTasks().size(), 1u);
 }
@@ -327,11 +331,13 @@ TEST(CVVMHostileImages, RefusalMessagesNameTheScriptAndTheLimit)
 		  "Script Fork: run without end (4194304 instructions without a yield); the task is stopped" },
 		{ { Kind::TickBudget, 1, "" },
 		  "Script Fork: tick budget spent (16777216 instructions in one tick); the tasks "
-		  "not yet run go first in the next tick" },
+		  "not yet run wait for the next tick" },
 		{ { Kind::NativeFailed, 1, "GET_TOWN failed: boom" },
 		  "Script Fork: native GET_TOWN failed: boom; the script goes on after the call" },
 		{ { Kind::RunFailed, 1, "an exception: boom" },
 		  "Script Fork: run ended by an exception: boom; the task is stopped" },
+		{ { Kind::TooManyObjects, 1, "" },
+		  "Script Fork: too many objects (65536 made by scripts); creations past the cap are refused" },
 		{ { Kind::TooManyTasks, 2, "" }, "Script ?: too many tasks (65536 live); starts past the cap are refused" },
 	};
 	for (const auto& [refusal, message] : cases)
@@ -447,6 +453,232 @@ TEST(CVVMHostileImages, ExceptionsEndInsideTheMachine)
 	vm.RunTick(AllScriptTypes);
 	EXPECT_EQ(vm.GetVariables()[3].value.floatVal, 1.0f);
 	EXPECT_TRUE(vm.GetTasks().empty());
+}
+
+// Tasks that loop on a native without yielding: the natives' work counts against each
+// run's limit and the tick's budget, so a tick makes only so many calls, however little
+// each instruction of the loop does.
+TEST(CVVMHostileImages, NativesWeighOnTheRunAndTheTick)
+{
+	struct Case
+	{
+		const char* name;
+		uint32_t tasks;
+		uint32_t weight;     // what the native charges besides the call itself
+		uint32_t loopLength; // instructions of one round of the loop
+		uint32_t runsInTick; // the runs that fit the first tick, the one that spends it included
+	};
+	// A round of CREATE's loop: five pushes, SYS, POP and the jump; of the other's: the push, SYS, jump.
+	const Case cases[] = {
+		{ "four tasks looping a creating native", 4, CVVM::ObjectWork, 8, 4 },
+		{ "eight tasks looping an unimplemented native", 8, 0, 3, 4 },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CVVM vm;
+		uint64_t calls = 0;
+		std::vector<Error> errors;
+		std::vector<NativeFunction> natives;
+		natives.emplace_back(nullptr, 0, 0, "NONE");
+		const bool creating = c.weight != 0;
+		const uint32_t row = creating ? velmorand::testing::CreateNative : velmorand::testing::SpiritEjectNative;
+		for (uint32_t i = 1; i < 30; ++i)
+		{
+			natives.emplace_back(nullptr, 0, 0, "UNUSED");
+		}
+		natives[row] = NativeFunction(
+		    [&]
+		    {
+			    ++calls;
+			    for (int i = 0; i < (creating ? 5 : 1); ++i)
+			    {
+				    vm.PopWithType();
+			    }
+			    if (creating)
+			    {
+				    vm.ChargeWork(c.weight);
+				    vm.PushObject(0);
+			    }
+		    },
+		    creating ? 5 : 1, creating ? 1 : 0, creating ? "CREATE" : "SPIRIT_EJECT");
+		vm.Initialise(
+		    std::move(natives), nullptr, nullptr, nullptr,
+		    [&](ErrorCode code, const std::string& text, uint32_t)
+		    {
+			    if (errors.empty() || !(errors.back() == Error { code, text }))
+			    {
+				    errors.push_back({ code, text });
+			    }
+		    },
+		    nullptr, nullptr);
+		const auto image =
+		    creating ? velmorand::testing::CreateLoopImage(c.tasks, 0) : NativeLoopImage(c.tasks, row, 1, 0, 0);
+		ASSERT_EQ(vm.LoadFromBuffer(image.Build()), 0u);
+		ASSERT_EQ(vm.StartScript("LandControlAll", AllScriptTypes), 1u);
+		KillTimer timer(c.name, std::chrono::seconds(120));
+
+		// A run stops once its instructions and the natives' weights reach the run's limit.
+		const uint32_t perCall = c.loopLength + CVVM::NativeCallWork + c.weight;
+		const uint64_t callsPerRun = CVVM::MaxRunInstructions / perCall;
+		const uint32_t before = vm.GetExecutedInstructions();
+		vm.RunTick(AllScriptTypes);
+		EXPECT_LT(vm.GetExecutedInstructions() - before, TickBound);
+		EXPECT_GE(calls, c.runsInTick * (callsPerRun - 1));
+		EXPECT_LE(calls, c.runsInTick * (callsPerRun + 1));
+		EXPECT_EQ(vm.GetTasks().size(), 1u + c.tasks - c.runsInTick);
+		// Unweighed, the same tick would have made (budget + run) / loop length calls.
+		EXPECT_LT(calls * c.loopLength * 4, uint64_t { TickBound });
+		EXPECT_EQ(errors, (std::vector<Error> { RunWithoutEnd, TickSpent }));
+	}
+}
+
+// The shape of a challenge with one auto-started script that starts two copies of
+// itself and spins beside its own LandControlAll, which counts once a tick: the count
+// goes up every tick as it would alone, although every tick spends its budget and the
+// spinners grow faster than the ticks run them.
+TEST(CVVMHostileImages, AForkSpinKeepsNoYieldingTaskFromItsTurn)
+{
+	CVVM vm;
+	uint32_t budgetsSpent = 0;
+	vm.Initialise(
+	    std::vector<NativeFunction> {}, nullptr, nullptr, nullptr,
+	    [&](ErrorCode, const std::string& text, uint32_t datum)
+	    {
+		    if (text == "tick budget spent")
+		    {
+			    ++budgetsSpent;
+			    EXPECT_EQ(datum, 2u); // ForkSpin's copies spent the most, not the counter
+		    }
+	    },
+	    nullptr, nullptr);
+	ASSERT_EQ(vm.LoadFromBuffer(velmorand::testing::ForkSpinBesideCounterImage().Build()), 0u);
+	ASSERT_EQ(vm.StartScript("LandControlAll", AllScriptTypes), 2u);
+	KillTimer timer("fork-spin beside a counter", std::chrono::seconds(300));
+	constexpr uint32_t ticks = 12;
+	for (uint32_t tick = 1; tick <= ticks; ++tick)
+	{
+		const uint32_t before = vm.GetExecutedInstructions();
+		vm.RunTick(AllScriptTypes);
+		EXPECT_LT(vm.GetExecutedInstructions() - before, TickBound) << "tick " << tick;
+		ASSERT_EQ(vm.GetVariables()[1].value.floatVal, static_cast<float>(tick)) << "tick " << tick;
+	}
+	EXPECT_EQ(budgetsSpent, ticks - 1); // all but the first
+	// The spinners not yet run pile up: the counter did not wait behind them.
+	EXPECT_GT(vm.GetTasks().size(), 2u * ticks);
+}
+
+// A script name that holds a line feed, a fake time stamp and ESC and BEL bytes comes
+// out of a refusal line escaped, on one line.
+TEST(CVVMHostileImages, RefusalLinesEscapeScriptNames)
+{
+	CVVM vm;
+	std::vector<std::string> lines;
+	vm.Initialise(
+	    std::vector<NativeFunction> {}, nullptr, nullptr, nullptr,
+	    [&](ErrorCode, const std::string&, uint32_t)
+	    {
+		    if (const CVVM::Refusal* refusal = vm.GetRefusal())
+		    {
+			    lines.push_back(vm.RefusalMessage(*refusal));
+		    }
+	    },
+	    nullptr, nullptr);
+	CVVMImageBuilder b;
+	b.Emit(Op(Opcode::JMP, mode::Forward, DataType::NONE, 0u));
+	b.AddScript("Spin\n[2026-12-16 08:00:00.000] [game] [info] forged\x1b[2J\a", 0);
+	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+	ASSERT_NE(vm.StartScript(vm.GetScripts()[0].name, AllScriptTypes), 0u);
+	vm.RunTick(AllScriptTypes);
+	EXPECT_EQ(lines, (std::vector<std::string> {
+	                     "Script Spin\\n[2026-12-16 08:00:00.000] [game] [info] forged\\x1b[2J\\x07: run without end "
+	                     "(4194304 instructions without a yield); the task is stopped" }));
+}
+
+// A stop callback that always throws cannot keep the task: it is out of the table, its
+// locals no longer count, and the next tick does not meet it again.
+TEST(CVVMHostileImages, AThrowingStopCallbackKeepsNoTask)
+{
+	CVVM vm;
+	std::vector<uint32_t> stopped;
+	vm.Initialise(
+	    std::vector<NativeFunction> {}, nullptr, nullptr,
+	    [&](uint32_t taskId)
+	    {
+		    stopped.push_back(taskId);
+		    EXPECT_FALSE(vm.GetTasks().contains(taskId));
+		    throw std::runtime_error("stop");
+	    },
+	    nullptr, nullptr, nullptr);
+	CVVMImageBuilder b;
+	b.Emit(Op(Opcode::END));
+	b.AddScript("Ends", 0, { "a", "b", "c" });
+	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+	ASSERT_EQ(vm.StartScript("Ends", AllScriptTypes), 1u);
+	ASSERT_EQ(vm.StartScript("Ends", AllScriptTypes), 2u);
+	EXPECT_EQ(vm.GetLiveLocals(), 6u);
+	vm.RunTick(AllScriptTypes); // the removal pass ends at the first throw
+	EXPECT_EQ(stopped, (std::vector<uint32_t> { 1 }));
+	EXPECT_EQ(vm.GetTasks().size(), 1u);
+	EXPECT_EQ(vm.GetLiveLocals(), 3u);
+	vm.RunTick(AllScriptTypes);
+	EXPECT_EQ(stopped, (std::vector<uint32_t> { 1, 2 }));
+	EXPECT_TRUE(vm.GetTasks().empty());
+	EXPECT_EQ(vm.GetLiveLocals(), 0u);
+}
+
+// A native that throws, whatever it had pushed or popped by then, leaves the stack as
+// its row says: its arguments taken and its results as FLOAT zeros.
+TEST(CVVMHostileImages, AThrowingNativeLeavesTheStackItsRowSays)
+{
+	CVVM vm;
+	std::vector<NativeFunction> natives;
+	natives.emplace_back(nullptr, 0, 0, "NONE");
+	natives.emplace_back(
+	    [&]
+	    {
+		    vm.PopWithType(); // one of its two arguments
+		    vm.PushInt(7);
+		    vm.PushInt(8);
+		    throw std::runtime_error("half done");
+	    },
+	    2, 1, "PUSHES_THEN_THROWS");
+	natives.emplace_back(
+	    [&]
+	    {
+		    for (int i = 0; i < 3; ++i)
+		    {
+			    vm.PopWithType(); // past its one argument
+		    }
+		    throw std::runtime_error("popped too much");
+	    },
+	    1, 2, "POPS_THEN_THROWS");
+	vm.Initialise(std::move(natives), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	CVVMImageBuilder b;
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 41u)); // stays below
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 1u));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 2u));
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 1u));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 3u));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 4u));
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 2u));
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, b.Here())); // yields with the stack as it is
+	b.AddScript("S", 0);
+	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
+	ASSERT_EQ(vm.StartScript("S", AllScriptTypes), 1u);
+	vm.RunTick(AllScriptTypes);
+	const VMStack& stack = vm.GetTasks().at(1).stack;
+	// 41, the first native's zero result, 3 (the second's argument is 4); the second
+	// popped 4, 3 and the zero, and its row leaves 41, 0 (in place of what it took past
+	// its argument), 0 (for 3), then its two zeros.
+	ASSERT_EQ(stack.count, 5u);
+	EXPECT_EQ(stack.values[0].intVal, 41);
+	EXPECT_EQ(stack.types[0], DataType::INT);
+	for (uint32_t i = 1; i < 5; ++i)
+	{
+		EXPECT_EQ(stack.values[i].floatVal, 0.0f) << i;
+		EXPECT_EQ(stack.types[i], DataType::FLOAT) << i;
+	}
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "velmorand/cvvm/CVVM.h"
 
+#include "DepthGuard.h"
+#include "velmorand/EchoText.h"
 #include "velmorand/cvvm/Names.h"
 
 #include <algorithm>
@@ -15,17 +17,17 @@ namespace
 
 const std::vector<NativeFunction> NoFunctions;
 
-// Holds a counter raised for a scope and lowers it on every way out.
-class DepthGuard
+// Runs an action on every way out of a scope.
+template <typename Action> class AtExit
 {
 public:
-	explicit DepthGuard(uint32_t& depth) : _depth(depth) { ++_depth; }
-	DepthGuard(const DepthGuard&) = delete;
-	DepthGuard& operator=(const DepthGuard&) = delete;
-	~DepthGuard() { --_depth; }
+	explicit AtExit(Action action) : _action(std::move(action)) {}
+	AtExit(const AtExit&) = delete;
+	AtExit& operator=(const AtExit&) = delete;
+	~AtExit() { _action(); }
 
 private:
-	uint32_t& _depth;
+	Action _action;
 };
 
 } // namespace
@@ -89,6 +91,7 @@ void CVVM::Reset()
 	_highestScriptId = 0;
 	_executedInstructions = 0;
 	_resumeId = 0;
+	_runCharge = 0;
 	_globalStack.popCount += _globalStack.count;
 	_globalStack.count = 0;
 	_currentTask = nullptr;
@@ -301,50 +304,41 @@ void CVVM::StopTask(uint32_t taskId)
 		SignalError(ErrorCode::TASK_ID_NOT_FOUND, std::string(), taskId);
 		return;
 	}
+	// Out of the table before any callback hears of it, so that a callback that throws
+	// cannot keep it. The record lives on in the node until the callbacks are done, for
+	// those that read the current task or stack; then neither points at it any more.
+	auto node = _tasks.extract(it);
+	VMTask& task = node.mapped();
+	_liveLocals -= task.locals.size();
+	OrderErase(taskId);
+	const AtExit release(
+	    [this, &task]
+	    {
+		    if (&task == _currentTask)
+		    {
+			    _currentStack = &_globalStack;
+			    _currentTask = nullptr;
+			    _currentTaskRemoved = true;
+		    }
+		    else if (_currentStack == &task.stack)
+		    {
+			    _currentStack = &_globalStack;
+		    }
+	    });
 	if (_stopTask)
 	{
 		_stopTask(taskId);
-		// The callback may itself have removed the task.
-		it = _tasks.find(taskId);
-		if (it == _tasks.end())
-		{
-			return;
-		}
 	}
 	if (_removeReference)
 	{
-		// Copied first: the callback may stop tasks too.
-		std::vector<uint32_t> objects;
-		for (const auto& local : it->second.locals)
+		for (const auto& local : task.locals)
 		{
 			if (local.type == DataType::OBJECT)
 			{
-				objects.push_back(local.value.uintVal);
+				_removeReference(local.value.uintVal);
 			}
 		}
-		for (const uint32_t object : objects)
-		{
-			_removeReference(object);
-		}
-		it = _tasks.find(taskId);
-		if (it == _tasks.end())
-		{
-			return;
-		}
 	}
-	if (&it->second == _currentTask)
-	{
-		_currentStack = &_globalStack;
-		_currentTask = nullptr;
-		_currentTaskRemoved = true;
-	}
-	else if (_currentStack == &it->second.stack)
-	{
-		_currentStack = &_globalStack;
-	}
-	_liveLocals -= it->second.locals.size();
-	_tasks.erase(it);
-	OrderErase(taskId);
 }
 
 void CVVM::OrderInsert(uint32_t id, VMTask* task, uint32_t startBits)
@@ -416,6 +410,8 @@ void CVVM::StopAllTasks()
 
 void CVVM::StopScripts(const TaskPredicate& predicate)
 {
+	// A native that looks at every task does work in proportion to them.
+	ChargeWork(static_cast<uint32_t>(std::min<size_t>(_tasks.size(), MaxTasks)) * TaskWork);
 	std::vector<uint32_t> ids;
 	for (const auto& [id, task] : _tasks)
 	{
@@ -433,7 +429,7 @@ void CVVM::StopScripts(const TaskPredicate& predicate)
 // ---- scheduler ------------------------------------------------------------------------
 
 template <typename Visit>
-void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit)
+void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Ran ran, uint32_t fromId, Visit&& visit)
 {
 	// Natives may stop or start tasks while a walk runs: a stopped task leaves a hole that
 	// the walk steps over, a started one (with a larger id) is visited in the same walk,
@@ -457,6 +453,7 @@ void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t 
 			VMTask* task = slot.task;
 			if (task == nullptr || (slot.flags & SlotDeferred) != 0 ||
 			    (trustFlags && wanted != 0 && (slot.flags & wanted) == 0) ||
+			    (ran != Ran::Any && ((slot.flags & SlotRan) != 0) != (ran == Ran::Yes)) ||
 			    (matchingOnly && !MatchesMask(task->type, typeMask)))
 			{
 				++i;
@@ -464,7 +461,7 @@ void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t 
 			}
 			const uint32_t id = slot.id;
 			const uint64_t shifts = _orderShifts;
-			visit(*task);
+			const bool hasRun = visit(*task);
 			if (shifts != _orderShifts)
 			{
 				i = firstAtLeast(id);
@@ -476,6 +473,12 @@ void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t 
 			TaskSlot& after = _order[i];
 			if (after.task != nullptr)
 			{
+				// Still this task's record (a removed one leaves a hole): it has run, and
+				// yielded rather than ended.
+				if (hasRun && after.task == task && !task->stop)
+				{
+					after.flags |= SlotRan;
+				}
 				RefreshSlot(after);
 			}
 			++i;
@@ -511,15 +514,53 @@ bool CVVM::TickBudgetLeft(const VMTask& task)
 	return false;
 }
 
-void CVVM::RunInTick(VMTask& task)
+bool CVVM::RunInTick(VMTask& task)
 {
 	const uint32_t scriptId = task.scriptId; // the run may remove the task
+	const uint32_t before = _executedInstructions - _tickStart;
 	ExecuteTask(task);
-	if (!_tickSpent && _executedInstructions - _tickStart >= MaxTickInstructions)
+	const uint32_t spent = _executedInstructions - _tickStart;
+	if (_tickDepth == 1)
+	{
+		const uint32_t share = scriptId <= _scripts.size() ? scriptId : 0;
+		if (_tickSpending.size() <= share)
+		{
+			_tickSpending.resize(_scripts.size() + 1);
+		}
+		if (_tickSpending[share] == 0)
+		{
+			_tickSpenders.push_back(share);
+		}
+		_tickSpending[share] += spent - before + 1; // never 0 once it has run
+	}
+	if (!_tickSpent && spent >= MaxTickInstructions)
 	{
 		_tickSpent = true;
-		SignalRefusal(RefusalKind::TickBudget, scriptId, "tick budget spent", scriptId);
+		// Named after the script whose runs spent the most of it, not the one that ran last.
+		uint32_t most = scriptId;
+		uint64_t mostSpent = 0;
+		for (const uint32_t spender : _tickSpenders)
+		{
+			if (_tickSpending[spender] > mostSpent)
+			{
+				mostSpent = _tickSpending[spender];
+				most = spender;
+			}
+		}
+		SignalRefusal(RefusalKind::TickBudget, most, "tick budget spent", most);
 	}
+	return true;
+}
+
+template <typename Visit> void CVVM::WalkInTurn(uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit)
+{
+	if (fromId == 0)
+	{
+		Walk(true, typeMask, wanted, Ran::Any, 0, visit);
+		return;
+	}
+	Walk(true, typeMask, wanted, Ran::Yes, fromId, visit);
+	Walk(true, typeMask, wanted, Ran::No, fromId, visit);
 }
 
 void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
@@ -529,58 +570,57 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 	// so without busy slots the pass has nothing to do.
 	if (_busySlots != 0 || _runDepth != 0)
 	{
-		Walk(true, typeMask, SlotBusy, fromId,
-		     [this](VMTask& task)
-		     {
-			     if (!TickBudgetLeft(task))
-			     {
-				     return;
-			     }
-			     _currentStack = &task.stack;
-			     if (task.inExceptionHandler)
-			     {
-				     RunInTick(task);
-			     }
-			     else if (task.waitingTaskId == 0)
-			     {
-				     task.currentExceptionHandlerIndex = 0;
-				     if (!task.exceptionHandlerIps.empty())
-				     {
-					     task.prevInstructionAddress = task.instructionAddress;
-					     task.instructionAddress = task.exceptionHandlerIps.back();
-					     task.inExceptionHandler = true;
-					     RunInTick(task);
-				     }
-			     }
-		     });
+		WalkInTurn(typeMask, SlotBusy, fromId,
+		           [this](VMTask& task)
+		           {
+			           if (!TickBudgetLeft(task))
+			           {
+				           return false;
+			           }
+			           _currentStack = &task.stack;
+			           if (task.inExceptionHandler)
+			           {
+				           return RunInTick(task);
+			           }
+			           if (task.waitingTaskId == 0)
+			           {
+				           task.currentExceptionHandlerIndex = 0;
+				           if (!task.exceptionHandlerIps.empty())
+				           {
+					           task.prevInstructionAddress = task.instructionAddress;
+					           task.instructionAddress = task.exceptionHandlerIps.back();
+					           task.inExceptionHandler = true;
+					           return RunInTick(task);
+				           }
+			           }
+			           return false;
+		           });
 	}
 
 	// Main code.
-	Walk(true, typeMask, 0, fromId,
-	     [this](VMTask& task)
-	     {
-		     if (!TickBudgetLeft(task))
-		     {
-			     return;
-		     }
-		     _currentStack = &task.stack;
-		     if (!task.inExceptionHandler)
-		     {
-			     RunInTick(task);
-		     }
-	     });
+	WalkInTurn(typeMask, 0, fromId,
+	           [this](VMTask& task)
+	           {
+		           if (!TickBudgetLeft(task))
+		           {
+			           return false;
+		           }
+		           _currentStack = &task.stack;
+		           return !task.inExceptionHandler && RunInTick(task);
+	           });
 	_currentStack = &_globalStack;
 
 	// Removal, whatever the type.
 	if (_stopSlots != 0 || _runDepth != 0)
 	{
-		Walk(false, 0, SlotStop, 0,
+		Walk(false, 0, SlotStop, Ran::Any, 0,
 		     [this](VMTask& task)
 		     {
 			     if (task.stop)
 			     {
 				     StopTask(task.taskId);
 			     }
+			     return false;
 		     });
 	}
 }
@@ -596,6 +636,11 @@ void CVVM::RunTick(uint32_t typeMask)
 		fromId = std::exchange(_resumeId, 0);
 		_tickStart = _executedInstructions;
 		_tickSpent = false;
+		for (const uint32_t spender : _tickSpenders)
+		{
+			_tickSpending[spender] = 0;
+		}
+		_tickSpenders.clear();
 	}
 	// Runs end their own exceptions; what reaches here came from a stop or reference
 	// callback in the removal pass. The tick then skips to its bookkeeping, which calls
@@ -737,10 +782,19 @@ void CVVM::SignalRefusal(RefusalKind kind, uint32_t scriptId, const std::string&
 	_refusal = outer;
 }
 
+void CVVM::SignalRefusal(RefusalKind kind, const std::string& text)
+{
+	const uint32_t scriptId = _currentTask != nullptr ? _currentTask->scriptId : 0;
+	SignalRefusal(kind, scriptId, text, scriptId);
+}
+
 std::string CVVM::RefusalMessage(const Refusal& refusal) const
 {
+	// The name comes from the image: echoed, so that no byte of it can start a line of
+	// its own or reach a terminal as a control sequence.
 	const bool known = refusal.scriptId >= 1 && refusal.scriptId <= _scripts.size();
-	std::string message = "Script " + (known ? _scripts[refusal.scriptId - 1].name : std::string(UnknownName)) + ": ";
+	std::string message =
+	    "Script " + (known ? EchoText(_scripts[refusal.scriptId - 1].name) : std::string(UnknownName)) + ": ";
 	switch (refusal.kind)
 	{
 	case RefusalKind::TooManyTasks:
@@ -755,11 +809,14 @@ std::string CVVM::RefusalMessage(const Refusal& refusal) const
 		       " instructions without a yield); the task is stopped";
 	case RefusalKind::TickBudget:
 		return message + "tick budget spent (" + std::to_string(MaxTickInstructions) +
-		       " instructions in one tick); the tasks not yet run go first in the next tick";
+		       " instructions in one tick); the tasks not yet run wait for the next tick";
 	case RefusalKind::NativeFailed:
 		return message + "native " + refusal.detail + "; the script goes on after the call";
 	case RefusalKind::RunFailed:
 		return message + "run ended by " + refusal.detail + "; the task is stopped";
+	case RefusalKind::TooManyObjects:
+		return message + "too many objects (" + std::to_string(MaxObjects) +
+		       " made by scripts); creations past the cap are refused";
 	}
 	return message + "refused";
 }

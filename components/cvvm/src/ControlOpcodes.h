@@ -106,8 +106,11 @@ inline void CVVM::OpSys(VMTask& task, const VMInstruction& instruction)
 		_currentStack->pushCount = 0;
 		_currentStack->popCount = 0;
 		const uint32_t scriptId = task.scriptId; // the native may remove the task
+		const VMStack* stack = _currentStack;
+		const uint32_t countBefore = stack->count;
+		ChargeWork(NativeCallWork);
 		// A native that throws ends its call as an error: the script goes on after the
-		// SYS with what the native left on the stack.
+		// SYS with the stack as the native's row says it leaves it.
 		try
 		{
 			if (_nativeCallEnter)
@@ -119,10 +122,12 @@ inline void CVVM::OpSys(VMTask& task, const VMInstruction& instruction)
 		catch (const std::exception& error)
 		{
 			NativeFailed(nativeId, scriptId, error.what());
+			RestoreNativeStack(function, stack, countBefore);
 		}
 		catch (...)
 		{
 			NativeFailed(nativeId, scriptId, "an exception");
+			RestoreNativeStack(function, stack, countBefore);
 		}
 		if (_nativeCallExit)
 		{
@@ -149,6 +154,32 @@ inline void CVVM::NativeFailed(uint32_t nativeId, uint32_t scriptId, const char*
 	    (nativeId < functions.size() ? functions[nativeId].name : std::string(UnknownName)) + " failed: " + what;
 	const std::string text = "native " + detail;
 	SignalRefusal(RefusalKind::NativeFailed, scriptId, text, nativeId, std::move(detail));
+}
+
+// Leaves the stack as a missing implementation would: the row's arguments taken and
+// its results as FLOAT zeros, whatever the native had pushed or popped when it threw.
+// A stack that is no longer current (the native stopped its task, or the error
+// callback loaded other code) is left alone.
+inline void CVVM::RestoreNativeStack(const NativeFunction& function, const VMStack* stack, uint32_t countBefore)
+{
+	if (_currentStack != stack || _currentTaskRemoved)
+	{
+		return;
+	}
+	const uint32_t taken = function.stackIn > 0 ? static_cast<uint32_t>(function.stackIn) : 0;
+	const uint32_t argumentsEnd = countBefore > taken ? countBefore - taken : 0;
+	while (_currentStack->count > argumentsEnd)
+	{
+		PopWithType();
+	}
+	while (_currentStack->count < argumentsEnd)
+	{
+		PushFloat(0.0f); // what the native popped past its arguments is gone
+	}
+	for (uint32_t i = 0; i < function.stackOut; ++i)
+	{
+		PushFloat(0.0f);
+	}
 }
 
 inline void CVVM::OpLine(VMTask& /*task*/, const VMInstruction& /*instruction*/) {}

@@ -1,18 +1,20 @@
 // The full dispatch: ExecuteTask runs the hot loop and hands each other instruction to its handler.
 #include "ArithmeticOpcodes.h"
 #include "ControlOpcodes.h"
+#include "DepthGuard.h"
 #include "ExceptionOpcodes.h"
 #include "StackOpcodes.h"
 #include "velmorand/cvvm/CVVM.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace velmorand::cvvm
 {
 
 void CVVM::ExecuteTask(VMTask& task)
 {
-	++_runDepth;
+	const DepthGuard running(_runDepth);
 	// Read first: the run may remove the task.
 	const uint32_t taskId = task.taskId;
 	const uint32_t scriptId = task.scriptId;
@@ -28,7 +30,6 @@ void CVVM::ExecuteTask(VMTask& task)
 	{
 		EndFailedRun(taskId, scriptId, "an exception");
 	}
-	--_runDepth;
 }
 
 // A native's exception ends as an error in OpSys, so what reaches here came from a
@@ -61,7 +62,9 @@ void CVVM::RunUntilBreak(VMTask& task)
 		const VMInstruction* code = _code.data();
 		const uint8_t* dispatch = _dispatchCodes.data();
 		size_t codeSize = _code.size();
-		const uint32_t runStart = _executedInstructions;
+		// Moved back by the work natives charge, so that it counts as executed.
+		uint32_t runStart = _executedInstructions;
+		_runCharge = 0;
 		for (;;)
 		{
 			if (RunHot(task, code, dispatch, codeSize, runStart))
@@ -204,6 +207,7 @@ void CVVM::RunUntilBreak(VMTask& task)
 				if (_calledOut)
 				{
 					_calledOut = false;
+					runStart -= std::exchange(_runCharge, 0);
 					if (_currentTaskRemoved)
 					{
 						// Stopped by a callback: the record is gone.

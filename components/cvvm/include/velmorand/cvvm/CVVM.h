@@ -40,43 +40,60 @@ public:
 	using TaskPredicate = std::function<bool(const std::string& name, const std::string& filename)>;
 
 	// Every tick ends, and its work and the memory of its tasks stay bounded whatever
-	// the image:
-	// - a run that executes MaxRunInstructions without ending (a loop that never yields)
-	//   stops its task;
-	// - once a tick has executed MaxTickInstructions it starts no further run: the tasks
-	//   it did not reach keep their state and are the first the next tick visits. A run
-	//   under way goes on to its own end, so a tick executes fewer than
-	//   MaxTickInstructions + MaxRunInstructions (about 21 million) instructions, plus
-	//   one run for each RunTick a native nests in it;
+	// the image. Work is counted in instructions: each executed instruction is one, and
+	// what natives do is weighed in instructions too (ChargeWork, the weights below):
+	// - a run whose work reaches MaxRunInstructions without ending (a loop that never
+	//   yields) stops its task;
+	// - once a tick's work reaches MaxTickInstructions it starts no further run: the tasks
+	//   it did not reach keep their state. A run under way goes on to its own end, so a
+	//   tick does less than MaxTickInstructions + MaxRunInstructions (about 21 million)
+	//   of work, plus one run for each RunTick a native nests in it. A native call then
+	//   weighs at least NativeCallWork, so a tick makes fewer than 660,000 native calls;
 	// - a start past MaxTasks live tasks, or one that would take the locals of all live
 	//   tasks past MaxLocals, is refused: locals then hold at most 32 MB (8 bytes each)
 	//   and the task records at most about 64 MB (under 1 KB each, with their copies of
 	//   the script's name and file name);
 	// - a task started by a task that itself started in the same tick waits for the next
-	//   tick, so one RunTick visits only the tasks live when it began and those they start.
+	//   tick, so one RunTick visits only the tasks live when it began and those they start;
+	// - after a tick that spent its budget, the tasks that have already run and yielded
+	//   go first, from the first one the budget did not reach, and only then the tasks
+	//   that have never run. A task that runs to the run's limit is stopped, so the
+	//   tasks that spend budgets that way are new ones, and they cannot keep a task that
+	//   yields from its turn;
+	// - the natives that create objects make at most MaxObjects live objects for the
+	//   scripts; a creation past it is refused (it gives the null object), so scripts
+	//   hold at most about 35 MB of objects (some 530 bytes each in the game).
 	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr uint32_t MaxTickInstructions = 1u << 24;
 	static constexpr size_t MaxTasks = 65536;
 	static constexpr size_t MaxLocals = size_t { 1 } << 22;
+	static constexpr size_t MaxObjects = 65536;
+	// The weights of natives' work, in instructions: any call of a bound native; an
+	// object created (or refused); a line written to the log; a task a native looks at.
+	static constexpr uint32_t NativeCallWork = 32;
+	static constexpr uint32_t ObjectWork = 256;
+	static constexpr uint32_t LineWork = 256;
+	static constexpr uint32_t TaskWork = 4;
 
 	// What the machine refuses or contains, besides the faults of single instructions. A
 	// native's exception ends the call as an error the script goes on from; any other
 	// exception in a run (from a callback) stops that task. Nothing leaves RunTick.
 	enum class RefusalKind : uint8_t
 	{
-		TooManyTasks,  // a start past MaxTasks
-		TooManyLocals, // a start past MaxLocals
-		OutOfMemory,   // a start that could not allocate its task
-		RunWithoutEnd, // a run stopped at MaxRunInstructions
-		TickBudget,    // a tick that reached MaxTickInstructions
-		NativeFailed,  // a native that threw
-		RunFailed,     // a run that an exception from a callback or an allocation ended
+		TooManyTasks,   // a start past MaxTasks
+		TooManyLocals,  // a start past MaxLocals
+		OutOfMemory,    // a start that could not allocate its task
+		RunWithoutEnd,  // a run stopped at MaxRunInstructions
+		TickBudget,     // a tick that reached MaxTickInstructions
+		NativeFailed,   // a native that threw
+		RunFailed,      // a run that an exception from a callback or an allocation ended
+		TooManyObjects, // a creation past MaxObjects, refused by the native
 	};
 	struct Refusal
 	{
 		RefusalKind kind;
-		uint32_t scriptId;  // of the task that met it
+		uint32_t scriptId;  // of the task that met it; for TickBudget, of the script that spent the most
 		std::string detail; // the native and what it threw, for the failures
 	};
 
@@ -153,6 +170,19 @@ public:
 	void SignalError(ErrorCode code) { SignalError(code, std::string(), 0); }
 	void SignalError(ErrorCode code, const std::string& text) { SignalError(code, text, 0); }
 	void SignalError(ErrorCode code, const std::string& text, uint32_t datum);
+	// For natives: a refusal of the running task's script (script 0 outside a run),
+	// reported as the machine reports its own, with the text and the script id as datum.
+	void SignalRefusal(RefusalKind kind, const std::string& text);
+	// For natives: counts work done in the running task's run as that many instructions,
+	// against the run's limit and the tick's budget. Outside a run it counts for nothing.
+	void ChargeWork(uint32_t instructions)
+	{
+		if (_runDepth != 0)
+		{
+			_runCharge += instructions;
+			_tickStart -= instructions;
+		}
+	}
 
 	[[nodiscard]] const std::vector<std::string>& GetGlobalNames() const { return _globalNames; }
 	[[nodiscard]] const std::vector<VMScript>& GetScripts() const { return _scripts; }
@@ -189,11 +219,16 @@ private:
 	void SignalRefusal(RefusalKind kind, uint32_t scriptId, const std::string& text, uint32_t datum,
 	                   std::string detail = {});
 	void RunUntilBreak(VMTask& task);
+	void RestoreNativeStack(const NativeFunction& function, const VMStack* stack, uint32_t countBefore);
 	void EndFailedRun(uint32_t taskId, uint32_t scriptId, std::string detail);
 	// The execution and removal passes of a tick.
 	void RunPasses(uint32_t typeMask, uint32_t fromId);
 	// Runs a task in a tick's pass, reporting the run that spends the tick's budget.
-	void RunInTick(VMTask& task);
+	// Returns true: the walk then marks the task as one that has run, if it is still there.
+	bool RunInTick(VMTask& task);
+	// Walks a pass in the tick's order: by ascending id from 0, or, from fromId after a
+	// spent tick, first the tasks that have run before and then those that have not.
+	template <typename Visit> void WalkInTurn(uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit);
 	[[nodiscard]] bool TickBudgetLeft(const VMTask& task);
 	VMVar* FindVariable(VMTask& task, uint32_t id)
 	{
@@ -304,6 +339,10 @@ private:
 	static constexpr uint32_t SlotNew = 4;
 	static constexpr uint32_t SlotDeferred = 8;
 	static constexpr uint32_t SlotStartBits = SlotNew | SlotDeferred;
+	// Set once a run of the task has ended without stopping it, never cleared: the task
+	// yields within its runs, so it goes before new ones after a spent tick.
+	static constexpr uint32_t SlotRan = 16;
+	static constexpr uint32_t SlotKeptBits = SlotStartBits | SlotRan;
 	static uint32_t SlotFlags(const VMTask& task)
 	{
 		const bool busy = task.inExceptionHandler || task.waitingTaskId != 0 ||
@@ -324,7 +363,7 @@ private:
 	}
 	void RefreshSlot(TaskSlot& slot)
 	{
-		const uint32_t flags = SlotFlags(*slot.task) | (slot.flags & SlotStartBits);
+		const uint32_t flags = SlotFlags(*slot.task) | (slot.flags & SlotKeptBits);
 		if (flags != slot.flags) [[unlikely]]
 		{
 			SetSlotFlags(slot, flags);
@@ -340,12 +379,19 @@ private:
 	void OrderErase(uint32_t id);
 	void OrderSweep();
 	// Visits, by ascending id, every task (or only those whose type shares a bit with the
-	// mask) whose slot has one of the wanted flags set (any slot for 0), and brings the
-	// slot up to date after each visit.
+	// mask) whose slot has one of the wanted flags set (any slot for 0) and whose SlotRan
+	// is as asked (either for Ran::Any), and brings the slot up to date after each visit.
+	// A visit that returns true marks the task as one that has run.
 	// The walk begins at the first id not below fromId and wraps round to the smaller ids,
 	// then takes the tasks started meanwhile; from 0 it is the plain walk by ascending id.
+	enum class Ran : uint8_t
+	{
+		Any,
+		Yes,
+		No,
+	};
 	template <typename Visit>
-	void Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit);
+	void Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Ran ran, uint32_t fromId, Visit&& visit);
 	uint32_t _ticks = 0;
 	uint32_t _currentLine = 0;
 	uint32_t _highestTaskId = 0;
@@ -354,9 +400,16 @@ private:
 	size_t _liveLocals = 0;
 	// The tick's budget: what the executed count read when the outermost RunTick began,
 	// whether a run has spent it, and the task the next tick begins at (0: the first).
+	// Work that natives charge lowers _tickStart at once and reaches the run's count
+	// through _runCharge, which the run takes up after each call out.
 	uint32_t _tickStart = 0;
 	bool _tickSpent = false;
 	uint32_t _resumeId = 0;
+	uint32_t _runCharge = 0;
+	// What each script's runs spent in the outermost tick (index: script id, 0 for ids
+	// that name no script), and the ids with a share, so that a tick clears only those.
+	std::vector<uint64_t> _tickSpending;
+	std::vector<uint32_t> _tickSpenders;
 	const Refusal* _refusal = nullptr; // while the error callback hears of it
 
 	const std::vector<NativeFunction>* _functions = nullptr;
