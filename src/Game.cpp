@@ -543,8 +543,7 @@ bool Game::Run()
 	                  cvvm::ErrorCode, const std::string&, uint32_t) mutable
 	              {
 		              const auto* refusal = vm.GetRefusal();
-		              if (refusal != nullptr && !logged.contains({ refusal->scriptId, refusal->kind }) &&
-		                  logged.emplace(refusal->scriptId, refusal->kind).second)
+		              if (refusal != nullptr && logged.insert({ refusal->scriptId, refusal->kind }).second)
 		              {
 			              SPDLOG_LOGGER_WARN(Log("scripting"), "{}", vm.RefusalMessage(*refusal));
 		              }
