@@ -433,9 +433,21 @@ bool Game::LoadMap(const std::filesystem::path& path)
 
 	// The footpaths go by the level's name, whatever landscape it loaded. Their
 	// heights come from the island: with none loaded there is nothing to place them on.
-	// Named after the level's file, so looked for in the game directory alone.
+	// Named after the level's file, so looked for where its landscape is: in the game
+	// directory, then in the start level's own folder.
 	const auto footpathName = fmt::format("{}.fot", ToLower(path.stem().string()));
-	const auto footpathPath = fileSystem.ResolveDataPath((fileSystem.GetLandscapePath(false) / footpathName).string());
+	std::filesystem::path footpathPath;
+	try
+	{
+		footpathPath = fileSystem.ResolveDataPath((fileSystem.GetLandscapePath(false) / footpathName).string());
+	}
+	catch (const std::exception& error)
+	{
+		// A file that is there but cannot be reached (a link loop) is no missing file.
+		const auto message = fmt::format("{}: footpath file {}", path.string(), error.what());
+		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+		throw std::runtime_error(message);
+	}
 	if (!fileSystem.Exists(footpathPath))
 	{
 		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}",
@@ -477,7 +489,8 @@ bool Game::LoadMap(const std::filesystem::path& path)
 
 void Game::LoadLandscape(const std::filesystem::path& path)
 {
-	// The level names it: it is looked for in the game directory and nowhere else.
+	// The level names it: it is looked for in the game directory, then in the start
+	// level's own folder, and nowhere else.
 	auto& fileSystem = Locator::fileSystem.value();
 	const auto resolved = fileSystem.FindPath(fileSystem.ResolveDataPath(path.string()));
 	// A second landscape in one level replaces the first one's bookmarks and player,

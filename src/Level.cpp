@@ -65,9 +65,9 @@ Level Level::ParseLevel(const std::filesystem::path& path, LevelType levelType)
 	ScanLines(path,
 	          [&](const std::string& line)
 	          {
-		          // Until a landscape is found, every LOAD_LANDSCAPE line is tried, in the
-		          // game directory alone as the level's load looks for it; a path that
-		          // load would refuse counts as missing.
+		          // Until a landscape is found, every LOAD_LANDSCAPE line is tried where
+		          // the level's load looks for it; a path that load would refuse counts
+		          // as missing.
 		          if (!valid && Contains(line, "LOAD_LANDSCAPE"))
 		          {
 			          try

@@ -513,6 +513,7 @@ PackResult PackFile::ResolveAudioSampleTable()
 	const int64_t size = MeasureSize(stream);
 	if (size < 4)
 	{
+		_failureDetail = "The sample table holds " + std::to_string(size) + " bytes, fewer than its 4-byte count.";
 		return PackResult::FileTooSmall;
 	}
 	uint16_t count = 0;
@@ -523,8 +524,12 @@ PackResult PackFile::ResolveAudioSampleTable()
 	{
 		return PackResult::NoSoundEntries;
 	}
-	if (static_cast<uint64_t>(size) != 4 + static_cast<uint64_t>(count) * sizeof(AudioSampleHeader))
+	if (const uint64_t needed = 4 + static_cast<uint64_t>(count) * sizeof(AudioSampleHeader);
+	    static_cast<uint64_t>(size) != needed)
 	{
+		_failureDetail = "The sample table holds " + std::to_string(size) + " bytes: its count of " +
+		                 std::to_string(count) + " entries of " + std::to_string(sizeof(AudioSampleHeader)) +
+		                 " bytes needs " + std::to_string(needed) + ".";
 		return PackResult::FileTooSmall;
 	}
 	_audioSampleHeaders.resize(count);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velmorand::audio
@@ -54,6 +56,9 @@ public:
 	AudioDecoderInterface& operator=(const AudioDecoderInterface&) = delete;
 	// False for no bytes and for bytes this decoder does not take.
 	virtual bool Open(std::span<const uint8_t> buffer) = 0;
+	// Why the last Open refused bytes of this decoder's own format; empty when it
+	// took them or they were of another format.
+	[[nodiscard]] const std::string& GetOpenFailure() const { return _openFailure; }
 	// Every frame that decodes, in place of what out held. A stream longer than
 	// the longest sound throws std::runtime_error "The sound is longer than 600
 	// seconds" and leaves out empty.
@@ -77,8 +82,15 @@ protected:
 	// What Open found, or nothing open (no channels).
 	void SetStream(int channels, long rate, size_t announced);
 	[[nodiscard]] int Channels() const { return _channels; }
+	// False, keeping the reason for GetOpenFailure.
+	bool RefuseOpen(std::string reason)
+	{
+		_openFailure = std::move(reason);
+		return false;
+	}
 
 	MemoryCursor _cursor;
+	std::string _openFailure;
 
 private:
 	int _channels = 0;

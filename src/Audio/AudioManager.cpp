@@ -187,7 +187,7 @@ void AudioManager::MakeBuffer(Sound& sound, std::string_view source)
 	}
 	std::vector<int16_t> pcm;
 	ChannelLayout layout = sound.channelLayout;
-	if (const auto cut = DecodeSoundFiles(sound.sampleData, pcm, layout))
+	if (const auto cut = DecodeSoundFiles(sound.sampleData, pcm, layout, source))
 	{
 		SPDLOG_LOGGER_WARN(Log("audio"), "{} is cut in entry {} of {}: the sound is longer than {} seconds", source,
 		                   *cut + 1, sound.sampleData.size(), kLongestSoundSeconds);
@@ -259,7 +259,12 @@ Emitter AudioManager::CreateEmitter(SoundId id, PlayType playType, const glm::ve
 	// One buffer per sound: later emitters of it share the first one's.
 	if (sound->bufferId == 0 && !sound->sampleData.empty())
 	{
-		CreateBuffer(*sound);
+		// Named by its pack (its group) as well: packs share sound names.
+		const auto group =
+		    std::find_if(_soundGroups.begin(), _soundGroups.end(),
+		                 [id](const auto& entry)
+		                 { return std::find(entry.second.begin(), entry.second.end(), id) != entry.second.end(); });
+		MakeBuffer(*sound, group == _soundGroups.end() ? sound->name : group->first + "/" + sound->name);
 	}
 	_player->QueueBuffer(source, sound->bufferId);
 	registry->Emplace<AudioEmitter>(

@@ -8,7 +8,9 @@
 #include <map>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <velmorand/EchoText.h>
 
 namespace velmorand::audio
 {
@@ -79,16 +81,34 @@ struct Decoded
 	ChannelLayout layout = ChannelLayout::Mono;
 };
 
+// Where a file lies, for a message: the sound and which of its files.
+struct FileName
+{
+	std::string_view source;
+	size_t entry;
+	size_t entries;
+};
+
+void LogUndecoded(const FileName& name, std::string_view reason)
+{
+	const auto where = name.source.empty() ? std::string() : EchoText(name.source) + ", ";
+	SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}entry {} of {}: {}", where, name.entry + 1,
+	                    name.entries, reason);
+}
+
 // Appends one file with the first decoder that takes it; logs and leaves pcm as
 // it was when none does, its channel layout is unsupported or it is too long.
-Decoded DecodeFile(std::span<const uint8_t> file, std::vector<int16_t>& pcm)
+Decoded DecodeFile(std::span<const uint8_t> file, std::vector<int16_t>& pcm, const FileName& name)
 {
 	MpegAudioDecoder mpeg;
 	WavAudioDecoder wav;
 	AudioDecoderInterface* decoder = OpenDecoder(file, mpeg, wav);
 	if (decoder == nullptr)
 	{
-		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound");
+		// Bytes of a WAV header say what is wrong with them; any others are of no
+		// format taken here.
+		const auto& refusal = wav.GetOpenFailure();
+		LogUndecoded(name, refusal.empty() ? std::string_view("neither MP3 nor WAV data") : refusal);
 		return {};
 	}
 	Decoded decoded;
@@ -103,13 +123,13 @@ Decoded DecodeFile(std::span<const uint8_t> file, std::vector<int16_t>& pcm)
 	}
 	catch (const std::runtime_error& error)
 	{
-		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}", error.what());
+		LogUndecoded(name, error.what());
 	}
 	catch (const std::bad_alloc&)
 	{
 		// The decoders bound their output; what is left of a failed allocation is
 		// this sound's, not the game's.
-		SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: out of memory");
+		LogUndecoded(name, "out of memory");
 	}
 	if (!decoded.ok)
 	{
@@ -135,7 +155,7 @@ bool AppendAgain(const Decoded& decoded, std::vector<int16_t>& pcm)
 } // namespace
 
 std::optional<size_t> DecodeSoundFiles(std::span<const std::span<const uint8_t>> files, std::vector<int16_t>& pcm,
-                                       ChannelLayout& layout)
+                                       ChannelLayout& layout, std::string_view source)
 {
 	// One file makes its own room from its headers.
 	if (files.size() > 1)
@@ -149,7 +169,7 @@ std::optional<size_t> DecodeSoundFiles(std::span<const std::span<const uint8_t>>
 		bool whole = true;
 		if (it == decoded.end())
 		{
-			it = decoded.emplace(RangeOf(files[i]), DecodeFile(files[i], pcm)).first;
+			it = decoded.emplace(RangeOf(files[i]), DecodeFile(files[i], pcm, { source, i, files.size() })).first;
 			whole = it->second.whole;
 		}
 		else if (it->second.ok)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace velmorand::audio
@@ -16,11 +17,12 @@ namespace velmorand::audio
 
 // Decodes the files into pcm, empty at the start, and sets layout to the last
 // decoded file's. A file no decoder takes, of an unsupported layout or longer
-// than the longest sound by itself is logged on "audio", once however often it
-// is named, and left out. Files that together pass the longest sound are cut
-// there: the result is the index of the file the bound cut, and the files after
-// it are left out.
+// than the longest sound by itself is logged on "audio" with the source (the
+// sound's pack and name), the file's place among the files and the reason, once
+// however often it is named, and left out. Files that together pass the longest
+// sound are cut there: the result is the index of the file the bound cut, and
+// the files after it are left out.
 std::optional<size_t> DecodeSoundFiles(std::span<const std::span<const uint8_t>> files, std::vector<int16_t>& pcm,
-                                       ChannelLayout& layout);
+                                       ChannelLayout& layout, std::string_view source);
 
 } // namespace velmorand::audio

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <sndfile.h>
+#include <string>
 
 namespace velmorand::audio
 {
@@ -94,6 +95,7 @@ void WavAudioDecoder::Close()
 bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
 {
 	Close();
+	_openFailure.clear();
 	// Only WAV-family bytes reach libsndfile: its other container parsers have no
 	// business with pack data.
 	if (!StartsWithMagic(buffer, kWavMagics))
@@ -106,12 +108,26 @@ bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
 	_file = sf_open_virtual(&io, SFM_READ, &info, &_cursor);
 	if (_file == nullptr)
 	{
-		return false;
+		// libsndfile's own words for what it found wrong in the header.
+		return RefuseOpen(std::string("the WAV header is refused (libsndfile: ") + sf_strerror(nullptr) + ")");
 	}
-	if (!IsWavContainer(info.format) || !IsWaveEncoding(info.format) || info.channels <= 0)
+	const char* refusal = nullptr;
+	if (!IsWavContainer(info.format))
+	{
+		refusal = "a container other than WAV";
+	}
+	else if (!IsWaveEncoding(info.format))
+	{
+		refusal = "an encoding other than PCM, ADPCM, IEEE float, A-law or mu-law";
+	}
+	else if (info.channels <= 0)
+	{
+		refusal = "no channels";
+	}
+	if (refusal != nullptr)
 	{
 		Close();
-		return false;
+		return RefuseOpen(refusal);
 	}
 	// What the header announces, capped by what the bytes can hold: no encoding
 	// taken here packs a sample into fewer than 4 bits.

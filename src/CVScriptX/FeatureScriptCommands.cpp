@@ -431,7 +431,8 @@ void FeatureScriptCommands::LoadLandscape(const std::string& path)
 	{
 		throw std::runtime_error("LOAD_LANDSCAPE is only allowed while a level loads");
 	}
-	// Game::LoadLandscape finds the path in the game directory alone.
+	// Game::LoadLandscape finds the path in the game directory, then in the start
+	// level's own folder.
 	Game::Instance->LoadLandscape(std::filesystem::path(path));
 }
 

@@ -20,24 +20,24 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 	}
 	if (path.is_absolute())
 	{
-		if (std::filesystem::exists(path))
+		if (PathExists(path))
 		{
 			return path;
 		}
 	}
 	else
 	{
-		if (std::filesystem::exists(path))
+		if (PathExists(path))
 		{
 			return path;
 		}
-		if (auto candidate = _gamePath / path; std::filesystem::exists(candidate))
+		if (auto candidate = _gamePath / path; PathExists(candidate))
 		{
 			return candidate;
 		}
 		for (const auto& additional : _additionalPaths)
 		{
-			if (auto candidate = additional / path; std::filesystem::exists(candidate))
+			if (auto candidate = additional / path; PathExists(candidate))
 			{
 				return candidate;
 			}
@@ -77,7 +77,7 @@ std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesys
 
 bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
 {
-	return !path.empty() && std::filesystem::exists(path);
+	return !path.empty() && PathExists(path);
 }
 
 std::unique_ptr<Stream> DefaultFileSystem::Open(const std::filesystem::path& path, Stream::Mode mode)

@@ -26,7 +26,10 @@ public:
 	void Iterate(const std::filesystem::path& path, bool recursive,
 	             const std::function<void(const std::filesystem::path&)>& function) const override;
 
-	[[nodiscard]] const std::vector<std::filesystem::path>& GetAdditionalPaths() const { return _additionalPaths; }
+	[[nodiscard]] const std::vector<std::filesystem::path>& GetAdditionalPaths() const override
+	{
+		return _additionalPaths;
+	}
 
 private:
 	std::filesystem::path _gamePath;

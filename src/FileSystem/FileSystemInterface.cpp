@@ -9,6 +9,24 @@
 namespace velmorand::filesystem
 {
 
+bool PathExists(const std::filesystem::path& path)
+{
+	std::error_code error;
+	const auto status = std::filesystem::status(path, error);
+	if (!std::filesystem::status_known(status))
+	{
+		throw std::runtime_error(
+		    fmt::format("{}: {}", EchoText(path.string(), k_EchoPathLength), EchoText(error.message())));
+	}
+	return std::filesystem::exists(status);
+}
+
+const std::vector<std::filesystem::path>& FileSystemInterface::GetAdditionalPaths() const
+{
+	static const std::vector<std::filesystem::path> none;
+	return none;
+}
+
 std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& written) const
 {
 	const auto& gamePath = GetGamePath();
@@ -26,11 +44,29 @@ std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& wr
 	{
 		throw std::runtime_error(fmt::format("the path {} is too long", EchoText(written)));
 	}
-	if (LeavesDirectory(gamePath, written))
+	const auto relative = NormalizeDataPath(written);
+	const auto under = [&relative](const std::filesystem::path& root)
+	{ return (std::filesystem::absolute(root) / relative).lexically_normal(); };
+	const bool leavesGame = LeavesDirectory(gamePath, written);
+	if (!leavesGame && PathExists(under(gamePath)))
+	{
+		return under(gamePath);
+	}
+	// The start level's own folder, which the user named: a level kept outside the
+	// game brings its data beside it.
+	for (const auto& root : GetAdditionalPaths())
+	{
+		if (!LeavesDirectory(root, written) && PathExists(under(root)))
+		{
+			return under(root);
+		}
+	}
+	if (leavesGame)
 	{
 		throw std::runtime_error(fmt::format("the path {} leaves the game directory", EchoText(written)));
 	}
-	return (std::filesystem::absolute(gamePath) / NormalizeDataPath(written)).lexically_normal();
+	// Found nowhere: named where a user looks first.
+	return under(gamePath);
 }
 
 std::filesystem::path FileSystemInterface::Under(bool gamePath, const std::filesystem::path& relative) const

@@ -1,7 +1,8 @@
 #pragma once
 // Finds, opens, reads and lists game files. Relative paths are searched in the
 // current directory, under the game path, then under each additional path; paths
-// that game data names are found under the game path alone (ResolveDataPath).
+// that game data names are found under the game path, then under each additional
+// path, never in the current directory (ResolveDataPath).
 
 #include "FileSystem/Stream.h"
 
@@ -15,6 +16,11 @@
 
 namespace velmorand::filesystem
 {
+
+// Whether something exists at the path, links followed; false when nothing does.
+// When that cannot be told (a link loop, a name too long, a folder that may not be
+// searched) std::runtime_error "<path>: <reason>".
+[[nodiscard]] bool PathExists(const std::filesystem::path& path);
 
 class FileSystemInterface
 {
@@ -37,13 +43,19 @@ public:
 	// Every entry of the folder (and below, when recursive), in directory order.
 	virtual void Iterate(const std::filesystem::path& path, bool recursive,
 	                     const std::function<void(const std::filesystem::path&)>& function) const = 0;
+	// In the order they were added; none for a file system without such paths.
+	[[nodiscard]] virtual const std::vector<std::filesystem::path>& GetAdditionalPaths() const;
 
 	// A path that level or challenge data names (written with either slash, in any
-	// case of its data folders), as the one place it may be: the game directory
-	// joined with it, absolute and with its dot components resolved, so that what
-	// is checked here is what opens. Throws std::runtime_error when no game
-	// directory is set, or when the path holds a NUL, is too long to open or leads
-	// out of the game directory. Links inside the game directory are followed.
+	// case of its data folders), as the one place it is taken from: the first of the
+	// game directory and the additional paths (the start level's own folder) that
+	// holds it, joined with it, absolute and with its dot components resolved, so
+	// that what is checked here is what opens. Each folder is tried only when the
+	// path stays inside it; links inside a folder are followed. When none holds it,
+	// the place under the game directory. Throws std::runtime_error when no game
+	// directory is set, when the path holds a NUL, is too long to open, leads out of
+	// the game directory and is found in no other folder, or when a place tried
+	// cannot be examined ("<path>: <reason>", a link loop for one).
 	[[nodiscard]] std::filesystem::path ResolveDataPath(const std::string& written) const;
 
 	// Game folders, relative to the game path, or under it when gamePath is set.

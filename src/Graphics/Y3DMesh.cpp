@@ -188,22 +188,31 @@ void Y3DMesh::LoadBones(const y3d::Y3DFile& file)
 	}
 }
 
-bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure)
+bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure, std::string_view source)
 {
 	y3d::Y3DFile file;
 	const auto result = file.OpenFromBuffer(bytes);
 	if (result != y3d::Y3DResult::Success)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from buffer: {}", y3d::ResultToStr(result));
 		if (failure != nullptr)
 		{
 			*failure = y3d::ResultToStr(result);
 		}
+		else
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from buffer: {}", y3d::ResultToStr(result));
+		}
 		return false;
 	}
+	const size_t before = _submeshes.size();
 	if (!Load(file))
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "Some issues were seen while loading y3d mesh from buffer.");
+		const size_t total = file.GetSubmeshHeaders().size();
+		SPDLOG_LOGGER_WARN(Log("game"),
+		                   "Some issues were seen while loading y3d mesh from buffer. {}: {} of its {} submeshes did "
+		                   "not load.",
+		                   source.empty() ? std::string_view(_debugName) : source, total - (_submeshes.size() - before),
+		                   total);
 	}
 	return true;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,9 +43,11 @@ public:
 
 	// False when a submesh failed to load (it is dropped, the rest is kept).
 	bool Load(const y3d::Y3DFile& file);
-	// False when the bytes do not parse (logged; the reader's reason in *failure when
-	// given); true otherwise, also when a submesh failed.
-	bool LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure = nullptr);
+	// False when the bytes do not parse: the reader's reason goes to *failure when
+	// given, for the caller to report once in its own words, and is logged when not.
+	// True otherwise, also when a submesh failed: that is logged as a warning naming
+	// the source (where the bytes come from; the mesh's name when empty).
+	bool LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure = nullptr, std::string_view source = {});
 	// False when the file does not open, parse or load (logged; the reason in
 	// *failure when given).
 	bool LoadFromFilesystem(const std::filesystem::path& path, std::string* failure = nullptr);

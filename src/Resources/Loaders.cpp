@@ -82,9 +82,9 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, std::si
 {
 	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
 	std::string failure;
-	if (!mesh->LoadFromBuffer(bytes, &failure))
+	// The pack holds hundreds of meshes: what is logged says which one and why.
+	if (!mesh->LoadFromBuffer(bytes, &failure, fmt::format("Mesh {} ({})", index, debugName)))
 	{
-		// The pack holds hundreds of meshes: the error says which one and why.
 		const auto message = fmt::format("Unable to load mesh {} ({}): {}", index, debugName, failure);
 		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
 		throw std::runtime_error(message);
@@ -107,16 +107,25 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std
 	else if (extension == ".zzz")
 	{
 		// The inflated size, then a zlib stream.
-		std::vector<uint8_t> compressed;
-		uint32_t size = 0;
+		std::vector<uint8_t> bytes;
 		{
 			auto stream = Locator::fileSystem.value().Open(path, filesystem::Stream::Mode::Read);
-			size = stream->ReadValue<uint32_t>();
-			compressed.resize(static_cast<size_t>(stream->Size() - static_cast<int64_t>(sizeof(size))));
-			stream->Read(compressed.data(), compressed.size());
+			// A file cut short or a stream that does not inflate names the file: the
+			// temple's folders hold dozens of them.
+			try
+			{
+				const auto size = stream->ReadValue<uint32_t>();
+				std::vector<uint8_t> compressed(
+				    static_cast<size_t>(stream->Size() - static_cast<int64_t>(sizeof(size))));
+				stream->Read(compressed.data(), compressed.size());
+				bytes = Inflate(compressed, size);
+			}
+			catch (const std::runtime_error& error)
+			{
+				throw std::runtime_error(fmt::format("{}: {}", ShownPath(path), error.what()));
+			}
 		}
-		const auto bytes = Inflate(compressed, size);
-		if (!mesh->LoadFromBuffer(bytes, &failure))
+		if (!mesh->LoadFromBuffer(bytes, &failure, ShownPath(path)))
 		{
 			throw std::runtime_error(fmt::format("Unable to load decompressed mesh {}: {}", ShownPath(path), failure));
 		}
@@ -153,7 +162,8 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromDiskTag, cons
 	const auto layout = size == 0 ? std::nullopt : DeduceRawLayout(size);
 	if (!layout)
 	{
-		throw std::runtime_error("Unable to load texture: Ambiguous size and format: " + std::to_string(size));
+		throw std::runtime_error(
+		    fmt::format("Unable to load texture: Ambiguous size and format: {} ({})", size, ShownPath(path)));
 	}
 	std::vector<uint8_t> data(size);
 	stream->Read(data.data(), data.size());

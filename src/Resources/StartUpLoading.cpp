@@ -218,7 +218,9 @@ void LoadSoundPack(const Path& path)
 	}();
 	if (result != pack::PackResult::Success)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {}", group, pack.DescribeResult(result));
+		// Sound packs lie in any folder below Audio, often under the same names.
+		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {} ({})", group, pack.DescribeResult(result),
+		                    path.string());
 		return;
 	}
 	const auto& headers = pack.GetAudioSampleHeaders();

@@ -260,12 +260,16 @@ TEST(SoundDecodingTest, FilesAppendInOrderUpToTenMinutesInAll)
 	const std::vector<int16_t> level(kTenMinutes / 2, (1000 >> 8) << 8);
 	const Row rows[] = {
 		{ "a file named again", { &tone, &wav, &tone }, joined({ toneSamples, wavSamples, toneSamples }), {}, "" },
-		{ "junk named twice", { &junk, &tone, &junk }, toneSamples, {}, "[error] Unable to decode sound\n" },
+		{ "junk named twice",
+		  { &junk, &tone, &junk },
+		  toneSamples,
+		  {},
+		  "[error] Unable to decode sound: fx.sad/s.wav, entry 1 of 3: neither MP3 nor WAV data\n" },
 		{ "one file too long by itself",
 		  { &tone, &tooLong, &tone, &tooLong },
 		  joined({ toneSamples, toneSamples }),
 		  {},
-		  "[error] Unable to decode sound: The sound is longer than 600 seconds\n" },
+		  "[error] Unable to decode sound: fx.sad/s.wav, entry 2 of 4: The sound is longer than 600 seconds\n" },
 		{ "one long stream", { &longStream }, std::vector<int16_t>(8000 * 576, 0), {}, "" },
 		{ "three files of 250 seconds", { &partOfTen, &partOfTen, &partOfTen }, silence, 2, "" },
 		{ "exactly ten minutes", { &fiveMinutes, &fiveMinutes }, joined({ level, level }), {}, "" },
@@ -282,7 +286,7 @@ TEST(SoundDecodingTest, FilesAppendInOrderUpToTenMinutesInAll)
 		std::vector<int16_t> pcm;
 		ChannelLayout layout = ChannelLayout::Stereo;
 		LogCapture log("audio");
-		EXPECT_EQ(DecodeSoundFiles(files, pcm, layout), row.cut);
+		EXPECT_EQ(DecodeSoundFiles(files, pcm, layout, "fx.sad/s.wav"), row.cut);
 		EXPECT_EQ(log.Text(), row.log);
 		EXPECT_EQ(layout, ChannelLayout::Mono);
 		ASSERT_EQ(pcm.size(), row.pcm.size());

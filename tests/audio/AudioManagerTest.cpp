@@ -42,6 +42,40 @@ std::vector<uint8_t> Mp3Tone(double seconds)
 	return EncodeMp3(SineTone(440.0, 22050, 1, seconds), 1, 22050);
 }
 
+// A PCM WAV file whose header says what it is told, over 8-bit samples.
+std::vector<uint8_t> WavWithHeader(uint16_t channels, uint32_t rate, size_t dataBytes)
+{
+	std::vector<uint8_t> file;
+	const auto text = [&](const char* four) { file.insert(file.end(), four, four + 4); };
+	const auto u32 = [&](uint32_t value)
+	{
+		for (int i = 0; i < 4; ++i)
+		{
+			file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+		}
+	};
+	const auto u16 = [&](uint16_t value)
+	{
+		file.push_back(static_cast<uint8_t>(value));
+		file.push_back(static_cast<uint8_t>(value >> 8));
+	};
+	text("RIFF");
+	u32(static_cast<uint32_t>(36 + dataBytes));
+	text("WAVE");
+	text("fmt ");
+	u32(16);
+	u16(1); // PCM
+	u16(channels);
+	u32(rate);
+	u32(rate * channels);
+	u16(channels);
+	u16(8);
+	text("data");
+	u32(static_cast<uint32_t>(dataBytes));
+	file.resize(file.size() + dataBytes, 0x80);
+	return file;
+}
+
 class AudioManagerTest : public ::testing::Test
 {
 protected:
@@ -201,13 +235,47 @@ TEST_F(AudioManagerTest, FilesThatDoNotDecodeAreLoggedAndTheRestPlays)
 {
 	const auto good = WavTone(0.5);
 	const auto sound = AddSound(1, { std::vector<uint8_t>(300, 'x'), WavTone(0.1, 3), good });
+	sound->name = "hit.wav";
+	// Named by its pack's group, which the sound packs of the game share names with.
+	manager->CreateSoundGroup("Sfx.sad");
+	manager->AddToSoundGroup("Sfx.sad", 1);
 	LogCapture log("audio");
 	manager->PlaySound(1, PlayType::Once);
-	EXPECT_EQ(log.Text(), "[error] Unable to decode sound\n"
-	                      "[error] Unable to decode sound: Unsupported channel layout\n");
+	EXPECT_EQ(log.Text(),
+	          "[error] Unable to decode sound: Sfx.sad/hit.wav, entry 1 of 3: neither MP3 nor WAV data\n"
+	          "[error] Unable to decode sound: Sfx.sad/hit.wav, entry 2 of 3: Unsupported channel layout\n");
 	EXPECT_EQ(sound->pcmSize, 11025u * 2);
 	EXPECT_FLOAT_EQ(sound->duration, 0.5f);
 	EXPECT_EQ(manager->GetEmitterStatus(EmitterPlaying(1)), AudioStatus::Playing);
+}
+
+// A hostile sound played as the game plays it: the one line says which sound of
+// which pack, which of its files and why, and the good file still plays.
+TEST_F(AudioManagerTest, AFileThatDoesNotDecodeSaysWhy)
+{
+	const std::pair<std::vector<uint8_t>, std::string> cases[] {
+		{ WavWithHeader(1, 0, 1000),
+		  "the WAV header is refused (libsndfile: Internal error : SF_INFO struct incomplete.)" },
+		{ WavWithHeader(0, 8000, 1000), "the WAV header is refused (libsndfile: Channel count is zero.)" },
+		{ WavWithHeader(65535, 8000, 65535 * 2),
+		  "the WAV header is refused (libsndfile: Too many channels specified.)" },
+		// 601 seconds at 1000 Hz.
+		{ WavWithHeader(1, 1000, 601000), "The sound is longer than 600 seconds" },
+	};
+	SoundId id = 10;
+	for (const auto& [file, reason] : cases)
+	{
+		SCOPED_TRACE(reason);
+		const auto sound = AddSound(++id, { file, WavTone(0.5) });
+		sound->name = "hostile.wav";
+		manager->CreateSoundGroup("Hostile.sad");
+		manager->AddToSoundGroup("Hostile.sad", id);
+		LogCapture log("audio");
+		manager->PlaySound(id, PlayType::Once);
+		EXPECT_EQ(log.Text(),
+		          "[error] Unable to decode sound: Hostile.sad/hostile.wav, entry 1 of 2: " + reason + "\n");
+		EXPECT_EQ(sound->pcmSize, 11025u * 2) << "the good file plays";
+	}
 }
 
 TEST_F(AudioManagerTest, SoundsNotInTheCacheAndEntitiesThatAreNoEmittersChangeNothing)

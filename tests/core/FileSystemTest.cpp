@@ -1,3 +1,4 @@
+#include "Common/StringUtils.h"
 #include "FileSystem/DefaultFileSystem.h"
 #include "FileSystem/FileStream.h"
 #include "fixtures/TestSupport.h"
@@ -193,41 +194,54 @@ TEST(DefaultFileSystem, SpecialFilesAreRefusedAtOnce)
 	alarm(0);
 }
 
-// What level data names is looked for in the game directory alone, as one
-// absolute path: a file of the same name in the working directory is never it,
-// while the engine's own names still find the working directory first.
-TEST(DefaultFileSystem, DataPathsAreFoundInTheGameDirectoryAlone)
+// What level data names is looked for in the game directory, then in the additional
+// paths (the start level's own folder), each as one absolute path: a file of the
+// same name in the working directory is never it, while the engine's own names
+// still find the working directory first.
+TEST(DefaultFileSystem, DataPathsAreFoundInTheGameDirectoryThenTheAdditionalPaths)
 {
 	TempDir root;
 	const auto game = root / "games/game";
 	const auto cwd = root / "cwd";
+	const auto mod = root / "mod";
 	const auto elsewhere = root / "elsewhere";
 	fs::create_directories(game / "Data/Landscape");
 	fs::create_directories(cwd / "Data/Landscape");
 	fs::create_directories(cwd / "probe");
+	fs::create_directories(mod / "Data/Landscape");
 	fs::create_directories(elsewhere / "Landscape");
 	WriteText(game / "Data/Landscape/Land1.lnd", "game");
 	WriteText(cwd / "Data/Landscape/Land1.lnd", "decoy");
+	WriteText(cwd / "Data/Landscape/Mod.lnd", "decoy");
 	WriteText(cwd / "probe/outside.lnd", "decoy");
+	WriteText(mod / "Data/Landscape/Land1.lnd", "mod");
+	WriteText(mod / "Data/Landscape/Mod.lnd", "mod");
+	WriteText(root / "beside.lnd", "beside");
 	WriteText(elsewhere / "Landscape/Linked.lnd", "linked");
 	// A folder of the game linked to another disk stays the game's.
 	fs::create_symlink(elsewhere / "Landscape", game / "Data/Linked");
 
 	DefaultFileSystem fileSystem;
 	fileSystem.SetGamePath(game);
-	fileSystem.AddAdditionalPath(root / "cwd");
+	fileSystem.AddAdditionalPath(mod);
 	ScopedCurrentPath inside(cwd);
 
 	EXPECT_EQ(fileSystem.FindPath("Data/Landscape/Land1.lnd"), fs::path("Data/Landscape/Land1.lnd"));
 	const auto land = fileSystem.ResolveDataPath(".\\DATA\\landscape\\Land1.lnd");
-	EXPECT_EQ(land, game / "Data/Landscape/Land1.lnd");
+	EXPECT_EQ(land, game / "Data/Landscape/Land1.lnd") << "the game's comes first";
 	EXPECT_EQ(fileSystem.ReadAll(land), (std::vector<uint8_t> { 'g', 'a', 'm', 'e' }));
+	const auto beside = fileSystem.ResolveDataPath(".\\Data\\Landscape\\Mod.lnd");
+	EXPECT_EQ(beside, mod / "Data/Landscape/Mod.lnd");
+	EXPECT_EQ(fileSystem.ReadAll(beside), (std::vector<uint8_t> { 'm', 'o', 'd' }));
 	const auto probe = fileSystem.ResolveDataPath("probe\\outside.lnd");
 	EXPECT_FALSE(fileSystem.Exists(probe));
 	EXPECT_EQ(MessageOf([&] { (void)fileSystem.Open(probe, Stream::Mode::Read); }),
 	          "File " + (game / "probe/outside.lnd").string() + " not found");
 	const auto linked = fileSystem.ResolveDataPath("Data\\Linked\\Linked.lnd");
 	EXPECT_EQ(fileSystem.ReadAll(linked), (std::vector<uint8_t> { 'l', 'i', 'n', 'k', 'e', 'd' }));
+	// Out of the additional folder as out of the game's.
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath("..\\beside.lnd"); }),
+	          "the path ..\\beside.lnd leaves the game directory");
 
 	// A game path given relative still gives one absolute place.
 	fileSystem.SetGamePath(fs::path("../games/game"));
@@ -244,6 +258,32 @@ TEST(DefaultFileSystem, DataPathsAreFoundInTheGameDirectoryAlone)
 	for (const auto& [written, message] : refused)
 	{
 		EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath(written); }), message);
+	}
+}
+
+// A place that cannot be examined is no missing file: the reason is said in the
+// system's words, after the path, whichever way the path is reached.
+TEST(DefaultFileSystem, APathThatCannotBeExaminedSaysWhy)
+{
+	TempDir root;
+	const auto game = root / "game";
+	fs::create_directories(game / "Data/Landscape");
+	fs::create_symlink("Loop.lnd", game / "Data/Landscape/Loop.lnd");
+	DefaultFileSystem fileSystem;
+	fileSystem.SetGamePath(game);
+	const std::string longName(300, 'n');
+	const std::pair<std::string, std::string> cases[] {
+		{ "Data\\Landscape\\Loop.lnd",
+		  (game / "Data/Landscape/Loop.lnd").string() + ": Too many levels of symbolic links" },
+		{ "Data\\Landscape\\" + longName, (game / "Data/Landscape" / longName).string() + ": File name too long" },
+	};
+	for (const auto& [written, message] : cases)
+	{
+		SCOPED_TRACE(written);
+		EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath(written); }), message);
+		const auto place = game / NormalizeDataPath(written);
+		EXPECT_EQ(MessageOf([&] { (void)fileSystem.Open(place, Stream::Mode::Read); }), message);
+		EXPECT_FALSE(fileSystem.Exists(place));
 	}
 }
 

@@ -3,6 +3,7 @@
 // second mesh has a physics hull, and the level's footpath file.
 #include "Game.h"
 
+#include "3D/LandBlock.h"
 #include "3D/LandIslandInterface.h"
 #include "Camera/Camera.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
@@ -526,20 +527,38 @@ TEST_F(LevelLoadingTest, LevelErrorsNameTheirLineAndCommand)
 	}
 }
 
-// What a level names is looked for in the game directory alone: a file of the same
-// name in the working directory is never loaded, whatever it holds, and the level
-// list judges a landscape the same way.
-TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryAlone)
+// What a level names is looked for in the game directory, then in the folder that
+// holds the start level's "Scripts" folder, which the user named: a file of the
+// same name in the working directory is never loaded, whatever it holds, and the
+// level list judges a landscape the same way.
+TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryThenBesideTheStartLevel)
 {
-	auto& game = Start();
 	const fs::path gamePath = _dir / "game";
 	const fs::path cwd = _dir / "cwd";
+	const fs::path mod = _dir / "mod";
 	fs::create_directories(cwd / "probe");
 	fs::create_directories(cwd / "Data/Landscape");
+	fs::create_directories(mod / "Scripts");
+	fs::create_directories(mod / "Data/Landscape");
+	// A level kept outside the game, with a landscape of one raised block and its
+	// footpath file beside it, started from the command line.
+	velmorand::testing::IslandSpec modIsland;
+	modIsland.blocks.push_back(velmorand::testing::MakeIslandBlock(0, 0, 40));
+	modIsland.countries.push_back(velmorand::testing::MakeIslandCountry());
+	velmorand::testing::WriteIsland(mod / "Data/Landscape/ModLand.lnd", modIsland);
+	velmorand::testing::WriteBytes(mod / "Data/Landscape/modlevel.fot", velmorand::testing::BuildFootpathExample());
+	velmorand::testing::WriteText(mod / "Scripts/ModLevel.txt",
+	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\ModLand.lnd\")\n");
+	// A mod level may not climb out of its own folder either.
+	fs::copy_file(mod / "Data/Landscape/ModLand.lnd", _dir / "beside.lnd");
+	velmorand::testing::WriteText(mod / "Scripts/Climbs.txt", "LOAD_LANDSCAPE(\"..\\beside.lnd\")\n");
+	_args.startLevel = (mod / "Scripts/ModLevel.txt").string();
+	auto& game = Start();
 	// A landscape only the working directory holds, a broken file under the name of
 	// the game's landscape, and a footpath file under the level's name.
 	fs::copy_file(gamePath / "Data/Landscape/Test.lnd", cwd / "probe/outside.lnd");
 	velmorand::testing::WriteText(cwd / "Data/Landscape/Test.lnd", "not a landscape");
+	velmorand::testing::WriteText(cwd / "Data/Landscape/ModLand.lnd", "not a landscape");
 	fs::copy_file(gamePath / "Data/Landscape/land2.fot", cwd / "Data/Landscape/decoyed.fot");
 	velmorand::testing::WriteText(gamePath / "Scripts/Probe.txt", "LOAD_LANDSCAPE(\"probe\\outside.lnd\")\n");
 	velmorand::testing::WriteText(gamePath / "Scripts/Decoyed.txt",
@@ -569,14 +588,27 @@ TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryAlone)
 	{
 		velmorand::testing::LogCapture log("game");
 		EXPECT_EQ(errorOf("Scripts/Decoyed.txt"), "(loaded)");
-		EXPECT_FALSE(Locator::landIsland.value().GetBlocks().empty());
+		EXPECT_EQ(Locator::landIsland.value().GetBlocks().size(), 4u);
 		EXPECT_TRUE(log.Contains("The map at Scripts/Decoyed.txt does not come with a footpath file. Expected " +
 		                         (gamePath / "Data/Landscape/decoyed.fot").string() + "\n"))
 		    << log.Text();
 		EXPECT_EQ(Registry().Count<components::Footpath>(), 0u);
 	}
+	{
+		velmorand::testing::LogCapture log("game");
+		EXPECT_EQ(errorOf(mod / "Scripts/ModLevel.txt"), "(loaded)");
+		EXPECT_EQ(Locator::landIsland.value().GetBlocks().size(), 1u) << "the mod's landscape, not the decoy";
+		EXPECT_GT(Locator::landIsland.value().GetHeightAt({ 10.0f, 10.0f }), 0.0f) << "its raised block";
+		EXPECT_EQ(Registry().Count<components::Footpath>(), 1u) << "the footpath file beside it";
+		EXPECT_FALSE(log.Contains("footpath")) << log.Text();
+	}
+	EXPECT_EQ(errorOf(mod / "Scripts/Climbs.txt"),
+	          (mod / "Scripts/Climbs.txt").string() +
+	              ":1: LOAD_LANDSCAPE: the path ..\\beside.lnd leaves the game directory");
 	EXPECT_FALSE(Level::ParseLevel(gamePath / "Scripts/Probe.txt", Level::LevelType::Playground).IsValid());
 	EXPECT_TRUE(Level::ParseLevel(gamePath / "Scripts/Decoyed.txt", Level::LevelType::Playground).IsValid());
+	EXPECT_TRUE(Level::ParseLevel(mod / "Scripts/ModLevel.txt", Level::LevelType::Playground).IsValid());
+	EXPECT_FALSE(Level::ParseLevel(mod / "Scripts/Climbs.txt", Level::LevelType::Playground).IsValid());
 
 	// Started from the root, a relative name is still the game's.
 	fs::current_path("/");
@@ -606,6 +638,45 @@ TEST_F(LevelLoadingTest, AFifoAsLandscapeIsRefusedAtOnce)
 		          "Scripts/Pipe.txt:1: LOAD_LANDSCAPE: File " + landscape.string() + " is not a regular file");
 	}
 	alarm(0);
+}
+
+// A footpath file or a landscape that is a link loop, or whose name is too long,
+// is not taken as missing: the level fails with the file and the reason.
+TEST_F(LevelLoadingTest, FilesThatCannotBeExaminedEndTheLevelWithTheirReason)
+{
+	auto& game = Start();
+	const fs::path landscape = _dir / "game/Data/Landscape";
+	fs::create_symlink("loop.fot", landscape / "loop.fot");
+	fs::create_symlink("Loop.lnd", landscape / "Loop.lnd");
+	velmorand::testing::WriteText(_dir / "game/Scripts/Loop.txt", "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n");
+	const std::string longName(300, 'n');
+	velmorand::testing::WriteText(_dir / "game/Scripts/LoopLand.txt",
+	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Loop.lnd\")\n");
+	velmorand::testing::WriteText(_dir / "game/Scripts/Long.txt",
+	                              "LOAD_LANDSCAPE(\".\\Data\\Landscape\\" + longName + "\")\n");
+	const std::pair<const char*, std::string> cases[] {
+		{ "Scripts/Loop.txt", "Scripts/Loop.txt: footpath file " + (landscape / "loop.fot").string() +
+		                          ": Too many levels of symbolic links" },
+		{ "Scripts/LoopLand.txt", "Scripts/LoopLand.txt:1: LOAD_LANDSCAPE: " + (landscape / "Loop.lnd").string() +
+		                              ": Too many levels of symbolic links" },
+		{ "Scripts/Long.txt",
+		  "Scripts/Long.txt:1: LOAD_LANDSCAPE: " + (landscape / longName).string() + ": File name too long" },
+	};
+	for (const auto& [level, message] : cases)
+	{
+		SCOPED_TRACE(level);
+		velmorand::testing::LogCapture log("game");
+		try
+		{
+			(void)game.LoadMap(level);
+			ADD_FAILURE() << "no error";
+		}
+		catch (const std::runtime_error& error)
+		{
+			EXPECT_EQ(error.what(), message);
+		}
+		EXPECT_EQ(log.Text(), "[error] " + message + "\n");
+	}
 }
 
 // A second landscape in one level takes the first one's player and bookmarks with it.

@@ -283,7 +283,7 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		  },
 		  0,
 		  { "] [game] [error] [StartUpLoading.cpp:",
-		    "Unable to load texture: Ambiguous size and format: 1073741824\n" },
+		    "Unable to load texture: Ambiguous size and format: 1073741824 (GAME/Data/Textures/huge.raw)\n" },
 		  {} },
 		// A look-up table naming blocks the file does not hold loads, with a warning.
 		{ "land look-up table past the blocks",
@@ -328,6 +328,40 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		    "Unable to load sound pack Sfx.sad: File too small to be a valid Pack file. Sound entry 0 (",
 		    ") at offset 0 with size 2147483647 lies outside the wave block of " },
 		  {} },
+		// A temple mesh that does not inflate is skipped, named.
+		{ "temple mesh that does not inflate",
+		  [](const fs::path& game) {
+		      WriteBytes(game / "Data/Citadel/OutsideMeshes/cut.zzz", { 1, 2, 3, 4, 5, 6 });
+		  },
+		  0,
+		  { "] [game] [error] [StartUpLoading.cpp:",
+		    "GAME/Data/Citadel/OutsideMeshes/cut.zzz: Data is too large to inflate\n" },
+		  {} },
+		{ "sound pack whose count does not match its table",
+		  [](const fs::path& game)
+		  {
+		      auto bytes = ReadBytes(game / "Audio/Sfx/Sfx.sad");
+		      const std::string table = "CVAudioBankSampleTable";
+		      const auto at = std::search(bytes.begin(), bytes.end(), table.begin(), table.end()) - bytes.begin();
+		      // The count leads the block's data, after its 32-byte name and its size.
+		      bytes.at(at + 36) += 1;
+		      WriteBytes(game / "Audio/Sfx/Sfx.sad", bytes);
+		  },
+		  0,
+		  { "] [game] [error] [StartUpLoading.cpp:",
+		    "Unable to load sound pack Sfx.sad: File too small to be a valid Pack file. The sample table holds ",
+		    " bytes needs ", ". (GAME/Audio/Sfx/Sfx.sad)\n" },
+		  {} },
+		// A footpath file that cannot be reached is no missing file.
+		{ "footpath file that is a link loop",
+		  [](const fs::path& game)
+		  {
+		      fs::remove(game / "Data/Landscape/land1.fot");
+		      fs::create_symlink("land1.fot", game / "Data/Landscape/land1.fot");
+		  },
+		  1,
+		  {},
+		  { "Scripts/Land1.txt: footpath file GAME/Data/Landscape/land1.fot: Too many levels of symbolic links" } },
 		{ "missing sky image",
 		  [](const fs::path& game) { fs::remove(game / "Data/WeatherSystem/sky_good_day.555"); },
 		  1,
@@ -386,4 +420,43 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		                                  });
 		EXPECT_LE(errors, 2) << log;
 	}
+}
+
+// A start level kept outside the game, named on the command line, brings its data
+// beside it: its landscape and its footpath file are found in the folder that holds
+// its "Scripts" folder, after the game's, and never in the working directory.
+TEST(StartLevelElsewhere, FindsItsDataBesideItsScriptsFolder)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto mod = dir / "mod";
+	const auto landscape = LandscapeOf(game);
+	ASSERT_FALSE(landscape.empty());
+	fs::create_directories(mod / "Scripts");
+	fs::create_directories(mod / "Data/Landscape");
+	// The level and its landscape move out of the game; its footpath file goes along.
+	auto level = ReadText(game / "Scripts/Land1.txt");
+	const auto load = level.find("LOAD_LANDSCAPE(");
+	ASSERT_NE(load, std::string::npos);
+	level.replace(load, level.find(')', load) + 1 - load, "LOAD_LANDSCAPE(\".\\Data\\Landscape\\ModLand.lnd\")");
+	WriteText(mod / "Scripts/ModLevel.txt", level);
+	fs::rename(landscape, mod / "Data/Landscape/ModLand.lnd");
+	fs::rename(game / "Data/Landscape/land1.fot", mod / "Data/Landscape/modlevel.fot");
+	// The working directory holds a broken landscape of the same name: never loaded.
+	fs::create_directories(dir / "Data/Landscape");
+	WriteText(dir / "Data/Landscape/ModLand.lnd", "not a landscape");
+
+	RunOptions options;
+	options.workingDirectory = dir.Path();
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.timeoutMs = 120000;
+	const auto result = RunProgram(ProgramPath("velmorand"),
+	                               { "-b", "Noop", "-n", "5", "-g", game.string(), "-s",
+	                                 (mod / "Scripts/ModLevel.txt").string(), "-l", "velmorand.log" },
+	                               options);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(dir / "velmorand.log");
+	EXPECT_EQ(log.find("] [error] ["), std::string::npos) << log;
+	EXPECT_EQ(log.find("loads no landscape"), std::string::npos) << log;
+	EXPECT_EQ(log.find("does not come with a footpath file"), std::string::npos) << log;
 }

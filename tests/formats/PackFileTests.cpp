@@ -255,6 +255,37 @@ TEST(PackFile, AnEntryOutsideTheWaveBlockIsNamed)
 	}
 }
 
+// A sample table whose count does not match its size says both.
+TEST(PackFile, ASampleTableOfTheWrongSizeSaysItsCount)
+{
+	const std::vector<SoundSampleSpec> samples {
+		{ "a.wav", 22050, 3, 0, { 1, 2, 3, 4 } },
+		{ "b.wav", 22050, 3, 0, { 5, 6, 7 } },
+	};
+	const std::pair<uint16_t, std::string> cases[] {
+		{ 3, "File too small to be a valid Pack file. The sample table holds 1284 bytes: its count of 3 entries of "
+		     "640 bytes needs 1924." },
+		{ 1, "File too small to be a valid Pack file. The sample table holds 1284 bytes: its count of 1 entries of "
+		     "640 bytes needs 644." },
+	};
+	for (const auto& [count, text] : cases)
+	{
+		SCOPED_TRACE(count);
+		auto blocks = SoundPackBlocks(samples);
+		blocks.front().data[0] = static_cast<uint8_t>(count);
+		PackFile file;
+		const auto result = Read(BuildPack(blocks), file);
+		EXPECT_EQ(result, PackResult::FileTooSmall);
+		EXPECT_EQ(file.DescribeResult(result), text);
+	}
+	auto blocks = SoundPackBlocks(samples);
+	blocks.front().data.resize(2);
+	PackFile file;
+	const auto result = Read(BuildPack(blocks), file);
+	EXPECT_EQ(file.DescribeResult(result),
+	          "File too small to be a valid Pack file. The sample table holds 2 bytes, fewer than its 4-byte count.");
+}
+
 TEST(PackFile, UnmeasurableStreamIsTooSmall)
 {
 	std::istringstream stream(std::string(100, 'x'));

@@ -202,6 +202,7 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 	{
 		audio::AudioManager manager;
 		audio::Sound sound;
+		sound.name = "free.mp3";
 		sound.sampleRate = 44100;
 		sound.sampleData = { bytes };
 		LogCapture log("audio");
@@ -291,7 +292,7 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		  "names its footpaths too often: 1 nodes and 6000000 link entries", 1 },
 		// 24,000 frames of 2,304 samples: more than ten minutes at 44100 Hz in stereo.
 		{ "mp3 free format", testing::BuildFreeFormatMp3(24000), mp3, false,
-		  "[error] Unable to decode sound: The sound is longer than 600 seconds", 0 },
+		  "[error] Unable to decode sound: free.mp3, entry 1 of 1: The sound is longer than 600 seconds", 0 },
 		// 2,000 entries over one MP3 of 5 s: 10,000 s, 160 MB if every entry were kept.
 		{ "music entries over one mp3", testing::BuildOverlappingSoundPack(2000, smallMp3, 0), music, true,
 		  cutIn(kTenMinutes / smallMp3Samples + 1, 2000), 8 },

@@ -63,8 +63,10 @@ TEST_F(Loaders, RawTexturesBySizeAndFormat)
 		{ 196608, "width=256 height=256 mips=false layers=1 format=RGB8" },
 		{ 65536, "width=256 height=256 mips=false layers=1 format=R8" },
 		{ 4800, "width=40 height=40 mips=false layers=1 format=RGB8" },
-		{ 1000, "Unable to load texture: Ambiguous size and format: 1000" },
-		{ 0, "Unable to load texture: Ambiguous size and format: 0" },
+		{ 1000, "Unable to load texture: Ambiguous size and format: 1000 (" +
+		            (game / "Data/Textures/t1000.raw").string() + ")" },
+		{ 0,
+		  "Unable to load texture: Ambiguous size and format: 0 (" + (game / "Data/Textures/t0.raw").string() + ")" },
 	};
 	Resources resources;
 	auto& textures = resources.GetTextures();
@@ -192,8 +194,14 @@ TEST_F(Loaders, MeshFilesByExtension)
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("t", "Data/truncated.zzz"); }), "Unable to load decompressed mesh " +
 	                                                                        (game / "Data/truncated.zzz").string() +
 	                                                                        ": Triangle data go beyond file.");
-	EXPECT_EQ(ErrorOf([&] { meshes.Load("o", "Data/overstated.zzz"); }), "Data is too large to inflate");
-	EXPECT_EQ(ErrorOf([&] { meshes.Load("s", "Data/short.zzz"); }), "Error while reading file");
+	// A file that does not inflate or ends before its size says which.
+	EXPECT_EQ(ErrorOf([&] { meshes.Load("o", "Data/overstated.zzz"); }),
+	          (game / "Data/overstated.zzz").string() + ": Data is too large to inflate");
+	EXPECT_EQ(ErrorOf([&] { meshes.Load("s", "Data/short.zzz"); }),
+	          (game / "Data/short.zzz").string() + ": Error while reading file");
+	Write("Data/junk.zzz", ZzzFile(100, std::vector<uint8_t>(8, 0xFF)));
+	EXPECT_EQ(ErrorOf([&] { meshes.Load("j", "Data/junk.zzz"); }),
+	          (game / "Data/junk.zzz").string() + ": Failed to inflate: invalid or incomplete deflate data");
 	EXPECT_EQ(ErrorOf([&] { meshes.Load("m", "Data/missing.y3d"); }),
 	          "Unable to load mesh Data/missing.y3d: File " + (game / "Data/missing.y3d").string() + " not found");
 	Write("Data/short.y3d", { 1, 2, 3 });
@@ -206,10 +214,27 @@ TEST_F(Loaders, MeshFilesByExtension)
 	// The pack's index and the mesh's name say which of its meshes is damaged.
 	EXPECT_EQ(ErrorOf([&] { meshes.Load(std::size_t { 12 }, "name", std::vector<uint8_t>(10)); }),
 	          "Unable to load mesh 12 (name): File too small to be a valid Y3D file.");
-	EXPECT_TRUE(log.Contains("[error] Unable to load mesh 12 (name): File too small to be a valid Y3D file.\n"))
-	    << log.Text();
+	EXPECT_EQ(log.Text(), "[error] Unable to load mesh 12 (name): File too small to be a valid Y3D file.\n")
+	    << "logged once";
 	meshes.Load(std::size_t { 12 }, "name", mesh);
 	EXPECT_EQ(meshes.Handle("12")->GetDebugName(), "name");
+
+	// A submesh that does not load is dropped with a warning that names the mesh,
+	// by its pack index and name or by its file.
+	auto damagedSpec = testing::SampleY3DSpec();
+	damagedSpec.submeshes[0].primitives.clear();
+	const auto damaged = testing::BuildY3D(damagedSpec).bytes;
+	Write("Data/damaged.zzz", ZzzFile(static_cast<uint32_t>(damaged.size()), Deflate(damaged)));
+	LogCapture warnings("game");
+	meshes.Load(std::size_t { 13 }, "AnimalBat2", damaged);
+	meshes.Load("damaged", "Data/damaged.zzz");
+	EXPECT_EQ(meshes.Handle("13")->GetSubMeshes().size(), 1u);
+	const std::string issues = "[warning] Some issues were seen while loading y3d mesh from buffer. ";
+	EXPECT_EQ(warnings.Text(), "[error] Failed to open Y3DSubMesh\n" + issues +
+	                               "Mesh 13 (AnimalBat2): 1 of its 2 submeshes did not load.\n"
+	                               "[error] Failed to open Y3DSubMesh\n" +
+	                               issues + (game / "Data/damaged.zzz").string() +
+	                               ": 1 of its 2 submeshes did not load.\n");
 }
 
 TEST_F(Loaders, AnimationsFromPackAndDisk)

@@ -44,7 +44,10 @@ TEST_F(StartUpCli, AWholeFolderStarts)
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = ReadText(dir / "velmorand.log");
 	EXPECT_EQ(log.find("[critical]"), std::string::npos) << log;
-	EXPECT_NE(log.find("Unable to load texture: Ambiguous size and format: 1000"), std::string::npos) << log;
+	EXPECT_NE(log.find("Unable to load texture: Ambiguous size and format: 1000 (" +
+	                   (folder.root / "Data/Textures/odd.raw").string() + ")\n"),
+	          std::string::npos)
+	    << log;
 }
 
 TEST_F(StartUpCli, FatalRowsReachStandardError)

@@ -99,13 +99,16 @@ TEST_F(StartUpLoading, EveryKindLoadsAndBrokenFilesAreSkipped)
 
 	const std::string log = gameLog.Text();
 	for (const std::string& line : std::vector<std::string> {
-	         "[error] Data is too large to inflate\n",
+	         "[error] " + (game / "Data/Citadel/OutsideMeshes/broken.zzz").string() +
+	             ": Data is too large to inflate\n",
 	         "[warning] Skipping lo duplicate lo meshes. halllo_y3d.zzz\n",
 	         "[error] Less glow items than expected.\n",
 	         "[error] Unable to load mesh " + (game / "Data/CreatureMesh/c_lion_evil.y3d").string() +
 	             ": File too small to be a valid Y3D file.\n",
-	         "[error] Unable to load sound pack broken.sad: File too small to be a valid Pack file.\n",
-	         "[error] Unable to load texture: Ambiguous size and format: 1000\n",
+	         "[error] Unable to load sound pack broken.sad: File too small to be a valid Pack file. (" +
+	             (game / "Audio/broken.sad").string() + ")\n",
+	         "[error] Unable to load texture: Ambiguous size and format: 1000 (" +
+	             (game / "Data/Textures/odd.raw").string() + ")\n",
 	     })
 	{
 		EXPECT_NE(log.find(line), std::string::npos) << line << log;

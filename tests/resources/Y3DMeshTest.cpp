@@ -188,7 +188,9 @@ TEST_F(Y3DMeshTest, ABrokenSubmeshFailsAlone)
 		EXPECT_EQ(mesh.GetSubMeshes()[0]->GetBoundingBoxMin().x, 5.0f) << "the good submesh is kept";
 		EXPECT_EQ(mesh.GetBoundingBoxMin().x, 5.0f);
 		EXPECT_TRUE(log.Contains("[error] Failed to open Y3DSubMesh\n")) << log.Text();
-		EXPECT_TRUE(log.Contains("[warning] Some issues were seen while loading y3d mesh from buffer.")) << log.Text();
+		EXPECT_TRUE(log.Contains("[warning] Some issues were seen while loading y3d mesh from buffer. broken: 1 of "
+		                         "its 2 submeshes did not load.\n"))
+		    << log.Text();
 	}
 }
 
