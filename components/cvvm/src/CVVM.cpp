@@ -532,7 +532,7 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 		Walk(true, typeMask, SlotBusy, fromId,
 		     [this](VMTask& task)
 		     {
-			     if (!TickBudgetLeft(task))
+			     if (Interrupted() || !TickBudgetLeft(task))
 			     {
 				     return;
 			     }
@@ -559,7 +559,7 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 	Walk(true, typeMask, 0, fromId,
 	     [this](VMTask& task)
 	     {
-		     if (!TickBudgetLeft(task))
+		     if (Interrupted() || !TickBudgetLeft(task))
 		     {
 			     return;
 		     }
@@ -585,6 +585,20 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 	}
 }
 
+void CVVM::SetInterruptCheck(std::function<bool()> check)
+{
+	_interruptCheck = std::move(check);
+}
+
+bool CVVM::Interrupted()
+{
+	if (!_interrupted && _interruptCheck)
+	{
+		_interrupted = _interruptCheck();
+	}
+	return _interrupted;
+}
+
 void CVVM::RunTick(uint32_t typeMask)
 {
 	// Every pass walks the tasks by ascending id, leaving out those that wait for the next
@@ -596,6 +610,7 @@ void CVVM::RunTick(uint32_t typeMask)
 		fromId = std::exchange(_resumeId, 0);
 		_tickStart = _executedInstructions;
 		_tickSpent = false;
+		_interrupted = false;
 	}
 	// Runs end their own exceptions; what reaches here came from a stop or reference
 	// callback in the removal pass. The tick then skips to its bookkeeping, which calls
