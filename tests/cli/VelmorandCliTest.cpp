@@ -587,6 +587,8 @@ TEST_F(VelmorandCli, AQuitDuringALongLevelLoadEndsTheRunWithinASecond)
 		options.workingDirectory = _dir.Path();
 		options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
 		options.timeoutMs = 120000; // the kill timer
+		// The sanitizer's leak scan at exit takes hundreds of milliseconds of its own.
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
 		options.signal = signal;
 		options.signalWhen = [this]
 		{
