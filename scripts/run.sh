@@ -36,8 +36,9 @@ fi
 rc=$?
 set -e
 echo "velmorand exited with code $rc"
-# The sound libraries' own complaints (ALSA's without a sound card) are not the reason.
-if [ "$rc" -ne 0 ]; then grep -v -e '^ALSA lib ' -e '^AL lib: ' "$errors" >&2 || true; fi
+# What the engine says on standard error ("Sound is off", why start-up ended), after
+# every run; the sound libraries' own complaints (ALSA's without a sound card) are left out.
+grep -v -e '^ALSA lib ' -e '^AL lib: ' "$errors" >&2 || true
 echo "log: $log"
 [ -f "$screenshot" ] && echo "screenshot: $screenshot"
 exit $rc

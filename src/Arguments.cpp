@@ -3,9 +3,12 @@
 #include "Common/Log.h"
 #include "Common/Registry.h"
 
+#include <algorithm>
 #include <cxxopts.hpp>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <string_view>
 
 namespace velmorand
@@ -59,15 +62,57 @@ cxxopts::exceptions::parsing NotAccepted(const std::string& option, const std::s
 	                                    cxxopts::LQUOTE + value + cxxopts::RQUOTE + " (accepted: " + accepted + ")");
 }
 
-std::string LogLevelHelp()
+// The logging library's own level names, as the help lists them; its short forms
+// "warn" and "err" are taken too. Its conversion gives "off" for any other word, which
+// would switch the log off without a word.
+std::optional<spdlog::level::level_enum> LogLevel(const std::string& word)
 {
-	std::string list = "all";
+	const auto level = spdlog::level::from_str(word);
+	if (level == spdlog::level::off && word != "off")
+	{
+		return std::nullopt;
+	}
+	return level;
+}
+
+std::string LevelList()
+{
+	std::string list;
+	for (int level = spdlog::level::trace; level < spdlog::level::n_levels; ++level)
+	{
+		list += list.empty() ? "" : ", ";
+		const auto name = spdlog::level::to_string_view(static_cast<spdlog::level::level_enum>(level));
+		list.append(name.data(), name.size());
+	}
+	return list;
+}
+
+std::string LoggerList()
+{
+	std::string list;
 	for (const auto name : LoggerNames)
 	{
-		list += ", ";
+		list += list.empty() ? "" : ", ";
 		list += name;
 	}
-	return "Level (trace, debug, info, warning, error, critical, off) of logging per subsystem (" + list + ").";
+	return list;
+}
+
+std::string LogLevelHelp()
+{
+	return "Level (" + LevelList() + ") of logging per subsystem (all, " + LoggerList() + ").";
+}
+
+std::string Quoted(const std::string& text)
+{
+	return cxxopts::LQUOTE + text + cxxopts::RQUOTE;
+}
+
+// A value the option cannot take, and why.
+cxxopts::exceptions::parsing Refused(const std::string& option, const std::string& value, const std::string& reason)
+{
+	return cxxopts::exceptions::parsing("Option " + Quoted(option) + " does not accept " + Quoted(value) + ": " +
+	                                    reason);
 }
 } // namespace
 
@@ -90,16 +135,17 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	     cxxopts::value<std::string>()->default_value("windowed")) //
 	    ("b,backend-type",
 	     "Which backend to use for rendering: " + NameList(RendererNames()) +
-	         "; every one but Noop draws with OpenGL here.",
+	         "; every one but Noop draws with OpenGL here. Noop opens no window and runs one frame, whatever -n "
+	         "says.",
 	     cxxopts::value<std::string>()->default_value("Vulkan")) //
-	    ("n,num-frames-to-simulate", "Number of frames to simulate before quitting.",
+	    ("n,num-frames-to-simulate", "Number of frames to simulate before quitting; 0 runs until quit.",
 	     cxxopts::value<uint32_t>()->default_value("0")) //
 	    ("l,log-file", "Output file for logs, 'stdout'/'logcat' for terminal output.",
 	     cxxopts::value<std::string>()->default_value("velmorand.log"))                                       //
 	    ("L,log-level", logLevelHelp, cxxopts::value<std::vector<std::string>>()->default_value("all=debug")) //
 	    ("screenshot-frame", "Request a screenshot of the backbuffer at a certain frame number.",
 	     cxxopts::value<uint32_t>()) //
-	    ("screenshot-path", "Path of the request a screenshot of the backbuffer.",
+	    ("screenshot-path", "Where the screenshot of --screenshot-frame is saved, as a PNG file.",
 	     cxxopts::value<std::string>()->default_value("screenshot.png"));
 
 	try
@@ -135,16 +181,24 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		}
 
 		std::map<std::string, spdlog::level::level_enum> levels = { { "all", spdlog::level::debug } };
+		std::set<std::string> unknownKeys;
 		for (const auto& value : result["log-level"].as<std::vector<std::string>>())
 		{
 			const auto equals = value.find('=');
-			if (equals == std::string::npos)
+			const auto key = equals == std::string::npos ? std::string("all") : value.substr(0, equals);
+			const auto level = LogLevel(equals == std::string::npos ? value : value.substr(equals + 1));
+			if (!level)
 			{
-				levels["all"] = spdlog::level::from_str(value);
+				throw NotAccepted("log-level", value, LevelList());
 			}
-			else
+			levels[key] = *level;
+			const bool known =
+			    key == "all" || std::find(LoggerNames.begin(), LoggerNames.end(), key) != LoggerNames.end();
+			if (!known && unknownKeys.insert(key).second)
 			{
-				levels[value.substr(0, equals)] = spdlog::level::from_str(value.substr(equals + 1));
+				// Taken and without effect, as before; but a mistyped name should not go unnoticed.
+				std::cerr << "Option " << Quoted("log-level") << ": no logger is named " << Quoted(key) << ", so "
+				          << Quoted(value) << " changes nothing (loggers: " << LoggerList() << ")" << std::endl;
 			}
 		}
 		for (std::size_t i = 0; i < LoggerNames.size(); ++i)
@@ -171,10 +225,25 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			// Without a registry the path stays empty and start-up reports it missing.
 		}
 
+		if (result.count("screenshot-path") > 0 && result.count("screenshot-frame") == 0)
+		{
+			throw cxxopts::exceptions::parsing("Option " + Quoted("screenshot-path") + " has nothing to save without " +
+			                                   Quoted("screenshot-frame"));
+		}
 		if (result.count("screenshot-frame") > 0)
 		{
-			args.requestScreenshot = std::make_pair(result["screenshot-frame"].as<uint32_t>(),
-			                                        std::filesystem::path(result["screenshot-path"].as<std::string>()));
+			const auto pathText = result["screenshot-path"].as<std::string>();
+			const std::filesystem::path path(pathText);
+			std::error_code error;
+			if (path.filename().empty())
+			{
+				throw Refused("screenshot-path", pathText, "it has no file name");
+			}
+			if (std::filesystem::is_directory(path, error))
+			{
+				throw Refused("screenshot-path", pathText, pathText + " is a directory");
+			}
+			args.requestScreenshot = std::make_pair(result["screenshot-frame"].as<uint32_t>(), path);
 		}
 		else
 		{

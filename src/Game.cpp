@@ -136,6 +136,8 @@ Game::Game(Arguments&& args)
 	// A user watching the log sees each line within a second, not when the program
 	// ends; the flusher stops with the loggers in the destructor.
 	spdlog::flush_every(std::chrono::seconds(1));
+	// The log file is appended to: this line is where a run's lines begin.
+	SPDLOG_LOGGER_INFO(Log("game"), "A new run of velmorand begins");
 
 	Instance = this;
 
@@ -249,7 +251,13 @@ void Game::RegisterEventHandler()
 		    {
 			    return;
 		    }
-		    Locator::engineConfig.value().running = ProcessEvents(event);
+		    // A quit stands: no event after it in the same frame takes it back.
+		    const bool goOn = ProcessEvents(event);
+		    if (!goOn)
+		    {
+			    _quit.Request();
+		    }
+		    Locator::engineConfig.value().running = goOn && !_quit.Asked();
 		    if (Locator::gameAction)
 		    {
 			    Locator::gameAction.value().ProcessEvent(event);
@@ -418,6 +426,7 @@ bool Game::LoadMap(const std::filesystem::path& path)
 		_levelLoadedLandscape = false;
 		_landscapePlayer = registry::null;
 		cvscriptx::Script script;
+		script.SetInterruptCheck([this] { return _quit.Check(); });
 		try
 		{
 			script.Load(source);
@@ -428,6 +437,13 @@ bool Game::LoadMap(const std::filesystem::path& path)
 			const auto message = LevelErrorText(path, script.ErrorLocation(), error.what());
 			SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
 			throw std::runtime_error(message);
+		}
+		if (script.InterruptedAtLine() != 0)
+		{
+			// The game is about to end: the rest of the level is not worth building.
+			SPDLOG_LOGGER_INFO(Log("game"), "The load of {} stopped before line {}: a quit was asked for",
+			                   path.string(), script.InterruptedAtLine());
+			return true;
 		}
 	}
 
@@ -528,9 +544,23 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 
 bool Game::Run()
 {
+	// A window's close and SDL's quit are seen as they arrive, also inside a long turn or load.
+	if (SDL_WasInit(SDL_INIT_EVENTS) != 0)
+	{
+		_quit.WatchEvents(Locator::windowing ? Locator::windowing.value().GetWindowId() : 0);
+	}
+	// A quit asked for during start-up or the level's load ends the run as any quit does.
+	if (_quit.Check())
+	{
+		return EndRun();
+	}
 	if (!LoadMap(_startLevel))
 	{
 		return StartUpFailed(fmt::format("Could not find script {}", _startLevel.string()));
+	}
+	if (_quit.Check())
+	{
+		return EndRun();
 	}
 	// The loop then runs on without island, physics or level services.
 	if (!_levelLoadedLandscape)
@@ -562,6 +592,7 @@ bool Game::Run()
 		              }
 	              },
 	              {}, {});
+	vm.SetInterruptCheck([this] { return _quit.Check(); });
 	try
 	{
 		const auto bytes = fileSystem.ReadAll(challengePath);
@@ -644,8 +675,18 @@ bool Game::Run()
 		}
 		++_frameCount;
 	}
+	return EndRun();
+}
+
+bool Game::EndRun()
+{
 	// The lines scripts caused again and again, each counted once.
 	chlapi::SayRepeatedLines();
+	if (const int signal = _quit.Signal(); signal != 0)
+	{
+		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
+	}
+	const auto& config = Locator::engineConfig.value();
 	if (_commandLineScreenshot && !_commandLineScreenshotAnswered)
 	{
 		const auto& [frame, path] = *_commandLineScreenshot;
@@ -739,7 +780,7 @@ bool Game::Update()
 		camera.HandleActions(deltaTime);
 	}
 
-	if (!config.running)
+	if (!config.running || _quit.Asked())
 	{
 		return false;
 	}
@@ -811,7 +852,8 @@ bool Game::Update()
 		}
 	}
 
-	return !(config.numFramesToSimulate != 0 && _frameCount >= config.numFramesToSimulate);
+	// A quit asked for during the turn ends the loop before another frame is drawn.
+	return !_quit.Asked() && !(config.numFramesToSimulate != 0 && _frameCount >= config.numFramesToSimulate);
 }
 
 void Game::UpdateHand()

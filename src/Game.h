@@ -5,6 +5,7 @@
 
 #include "Arguments.h"
 #include "Graphics/ScreenshotOutcome.h"
+#include "QuitRequest.h"
 
 #include <chrono>
 #include <cstdint>
@@ -102,6 +103,9 @@ public:
 	// path; empty when it was, or none was asked for. Scripts rely on that file, so
 	// main fails the run with it.
 	[[nodiscard]] const std::string& GetScreenshotFailure() const { return _screenshotFailure; }
+	// True once a quit was asked for (an event, SIGINT, SIGTERM): the frame loop ends,
+	// and a game turn or level load under way stops between runs or lines.
+	[[nodiscard]] bool IsQuitRequested() const { return _quit.Asked(); }
 
 	static Game* Instance;
 
@@ -112,6 +116,9 @@ private:
 	bool StartUpFailed(std::string reason);
 	// Takes what became of the command line's screenshot from the renderer's answers.
 	void NoteScreenshotOutcomes(const std::vector<graphics::ScreenshotOutcome>& outcomes);
+	// The end of Run, after the frame loop or a quit before it: why the command line's
+	// screenshot was not taken, and the signal that asked for the quit.
+	bool EndRun();
 
 	std::filesystem::path _gamePath;
 	std::filesystem::path _startLevel;
@@ -135,6 +142,7 @@ private:
 	std::optional<ScreenshotRequest> _commandLineScreenshot;
 	bool _commandLineScreenshotAnswered = false;
 	std::string _screenshotFailure;
+	QuitRequest _quit;
 };
 
 } // namespace velmorand

@@ -105,6 +105,7 @@ void Script::Load(const std::string& source)
 {
 	Lexer lexer(source);
 	_errorLocation = {};
+	_interruptedAtLine = 0;
 	// The statement being run, for the error's location; none between statements.
 	size_t statementStart = 0;
 	std::string command;
@@ -132,6 +133,11 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 	{
 		if (_token.type == TokenType::Identifier)
 		{
+			if (_interruptCheck && _interruptCheck())
+			{
+				_interruptedAtLine = lexer.LineAt(lexer.TokenStart());
+				return;
+			}
 			const std::string name = _token.text;
 			statementStart = lexer.TokenStart();
 			command = name;

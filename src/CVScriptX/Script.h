@@ -6,6 +6,7 @@
 #include "ScriptCommandParameter.h"
 #include "ScriptCommandSignature.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
 	// Runs every statement of the text. Errors leave as exceptions; statements before
 	// the failing one keep their effects.
 	void Load(const std::string& source);
+	// Asked before each statement: once it answers true, Load stops there, as at the end
+	// of the text (the game's quit during a long level).
+	void SetInterruptCheck(std::function<bool()> check) { _interruptCheck = std::move(check); }
+	// The line of the statement Load stopped before when the check stopped it; 0 otherwise.
+	[[nodiscard]] size_t InterruptedAtLine() const { return _interruptedAtLine; }
 
 	void RunCommand(const std::string& identifier, const std::vector<Token>& args);
 
@@ -52,6 +58,8 @@ private:
 	ScriptCommandTable _commands;
 	Token _token;
 	Location _errorLocation;
+	std::function<bool()> _interruptCheck;
+	size_t _interruptedAtLine = 0;
 };
 
 } // namespace velmorand::cvscriptx

@@ -1,5 +1,6 @@
 #include "Graphics/BgfxCallback.h"
 
+#include "Common/StringUtils.h"
 #include "Graphics/PngFile.h"
 
 #include <array>
@@ -116,7 +117,8 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 	}
 	auto& outcome = _screenshotOutcomes.emplace_back(ScreenshotOutcome { filePath, {} });
 	const std::string extension = std::filesystem::path(filePath).extension().string();
-	if (extension != ".png")
+	// "shot.PNG" is a PNG file too.
+	if (ToLower(extension) != ".png")
 	{
 		outcome.failure =
 		    fmt::format("Not Implemented: {} screenshot ({}x{}) requested at {}", extension, width, height, filePath);

@@ -7,7 +7,9 @@
 #include <SDL_syswm.h>
 #endif
 
+#include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace velmorand::windowing
 {
@@ -24,6 +26,31 @@ std::shared_ptr<spdlog::logger> GraphicsLogger()
 std::string SdlError()
 {
 	return SDL_GetError();
+}
+
+// Without a display SDL falls back to a driver that shows nothing, and a windowed run
+// would go on unseen with exit 0. Asked for (SDL_VIDEODRIVER), that is what the user wants.
+void SayWhenTheWindowIsUnseen()
+{
+	const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+	const char* taken = SDL_GetCurrentVideoDriver();
+	if ((asked != nullptr && *asked != '\0') || taken == nullptr)
+	{
+		return;
+	}
+	const std::string driver = taken;
+	if (driver != "offscreen" && driver != "dummy")
+	{
+		return;
+	}
+	const auto message = fmt::format("No display could be opened: SDL took its {} video driver, so the window is "
+	                                 "not shown (SDL_VIDEODRIVER={} asks for that)",
+	                                 driver, driver);
+	if (auto logger = GraphicsLogger())
+	{
+		SPDLOG_LOGGER_WARN(logger, "{}", message);
+	}
+	std::cerr << message << std::endl;
 }
 
 } // namespace
@@ -74,6 +101,8 @@ Sdl2WindowingSystem::Sdl2WindowingSystem(const std::string& title, int width, in
 			throw std::runtime_error("Could not initialize SDL Timer Subsystem: " + SdlError());
 		}
 	}
+
+	SayWhenTheWindowIsUnseen();
 
 	SDL_ShowCursor(SDL_DISABLE);
 	// The rendering layer creates its own graphics context.

@@ -8,6 +8,8 @@
 #include "fixtures/TestSupport.h"
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -115,10 +117,17 @@ TEST_F(VelmorandCli, Help)
 	          std::string::npos)
 	    << flat;
 	EXPECT_NE(flat.find("Which backend to use for rendering: Direct3D11, Direct3D12, Gnm, Metal, Noop, Nvn, OpenGL, "
-	                    "OpenGLES, Vulkan; every one but Noop draws with OpenGL here. (default: Vulkan)"),
+	                    "OpenGLES, Vulkan; every one but Noop draws with OpenGL here. Noop opens no window and "
+	                    "runs one frame, whatever -n says. (default: Vulkan)"),
 	          std::string::npos)
 	    << flat;
 	EXPECT_NE(flat.find("Which mode to run window: borderless, fullscreen, windowed."), std::string::npos) << flat;
+	for (const std::string text :
+	     { "Number of frames to simulate before quitting; 0 runs until quit. (default: 0)",
+	       "--screenshot-path arg Where the screenshot of --screenshot-frame is saved, as a PNG file." })
+	{
+		EXPECT_NE(flat.find(text), std::string::npos) << text << "\n" << flat;
+	}
 	EXPECT_NE(result.out.find("Usage:\n  velmorand [OPTION...]"), std::string::npos);
 	EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
 }
@@ -165,6 +174,14 @@ TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 	EXPECT_EQ(Count(log, "] [game] [error] [Game.cpp:"), 2u) << log;
 	EXPECT_EQ(Count(log, "Failed to find the GameDir."), 2u) << log;
 	EXPECT_EQ(Count(log, "] [game] [info] [Locator.cpp:"), 4u) << log; // the two version lines per run
+	// Each run's lines begin with its own first line.
+	EXPECT_EQ(Count(log, "A new run of velmorand begins\n"), 2u) << log;
+	const auto firstLine = log.substr(0, log.find('\n'));
+	EXPECT_TRUE(firstLine.ends_with("A new run of velmorand begins")) << firstLine;
+	const auto secondRun = log.find("A new run of velmorand begins", firstLine.size());
+	ASSERT_NE(secondRun, std::string::npos);
+	EXPECT_EQ(log.rfind("Failed to find the GameDir.", secondRun), log.find("Failed to find the GameDir."))
+	    << "the second run's line comes after the first run's lines";
 }
 
 TEST_F(VelmorandCli, StartUpFailuresPrintTheirReasonOnceOnStandardError)
@@ -292,9 +309,11 @@ TEST_F(VelmorandCli, LogLevelsAndDestination)
 	EXPECT_EQ(quiet.find("EnTT version"), std::string::npos);
 	EXPECT_NE(quiet.find("Failed to find the GameDir."), std::string::npos);
 
-	// An unknown level word turns logging off.
-	EXPECT_EQ(Run({ "-b", "Noop", "-L", "loud", "-l", "off.log" }).exitCode, 1);
+	// "off" switches it off; an unknown word is refused before any log is opened.
+	EXPECT_EQ(Run({ "-b", "Noop", "-L", "off", "-l", "off.log" }).exitCode, 1);
 	EXPECT_EQ(ReadText(_dir / "off.log"), "");
+	EXPECT_EQ(Run({ "-b", "Noop", "-L", "loud", "-l", "loud.log" }).exitCode, 1);
+	EXPECT_FALSE(fs::exists(_dir / "loud.log"));
 
 	const auto terminal = Run({ "-b", "Noop", "-l", "stdout" });
 	EXPECT_EQ(terminal.exitCode, 1);
@@ -431,6 +450,7 @@ TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 	                                 "3", "--screenshot-path", shot.string() },
 	                               options);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
+	EXPECT_EQ(result.err, "") << "the offscreen driver was asked for";
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(log.find("renderer Vulkan is not supported, falling back to OpenGL"), std::string::npos) << log;
 	EXPECT_NE(log.find("Screenshot (320x200) saved at " + shot.string()), std::string::npos) << log;
@@ -464,4 +484,131 @@ TEST_F(VelmorandCli, DefaultRendererOpensAWindowAndTakesTheScreenshot)
 	EXPECT_GT(clear, width * height * 99 / 100);
 	EXPECT_LT(clear, width * height) << "nothing of the scene was drawn";
 	stbi_image_free(pixels);
+}
+
+TEST_F(VelmorandCli, MistypedLogLevelsAndScreenshotOptionsAreRefused)
+{
+	fs::create_directories(_dir / "shots");
+	const std::string levels = " (accepted: trace, debug, info, warning, error, critical, off)";
+	const auto option = [](const std::string& name) { return "Option \xE2\x80\x98" + name + "\xE2\x80\x99"; };
+	const auto quoted = [](const std::string& text) { return "\xE2\x80\x98" + text + "\xE2\x80\x99"; };
+	const std::string shots = (_dir / "shots").string();
+	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+		{ { "-L", "foo" }, option("log-level") + " does not accept " + quoted("foo") + levels },
+		{ { "-L", "all=loud" }, option("log-level") + " does not accept " + quoted("all=loud") + levels },
+		{ { "-L", "ai=" }, option("log-level") + " does not accept " + quoted("ai=") + levels },
+		{ { "--screenshot-path", "x.png" },
+		  option("screenshot-path") + " has nothing to save without " + quoted("screenshot-frame") },
+		{ { "--screenshot-frame", "1", "--screenshot-path", shots },
+		  option("screenshot-path") + " does not accept " + quoted(shots) + ": " + shots + " is a directory" },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shots/" },
+		  option("screenshot-path") + " does not accept " + quoted("shots/") + ": it has no file name" },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "" },
+		  option("screenshot-path") + " does not accept " + quoted("") + ": it has no file name" },
+	};
+	for (const auto& [args, message] : cases)
+	{
+		SCOPED_TRACE(message);
+		auto words = args;
+		words.insert(words.begin(), { "-b", "Noop", "-n", "1" });
+		const auto result = Run(words);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.rfind(message + "\n" + "Open game engine", 0), 0u) << result.err;
+		EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+		EXPECT_EQ(result.out, k_Banner);
+		EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
+	}
+	// The library's short forms stay accepted.
+	EXPECT_EQ(Run({ "-b", "Noop", "-L", "warn", "-L", "ai=err" }).err.find("does not accept"), std::string::npos);
+}
+
+TEST_F(VelmorandCli, ALogLevelForAnUnknownLoggerIsTakenWithAWarning)
+{
+	const auto game = MakeGame("game");
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	const auto result = RunProgram(
+	    ProgramPath("velmorand"),
+	    { "-b", "Noop", "-n", "1", "-g", game.string(), "-L", "physics=trace", "-L", "physics=off", "-L", "info" },
+	    options);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	EXPECT_EQ(result.err,
+	          "Option \xE2\x80\x98log-level\xE2\x80\x99: no logger is named \xE2\x80\x98physics\xE2\x80\x99, "
+	          "so \xE2\x80\x98physics=trace\xE2\x80\x99 changes nothing (loggers: game, input, graphics, "
+	          "scripting, audio, pathfinding, ai)\n");
+	// The levels that name a logger, or all of them, still hold.
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [game] [info] ["), std::string::npos) << log;
+	EXPECT_EQ(log.find("] [debug] ["), std::string::npos) << log;
+}
+
+TEST_F(VelmorandCli, AWindowWithoutADisplayIsSaidToBeUnseenAndAPngMayBeWrittenInCapitals)
+{
+	const auto game = MakeGame("game");
+	auto options = OffscreenGl();
+	options.setEnv.erase("SDL_VIDEODRIVER");
+	options.unsetEnv = { "SDL_VIDEODRIVER", "WAYLAND_DISPLAY" };
+	// Where a session keeps its sockets; without it the Wayland library says so on its own.
+	options.setEnv["XDG_RUNTIME_DIR"] = _dir.Path().string();
+	const auto result = RunProgram(ProgramPath("velmorand"),
+	                               { "-n", "3", "-W", "320", "-H", "200", "-g", game.string(), "--screenshot-frame",
+	                                 "1", "--screenshot-path", "Shot.PNG" },
+	                               options);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	EXPECT_EQ(result.err, "No display could be opened: SDL took its offscreen video driver, so the window is not "
+	                      "shown (SDL_VIDEODRIVER=offscreen asks for that)\n");
+	EXPECT_EQ(ReadText(_dir / "Shot.PNG").substr(0, 4), "\x89PNG");
+	EXPECT_NE(ReadText(_dir / "velmorand.log").find("Screenshot (320x200) saved at Shot.PNG"), std::string::npos);
+}
+
+// A level of 200,000 lines loads for seconds: SIGTERM or SIGINT stops it between two
+// lines and the program ends within a second, as on any quit.
+TEST_F(VelmorandCli, AQuitDuringALongLevelLoadEndsTheRunWithinASecond)
+{
+	const auto game = MakeGame("game");
+	velmorand::testing::IslandSpec island;
+	island.blocks.push_back(velmorand::testing::MakeIslandBlock(0, 0, 10));
+	island.countries.push_back(velmorand::testing::MakeIslandCountry());
+	fs::create_directories(game / "Data/Landscape");
+	velmorand::testing::WriteIsland(game / "Data/Landscape/Land1.lnd", island);
+	// The second line's warning is written at once: the load is under way.
+	std::string level = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\nVERSION(2.0) now\n";
+	for (int i = 0; i < 200000; ++i)
+	{
+		level += "CREATE_TREE(0, \"80,80\", 1, 0, 1000)\n";
+	}
+	WriteText(game / "Scripts/Land1.txt", level);
+	for (const auto& [signal, name] : { std::pair { SIGTERM, "SIGTERM" }, std::pair { SIGINT, "SIGINT" } })
+	{
+		SCOPED_TRACE(name);
+		fs::remove(_dir / "velmorand.log");
+		RunOptions options;
+		options.workingDirectory = _dir.Path();
+		options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+		options.timeoutMs = 120000; // the kill timer
+		// The sanitizer's leak scan at exit takes hundreds of milliseconds of its own.
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		options.signal = signal;
+		options.signalWhen = [this]
+		{
+			return fs::exists(_dir / "velmorand.log") &&
+			       ReadText(_dir / "velmorand.log").find("after the closing parenthesis of VERSION is not run") !=
+			           std::string::npos;
+		};
+		const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", game.string() }, options);
+		EXPECT_FALSE(result.timedOut);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		ASSERT_TRUE(result.endAfterSignal.has_value());
+		EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+		const auto log = ReadText(_dir / "velmorand.log");
+		const std::string stopped = "The load of Scripts/Land1.txt stopped before line ";
+		const auto at = log.find(stopped);
+		ASSERT_NE(at, std::string::npos) << log;
+		const auto line = std::stoul(log.substr(at + stopped.size()));
+		EXPECT_GT(line, 2u);
+		EXPECT_LT(line, 200002u);
+		EXPECT_NE(log.find(std::string("Quitting on ") + name + "\n"), std::string::npos) << log;
+	}
 }

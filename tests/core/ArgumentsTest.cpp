@@ -114,7 +114,8 @@ TEST(Arguments, LogLevels)
 		{ { "-L", "ai=trace" }, { D, D, D, D, D, D, T } },
 		{ { "-L", "graphics=off", "-L", "all=warning" }, { W, W, O, W, W, W, W } },
 		{ { "-L", "all=warning", "-L", "graphics=off" }, { W, W, O, W, W, W, W } },
-		{ { "-L", "loud" }, { O, O, O, O, O, O, O } },
+		{ { "-L", "off" }, { O, O, O, O, O, O, O } },
+		{ { "-L", "warn", "-L", "ai=err" }, { W, W, W, W, W, W, spdlog::level::err } },
 		{ { "-L", "physics=trace" }, { D, D, D, D, D, D, D } },
 		{ { "-L", "game=info", "-L", "game=trace" }, { T, D, D, D, D, D, D } },
 	};
@@ -128,7 +129,8 @@ TEST(Arguments, LogLevels)
 
 TEST(Arguments, ScreenshotRequest)
 {
-	EXPECT_FALSE(Parse({ "--screenshot-path", "x.png" }).args.requestScreenshot.has_value());
+	// A path alone would save nothing.
+	EXPECT_FALSE(Parse({ "--screenshot-path", "x.png" }).proceed);
 	const auto first = Parse({ "--screenshot-frame", "0" }).args.requestScreenshot;
 	ASSERT_TRUE(first.has_value());
 	EXPECT_EQ(*first, std::make_pair(0u, std::filesystem::path("screenshot.png")));
@@ -141,9 +143,17 @@ TEST(Arguments, ScreenshotRequest)
 TEST(Arguments, ErrorsPrintTheMessageAndHelp)
 {
 	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-		{ { "--bogus" }, "bogus" },     { { "-b", "noop" }, "noop" }, { { "-m", "Fullscreen" }, "Fullscreen" },
-		{ { "-W", "70000" }, "70000" }, { { "-n", "-1" }, "-1" },     { { "-u", "0" }, "0" },
-		{ { "-u", "-2" }, "-2" },       { { "-u", "abc" }, "abc" },
+		{ { "--bogus" }, "bogus" },
+		{ { "-b", "noop" }, "noop" },
+		{ { "-m", "Fullscreen" }, "Fullscreen" },
+		{ { "-W", "70000" }, "70000" },
+		{ { "-n", "-1" }, "-1" },
+		{ { "-u", "0" }, "0" },
+		{ { "-u", "-2" }, "-2" },
+		{ { "-u", "abc" }, "abc" },
+		{ { "-L", "loud" }, "loud" },
+		{ { "-L", "game=Info" }, "game=Info" },
+		{ { "--screenshot-path", "x.png" }, "screenshot-frame" },
 	};
 	for (const auto& [words, named] : cases)
 	{

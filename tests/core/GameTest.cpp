@@ -17,12 +17,18 @@
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 #include <velmorand/cvvm/CVVM.h>
 
 using namespace velmorand;
@@ -381,9 +387,11 @@ TEST_F(GameTest, EventHandling)
 	};
 	for (const auto& c : cases)
 	{
-		Emit(c.event);
-		EXPECT_EQ(config.running, c.running) << c.event.type;
+		EXPECT_EQ(game.ProcessEvents(c.event), c.running) << c.event.type;
 	}
+	EXPECT_FALSE(config.running) << "no event has reached the handler yet";
+	Emit(KeyDown(SDLK_a));
+	EXPECT_TRUE(config.running);
 
 	// Without a window every close is another window's.
 	SDL_Event close = OfType(SDL_WINDOWEVENT);
@@ -420,7 +428,44 @@ TEST_F(GameTest, EventHandling)
 	Emit(OfType(SDL_QUIT));
 	EXPECT_TRUE(game.IsPaused());
 	EXPECT_TRUE(config.running);
-	EXPECT_EQ(_gui->events, static_cast<int>(cases.size()) + 8);
+	EXPECT_FALSE(game.IsQuitRequested());
+	EXPECT_EQ(_gui->events, 9);
+}
+
+// An event that asks to quit ends the loop whatever follows it in the same frame: a tap
+// of Esc whose release comes in the frame of its press, a close of the game's window or
+// SDL's quit followed by other events.
+TEST_F(GameTest, AQuitIsNotTakenBackByTheEventsAfterItInItsFrame)
+{
+	const Arguments args = _args;
+	SDL_Event close = OfType(SDL_WINDOWEVENT);
+	close.window.event = SDL_WINDOWEVENT_CLOSE;
+	close.window.windowID = velmorand::testing::FakeWindow {}.id;
+	SDL_Event release = KeyDown(SDLK_ESCAPE);
+	release.type = SDL_KEYUP;
+	const std::vector<std::pair<const char*, std::vector<SDL_Event>>> frames = {
+		{ "Esc pressed and released", { KeyDown(SDLK_ESCAPE), release } },
+		{ "window closed, then the mouse moved", { close, OfType(SDL_MOUSEMOTION), KeyDown(SDLK_a) } },
+		{ "quit, then a key", { OfType(SDL_QUIT), KeyDown(SDLK_a) } },
+	};
+	for (const auto& [name, events] : frames)
+	{
+		SCOPED_TRACE(name);
+		_args = args;
+		auto& game = Start();
+		Locator::windowing.emplace<velmorand::testing::FakeWindow>();
+		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+		Config().running = true;
+		EXPECT_TRUE(game.Update()) << "a frame without events goes on";
+		for (auto event : events)
+		{
+			ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+		}
+		EXPECT_FALSE(game.Update());
+		EXPECT_FALSE(Config().running);
+		EXPECT_TRUE(game.IsQuitRequested());
+		_game.reset();
+	}
 }
 
 TEST_F(GameTest, HeldButtonsFollowPressAndRelease)
@@ -504,9 +549,6 @@ TEST_F(GameTest, WindowEvents)
 	close.window.windowID = window.id + 1;
 	Emit(close);
 	EXPECT_TRUE(config.running);
-	close.window.windowID = window.id;
-	Emit(close);
-	EXPECT_FALSE(config.running);
 
 	Emit(KeyDown(SDLK_f));
 	Emit(KeyDown(SDLK_f));
@@ -535,6 +577,12 @@ TEST_F(GameTest, WindowEvents)
 	EXPECT_EQ(glm::vec3(game.GetHandTransform()[3]), glm::vec3(1.0f, 2.0f, 3.0f));
 	const auto& hand = Locator::ecsRegistry.value().Get<ecs::components::Transform>(hands.hands[0]);
 	EXPECT_EQ(hand.position, glm::vec3(1.0f, 3.5f, 3.0f));
+
+	// The game's own window closing ends the game.
+	close.window.windowID = window.id;
+	Emit(close);
+	EXPECT_FALSE(config.running);
+	EXPECT_FALSE(game.Update());
 }
 
 namespace
@@ -701,4 +749,131 @@ TEST_F(GameTest, AnAutostartListPastTheTaskCapShowsTheLimit)
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: too many tasks (65536 live); starts past the cap are refused\n"),
 	          1u);
 	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+}
+
+namespace
+{
+// LandControlAll starts `workers` tasks that each count to 1000 and yield, turn after
+// turn: together they spend the whole instruction budget of every tick.
+velmorand::testing::CVVMImageBuilder BusyWorkersImage(uint32_t workers)
+{
+	using velmorand::cvvm::DataType;
+	using velmorand::cvvm::Opcode;
+	using velmorand::testing::Op;
+	namespace mode = velmorand::cvvm::mode;
+	velmorand::testing::CVVMImageBuilder b;
+	constexpr uint32_t local = 1; // each script's only local
+	const uint32_t start = b.Emit(Op(Opcode::PUSH, mode::Reference, DataType::NONE, local));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, workers));
+	b.Emit(Op(Opcode::LT, 0, DataType::INT));
+	const uint32_t started = b.Emit(Op(Opcode::JZ, mode::Forward, DataType::NONE, 0u));
+	b.Emit(Op(Opcode::RUN, mode::Async, DataType::NONE, 2u));
+	b.Emit(Op(Opcode::PUSH, mode::Reference, DataType::NONE, local));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 1u));
+	b.Emit(Op(Opcode::ADD, 0, DataType::INT));
+	b.Emit(Op(Opcode::POP, mode::Reference, DataType::NONE, local));
+	b.Emit(Op(Opcode::JMP, mode::Forward, DataType::NONE, start));
+	b.code[started].data = velmorand::cvvm::VMValue(b.Emit(Op(Opcode::JMP, 0, DataType::NONE, b.Here())));
+
+	const uint32_t work = b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 0u));
+	b.Emit(Op(Opcode::POP, mode::Reference, DataType::NONE, local));
+	const uint32_t count = b.Emit(Op(Opcode::PUSH, mode::Reference, DataType::NONE, local));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 1000u));
+	b.Emit(Op(Opcode::LT, 0, DataType::INT));
+	const uint32_t counted = b.Emit(Op(Opcode::JZ, mode::Forward, DataType::NONE, 0u));
+	b.Emit(Op(Opcode::PUSH, mode::Reference, DataType::NONE, local));
+	b.Emit(Op(Opcode::PUSH, mode::Immediate, DataType::INT, 1u));
+	b.Emit(Op(Opcode::ADD, 0, DataType::INT));
+	b.Emit(Op(Opcode::POP, mode::Reference, DataType::NONE, local));
+	b.Emit(Op(Opcode::JMP, mode::Forward, DataType::NONE, count));
+	b.code[counted].data = velmorand::cvvm::VMValue(b.Emit(Op(Opcode::JMP, 0, DataType::NONE, work))); // yields
+	b.AddScript("LandControlAll", start, { "started" });
+	b.AddScript("Worker", work, { "n" });
+	return b;
+}
+
+// Unpauses from the first frame on with a turn in every frame, and tells another thread
+// when the first turn is about to begin.
+struct UnpauseAndTell final : debug::gui::DebugGuiInterface
+{
+	Game& game;
+	std::atomic<bool>& turnBegins;
+	UnpauseAndTell(Game& g, std::atomic<bool>& begins) : game(g), turnBegins(begins) {}
+	bool StealsFocus() const override { return false; }
+	void SetScale(float) override {}
+	bool ProcessEvent(const SDL_Event&) override { return false; }
+	bool Loop() override
+	{
+		game.SetPaused(false);
+		game.SetGameSpeed(0.0f);
+		turnBegins = true;
+		return false;
+	}
+	void Draw() override {}
+};
+} // namespace
+
+// SIGTERM, SIGINT and the window's close reach a game inside a long turn: the turn starts
+// no further script run and the loop ends within a second, as on any quit.
+TEST_F(GameTest, AQuitIsObeyedWithinASecondDuringALongTurn)
+{
+	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", BusyWorkersImage(4000).Build());
+	const Arguments args = _args;
+	const auto signal = [](int number) { return [number] { kill(getpid(), number); }; };
+	const auto closeWindow = []
+	{
+		SDL_Event close {};
+		close.type = SDL_WINDOWEVENT;
+		close.window.event = SDL_WINDOWEVENT_CLOSE;
+		close.window.windowID = velmorand::testing::FakeWindow {}.id;
+		SDL_PushEvent(&close);
+	};
+	const std::vector<std::tuple<const char*, std::function<void()>, const char*>> quits = {
+		{ "SIGTERM", signal(SIGTERM), "Quitting on SIGTERM" },
+		{ "SIGINT", signal(SIGINT), "Quitting on SIGINT" },
+		{ "window closed", closeWindow, nullptr },
+	};
+	using Clock = std::chrono::steady_clock;
+	for (const auto& [name, ask, line] : quits)
+	{
+		SCOPED_TRACE(name);
+		_args = args;
+		auto& game = Start();
+		Locator::windowing.emplace<velmorand::testing::FakeWindow>();
+		ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+		Config().running = true;
+		std::atomic<bool> turnBegins = false;
+		Locator::debugGui.emplace<UnpauseAndTell>(game, turnBegins);
+		std::atomic<Clock::rep> askedAt = 0;
+		std::thread asker(
+		    [&, &ask = ask]
+		    {
+			    while (!turnBegins)
+			    {
+				    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			    }
+			    // Into the turn, which takes a few hundred milliseconds here.
+			    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			    askedAt = Clock::now().time_since_epoch().count();
+			    ask();
+		    });
+		alarm(120); // the kill timer: a quit that is not obeyed ends the test program
+		EXPECT_TRUE(game.Run());
+		const auto ended = Clock::now();
+		alarm(0);
+		asker.join();
+		const auto took = ended - Clock::time_point(Clock::duration(askedAt.load()));
+		EXPECT_LT(took, std::chrono::seconds(1))
+		    << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+		// The first turn was cut short, and no frame was drawn after it.
+		EXPECT_EQ(game.GetTurnCount(), 1u);
+		EXPECT_LT(Locator::cvvm.value().GetExecutedInstructions(), cvvm::CVVM::MaxTickInstructions);
+		EXPECT_EQ(game.GetFrameCount(), 0u);
+		EXPECT_TRUE(game.IsQuitRequested());
+		const auto log = LogText();
+		if (line != nullptr)
+		{
+			EXPECT_NE(log.find(line), std::string::npos) << log;
+		}
+	}
 }

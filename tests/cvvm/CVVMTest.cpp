@@ -787,3 +787,60 @@ TEST(CVVMMachine, ErrorCallbackStopsTheRunningTaskMidInstruction)
 		vm.RunTick(AllScriptTypes);
 	}
 }
+
+// Once the interrupt check answers true, the tick starts no further run, in the handler
+// pass as in the main one; the tasks it did not reach keep their state for the next tick.
+TEST(CVVMMachine, AnInterruptCheckStopsRunsFromStarting)
+{
+	Machine m;
+	m.Init();
+	CVVMImageBuilder b;
+	b.globals = { "Handler", "Main", "Marks" };
+	b.Emit(Op(Opcode::EXCEPT, 0, DataType::NONE, 6u)); // 0
+	Increment(b, 2);                                   // 1..4
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 1u));    // 5 yield
+	Increment(b, 1);                                   // 6..9 handler
+	b.Emit(Op(Opcode::RETEXCEPT));                     // 10
+	const uint32_t marker = b.Here();
+	Increment(b, 3);
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, marker)); // yield
+	b.AddScript("Guarded", 0);
+	b.AddScript("Marker", marker);
+	m.Load(b);
+	m.vm.StartScript("Guarded", AllScriptTypes);
+	for (int i = 0; i < 3; ++i)
+	{
+		m.vm.StartScript("Marker", AllScriptTypes);
+	}
+	int calls = 0;
+	int answerFrom = 0;
+	m.vm.SetInterruptCheck([&] { return ++calls >= answerFrom; });
+	const auto tick = [&](int from)
+	{
+		calls = 0;
+		answerFrom = from;
+		m.vm.RunTick(AllScriptTypes);
+		return std::vector<float> { m.GlobalFloat(1), m.GlobalFloat(2), m.GlobalFloat(3) };
+	};
+	// Never true within the tick: asked before each of its four runs.
+	EXPECT_EQ(tick(100), (std::vector<float> { 0, 1, 3 }));
+	EXPECT_EQ(calls, 4);
+	// True at the third run: the handler and the main code ran, no marker did, and the
+	// check is not asked again in that tick.
+	EXPECT_EQ(tick(3), (std::vector<float> { 1, 2, 3 }));
+	EXPECT_EQ(calls, 3);
+	// True at once: the guarded task is not even moved into its handler.
+	EXPECT_EQ(tick(1), (std::vector<float> { 1, 2, 3 }));
+	EXPECT_EQ(calls, 1);
+	const auto& guarded = m.vm.GetTasks().at(1);
+	EXPECT_FALSE(guarded.inExceptionHandler);
+	EXPECT_EQ(guarded.instructionAddress, 1u);
+	EXPECT_EQ(m.vm.GetTasks().size(), 4u);
+	EXPECT_EQ(m.vm.GetTicks(), 3u);
+	// Without a check every task runs again where it stood.
+	m.vm.SetInterruptCheck(nullptr);
+	m.vm.RunTick(AllScriptTypes);
+	EXPECT_EQ((std::vector<float> { m.GlobalFloat(1), m.GlobalFloat(2), m.GlobalFloat(3) }),
+	          (std::vector<float> { 2, 3, 6 }));
+	EXPECT_TRUE(m.errors.empty());
+}

@@ -165,6 +165,7 @@ TEST_F(StartUpTest, LogsOnlyTheExpectedLines)
 	ASSERT_TRUE(_engine->LoadMap("Scripts/Land1.txt"));
 
 	std::vector<LogRecord> expected {
+		{ "game", "info", "Game.cpp", "A new run of velmorand begins" },
 		{ "game", "info", "Locator.cpp", "EnTT version: 3.13.2" },
 		{ "game", "info", "Locator.cpp", "GLM: version 1.0.1" },
 		// OpenAL Soft 1.19 has no log callback, so start-up says it traces by itself.

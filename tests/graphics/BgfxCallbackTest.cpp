@@ -48,8 +48,7 @@ TEST_F(BgfxCallbackTest, ScreenshotOnlyForPngPaths)
 		{ "shot.png", "[info] Screenshot (2x2) saved at " + (dir / "shot.png").string(), true },
 		{ "shot.jpg", "[warning] Not Implemented: .jpg screenshot (2x2) requested at " + (dir / "shot.jpg").string(),
 		  false },
-		{ "shot.PNG", "[warning] Not Implemented: .PNG screenshot (2x2) requested at " + (dir / "shot.PNG").string(),
-		  false },
+		{ "shot.PNG", "[info] Screenshot (2x2) saved at " + (dir / "shot.PNG").string(), true },
 		{ "shot", "[warning] Not Implemented:  screenshot (2x2) requested at " + (dir / "shot").string(), false },
 	};
 	for (const Case& c : cases)

@@ -573,7 +573,7 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 		WalkInTurn(typeMask, SlotBusy, fromId,
 		           [this](VMTask& task)
 		           {
-			           if (!TickBudgetLeft(task))
+			           if (Interrupted() || !TickBudgetLeft(task))
 			           {
 				           return false;
 			           }
@@ -601,7 +601,7 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 	WalkInTurn(typeMask, 0, fromId,
 	           [this](VMTask& task)
 	           {
-		           if (!TickBudgetLeft(task))
+		           if (Interrupted() || !TickBudgetLeft(task))
 		           {
 			           return false;
 		           }
@@ -625,6 +625,20 @@ void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 	}
 }
 
+void CVVM::SetInterruptCheck(std::function<bool()> check)
+{
+	_interruptCheck = std::move(check);
+}
+
+bool CVVM::Interrupted()
+{
+	if (!_interrupted && _interruptCheck)
+	{
+		_interrupted = _interruptCheck();
+	}
+	return _interrupted;
+}
+
 void CVVM::RunTick(uint32_t typeMask)
 {
 	// Every pass walks the tasks by ascending id, leaving out those that wait for the next
@@ -641,6 +655,7 @@ void CVVM::RunTick(uint32_t typeMask)
 			_tickSpending[spender] = 0;
 		}
 		_tickSpenders.clear();
+		_interrupted = false;
 	}
 	// Runs end their own exceptions; what reaches here came from a stop or reference
 	// callback in the removal pass. The tick then skips to its bookkeeping, which calls

@@ -123,6 +123,9 @@ public:
 	uint32_t StartTask(const VMScript& script);
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
+	// Asked before each run a tick would start: once it answers true the tick starts no
+	// further run and the tasks it did not reach keep their state (the game's quit).
+	void SetInterruptCheck(std::function<bool()> check);
 	// Runs one task until it stops, yields, waits, or enters or leaves a handler.
 	void ExecuteTask(VMTask& task);
 	void StopTask(uint32_t taskId);
@@ -411,6 +414,9 @@ private:
 	std::vector<uint64_t> _tickSpending;
 	std::vector<uint32_t> _tickSpenders;
 	const Refusal* _refusal = nullptr; // while the error callback hears of it
+	std::function<bool()> _interruptCheck;
+	bool _interrupted = false; // the check answered true in this tick
+	bool Interrupted();
 
 	const std::vector<NativeFunction>* _functions = nullptr;
 	std::vector<NativeFunction> _ownedFunctions;
