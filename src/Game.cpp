@@ -42,12 +42,14 @@
 #include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
+#include <velmorand/cvvm/CVVMFile.h>
 
 namespace velmorand
 {
@@ -596,9 +598,19 @@ bool Game::Run()
 	try
 	{
 		const auto bytes = fileSystem.ReadAll(challengePath);
-		if (vm.LoadFromBuffer(bytes) != 0)
+		// Read here rather than through LoadFromBuffer, so that a refusal can say why.
+		cvvm::CVVMFile image;
+		image.ReadFromBuffer(bytes);
+		if (vm.Load(image) != 0)
 		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Challenge file at {} could not be loaded", fullChallengePath.string());
+			const std::string reason =
+			    image.valid ? std::string("it holds the saved state of a running machine") : image.failure;
+			const auto message =
+			    fmt::format("Challenge file at {} could not be loaded: {}", fullChallengePath.string(), reason);
+			SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+			// The run goes on without its challenge; the log may be a file the user
+			// never opens, so say it once where they look.
+			std::cerr << message << std::endl;
 		}
 		if (vm.StartScript("LandControlAll", k_AllScriptTypes) == 0)
 		{

@@ -62,7 +62,11 @@ protected:
 		const auto game = _dir / name;
 		fs::create_directories(game / "Scripts/Quests");
 		WriteText(game / "Scripts/Land1.txt", "");
-		WriteText(game / "Scripts/Quests/challenge.chl", "");
+		// A challenge whose start script ends at once: a damaged one is reported.
+		velmorand::testing::CVVMImageBuilder challenge;
+		challenge.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::END));
+		challenge.AddScript("LandControlAll", 0);
+		velmorand::testing::WriteBytes(game / "Scripts/Quests/challenge.chl", challenge.Build());
 		// The packs, fixed meshes, sky and info.dat start-up requires.
 		EXPECT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
 		return game;
@@ -299,6 +303,63 @@ TEST_F(VelmorandCli, WithoutASoundDeviceTheRunSaysOnceThatSoundIsOff)
 	EXPECT_NE(log.find("] [audio] [error] [Locator.cpp:"), std::string::npos) << log;
 	EXPECT_NE(log.find("Falling back to no-op audio: Error creating audio device " + code + "\n"), std::string::npos)
 	    << log;
+}
+
+// The run goes on without its challenge, and says once on standard error what the
+// log says: the file and the reader's reason.
+TEST_F(VelmorandCli, ADamagedChallengeIsNamedWithItsReasonAndTheRunGoesOn)
+{
+	const auto game = MakeGame("game");
+	const auto path = game / "Scripts/Quests/challenge.chl";
+	velmorand::testing::CVVMImageBuilder image;
+	image.globals = { "Count", "Flag" };
+	for (int i = 0; i < 4; ++i)
+	{
+		image.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::LINE));
+	}
+	image.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::END));
+	image.AddScript("LandControlAll", 0, {}, 0, 1, "land.txt");
+	image.AddString("hello");
+	const auto whole = image.Build();
+	std::vector<uint8_t> noise(600);
+	uint32_t seed = 4242;
+	for (auto& byte : noise)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		byte = static_cast<uint8_t>(seed >> 24);
+	}
+	auto saved = image;
+	saved.State();
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	struct Case
+	{
+		std::vector<uint8_t> bytes;
+		std::string reason;
+	};
+	const Case cases[] = {
+		{ { whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2) },
+		  "not a valid CVVM image: the count 5 at byte 23, in the code, needs more than the 69 bytes that remain" },
+		{ noise, "not a valid CVVM image: it begins with the bytes e1 0b 5a b0, not \"CVVM\"" },
+		{ {}, "not a valid CVVM image: it is 0 bytes, shorter than its 8-byte header" },
+		{ saved.Build(), "it holds the saved state of a running machine" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.reason);
+		velmorand::testing::WriteBytes(path, c.bytes);
+		fs::remove(_dir / "velmorand.log");
+		const auto result =
+		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "2", "-g", game.string() }, options);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		const auto line = "Challenge file at " + path.string() + " could not be loaded: " + c.reason;
+		EXPECT_EQ(result.err, line + "\n");
+		const auto log = ReadText(_dir / "velmorand.log");
+		EXPECT_NE(log.find("] [game] [error] [Game.cpp:"), std::string::npos) << log;
+		EXPECT_EQ(Count(log, "] " + line + "\n"), 1u) << log;
+	}
 }
 
 TEST_F(VelmorandCli, LogLevelsAndDestination)

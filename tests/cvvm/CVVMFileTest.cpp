@@ -151,6 +151,7 @@ struct MalformedCase
 	bool valid;
 	bool hasStatus;
 	uint32_t version;
+	std::string failure; // after "not a valid CVVM image: "; empty for a valid image
 };
 
 std::vector<uint8_t> WithTrailing(size_t n)
@@ -170,20 +171,30 @@ std::vector<uint8_t> WithTask(uint32_t scriptId)
 	return b.Build();
 }
 
+// The sample image's layout, as the reasons name it: the global names from byte 8,
+// the code from 25, the auto-start list from 89, the scripts from 97 (Main at 101),
+// the data section from 181 and the saved state, when there is one, from 197: its
+// global stack, variable values from 209, tasks from 213 (the first at 217) and
+// counters.
 std::vector<MalformedCase> MalformedCases()
 {
 	std::vector<MalformedCase> cases;
 	const auto sample = SampleImage().Build();
-	cases.push_back({ "seven bytes", { 'C', 'V', 'V', 'M', 7, 0, 0 }, false, false, 7 });
+	cases.push_back({ "seven bytes",
+	                  { 'C', 'V', 'V', 'M', 7, 0, 0 },
+	                  false,
+	                  false,
+	                  7,
+	                  "it is 7 bytes, shorter than its 8-byte header" });
 	{
 		auto bytes = sample;
 		bytes[0] = 'X';
-		cases.push_back({ "bad magic", bytes, false, false, 7 });
+		cases.push_back({ "bad magic", bytes, false, false, 7, "it begins with the bytes 58 56 56 4d, not \"CVVM\"" });
 	}
 	{
 		auto b = SampleImage();
 		b.version = 6;
-		cases.push_back({ "version 6 kept as read", b.Build(), false, false, 6 });
+		cases.push_back({ "version 6 kept as read", b.Build(), false, false, 6, "version 6, expected 7" });
 	}
 	{
 		CVVMImageBuilder b;
@@ -193,7 +204,8 @@ std::vector<MalformedCase> MalformedCases()
 		}
 		auto bytes = b.Build();
 		bytes.resize(4 + 4 + 4 + 4 + 50); // cut inside the third instruction
-		cases.push_back({ "truncated code", bytes, false, false, 7 });
+		cases.push_back({ "truncated code", bytes, false, false, 7,
+		                  "the count 3 at byte 12, in the code, needs more than the 50 bytes that remain" });
 	}
 	for (const auto which : { 0, 1, 2, 3, 4 })
 	{
@@ -203,7 +215,14 @@ std::vector<MalformedCase> MalformedCases()
 		*counts[which] = 0x7FFFFFFF;
 		static const char* names[] = { "huge global count", "huge code count", "huge autostart count",
 			                           "huge script count", "huge data size" };
-		cases.push_back({ names[which], b.Build(), false, false, 7 });
+		static const char* failures[] = {
+			"the count 2147483647 at byte 8, in the global variable names, needs more than the 185 bytes that remain",
+			"the count 2147483647 at byte 25, in the code, needs more than the 168 bytes that remain",
+			"the count 2147483647 at byte 89, in the auto-start list, needs more than the 104 bytes that remain",
+			"the count 2147483647 at byte 97, in the scripts, needs more than the 96 bytes that remain",
+			"the count 2147483647 at byte 181, in the data section, needs more than the 12 bytes that remain",
+		};
+		cases.push_back({ names[which], b.Build(), false, false, 7, failures[which] });
 	}
 	{
 		CVVMImageBuilder b;
@@ -218,23 +237,33 @@ std::vector<MalformedCase> MalformedCases()
 	{
 		cases.push_back({ "stray bytes after the data", WithTrailing(n), true, false, 7 });
 	}
+	// Zeros: an empty global stack (12 bytes), no values (4), no tasks (4), counters (20).
 	for (size_t n = 4; n < 40; ++n)
 	{
-		cases.push_back({ "incomplete saved state", WithTrailing(n), false, false, 7 });
+		const char* part = n < 12   ? "saved global stack"
+		                   : n < 16 ? "saved global variable values"
+		                   : n < 20 ? "saved tasks"
+		                            : "saved counters";
+		cases.push_back({ "incomplete saved state", WithTrailing(n), false, false, 7,
+		                  "the image ends at byte " + std::to_string(197 + n) + ", in the " + part });
 	}
 	cases.push_back({ "forty zero bytes are an empty saved state", WithTrailing(40), true, true, 7 });
 	{
 		auto b = SampleImage();
 		b.scripts[0].parameterCount = 3; // Main has two local names
-		cases.push_back({ "more parameters than local names", b.Build(), false, false, 7 });
+		cases.push_back({ "more parameters than local names", b.Build(), false, false, 7,
+		                  "the script Main at byte 101 has 3 parameters but 2 local names" });
 	}
-	cases.push_back({ "task of script 0", WithTask(0), false, false, 7 });
-	cases.push_back({ "task past the last script", WithTask(3), false, false, 7 });
+	cases.push_back({ "task of script 0", WithTask(0), false, false, 7,
+	                  "the task at byte 217 runs script 0, but the scripts are numbered 1 to 2" });
+	cases.push_back({ "task past the last script", WithTask(3), false, false, 7,
+	                  "the task at byte 217 runs script 3, but the scripts are numbered 1 to 2" });
 	cases.push_back({ "task of the last script", WithTask(2), true, true, 7 });
 	{
 		auto b = SampleImage();
 		b.State().globalStackCount = 33;
-		cases.push_back({ "global stack of 33", b.Build(), false, false, 7 });
+		cases.push_back({ "global stack of 33", b.Build(), false, false, 7,
+		                  "the stack at byte 197, in the saved global stack, holds 33 values, more than 32" });
 	}
 	{
 		auto b = SampleImage();
@@ -242,25 +271,30 @@ std::vector<MalformedCase> MalformedCases()
 		t.scriptId = 1;
 		t.stack.count = 33;
 		b.State().tasks = { t };
-		cases.push_back({ "task stack of 33", b.Build(), false, false, 7 });
+		cases.push_back({ "task stack of 33", b.Build(), false, false, 7,
+		                  "the stack at byte 261, in the saved tasks, holds 33 values, more than 32" });
 	}
 	{
 		auto b = SampleImage();
 		b.globals = { std::string(255, 'g') };
 		cases.push_back({ "name of 255 bytes", b.Build(), true, false, 7 });
 		b.globals = { std::string(256, 'g') };
-		cases.push_back({ "name of 256 bytes", b.Build(), false, false, 7 });
+		cases.push_back({ "name of 256 bytes", b.Build(), false, false, 7,
+		                  "the string at byte 12, in the global variable names, runs past 255 bytes without its NUL" });
 	}
 	{
 		CVVMImageBuilder b;
 		b.globals = { "Unterminated" };
 		auto bytes = b.Build();
 		bytes.resize(bytes.size() - 4 * 4 - 1); // drop the NUL and the counts after it
-		cases.push_back({ "unterminated name at the end", bytes, false, false, 7 });
+		cases.push_back({ "unterminated name at the end", bytes, false, false, 7,
+		                  "the image ends at byte 24, in the global variable names" });
 	}
 	return cases;
 }
 
+// Each refusal keeps its reason: what was wrong, in which part of the image and at
+// which byte.
 TEST(CVVMFile, MalformedImages)
 {
 	for (const auto& c : MalformedCases())
@@ -270,6 +304,7 @@ TEST(CVVMFile, MalformedImages)
 		EXPECT_EQ(file.valid, c.valid);
 		EXPECT_EQ(file.hasStatus, c.hasStatus);
 		EXPECT_EQ(file.version, c.version);
+		EXPECT_EQ(file.failure, c.valid ? "" : "not a valid CVVM image: " + c.failure);
 	}
 }
 
@@ -329,6 +364,12 @@ TEST(CVVMFile, OpenReadsAFileAndLeavesAMissingOneEmpty)
 	EXPECT_FALSE(missing.valid);
 	EXPECT_EQ(missing.version, 7u);
 	EXPECT_TRUE(missing.code.empty());
+	EXPECT_EQ(missing.failure, "Could not open file.");
+
+	// A read that succeeds leaves no reason of an earlier one behind.
+	missing.Open(dir / "a b.chl");
+	EXPECT_TRUE(missing.valid);
+	EXPECT_EQ(missing.failure, "");
 }
 
 } // namespace

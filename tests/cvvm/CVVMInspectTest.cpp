@@ -414,24 +414,68 @@ TEST_F(CVVMInspect, SmallPrinters)
 	}
 }
 
-// An image the reader refuses shows nothing on standard output (a listing of
-// zeros would pass for an empty image); the failure goes to standard error and the
-// exit code.
-TEST_F(CVVMInspect, UnreadableInputs)
+// An image the reader refuses is shown as far as it was read (an unread one as an
+// empty image); one line on standard error names the file and says where and why
+// the read stopped, and the exit code is 1.
+TEST_F(CVVMInspect, UnreadableInputsAreShownAsFarAsRead)
 {
-	auto b = ListingImage();
-	b.version = 6;
-	const auto v6 = Write("v6.chl", b.Build());
-	const auto header = Inspect({ "read", "--header", v6 });
-	EXPECT_EQ(header.exitCode, 1);
-	EXPECT_EQ(header.out, "");
-	EXPECT_EQ(header.err, "Could not read " + v6 + ": not a valid CVVM image\n");
-
+	auto old = ListingImage();
+	old.version = 6;
+	const auto v6 = Write("v6.chl", old.Build());
+	const auto whole = ListingImage().Build();
+	const auto twoThirds =
+	    Write("two thirds.chl", { whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3) });
+	// Cut inside the third script's file name.
+	const auto inScripts = Write("scripts.chl", { whole.begin(), whole.end() - 12 - 4 - 28 });
+	auto badTask = StatusImage();
+	badTask.State().tasks[1].scriptId = 9;
+	const auto task = Write("task.chl", badTask.Build());
 	const auto missing = (dir / "missing.chl").string();
-	const auto info = Inspect({ "read", "-I", missing });
-	EXPECT_EQ(info.exitCode, 1);
-	EXPECT_EQ(info.out, "");
-	EXPECT_EQ(info.err, "Could not open " + missing + "\n");
+	const auto emptyHeader = [](const std::string& counts)
+	{ return "CVVM Version: 7\n" + counts + "\n--- No status data ---\n\n"; };
+
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string out; // after the file-name line
+		std::string err;
+	};
+	const Case cases[] = {
+		{ { "--header", v6 }, "Version: 6\n\n", v6 + ": not a valid CVVM image: version 6, expected 7\n" },
+		// The two global names before the break; the code's count is refused.
+		{ { "--all", twoThirds },
+		  emptyHeader("Global vars count: 2\nScripts count: 0\nInstructions count: 0\nAutostart count: 0\n"
+		              "Data size: 0\n") +
+		      "Autostart scripts:\n\nGlobal variables:\n1: Counter\n2: Flag\n\nScripts:\n\nData:\n\n",
+		  twoThirds + ": not a valid CVVM image: the count 30 at byte 25, in the code, needs more than the 501 bytes "
+		              "that remain\n" },
+		// The two whole scripts before the break.
+		{ { "--scripts", inScripts },
+		  "Scripts:\nscript LandControlAll() = 0x0000\nhelp script Helper(a, b) = 0x0017\n\n",
+		  inScripts + ": not a valid CVVM image: the image ends at byte 751, in the scripts\n" },
+		// A saved state that did not read whole is no saved state.
+		{ { "--tasks", task },
+		  "This file hasn't status data\n",
+		  task +
+		      ": not a valid CVVM image: the task at byte 995 runs script 9, but the scripts are numbered 1 to 3\n" },
+		{ { "--info", missing },
+		  emptyHeader("Global vars count: 0\nScripts count: 0\nInstructions count: 0\nAutostart count: 0\n"
+		              "Data size: 0\n"),
+		  missing + ": Could not open file.\n" },
+		{ { "--globals", dir.Path().string() },
+		  "Global variables:\n\n",
+		  dir.Path().string() + ": Could not open file.\n" },
+	};
+	for (const auto& c : cases)
+	{
+		auto args = c.args;
+		args.insert(args.begin(), "read");
+		SCOPED_TRACE(args[2]);
+		const auto r = Inspect(args);
+		EXPECT_EQ(r.exitCode, 1);
+		EXPECT_EQ(r.out, "Filename: " + args[2] + "\n" + c.out);
+		EXPECT_EQ(r.err, c.err);
+	}
 }
 
 TEST_F(CVVMInspect, OptionErrors)

@@ -40,11 +40,15 @@ TEST(Anminspect, CommandLine)
 	        UsageError({ "read" },
 	                   "The read subcommand needs one of --header, --list-keyframes or --keyframe-content."),
 	        UsageError({ "write", "-i", "mesh.y3d" }, "The write subcommand needs --output."),
-	        { { "write", "-o", out }, 1, CommandLineCase::Silent },
+	        UsageError({ "write", "-o", out }, "The write subcommand needs --input-mesh."),
 	        { { "read", "-H" }, 1, CommandLineCase::ParserError },
 	        { { "read", "-z", "a.anm" }, 1, CommandLineCase::ParserError },
 	    });
 	EXPECT_FALSE(std::filesystem::exists(out));
+	// The write options head what they are: no glTF is read or written.
+	const auto help = Anm({ "--help" }).out;
+	EXPECT_NE(help.find(" write a placeholder ANM file options:\n"), std::string::npos) << help;
+	EXPECT_EQ(help.find("glTF"), std::string::npos) << help;
 }
 
 TEST(Anminspect, HeaderView)

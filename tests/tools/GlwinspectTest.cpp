@@ -56,8 +56,7 @@ TEST(Glwinspect, CommandLine)
 	                       UsageError({ "extract", "-i", "x.glw" }, "The extract subcommand needs --output."),
 	                       // extract asks for -i without testing it: the parser's error.
 	                       { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
-	                       // write without -i fails without a word.
-	                       { { "write", "-o", out }, 1, CommandLineCase::Silent },
+	                       UsageError({ "write", "-o", out }, "The write subcommand needs --input-glow."),
 	                       { { "read", "--bogus", "x" }, 1, CommandLineCase::ParserError },
 	                       { { "read", "-l" }, 1, CommandLineCase::ParserError },
 	                   });

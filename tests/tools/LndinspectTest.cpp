@@ -102,8 +102,13 @@ TEST(Lndinspect, PointsPattern)
 		{ "1900.0 20.0 2000.0, 5.5 0.0 7.25", true }, // one value, two points
 		{ "   10.0 1.0 10.0", true },                 // spaces before the first number
 		{ "10.0 -1.0 10.0", true },
-		{ "1900 20 2000", false }, // no decimal points
+		{ "1900 20 2000", true }, // numbers without a point, as the help shows them
+		{ "100 -100.5 50", true },
+		{ "10-1 10", true }, // a minus sign ends the number before it
+		{ "123", false },    // never split into 1 2 3
+		{ "1900 202000", false },
 		{ "1.0  2.0 3.0", false }, // two spaces
+		{ "1  2 3", false },
 		{ "1.0 2.0", false },
 		{ "1.0 2.0 3.0 ", false },
 		{ ".5 1.0 1.0", false },
@@ -121,6 +126,18 @@ TEST(Lndinspect, PointsPattern)
 			EXPECT_NE(run.err.find(Help), std::string::npos);
 		}
 	}
+}
+
+// A number without a point is the same number with one.
+TEST(Lndinspect, PointsWithoutADecimalPointWriteTheSameFile)
+{
+	Inputs in;
+	ASSERT_EQ(Lnd(in.Write({ "--points", "5.0 67.0 175.0, 350.0 0.0 40.0" })).exitCode, 0);
+	const auto withPoints = ReadBytes(in.out);
+	std::filesystem::remove(in.out);
+	const auto run = Lnd(in.Write({ "--points", "5 67 175, 350 0 40" }));
+	ASSERT_EQ(run.exitCode, 0) << run.err;
+	EXPECT_EQ(ReadBytes(in.out), withPoints);
 }
 
 TEST(Lndinspect, WriteWithoutMaterialsOrPoints)
@@ -242,14 +259,15 @@ TEST(Lndinspect, WriteRefusesBadInputsAndWritesNothing)
 	const Case cases[] = {
 		// Materials are checked first: the missing noise map is never looked at.
 		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", missing, "--material-array", shortMaterial },
-		  "File \"" + shortMaterial +
-		      "\" is not the right size to be a 256x256 BGR5A1 texture: size should be 131072\n" },
+		  shortMaterial + ": not the right size to be a 256x256 BGR5A1 texture: size should be 131072, not 131071\n" },
 		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", shortMap, "--bump-map", in.bump },
-		  "File \"" + shortMap + "\" is not the right size to be a 256x256 R8 texture: size should be 65536\n" },
+		  shortMap + ": not the right size to be a 256x256 R8 texture: size should be 65536, not 65535\n" },
 		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", in.noise, "--bump-map", missing },
-		  "Could not open \"" + (in.dir / "mis\\\"sing.r8").string() + "\"\n" },
+		  missing + ": Could not open file.\n" },
 		// Both maps are required in effect.
-		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", in.noise }, "Could not open \"\"\n" },
+		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", in.noise },
+		  "The write subcommand needs --bump-map.\n" },
+		{ { "write", "-o", in.out, "--terrain-type", "1" }, "The write subcommand needs --noise-map.\n" },
 		// Points must lie on the 32 x 32 grid of blocks.
 		{ in.Write({ "--points", "5120.0 1.0 5.0" }), "" },
 		{ in.Write({ "--points", "5.0 1.0 -0.5" }), "" },
@@ -270,9 +288,11 @@ TEST(Lndinspect, WriteRefusesBadInputsAndWritesNothing)
 		}
 		EXPECT_FALSE(std::filesystem::exists(in.out));
 	}
-	const auto run = Lnd({ "write", "-o", (in.dir / "no" / "x.lnd").string(), "--terrain-type", "1", "--noise-map",
-	                       in.noise, "--bump-map", in.bump });
+	const auto nowhere = (in.dir / "no" / "x.lnd").string();
+	const auto run =
+	    Lnd({ "write", "-o", nowhere, "--terrain-type", "1", "--noise-map", in.noise, "--bump-map", in.bump });
 	EXPECT_EQ(run.exitCode, 1);
+	EXPECT_EQ(run.err, nowhere + ": could not be written: No such file or directory\n");
 }
 
 TEST(Lndinspect, HeaderAndUnaccountedViews)

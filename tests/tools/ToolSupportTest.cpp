@@ -8,6 +8,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using velmorand::tools::PrintRawBytes;
@@ -102,4 +103,34 @@ TEST(PrintRawBytes, RowsOfALongerDump)
 	                                      "0010 | 70 77 7E 85 8C 93 9A A1 A8 AF B6 BD C4 CB D2 D9\n"));
 	EXPECT_TRUE(out.ends_with("\n01A0 | 60 67 6E 75 7C 83 8A 91 98 9F A6 AD B4 BB C2 C9\n")) << out;
 	EXPECT_EQ(out.size(), Heading.size() + 27 * 55);
+}
+
+// What a message quotes from a file or a library stays one readable line: UTF-8
+// passes, control bytes and bytes that are no UTF-8 (stray, cut, overlong,
+// surrogate, past U+10FFFF) are escaped one by one.
+TEST(PrintableText, EscapesControlAndNonUtf8Bytes)
+{
+	const std::pair<std::string, std::string> cases[] = {
+		{ "plain name.gltf", "plain name.gltf" },
+		{ "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x84", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x84" },
+		{ std::string("a\tb\nc\rd\x1b[31m\x7f") + '\0' + "e", "a\\tb\\nc\\rd\\x1b[31m\\x7f\\0e" },
+		{ "last read: 'Y3D0\xff\x80'", "last read: 'Y3D0\\xff\\x80'" },
+		{ "cut \xe2\x82", "cut \\xe2\\x82" },
+		{ "overlong \xc0\xaf", "overlong \\xc0\\xaf" },
+		{ "surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80" },
+		{ "past \xf4\x90\x80\x80", "past \\xf4\\x90\\x80\\x80" },
+	};
+	for (const auto& [text, shown] : cases)
+	{
+		EXPECT_EQ(velmorand::tools::PrintableText(text), shown);
+	}
+	// Long texts are not cut: a path is shown whole.
+	EXPECT_EQ(velmorand::tools::PrintableText(std::string(5000, 'p')), std::string(5000, 'p'));
+}
+
+TEST(OneLine, JoinsALibrarysLinesAndDropsEmptyOnes)
+{
+	EXPECT_EQ(velmorand::tools::OneLine("File open error : x\n\n\nsecond\r\n"), "File open error : x; second");
+	EXPECT_EQ(velmorand::tools::OneLine("\n\n"), "");
+	EXPECT_EQ(velmorand::tools::OneLine("one"), "one");
 }

@@ -252,24 +252,24 @@ TEST(Y3dGltfWrite, DocumentsThatCannotBeConvertedWriteNothing)
 	{
 		const char* what;
 		std::string document;
-		std::string err; // a line standard error must hold
+		std::string err; // the start of standard error's last line after the file's name (with its end: all of it)
 	};
 	const Case cases[] = {
-		{ "not glTF", "{\"asset\": ", "Err: Failed to parse glTF.\n" },
+		{ "not glTF", "{\"asset\": ", "Failed to parse glTF: " },
 		{ "no meshes", triangleWith([](GltfBuilder& g) { g.doc["meshes"] = nlohmann::json::array(); }),
-		  "Err: There are no meshes in glTF.\n" },
+		  "There are no meshes in glTF.\n" },
 		{ "attributes of two lengths",
 		  triangleWith(
 		      [](GltfBuilder& g) {
 		          g.doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = g.Floats({ 0, 0, 1 }, "VEC3", 3);
 		      }),
-		  "Err: Attributes do not match in length.\n" },
+		  "Attributes do not match in length.\n" },
 		{ "no attributes",
 		  triangleWith(
 		      [](GltfBuilder& g) {
 		          g.doc["meshes"][0]["primitives"][0]["attributes"] = { { "COLOR_0", 0 } };
 		      }),
-		  "Err: No vertex attributes found.\n" },
+		  "No vertex attributes found.\n" },
 		{ "float indices", triangleWith([](GltfBuilder& g) { g.doc["accessors"][3]["componentType"] = 5126; }),
 		  "Unsupported component type.\n" },
 		{ "signed indices", triangleWith([](GltfBuilder& g) { g.doc["accessors"][3]["componentType"] = 5122; }),
@@ -319,19 +319,18 @@ TEST(Y3dGltfWrite, DocumentsThatCannotBeConvertedWriteNothing)
 		const auto out = d.Path("bad.y3d");
 		const auto run = Y3d({ "write", "-i", in, "-o", out });
 		EXPECT_EQ(run.exitCode, 1);
-		EXPECT_FALSE(run.err.empty());
-		if (!c.err.empty())
-		{
-			EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-		}
+		// The last line names the document (the loader's notes may come before it).
+		ASSERT_TRUE(run.err.ends_with("\n")) << run.err;
+		const auto last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+		EXPECT_TRUE(last.starts_with(in + ": " + c.err)) << run.err;
 		EXPECT_FALSE(std::filesystem::exists(out));
 	}
 
-	// An output that cannot be created: the writer's text.
+	// An output that cannot be created: its name and the system's reason.
 	const auto in = d.Text("good.gltf", triangleWith([](GltfBuilder&) {}));
 	const auto run = Y3d({ "write", "-i", in, "-o", d.Path("no/such.y3d") });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, d.Path("no/such.y3d") + ": Could not open file.\n");
+	EXPECT_EQ(run.err, d.Path("no/such.y3d") + ": could not be written: No such file or directory\n");
 }
 
 TEST(Y3dGltfWrite, ImagesAreAcceptedWithAWarning)
@@ -513,7 +512,7 @@ TEST(Y3dGltfExtract, Failures)
 	spec.submeshes = { Y3DSubmeshSpec { .primitives = { Quad(0) } } };
 	run = Y3d({ "extract", "-i", d.Y3d("ok.y3d", spec), "-o", d.Path("no/such/x.gltf") });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, "Err: Failed to write glTF.\n");
+	EXPECT_EQ(run.err, d.Path("no/such/x.gltf") + ": could not be written: No such file or directory\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -85,7 +85,7 @@ TEST(Y3dinspect, CommandLine)
 	        UsageError({ "write", "-i", "a.gltf" }, "The write subcommand needs --output."),
 	        UsageError({ "extract", "-i", "a.y3d" }, "The extract subcommand needs --output."),
 	        { { "extract", "-o", out }, 1, CommandLineCase::ParserError },
-	        { { "write", "-o", out }, 1, CommandLineCase::Silent },
+	        UsageError({ "write", "-o", out }, "The write subcommand needs --input-mesh."),
 	        { { "read", "-Q", "a.y3d" }, 1, CommandLineCase::ParserError },
 	        { { "read", "--extra-metrics" }, 1, CommandLineCase::ParserError },
 	    });

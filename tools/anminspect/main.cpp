@@ -45,7 +45,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	    ("l,list-keyframes", "List Keyframes.", cxxopts::value<std::vector<std::string>>())          //
 	    ("k,keyframe-content", "View Keyframe Contents", cxxopts::value<std::vector<std::string>>()) //
 	    ;
-	options.add_options("write from and to glTF format")                          //
+	options.add_options("write a placeholder ANM file")                           //
 	    ("o,output", "Output file (required).", cxxopts::value<std::string>())    //
 	    ("i,input-mesh", "Input file (required).", cxxopts::value<std::string>()) //
 	    ;
@@ -56,7 +56,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		{ "keyframe-content", Arguments::Mode::KeyframeContent },
 	};
 	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames,
-	                               { tools::ConversionSubcommand(options, "write", "input-mesh", tools::Input::Optional,
+	                               { tools::ConversionSubcommand(options, "write", "input-mesh", tools::Input::Needed,
 	                                                             args.mode, Arguments::Mode::Write, args.write) },
 	                               exitCode);
 }
@@ -129,7 +129,7 @@ int WriteFile(const Arguments::Write& args)
 	header.frameCount = 0;
 	header.animation_duration = 0;
 	// The writer returns true when it fails.
-	return velmorand::tools::WriteExitCode(!file.Write(args.outFilename), args.outFilename.string());
+	return velmorand::tools::WriteWith(args.outFilename, [&] { return !file.Write(args.outFilename); });
 }
 
 int Run(const Arguments& args)

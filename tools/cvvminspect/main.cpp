@@ -2,7 +2,6 @@
 // globals, auto-start list, scripts, data, a code listing with generated labels
 // and, when the image carries one, its saved state.
 
-#include "velmorand/FileInput.h"
 #include "velmorand/cvvm/CVVMFile.h"
 #include "velmorand/cvvm/Names.h"
 #include "velmorand/tools/Options.h"
@@ -519,21 +518,17 @@ int PrintCode(const CVVMFile& file, const std::string& filter)
 
 int Run(const Arguments& args)
 {
+	std::printf("Filename: %s\n", args.path.string().c_str());
+	int exitCode = tools::Success;
 	CVVMFile file;
 	file.Open(args.path);
 	if (!file.valid)
 	{
-		// Nothing of an image that did not read is shown: a listing of zeros would
-		// pass for an empty image.
-		if (!velmorand::IsRegularFile(args.path))
-		{
-			return tools::ReportFailure("Could not open " + args.path.string());
-		}
-		return tools::ReportFailure("Could not read " + args.path.string() + ": not a valid CVVM image");
+		// Shown as far as it was read (an unread image as an empty one); the failure,
+		// with where the read stopped, goes to standard error and the exit code.
+		exitCode |= tools::ReportFileFailure(args.path, file.failure);
 	}
 
-	std::printf("Filename: %s\n", args.path.string().c_str());
-	int exitCode = tools::Success;
 	switch (args.action)
 	{
 	case Arguments::Action::Info:

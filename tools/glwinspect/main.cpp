@@ -4,6 +4,7 @@
 #include "velmorand/FileInput.h"
 #include "velmorand/glw/GLWFile.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 #include "velmorand/tools/ReadEach.h"
 
 #include <cmath>
@@ -113,10 +114,7 @@ int PrintGlows(const std::filesystem::path& path, const GLWFile& file)
 
 int ExtractFile(const Arguments::Extract& args)
 {
-	if (args.inFilename.empty() || args.outFilename.empty())
-	{
-		return 1;
-	}
+	namespace tools = velmorand::tools;
 	GLWFile file;
 	if (const auto result = file.Open(args.inFilename); result != GLWResult::Success)
 	{
@@ -146,18 +144,9 @@ int ExtractFile(const Arguments::Extract& args)
 	}
 	catch (const nlohmann::json::exception& e)
 	{
-		std::fprintf(stderr, "Err: %s\n", e.what());
-		return 1;
+		return tools::ReportFileFailure(args.inFilename, e.what());
 	}
-	std::ofstream stream(args.outFilename, std::ios::trunc);
-	stream << text;
-	stream.close();
-	if (stream.fail())
-	{
-		std::fprintf(stderr, "Err: could not write %s\n", args.outFilename.string().c_str());
-		return 1;
-	}
-	return 0;
+	return tools::WriteExitCode(args.outFilename, tools::WriteOutputFile(args.outFilename, text));
 }
 
 float FloatValue(const nlohmann::json& object, const char* key)
@@ -212,15 +201,12 @@ GLWGlow GlowFromJson(const nlohmann::json& object)
 
 int WriteFile(const Arguments::Write& args)
 {
-	if (args.inFilename.empty())
-	{
-		return 1;
-	}
+	namespace tools = velmorand::tools;
 	std::ifstream stream;
 	if (!velmorand::OpenRegularFile(stream, args.inFilename, std::ios::in))
 	{
 		// The reader's words for a file that does not open.
-		return velmorand::tools::ReportFileFailure(args.inFilename, velmorand::glw::ResultToStr(GLWResult::OpenFailed));
+		return tools::ReportFileFailure(args.inFilename, velmorand::glw::ResultToStr(GLWResult::OpenFailed));
 	}
 
 	GLWFile file;
@@ -234,15 +220,10 @@ int WriteFile(const Arguments::Write& args)
 	}
 	catch (const std::exception& e)
 	{
-		std::fprintf(stderr, "Err: %s\n", e.what());
-		return 1;
+		// The parser's text quotes what it read, which may be any bytes.
+		return tools::ReportFileFailure(args.inFilename, e.what());
 	}
-	if (file.Write(args.outFilename) != GLWResult::Success)
-	{
-		std::fprintf(stderr, "Err: could not write %s\n", args.outFilename.string().c_str());
-		return 1;
-	}
-	return 0;
+	return tools::WriteWith(args.outFilename, [&] { return file.Write(args.outFilename) == GLWResult::Success; });
 }
 
 int Run(const Arguments& args)

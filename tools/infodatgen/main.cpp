@@ -75,9 +75,8 @@ int main(int argc, char** argv)
 	}
 	WriteRecord(image, 12, "ABODE_TOWN_CENTRE", 166);
 
-	std::ofstream stream(output, std::ios::binary | std::ios::trunc);
-	stream.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-	stream.close();
 	// An image that did not reach the disk is a failure, not a silent success.
-	return velmorand::tools::WriteExitCode(static_cast<bool>(stream), output.string());
+	return velmorand::tools::WriteExitCode(
+	    output, velmorand::tools::WriteOutputFile(
+	                output, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())));
 }

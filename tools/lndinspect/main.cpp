@@ -130,8 +130,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		}
 		if (result.count("points") != 0)
 		{
-			// At most one space between the numbers, each with digits on both sides of the point.
-			const std::regex pattern(R"( *(-?\d+\.\d+) ?(-?\d+\.\d+) ?(-?\d+\.\d+))", std::regex::ECMAScript);
+			// Numbers with or without a point (digits on both sides of one), at most one
+			// space between them. A number without a point needs the space (or the
+			// next one's minus sign) after it, so that 123 is not read as 1 2 3; the
+			// space a group keeps is ignored by the conversion.
+			const std::regex pattern(
+			    R"( *(-?\d+\.\d+ ?|-?\d+(?: |(?=-)))(-?\d+\.\d+ ?|-?\d+(?: |(?=-)))(-?\d+(?:\.\d+)?))",
+			    std::regex::ECMAScript);
 			for (const auto& text : tools::ValueOrExit<std::vector<std::string>>(result, "points"))
 			{
 				std::smatch match;
@@ -363,28 +368,21 @@ int PrintUnaccounted(const LNDFile& file)
 	return 0;
 }
 
-// The path in double quotes, with its quotes and backslashes escaped.
-std::string Quoted(const std::filesystem::path& path)
+// Reads an input texture that must be exactly `size` bytes, or says why not; an
+// empty path is the option that was not given.
+std::optional<std::vector<uint8_t>> ReadInputTexture(const std::filesystem::path& path, size_t size, const char* kind,
+                                                     const char* option)
 {
-	std::string text = "\"";
-	for (const char c : path.string())
+	namespace tools = velmorand::tools;
+	if (path.empty())
 	{
-		if (c == '"' || c == '\\')
-		{
-			text += '\\';
-		}
-		text += c;
+		tools::ReportFailure(std::string("The write subcommand needs --") + option + ".");
+		return std::nullopt;
 	}
-	return text + "\"";
-}
-
-// Reads an input texture that must be exactly `size` bytes, or says why not.
-std::optional<std::vector<uint8_t>> ReadInputTexture(const std::filesystem::path& path, size_t size, const char* kind)
-{
 	std::ifstream stream;
 	if (!velmorand::OpenRegularFile(stream, path))
 	{
-		std::fprintf(stderr, "Could not open %s\n", Quoted(path).c_str());
+		tools::ReportFileFailure(path, "Could not open file.");
 		return std::nullopt;
 	}
 	stream.seekg(0, std::ios::end);
@@ -392,8 +390,9 @@ std::optional<std::vector<uint8_t>> ReadInputTexture(const std::filesystem::path
 	const size_t actual = end < 0 ? 0 : static_cast<size_t>(end);
 	if (actual != size)
 	{
-		std::fprintf(stderr, "File %s is not the right size to be a %ux%u %s texture: size should be %zu\n",
-		             Quoted(path).c_str(), 256u, 256u, kind, size);
+		tools::ReportFileFailure(path, "not the right size to be a 256x256 " + std::string(kind) +
+		                                   " texture: size should be " + std::to_string(size) + ", not " +
+		                                   std::to_string(actual));
 		return std::nullopt;
 	}
 	stream.seekg(0, std::ios::beg);
@@ -401,7 +400,7 @@ std::optional<std::vector<uint8_t>> ReadInputTexture(const std::filesystem::path
 	stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
 	if (!stream)
 	{
-		std::fprintf(stderr, "Could not read %s\n", Quoted(path).c_str());
+		tools::ReportFileFailure(path, "could not be read");
 		return std::nullopt;
 	}
 	return bytes;
@@ -431,7 +430,7 @@ int WriteFile(const Arguments::Write& args)
 
 	for (const auto& path : args.materialFilenames)
 	{
-		const auto bytes = ReadInputTexture(path, sizeof(LNDMaterial::texels), "BGR5A1");
+		const auto bytes = ReadInputTexture(path, sizeof(LNDMaterial::texels), "BGR5A1", "material-array");
 		if (!bytes)
 		{
 			return 1;
@@ -483,13 +482,13 @@ int WriteFile(const Arguments::Write& args)
 		file->AddBlock(block);
 	}
 
-	const auto noise = ReadInputTexture(args.noiseMapFilename, 256 * 256, "R8");
+	const auto noise = ReadInputTexture(args.noiseMapFilename, 256 * 256, "R8", "noise-map");
 	if (!noise)
 	{
 		return 1;
 	}
 	file->SetNoiseMap(std::span<const uint8_t, 256 * 256>(noise->data(), 256 * 256));
-	const auto bump = ReadInputTexture(args.bumpMapFilename, 256 * 256, "R8");
+	const auto bump = ReadInputTexture(args.bumpMapFilename, 256 * 256, "R8", "bump-map");
 	if (!bump)
 	{
 		return 1;
@@ -509,8 +508,8 @@ int WriteFile(const Arguments::Write& args)
 	}
 	file->AddBlock(white);
 
-	return velmorand::tools::WriteExitCode(file->Write(args.outFilename) == LNDResult::Success,
-	                                       Quoted(args.outFilename));
+	return velmorand::tools::WriteWith(args.outFilename,
+	                                   [&] { return file->Write(args.outFilename) == LNDResult::Success; });
 }
 
 int Run(const Arguments& args)

@@ -1,5 +1,7 @@
 #include "velmorand/tools/Options.h"
 
+#include "velmorand/EchoText.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -131,14 +133,11 @@ bool ReadConversionFiles(const cxxopts::Options& options, const cxxopts::ParseRe
 	{
 		return false;
 	}
-	if (input == Input::Required)
+	if (input == Input::Needed && !RequireOptions(options, result, subcommand, { inputOption }))
 	{
-		files.inFilename = PathOption(result, inputOption);
+		return false;
 	}
-	else
-	{
-		files.inFilename = OptionalPathOption(result, inputOption);
-	}
+	files.inFilename = PathOption(result, inputOption);
 	files.outFilename = PathOption(result, "output");
 	return true;
 }
@@ -152,7 +151,110 @@ int ReportFailure(std::string_view message)
 
 int ReportFileFailure(const std::filesystem::path& path, std::string_view message)
 {
-	return ReportFailure(path.string() + ": " + std::string(message));
+	return ReportFailure(PrintableText(path.string()) + ": " + PrintableText(message));
+}
+
+namespace
+{
+
+// The length of the UTF-8 sequence that starts at `at`, or 0 when it is not one
+// (a stray continuation byte, a cut sequence, an overlong form, a surrogate or a
+// value past U+10FFFF).
+size_t Utf8SequenceLength(std::string_view text, size_t at)
+{
+	const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+	const unsigned char lead = byte(at);
+	if (lead < 0x80)
+	{
+		return 1;
+	}
+	size_t length = 0;
+	uint32_t value = 0;
+	if ((lead & 0xE0) == 0xC0)
+	{
+		length = 2;
+		value = lead & 0x1F;
+	}
+	else if ((lead & 0xF0) == 0xE0)
+	{
+		length = 3;
+		value = lead & 0x0F;
+	}
+	else if ((lead & 0xF8) == 0xF0)
+	{
+		length = 4;
+		value = lead & 0x07;
+	}
+	else
+	{
+		return 0;
+	}
+	if (text.size() - at < length)
+	{
+		return 0;
+	}
+	for (size_t i = 1; i < length; ++i)
+	{
+		if ((byte(at + i) & 0xC0) != 0x80)
+		{
+			return 0;
+		}
+		value = (value << 6) | (byte(at + i) & 0x3F);
+	}
+	constexpr uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+	if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+	{
+		return 0;
+	}
+	return length;
+}
+
+} // namespace
+
+std::string PrintableText(std::string_view text)
+{
+	static constexpr char hex[] = "0123456789abcdef";
+	std::string shown;
+	size_t run = 0; // start of the UTF-8 text not yet shown
+	size_t at = 0;
+	while (at < text.size())
+	{
+		const size_t length = Utf8SequenceLength(text, at);
+		if (length != 0)
+		{
+			at += length;
+			continue;
+		}
+		shown += EchoText(text.substr(run, at - run), std::string_view::npos);
+		const auto b = static_cast<unsigned char>(text[at]);
+		shown += "\\x";
+		shown += hex[b >> 4];
+		shown += hex[b & 0xF];
+		run = ++at;
+	}
+	shown += EchoText(text.substr(run), std::string_view::npos);
+	return shown;
+}
+
+std::string OneLine(std::string_view text)
+{
+	std::string line;
+	while (!text.empty())
+	{
+		const size_t end = text.find('\n');
+		std::string_view part = text.substr(0, end);
+		if (!part.empty() && part.back() == '\r')
+		{
+			part.remove_suffix(1);
+		}
+		if (!part.empty())
+		{
+			line += line.empty() ? "" : "; ";
+			line += part;
+		}
+		text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+	}
+	return line;
 }
 
 void OptionErrorAndExit(const cxxopts::exceptions::exception& error)

@@ -2,32 +2,40 @@
 
 #include "velmorand/tools/Options.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace velmorand::tools
 {
 
-OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes)
+std::string WriteOutputFile(const std::filesystem::path& path, std::string_view bytes)
 {
-	std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-	if (!stream.is_open())
+	// The C stream keeps the system's error of the call that failed.
+	errno = 0;
+	std::FILE* file = std::fopen(path.c_str(), "wb");
+	if (file == nullptr)
 	{
-		return OutputResult::NotOpened;
+		return WriteFailure(errno);
 	}
-	stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	stream.close();
-	return stream.fail() ? OutputResult::NotWritten : OutputResult::Written;
+	const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+	const int error = errno;
+	const bool closed = std::fclose(file) == 0;
+	if (!whole)
+	{
+		return WriteFailure(error);
+	}
+	return closed ? std::string() : WriteFailure(errno);
 }
 
-int WriteExitCode(bool written, const std::string& shown)
+std::string WriteFailure(int error)
 {
-	if (written)
-	{
-		return Success;
-	}
-	std::fprintf(stderr, "Could not write %s\n", shown.c_str());
-	return Failure;
+	return error != 0 ? std::string("could not be written: ") + std::strerror(error) : "could not be written";
+}
+
+int WriteExitCode(const std::filesystem::path& path, const std::string& reason)
+{
+	return reason.empty() ? Success : ReportFileFailure(path, reason);
 }
 
 } // namespace velmorand::tools

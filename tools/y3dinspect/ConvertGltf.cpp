@@ -6,6 +6,7 @@
 #include "Gltf.h"
 #include "velmorand/FileInput.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 #include "velmorand/y3d/Y3DFile.h"
 
 #include <array>
@@ -50,7 +51,7 @@ bool ReadRegularFile(std::vector<unsigned char>* out, std::string* error, const 
 	return tinygltf::ReadWholeFile(out, error, path, user);
 }
 
-// Why a document cannot be converted; the text is printed after "Err: ".
+// Why a document cannot be converted; the text is printed after the file's name.
 struct ConversionError
 {
 	std::string message;
@@ -162,8 +163,7 @@ std::vector<float> ReadAttribute(const tinygltf::Model& model, const tinygltf::A
 	                                                  accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
 	if (!isFloat && !isNormalised)
 	{
-		std::fprintf(stderr, "Unsupported component type.\n");
-		throw ConversionError {};
+		throw ConversionError { "Unsupported component type." };
 	}
 	const size_t size = ComponentSize(accessor.componentType);
 	const auto source = Elements(model, accessor, size * components);
@@ -202,8 +202,7 @@ std::vector<uint16_t> ReadIndices(const tinygltf::Model& model, const tinygltf::
 	     type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) ||
 	    accessor.type != TINYGLTF_TYPE_SCALAR)
 	{
-		std::fprintf(stderr, "Unsupported component type.\n");
-		throw ConversionError {};
+		throw ConversionError { "Unsupported component type." };
 	}
 	const size_t size = ComponentSize(type);
 	const auto source = Elements(model, accessor, size);
@@ -336,8 +335,8 @@ struct ConvertedPrimitive
 	std::vector<uint16_t> indices;
 };
 
-// Returns the primitive, or nothing after printing why (the fixed texts of the tool).
-std::optional<ConvertedPrimitive> ConvertPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive)
+// The primitive converted; a ConversionError says why it cannot be.
+ConvertedPrimitive ConvertPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive)
 {
 	ConvertedPrimitive out {};
 	out.header.materialType = Y3DMaterialType::Smooth;
@@ -369,15 +368,13 @@ std::optional<ConvertedPrimitive> ConvertPrimitive(const tinygltf::Model& model,
 		const size_t elements = attribute.values.size() / attribute.components;
 		if (count && *count != elements)
 		{
-			std::fprintf(stderr, "Err: Attributes do not match in length.\n");
-			return std::nullopt;
+			throw ConversionError { "Attributes do not match in length." };
 		}
 		count = elements;
 	}
 	if (!count)
 	{
-		std::fprintf(stderr, "Err: No vertex attributes found.\n");
-		return std::nullopt;
+		throw ConversionError { "No vertex attributes found." };
 	}
 
 	out.vertices.resize(*count);
@@ -413,9 +410,15 @@ std::optional<ConvertedPrimitive> ConvertPrimitive(const tinygltf::Model& model,
 
 int WriteFile(const Arguments::Write& args)
 {
-	if (args.inFilename.empty())
+	// The loader's words for a document that does not open name it twice over several
+	// lines; the tools' own are one.
+	if (!velmorand::IsRegularFile(args.inFilename))
 	{
-		return 1;
+		return tools::ReportFileFailure(args.inFilename, ResultToStr(Y3DResult::OpenFailed));
+	}
+	if (std::error_code error; std::filesystem::file_size(args.inFilename, error) == 0 && !error)
+	{
+		return tools::ReportFileFailure(args.inFilename, "Failed to parse glTF: the file is empty");
 	}
 
 	tinygltf::Model model;
@@ -430,21 +433,23 @@ int WriteFile(const Arguments::Write& args)
 	                                                 tinygltf::REQUIRE_BUFFERS | tinygltf::REQUIRE_BUFFER_VIEWS);
 	if (!warning.empty())
 	{
-		std::fprintf(stderr, "Warn: %s\n", warning.c_str());
-	}
-	if (!error.empty())
-	{
-		std::fprintf(stderr, "Err: %s\n", error.c_str());
+		std::fprintf(stderr, "Warn: %s\n", tools::PrintableText(tools::OneLine(warning)).c_str());
 	}
 	if (!loaded)
 	{
-		std::fprintf(stderr, "Err: Failed to parse glTF.\n");
-		return 1;
+		// The loader's text (a JSON parser's, for a file that is no JSON) quotes what
+		// it read: shown escaped, on the file's one line.
+		const auto why = tools::OneLine(error);
+		return tools::ReportFileFailure(args.inFilename,
+		                                why.empty() ? "Failed to parse glTF." : "Failed to parse glTF: " + why);
+	}
+	if (!error.empty())
+	{
+		std::fprintf(stderr, "Err: %s\n", tools::PrintableText(tools::OneLine(error)).c_str());
 	}
 	if (model.meshes.empty())
 	{
-		std::fprintf(stderr, "Err: There are no meshes in glTF.\n");
-		return 1;
+		return tools::ReportFileFailure(args.inFilename, "There are no meshes in glTF.");
 	}
 
 	auto file = std::make_unique<Y3DFile>();
@@ -477,14 +482,10 @@ int WriteFile(const Arguments::Write& args)
 			std::vector<Y3DPrimitiveHeader> headers;
 			for (const auto& primitive : mesh.primitives)
 			{
-				auto converted = ConvertPrimitive(model, primitive);
-				if (!converted)
-				{
-					return 1;
-				}
-				file->AddVertices(converted->vertices);
-				file->AddIndices(converted->indices);
-				headers.push_back(converted->header);
+				const auto converted = ConvertPrimitive(model, primitive);
+				file->AddVertices(converted.vertices);
+				file->AddIndices(converted.indices);
+				headers.push_back(converted.header);
 			}
 			file->AddPrimitives(headers);
 			submesh.numPrimitives = static_cast<uint32_t>(headers.size());
@@ -503,18 +504,10 @@ int WriteFile(const Arguments::Write& args)
 	}
 	catch (const ConversionError& e)
 	{
-		if (!e.message.empty())
-		{
-			std::fprintf(stderr, "Err: %s\n", e.message.c_str());
-		}
-		return 1;
+		return tools::ReportFileFailure(args.inFilename, e.message);
 	}
 
-	if (const auto result = file->Write(args.outFilename); result != Y3DResult::Success)
-	{
-		return tools::ReportFileFailure(args.outFilename, ResultToStr(result));
-	}
-	return 0;
+	return tools::WriteWith(args.outFilename, [&] { return file->Write(args.outFilename) == Y3DResult::Success; });
 }
 
 } // namespace velmorand::y3dinspect

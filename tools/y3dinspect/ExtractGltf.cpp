@@ -166,10 +166,6 @@ bool MakeUnitNormal(velmorand::y3d::Y3DVec3& normal)
 
 int ExtractFile(const Arguments::Extract& args)
 {
-	if (args.inFilename.empty() || args.outFilename.empty())
-	{
-		return 1;
-	}
 	auto file = std::make_unique<Y3DFile>();
 	if (const auto result = file->Open(args.inFilename); result != Y3DResult::Success)
 	{
@@ -360,24 +356,20 @@ int ExtractFile(const Arguments::Extract& args)
 
 	// Into memory first, so that what reaches the file is checked to the close.
 	tinygltf::TinyGLTF writer;
-	bool written = false;
+	std::ostringstream document;
 	try
 	{
-		std::ostringstream document;
-		written = writer.WriteGltfSceneToStream(&model, document, true, false) &&
-		          velmorand::tools::WriteOutputFile(args.outFilename, document.view()) ==
-		              velmorand::tools::OutputResult::Written;
+		if (!writer.WriteGltfSceneToStream(&model, document, true, false))
+		{
+			return tools::ReportFileFailure(args.outFilename, "the glTF document could not be made");
+		}
 	}
-	catch (const std::exception&)
+	catch (const std::exception& e)
 	{
-		written = false;
+		return tools::ReportFileFailure(args.outFilename,
+		                                std::string("the glTF document could not be made: ") + e.what());
 	}
-	if (!written)
-	{
-		std::fprintf(stderr, "Err: Failed to write glTF.\n");
-		return 1;
-	}
-	return 0;
+	return tools::WriteExitCode(args.outFilename, tools::WriteOutputFile(args.outFilename, document.view()));
 }
 
 } // namespace velmorand::y3dinspect

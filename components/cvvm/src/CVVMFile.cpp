@@ -1,5 +1,6 @@
 #include "velmorand/cvvm/CVVMFile.h"
 
+#include "velmorand/EchoText.h"
 #include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
@@ -23,24 +24,41 @@ constexpr uint64_t MinStackSize = 3 * 4;
 constexpr uint64_t MinTaskSize = 4 + 9 * 4 + 4 + MinStackSize + 4;
 
 // Reads little-endian fields, tracking how many bytes remain so that counts can be
-// checked before they size anything.
+// checked before they size anything. The first fault is kept as the reason the
+// read stopped, with the part of the image and the byte it was at.
 class Reader
 {
 public:
-	Reader(std::istream& stream, uint64_t size) : _stream(stream), _remaining(size) {}
+	Reader(std::istream& stream, uint64_t size) : _stream(stream), _size(size), _remaining(size) {}
 
 	[[nodiscard]] uint64_t Remaining() const { return _remaining; }
+	[[nodiscard]] uint64_t Offset() const { return _size - _remaining; }
+	[[nodiscard]] const std::string& Failure() const { return _failure; }
+
+	// The part of the image read next, as the reason of a fault names it.
+	void Part(std::string part) { _part = std::move(part); }
+	[[nodiscard]] const std::string& CurrentPart() const { return _part; }
+
+	// Keeps the first reason only: later ones follow from it.
+	bool Fail(std::string reason)
+	{
+		if (_failure.empty())
+		{
+			_failure = std::move(reason);
+		}
+		return false;
+	}
 
 	bool Bytes(void* out, uint64_t size)
 	{
 		if (size > _remaining)
 		{
-			return false;
+			return Ends();
 		}
 		_stream.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
 		if (static_cast<uint64_t>(_stream.gcount()) != size)
 		{
-			return false;
+			return Fail("the image could not be read past byte " + std::to_string(Offset()) + ", in the " + _part);
 		}
 		_remaining -= size;
 		return true;
@@ -75,20 +93,26 @@ public:
 	// that remain at minSize bytes per item.
 	bool Count(uint32_t& out, uint64_t minSize)
 	{
+		const uint64_t at = Offset();
 		int32_t n = 0;
 		if (!I32(n))
 		{
 			return false;
 		}
 		out = n > 0 ? static_cast<uint32_t>(n) : 0;
-		return Fits(out, minSize);
+		return Fits(out, minSize, at);
 	}
 
-	bool UnsignedCount(uint32_t& out, uint64_t minSize) { return U32(out) && Fits(out, minSize); }
+	bool UnsignedCount(uint32_t& out, uint64_t minSize)
+	{
+		const uint64_t at = Offset();
+		return U32(out) && Fits(out, minSize, at);
+	}
 
 	// Up to and including the NUL, at most 255 bytes before it.
 	bool String(std::string& out)
 	{
+		const uint64_t at = Offset();
 		out.clear();
 		for (;;)
 		{
@@ -103,7 +127,8 @@ public:
 			}
 			if (out.size() == MaxImageStringLength)
 			{
-				return false;
+				return Fail("the string at byte " + std::to_string(at) + ", in the " + _part + ", runs past " +
+				            std::to_string(MaxImageStringLength) + " bytes without its NUL");
 			}
 			out.push_back(static_cast<char>(c));
 		}
@@ -130,8 +155,18 @@ public:
 
 	bool Stack(VMStack& stack)
 	{
+		const uint64_t at = Offset();
 		uint32_t count = 0;
-		if (!U32(count) || count > VMStack::Capacity || !U32(stack.pushCount) || !U32(stack.popCount))
+		if (!U32(count))
+		{
+			return false;
+		}
+		if (count > VMStack::Capacity)
+		{
+			return Fail("the stack at byte " + std::to_string(at) + ", in the " + _part + ", holds " +
+			            std::to_string(count) + " values, more than " + std::to_string(VMStack::Capacity));
+		}
+		if (!U32(stack.pushCount) || !U32(stack.popCount))
 		{
 			return false;
 		}
@@ -181,10 +216,23 @@ public:
 	}
 
 private:
-	bool Fits(uint32_t count, uint64_t minSize) const { return static_cast<uint64_t>(count) * minSize <= _remaining; }
+	bool Ends() { return Fail("the image ends at byte " + std::to_string(_size) + ", in the " + _part); }
+
+	bool Fits(uint32_t count, uint64_t minSize, uint64_t at)
+	{
+		if (static_cast<uint64_t>(count) * minSize <= _remaining)
+		{
+			return true;
+		}
+		return Fail("the count " + std::to_string(count) + " at byte " + std::to_string(at) + ", in the " + _part +
+		            ", needs more than the " + std::to_string(_remaining) + " bytes that remain");
+	}
 
 	std::istream& _stream;
+	uint64_t _size;
 	uint64_t _remaining;
+	std::string _part = "header";
+	std::string _failure;
 };
 
 uint32_t LoadU32(const uint8_t* p)
@@ -195,6 +243,7 @@ uint32_t LoadU32(const uint8_t* p)
 
 bool ReadScript(Reader& in, VMScript& script)
 {
+	const uint64_t at = in.Offset();
 	uint32_t type = 0;
 	if (!in.String(script.name) || !in.String(script.filename) || !in.U32(type) || !in.U32(script.variablesOffset) ||
 	    !in.Strings(script.localNames) || !in.U32(script.instructionAddress) || !in.U32(script.parameterCount) ||
@@ -205,11 +254,18 @@ bool ReadScript(Reader& in, VMScript& script)
 	script.type = static_cast<ScriptType>(type);
 	// The parameters are the first local names: a larger count is corrupt, and
 	// starting such a script would pop that many values.
-	return script.parameterCount <= script.localNames.size();
+	if (script.parameterCount > script.localNames.size())
+	{
+		return in.Fail("the script " + EchoText(script.name) + " at byte " + std::to_string(at) + " has " +
+		               std::to_string(script.parameterCount) + " parameters but " +
+		               std::to_string(script.localNames.size()) + " local names");
+	}
+	return true;
 }
 
 bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
 {
+	const uint64_t at = in.Offset();
 	uint32_t type = 0;
 	uint8_t inHandler = 0;
 	uint8_t stop = 0;
@@ -251,11 +307,161 @@ bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
 	}
 	if (task.scriptId == 0 || task.scriptId > scripts.size())
 	{
-		return false;
+		const std::string have = scripts.empty() ? std::string("the image has no scripts")
+		                                         : "the scripts are numbered 1 to " + std::to_string(scripts.size());
+		return in.Fail("the task at byte " + std::to_string(at) + " runs script " + std::to_string(task.scriptId) +
+		               ", but " + have);
 	}
 	const auto& script = scripts[task.scriptId - 1];
 	task.name = script.name;
 	task.filename = script.filename;
+	return true;
+}
+
+// Everything after the size check; the reader keeps why it stopped.
+bool ReadImage(Reader& in, CVVMFile& image)
+{
+	std::array<uint8_t, 4> magic {};
+	if (!in.Bytes(magic.data(), magic.size()))
+	{
+		return false;
+	}
+	if (std::memcmp(magic.data(), "CVVM", 4) != 0)
+	{
+		static constexpr char hex[] = "0123456789abcdef";
+		std::string bytes;
+		for (const uint8_t b : magic)
+		{
+			bytes += bytes.empty() ? "" : " ";
+			bytes += hex[b >> 4];
+			bytes += hex[b & 0xf];
+		}
+		return in.Fail("it begins with the bytes " + bytes + ", not \"CVVM\"");
+	}
+	if (!in.U32(image.version))
+	{
+		return false;
+	}
+	if (image.version != ImageVersion)
+	{
+		return in.Fail("version " + std::to_string(image.version) + ", expected " + std::to_string(ImageVersion));
+	}
+
+	in.Part("global variable names");
+	if (!in.Strings(image.globalNames))
+	{
+		return false;
+	}
+
+	in.Part("code");
+	uint32_t n = 0;
+	if (!in.Count(n, InstructionSize))
+	{
+		return false;
+	}
+	{
+		std::vector<uint8_t> bytes(static_cast<size_t>(n) * InstructionSize);
+		if (!in.Bytes(bytes.data(), bytes.size()))
+		{
+			return false;
+		}
+		image.code.reserve(n);
+		for (uint32_t i = 0; i < n; ++i)
+		{
+			const uint8_t* p = bytes.data() + static_cast<size_t>(i) * InstructionSize;
+			VMInstruction instruction;
+			instruction.code = static_cast<Opcode>(LoadU32(p));
+			instruction.mode = LoadU32(p + 4);
+			instruction.type = static_cast<DataType>(LoadU32(p + 8));
+			instruction.data = VMValue(LoadU32(p + 12));
+			instruction.line = LoadU32(p + 16);
+			image.code.push_back(instruction);
+		}
+	}
+
+	in.Part("auto-start list");
+	if (!in.Count(n, 4))
+	{
+		return false;
+	}
+	{
+		std::vector<uint8_t> bytes(static_cast<size_t>(n) * 4);
+		if (!in.Bytes(bytes.data(), bytes.size()))
+		{
+			return false;
+		}
+		image.autostart.reserve(n);
+		for (uint32_t i = 0; i < n; ++i)
+		{
+			image.autostart.push_back(LoadU32(bytes.data() + static_cast<size_t>(i) * 4));
+		}
+	}
+
+	in.Part("scripts");
+	if (!in.Count(n, MinScriptSize))
+	{
+		return false;
+	}
+	for (uint32_t i = 0; i < n; ++i)
+	{
+		VMScript script;
+		if (!ReadScript(in, script))
+		{
+			return false;
+		}
+		image.scripts.push_back(std::move(script));
+	}
+
+	in.Part("data section");
+	if (!in.Count(n, 1))
+	{
+		return false;
+	}
+	image.data.resize(n);
+	if (!in.Bytes(image.data.data(), image.data.size()))
+	{
+		image.data.clear();
+		return false;
+	}
+
+	// A saved state follows only when at least its first field does.
+	if (in.Remaining() < 4)
+	{
+		image.valid = true;
+		return true;
+	}
+	in.Part("saved global stack");
+	if (!in.Stack(image.globalStack))
+	{
+		return false;
+	}
+	in.Part("saved global variable values");
+	if (!in.Variables(image.variableValues))
+	{
+		return false;
+	}
+	in.Part("saved tasks");
+	if (!in.UnsignedCount(n, MinTaskSize))
+	{
+		return false;
+	}
+	for (uint32_t i = 0; i < n; ++i)
+	{
+		SavedTask task;
+		if (!ReadTask(in, task, image.scripts))
+		{
+			return false;
+		}
+		image.tasks.push_back(std::move(task));
+	}
+	in.Part("saved counters");
+	if (!in.U32(image.ticks) || !in.U32(image.currentLine) || !in.U32(image.highestTaskId) ||
+	    !in.U32(image.highestScriptId) || !in.U32(image.executedInstructions))
+	{
+		return false;
+	}
+	image.hasStatus = true;
+	image.valid = true;
 	return true;
 }
 
@@ -271,10 +477,12 @@ void CVVMFile::Open(const std::filesystem::path& path)
 {
 	*this = CVVMFile();
 	std::ifstream stream;
-	if (OpenRegularFile(stream, path))
+	if (!OpenRegularFile(stream, path))
 	{
-		ReadFile(stream);
+		failure = "Could not open file.";
+		return;
 	}
+	ReadFile(stream);
 }
 
 void CVVMFile::ReadFile(std::istream& stream)
@@ -287,127 +495,20 @@ void CVVMFile::ReadFile(std::istream& stream)
 	stream.seekg(0, std::ios::beg);
 	if (!stream || end < 0)
 	{
+		failure = "not a valid CVVM image: its size cannot be measured";
 		return;
 	}
 	const auto size = static_cast<uint64_t>(end);
 	if (size < 8)
 	{
+		failure = "not a valid CVVM image: it is " + std::to_string(size) + " bytes, shorter than its 8-byte header";
 		return;
 	}
 	Reader in(stream, size);
-
-	std::array<char, 4> magic {};
-	if (!in.Bytes(magic.data(), magic.size()) || std::memcmp(magic.data(), "CVVM", 4) != 0)
+	if (!ReadImage(in, *this))
 	{
-		return;
+		failure = "not a valid CVVM image: " + in.Failure();
 	}
-	if (!in.U32(version) || version != ImageVersion)
-	{
-		return;
-	}
-
-	if (!in.Strings(globalNames))
-	{
-		return;
-	}
-
-	uint32_t n = 0;
-	if (!in.Count(n, InstructionSize))
-	{
-		return;
-	}
-	{
-		std::vector<uint8_t> bytes(static_cast<size_t>(n) * InstructionSize);
-		if (!in.Bytes(bytes.data(), bytes.size()))
-		{
-			return;
-		}
-		code.reserve(n);
-		for (uint32_t i = 0; i < n; ++i)
-		{
-			const uint8_t* p = bytes.data() + static_cast<size_t>(i) * InstructionSize;
-			VMInstruction instruction;
-			instruction.code = static_cast<Opcode>(LoadU32(p));
-			instruction.mode = LoadU32(p + 4);
-			instruction.type = static_cast<DataType>(LoadU32(p + 8));
-			instruction.data = VMValue(LoadU32(p + 12));
-			instruction.line = LoadU32(p + 16);
-			code.push_back(instruction);
-		}
-	}
-
-	if (!in.Count(n, 4))
-	{
-		return;
-	}
-	{
-		std::vector<uint8_t> bytes(static_cast<size_t>(n) * 4);
-		if (!in.Bytes(bytes.data(), bytes.size()))
-		{
-			return;
-		}
-		autostart.reserve(n);
-		for (uint32_t i = 0; i < n; ++i)
-		{
-			autostart.push_back(LoadU32(bytes.data() + static_cast<size_t>(i) * 4));
-		}
-	}
-
-	if (!in.Count(n, MinScriptSize))
-	{
-		return;
-	}
-	for (uint32_t i = 0; i < n; ++i)
-	{
-		VMScript script;
-		if (!ReadScript(in, script))
-		{
-			return;
-		}
-		scripts.push_back(std::move(script));
-	}
-
-	if (!in.Count(n, 1))
-	{
-		return;
-	}
-	data.resize(n);
-	if (!in.Bytes(data.data(), data.size()))
-	{
-		data.clear();
-		return;
-	}
-
-	// A saved state follows only when at least its first field does.
-	if (in.Remaining() < 4)
-	{
-		valid = true;
-		return;
-	}
-	if (!in.Stack(globalStack) || !in.Variables(variableValues))
-	{
-		return;
-	}
-	if (!in.UnsignedCount(n, MinTaskSize))
-	{
-		return;
-	}
-	for (uint32_t i = 0; i < n; ++i)
-	{
-		SavedTask task;
-		if (!ReadTask(in, task, scripts))
-		{
-			return;
-		}
-		tasks.push_back(std::move(task));
-	}
-	if (!in.U32(ticks) || !in.U32(currentLine) || !in.U32(highestTaskId) || !in.U32(highestScriptId) ||
-	    !in.U32(executedInstructions))
-	{
-		return;
-	}
-	hasStatus = true;
-	valid = true;
 }
 
 } // namespace velmorand::cvvm

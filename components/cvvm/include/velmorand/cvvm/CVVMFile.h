@@ -1,7 +1,8 @@
 #pragma once
 // A parsed compiled-script image ("CVVM", version 7), with or without the saved
 // state of a running machine. The reader never throws: the caller tests `valid`
-// and `hasStatus`. A refused image keeps what was read up to the fault.
+// and `hasStatus`. A refused image keeps what was read up to the fault, and
+// `failure` says what the fault was and where the read stopped.
 
 #include "velmorand/cvvm/VMInstruction.h"
 #include "velmorand/cvvm/VMScript.h"
@@ -49,6 +50,12 @@ public:
 	uint32_t highestTaskId = 0;
 	uint32_t highestScriptId = 0;
 	uint32_t executedInstructions = 0;
+
+	// Why the last read failed, for a message: "Could not open file." for a file
+	// that did not open, else "not a valid CVVM image: " and the fault, with the part
+	// of the image and the byte offset where it stopped. Empty after a read that
+	// succeeded.
+	std::string failure;
 
 	CVVMFile() = default;
 

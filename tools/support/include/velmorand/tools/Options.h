@@ -132,7 +132,7 @@ bool RequireOptions(const cxxopts::Options& options, const cxxopts::ParseResult&
 // Whether a conversion needs its input option on the command line.
 enum class Input : uint8_t
 {
-	Optional, // an empty input path when it is not given (the conversion then fails without a word)
+	Needed,   // a usage error that names it when it is not given
 	Required, // asked for without testing: without it the parser's message and exit 1
 };
 
@@ -142,14 +142,14 @@ template <typename Mode>
 Subcommand ConversionSubcommand(const cxxopts::Options& options, const char* name, const char* inputOption, Input input,
                                 Mode& mode, Mode chosen, ConversionFiles& files);
 
-// The conversions of a tool that has both: write, its input taken when given, and
-// extract, its input required.
+// The conversions of a tool that has both: write, whose input is a usage error when
+// missing, and extract, its input required.
 template <typename Mode>
 std::vector<Subcommand> WriteAndExtract(const cxxopts::Options& options, const char* inputOption, Mode& mode,
                                         Mode write, Mode extract, ConversionFiles& writeFiles,
                                         ConversionFiles& extractFiles)
 {
-	return { ConversionSubcommand(options, "write", inputOption, Input::Optional, mode, write, writeFiles),
+	return { ConversionSubcommand(options, "write", inputOption, Input::Needed, mode, write, writeFiles),
 		     ConversionSubcommand(options, "extract", inputOption, Input::Required, mode, extract, extractFiles) };
 }
 
@@ -157,8 +157,18 @@ std::vector<Subcommand> WriteAndExtract(const cxxopts::Options& options, const c
 // after what standard output holds so far; returns Failure, to OR into the exit code.
 int ReportFailure(std::string_view message);
 
-// ReportFailure of "<path>: <message>": with several files given, the one that failed.
+// ReportFailure of "<path>: <message>", the one form of every failed read, write and
+// conversion: with several files given, the one that failed. Both parts are shown
+// as PrintableText, since either may come from the file or its name.
 int ReportFileFailure(const std::filesystem::path& path, std::string_view message);
+
+// Text from a file or a library quoted in a message: control bytes and bytes that
+// are not UTF-8 shown escaped, so that the line stays one line of readable text.
+std::string PrintableText(std::string_view text);
+
+// The lines of a library's message text joined into one: empty lines dropped, the
+// others separated by "; ".
+std::string OneLine(std::string_view text);
 
 // Path-valued options are declared as strings (cxxopts reads a path value with >>,
 // which stops at the first space) and converted here. Asking for an option that
@@ -225,7 +235,8 @@ bool ParseSubcommands(cxxopts::Options& options, int argc, const char* const* ar
 	return ParseSubcommandLine(options, argc, argv, subcommands, exitCode);
 }
 
-// Fills the files of a conversion; false after the usage error without --output.
+// Fills the files of a conversion; false after the usage error without --output (or
+// without a needed input).
 bool ReadConversionFiles(const cxxopts::Options& options, const cxxopts::ParseResult& result, const char* subcommand,
                          const char* inputOption, Input input, ConversionFiles& files);
 

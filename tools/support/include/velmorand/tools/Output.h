@@ -1,6 +1,8 @@
 #pragma once
-// Writing a tool's output file whole, or knowing that it was not.
+// Writing a tool's output file whole, or saying why it was not: one line on
+// standard error, "<path>: could not be written: <the system's reason>".
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,18 +10,27 @@
 namespace velmorand::tools
 {
 
-enum class OutputResult
+// Writes the bytes to the path, created or truncated, and closes it. Empty when
+// every byte reached the file, else why not (a full disk fails at the close).
+std::string WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The reason of a write that failed with the system's error number (errno); 0 when
+// the system gave none.
+std::string WriteFailure(int error);
+
+// The exit code of writing an output file: Success, or Failure after
+// "<path>: <reason>" on standard error. Empty reason: written.
+int WriteExitCode(const std::filesystem::path& path, const std::string& reason);
+
+// Runs a writer of a format library, which opens the path itself with a standard
+// stream and reports only whether it wrote the file, and gives the exit code, the
+// system's reason named when it failed.
+template <typename Write> int WriteWith(const std::filesystem::path& path, Write&& write)
 {
-	Written,
-	NotOpened,  // the path could not be created or truncated for writing
-	NotWritten, // it opened, but not every byte reached it (a full disk fails at the close)
-};
-
-// Writes the bytes to the path, created or truncated, and closes it.
-OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
-
-// The exit code of writing an output file: Success, or Failure after "Could not
-// write <shown>" on standard error (shown: the path as the tool names it).
-int WriteExitCode(bool written, const std::string& shown);
+	errno = 0;
+	const bool written = write();
+	const int error = errno;
+	return WriteExitCode(path, written ? std::string() : WriteFailure(error));
+}
 
 } // namespace velmorand::tools
