@@ -254,12 +254,11 @@ void Game::RegisterEventHandler()
 			    return;
 		    }
 		    // A quit stands: no event after it in the same frame takes it back.
-		    const bool goOn = ProcessEvents(event);
-		    if (!goOn)
+		    if (!ProcessEvents(event))
 		    {
 			    _quit.Request();
 		    }
-		    Locator::engineConfig.value().running = goOn && !_quit.Asked();
+		    Locator::engineConfig.value().running = !_quit.Asked();
 		    if (Locator::gameAction)
 		    {
 			    Locator::gameAction.value().ProcessEvent(event);

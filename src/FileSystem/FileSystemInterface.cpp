@@ -47,10 +47,11 @@ std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& wr
 	const auto relative = NormalizeDataPath(written);
 	const auto under = [&relative](const std::filesystem::path& root)
 	{ return (std::filesystem::absolute(root) / relative).lexically_normal(); };
+	const auto inGame = under(gamePath);
 	const bool leavesGame = LeavesDirectory(gamePath, written);
-	if (!leavesGame && PathExists(under(gamePath)))
+	if (!leavesGame && PathExists(inGame))
 	{
-		return under(gamePath);
+		return inGame;
 	}
 	// The start level's own folder, which the user named: a level kept outside the
 	// game brings its data beside it.
@@ -66,7 +67,7 @@ std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& wr
 		throw std::runtime_error(fmt::format("the path {} leaves the game directory", EchoText(written)));
 	}
 	// Found nowhere: named where a user looks first.
-	return under(gamePath);
+	return inGame;
 }
 
 std::filesystem::path FileSystemInterface::Under(bool gamePath, const std::filesystem::path& relative) const

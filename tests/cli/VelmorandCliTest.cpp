@@ -72,6 +72,16 @@ protected:
 		return game;
 	}
 
+	// Data/Landscape/Land1.lnd of the game folder: one land block of height 10.
+	static void WriteOneBlockLand(const fs::path& game)
+	{
+		velmorand::testing::IslandSpec island;
+		island.blocks.push_back(velmorand::testing::MakeIslandBlock(0, 0, 10));
+		island.countries.push_back(velmorand::testing::MakeIslandCountry());
+		fs::create_directories(game / "Data/Landscape");
+		velmorand::testing::WriteIsland(game / "Data/Landscape/Land1.lnd", island);
+	}
+
 	// Runs in the test's folder with OpenGL on SDL's offscreen driver, OpenAL's traces
 	// in a file of their own.
 	RunOptions OffscreenGl() const
@@ -409,11 +419,7 @@ TEST_F(VelmorandCli, NoopRunsToCompletion)
 TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 {
 	const auto game = MakeGame("game");
-	velmorand::testing::IslandSpec island;
-	island.blocks.push_back(velmorand::testing::MakeIslandBlock(0, 0, 10));
-	island.countries.push_back(velmorand::testing::MakeIslandCountry());
-	fs::create_directories(game / "Data/Landscape");
-	velmorand::testing::WriteIsland(game / "Data/Landscape/Land1.lnd", island);
+	WriteOneBlockLand(game);
 	const std::string level = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n"
 	                          "CREATE_TOWN(1, \"80,80\", \"PLAYER_ONE\", 0, \"NORSE\")\n"
 	                          "CREATE_FOOTPATH(1)\nCREATE_FOOTPATH_NODE(1, \"10,10\")\n"
@@ -628,11 +634,7 @@ TEST_F(VelmorandCli, AWindowWithoutADisplayIsSaidToBeUnseenAndAPngMayBeWrittenIn
 TEST_F(VelmorandCli, AQuitDuringALongLevelLoadEndsTheRunWithinASecond)
 {
 	const auto game = MakeGame("game");
-	velmorand::testing::IslandSpec island;
-	island.blocks.push_back(velmorand::testing::MakeIslandBlock(0, 0, 10));
-	island.countries.push_back(velmorand::testing::MakeIslandCountry());
-	fs::create_directories(game / "Data/Landscape");
-	velmorand::testing::WriteIsland(game / "Data/Landscape/Land1.lnd", island);
+	WriteOneBlockLand(game);
 	// The second line's warning is written at once: the load is under way.
 	std::string level = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\nVERSION(2.0) now\n";
 	for (int i = 0; i < 200000; ++i)
