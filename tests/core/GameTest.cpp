@@ -99,6 +99,23 @@ SDL_Event MouseButton(uint32_t type, uint8_t button)
 	return event;
 }
 
+// Lets turns run from the first frame on: the start level pauses the clock again.
+struct UnpauseEveryFrame final : debug::gui::DebugGuiInterface
+{
+	Game& game;
+	explicit UnpauseEveryFrame(Game& g) : game(g) {}
+	bool StealsFocus() const override { return false; }
+	void SetScale(float) override {}
+	bool ProcessEvent(const SDL_Event&) override { return false; }
+	bool Loop() override
+	{
+		game.SetPaused(false);
+		game.SetGameSpeed(0.0f);
+		return false;
+	}
+	void Draw() override {}
+};
+
 class GameTest : public ::testing::Test
 {
 protected:
@@ -141,6 +158,18 @@ protected:
 		EXPECT_TRUE(game.Initialize());
 		_renderer = &Locator::renderer.emplace<velmorand::testing::RecordingRenderer>();
 		_gui = &Locator::debugGui.emplace<velmorand::testing::RecordingGui>();
+		return game;
+	}
+
+	// The image as the challenge, then `frames` frames with a turn in every one.
+	Game& RunChallengeTurns(const velmorand::testing::CVVMImageBuilder& image, uint32_t frames)
+	{
+		velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
+		_args.numFramesToSimulate = frames;
+		auto& game = Start();
+		Config().running = true;
+		Locator::debugGui.emplace<UnpauseEveryFrame>(game);
+		EXPECT_TRUE(game.Run());
 		return game;
 	}
 
@@ -585,26 +614,6 @@ TEST_F(GameTest, WindowEvents)
 	EXPECT_FALSE(game.Update());
 }
 
-namespace
-{
-// Lets turns run from the first frame on: the start level pauses the clock again.
-struct UnpauseEveryFrame final : debug::gui::DebugGuiInterface
-{
-	Game& game;
-	explicit UnpauseEveryFrame(Game& g) : game(g) {}
-	bool StealsFocus() const override { return false; }
-	void SetScale(float) override {}
-	bool ProcessEvent(const SDL_Event&) override { return false; }
-	bool Loop() override
-	{
-		game.SetPaused(false);
-		game.SetGameSpeed(0.0f);
-		return false;
-	}
-	void Draw() override {}
-};
-} // namespace
-
 TEST_F(GameTest, ChallengeScriptRunsAgainstTheNativeTable)
 {
 	using velmorand::cvvm::DataType;
@@ -616,13 +625,7 @@ TEST_F(GameTest, ChallengeScriptRunsAgainstTheNativeTable)
 	image.Emit(velmorand::testing::Op(Opcode::SYS, 0, DataType::NONE, 1u)); // SET_CAMERA_POSITION
 	image.Emit(velmorand::testing::Op(Opcode::END));
 	image.AddScript("LandControlAll", 0);
-	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
-
-	_args.numFramesToSimulate = 1;
-	auto& game = Start();
-	Config().running = true;
-	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
-	EXPECT_TRUE(game.Run());
+	auto& game = RunChallengeTurns(image, 1);
 	EXPECT_EQ(game.GetTurnCount(), 2u);
 	EXPECT_EQ(Locator::camera.value().GetOrigin(Camera::Interpolation::Current), glm::vec3(11, 22, 33));
 	const auto log = LogText();
@@ -689,13 +692,7 @@ TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
 	image.Emit(Op(Opcode::RUN, 1, DataType::NONE, 1u));
 	image.Emit(Op(Opcode::JMP, 1, DataType::NONE, 3u));
 	image.AddScript("LandControlAll", 0);
-	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
-
-	_args.numFramesToSimulate = 3;
-	auto& game = Start();
-	Config().running = true;
-	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
-	EXPECT_TRUE(game.Run());
+	auto& game = RunChallengeTurns(image, 3);
 	EXPECT_GE(game.GetTurnCount(), 3u);
 	const auto log = LogText();
 	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
@@ -714,12 +711,7 @@ TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
 TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 {
 	const auto image = velmorand::testing::CreateLoopImage(8, 8192);
-	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
-	_args.numFramesToSimulate = 4;
-	auto& game = Start();
-	Config().running = true;
-	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
-	EXPECT_TRUE(game.Run());
+	auto& game = RunChallengeTurns(image, 4);
 	EXPECT_GE(game.GetTurnCount(), 3u);
 	const auto objects = Locator::ecsRegistry.value().Count<velmorand::ecs::components::Transform>();
 	EXPECT_GE(objects, velmorand::cvvm::CVVM::MaxObjects);
