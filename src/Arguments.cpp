@@ -158,6 +158,18 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			return false;
 		}
 
+		// A word that no option takes (a level named without -s) would be dropped unseen.
+		if (const auto& extra = result.unmatched(); !extra.empty())
+		{
+			std::string words;
+			for (const auto& word : extra)
+			{
+				words += (words.empty() ? "" : ", ") + Quoted(word);
+			}
+			throw cxxopts::exceptions::parsing((extra.size() == 1 ? "Unexpected argument " : "Unexpected arguments ") +
+			                                   words + ": no option takes " + (extra.size() == 1 ? "it" : "them"));
+		}
+
 		const auto rendererName = result["backend-type"].as<std::string>();
 		const auto renderer = RendererNames().find(rendererName);
 		if (renderer == RendererNames().end())
