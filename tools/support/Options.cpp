@@ -86,6 +86,7 @@ bool ParseSubcommandLine(cxxopts::Options& options, int argc, const char* const*
 		exitCode = *stop;
 		return false;
 	}
+	RefuseExtraWords(options, result, argc, argv);
 	const auto name = result["subcommand"].as<std::string>();
 	const auto subcommand =
 	    std::find_if(subcommands.begin(), subcommands.end(), [&](const Subcommand& s) { return name == s.name; });

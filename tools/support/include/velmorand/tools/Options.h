@@ -2,8 +2,8 @@
 // The command-line conventions every tool follows:
 // help on standard output with exit 0; a usage error prints what is wrong (a
 // subcommand without an option it needs, an unknown subcommand) and the help on
-// standard error with exit 1; an option-parser error prints its message with exit 1; each
-// input that fails ORs 1 into the exit code.
+// standard error with exit 1; an option-parser error, and a word that no option takes,
+// prints its message with exit 1; each input that fails ORs 1 into the exit code.
 
 #include <algorithm>
 #include <cstddef>
@@ -43,6 +43,13 @@ void PrintHelp(const cxxopts::Options& options, std::FILE* stream);
 // error (Failure). Returns the exit code when the tool stops there, else nothing.
 std::optional<int> HelpOrMissing(const cxxopts::Options& options, const cxxopts::ParseResult& result,
                                  const std::string& required);
+
+// The words that no option took (the parser leaves them unmatched: a second file
+// after a list option's value, say, which would otherwise be dropped without a
+// word): one line on standard error that names them, and exit 1. After a list
+// option's value the line says how that option takes several values.
+void RefuseExtraWords(const cxxopts::Options& options, const cxxopts::ParseResult& result, int argc,
+                      const char* const* argv);
 
 // An option and what it selects (a view, an action), for tables where the first
 // option given wins.
