@@ -157,7 +157,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 				}
 			}
 		}
-		return true;
+		auto inputs = args.write.materialFilenames;
+		inputs.push_back(args.write.noiseMapFilename);
+		inputs.push_back(args.write.bumpMapFilename);
+		return tools::OutputIsNoInput(args.write.outFilename, inputs);
 	};
 	return tools::ParseSubcommands(options, argc, argv, views, args.mode, args.read.filenames, { { "write", write } },
 	                               exitCode);

@@ -1,6 +1,7 @@
 #include "velmorand/tools/Options.h"
 
 #include "velmorand/EchoText.h"
+#include "velmorand/tools/Output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,7 @@ bool ReadConversionFiles(const cxxopts::Options& options, const cxxopts::ParseRe
 	}
 	files.inFilename = PathOption(result, inputOption);
 	files.outFilename = PathOption(result, "output");
-	return true;
+	return OutputIsNoInput(files.outFilename, { files.inFilename });
 }
 
 int ReportFailure(std::string_view message)

@@ -36,9 +36,11 @@ bool LoadImageWarning(tinygltf::Image*, const int, std::string*, std::string*, i
 }
 
 // The loader reads the document and the buffers it names; a directory among them
-// would measure 2^63 - 1 bytes, and only a regular file is a file to read.
+// would measure 2^63 - 1 bytes, and only a regular file is a file to read. Each
+// path read is kept in the list of paths `user` points at: the output must be none.
 bool ReadRegularFile(std::vector<unsigned char>* out, std::string* error, const std::string& path, void* user)
 {
+	static_cast<std::vector<std::filesystem::path>*>(user)->emplace_back(path);
 	std::error_code ignored;
 	if (std::filesystem::exists(path, ignored) && !velmorand::IsRegularFile(path))
 	{
@@ -424,8 +426,9 @@ int WriteFile(const Arguments::Write& args)
 	tinygltf::Model model;
 	tinygltf::TinyGLTF loader;
 	loader.SetImageLoader(LoadImageWarning, nullptr);
+	std::vector<std::filesystem::path> read;
 	loader.SetFsCallbacks(
-	    { tinygltf::FileExists, tinygltf::ExpandFilePath, ReadRegularFile, tinygltf::WriteWholeFile, nullptr });
+	    { tinygltf::FileExists, tinygltf::ExpandFilePath, ReadRegularFile, tinygltf::WriteWholeFile, &read });
 	std::string error;
 	std::string warning;
 	const bool loaded = loader.LoadASCIIFromFile(&model, &error, &warning, args.inFilename.string(),
@@ -507,6 +510,11 @@ int WriteFile(const Arguments::Write& args)
 		return tools::ReportFileFailure(args.inFilename, e.message);
 	}
 
+	// The buffers and images the document names are inputs too.
+	if (!tools::OutputIsNoInput(args.outFilename, read))
+	{
+		return tools::Failure;
+	}
 	return tools::WriteWith(args.outFilename, [&] { return file->Write(args.outFilename) == Y3DResult::Success; });
 }
 

@@ -6,9 +6,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmorand::tools
 {
+
+// Before an output is opened for writing (created or truncated): true when it is
+// none of the inputs, else "<output>: is also an input" on standard error and
+// false. The files are compared, not their names, so another spelling of the path,
+// a symbolic or a hard link is the same file; an output that does not exist yet is
+// compared by its resolved path. Empty inputs (options not given) are skipped.
+bool OutputIsNoInput(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
 
 // Writes the bytes to the path, created or truncated, and closes it. Empty when
 // every byte reached the file, else why not (a full disk fails at the close).
