@@ -461,10 +461,10 @@ TEST_F(CVVMInspect, UnreadableInputsAreShownAsFarAsRead)
 		{ { "--info", missing },
 		  emptyHeader("Global vars count: 0\nScripts count: 0\nInstructions count: 0\nAutostart count: 0\n"
 		              "Data size: 0\n"),
-		  missing + ": Could not open file.\n" },
+		  missing + ": Could not open file. (No such file or directory)\n" },
 		{ { "--globals", dir.Path().string() },
 		  "Global variables:\n\n",
-		  dir.Path().string() + ": Could not open file.\n" },
+		  dir.Path().string() + ": Could not open file. (Is a directory)\n" },
 	};
 	for (const auto& c : cases)
 	{

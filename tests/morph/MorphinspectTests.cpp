@@ -308,7 +308,7 @@ TEST(Morphinspect, FirstViewWinsAndEveryInputIsRead)
 	const auto missing = (body.dir / "missing.cbn").string();
 	run = Morph({ "read", "-d", body.specs, "-g", missing + "," + body.path });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file. (No such file or directory)\n");
 	EXPECT_EQ(run.out, hairs);
 
 	// Every view needs the spec file, the header view too. What fails names the

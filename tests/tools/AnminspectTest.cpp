@@ -133,7 +133,8 @@ TEST(Anminspect, FailedInputsAreReportedAndTheOthersRead)
 	const auto missing = (dir / "missing.anm").string();
 	auto run = Anm({ "read", "-l", small + "," + missing + "," + empty });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, small + ": File too small to be a valid ANM file.\n" + missing + ": Could not open file.\n");
+	EXPECT_EQ(run.err, small + ": File too small to be a valid ANM file.\n" + missing +
+	                       ": Could not open file. (No such file or directory)\n");
 	EXPECT_EQ(run.out, "file: " + empty + "\n");
 
 	run = Anm({ "read", "-k", empty });

@@ -85,7 +85,7 @@ TEST(Glwinspect, PrintsGlowContentsAndGoesOnAfterAFailedFile)
 	const auto missing = (dir / "missing.glw").string();
 	const auto run = Glw({ "read", "-g", a + "," + missing + "," + c });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file. (No such file or directory)\n");
 	// c holds no glows: nothing of it is printed, not even its file line.
 	EXPECT_EQ(run.out, "file: " + a +
 	                       ", glow: 0\n"
@@ -254,10 +254,10 @@ TEST(Glwinspect, ExtractFailures)
 	EXPECT_EQ(run.exitCode, 1);
 	run = Glw({ "extract", "-i", (dir / "missing.glw").string(), "-o", (dir / "x.json").string() });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, (dir / "missing.glw").string() + ": Could not open file.\n");
+	EXPECT_EQ(run.err, (dir / "missing.glw").string() + ": Could not open file. (No such file or directory)\n");
 	EXPECT_FALSE(std::filesystem::exists(dir / "x.json"));
 	run = Glw({ "write", "-i", (dir / "missing.json").string(), "-o", (dir / "x.glw").string() });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, (dir / "missing.json").string() + ": Could not open file.\n");
+	EXPECT_EQ(run.err, (dir / "missing.json").string() + ": Could not open file. (No such file or directory)\n");
 	EXPECT_FALSE(std::filesystem::exists(dir / "x.glw"));
 }

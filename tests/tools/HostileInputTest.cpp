@@ -8,6 +8,8 @@
 #include "fixtures/Y3DBuilder.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
 
 using namespace velmorand::testing;
 
@@ -49,7 +51,17 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 	// The reader's text after the file it is about: with several files given, the
 	// one that failed.
 	const auto failed = [](const std::string& path, const std::string& why) { return path + ": " + why + "\n"; };
-	const auto notOpened = [&](const std::string& path) { return failed(path, "Could not open file."); };
+	// The readers' one text for a file that does not open, and the system's reason.
+	const auto fifo = (d / "fifo").string();
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::map<std::string, std::string> reasons {
+		{ dir, "Is a directory" },
+		{ missing, "No such file or directory" },
+		{ fifo, "Is a FIFO, not a regular file" },
+		{ "/dev/null", "Is a character device, not a regular file" },
+	};
+	const auto notOpened = [&](const std::string& path)
+	{ return failed(path, "Could not open file. (" + reasons.at(path) + ")"); };
 	const auto notWritten = [&](const std::string& path, const std::string& why)
 	{ return failed(path, "could not be written: " + why); };
 	const auto notJson = [](const std::string& read)
@@ -96,8 +108,12 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 		{ "y3dinspect", { "write", "-i", gltf, "-o", "/dev/full" }, notWritten("/dev/full", full) },
 		{ "y3dinspect", { "write", "-i", gltf, "-o", dir }, notWritten(dir, isDir) },
 		{ "y3dinspect", { "write", "-i", gltf, "-o", nowhere }, notWritten(nowhere, noDir) },
+		{ "y3dinspect", { "read", "-H", fifo }, notOpened(fifo) },
+		{ "y3dinspect", { "write", "-i", "/dev/null", "-o", out }, notOpened("/dev/null") },
 		// Glows.
 		{ "glwinspect", { "read", "-l", dir }, notOpened(dir) },
+		{ "glwinspect", { "read", "-g", "/dev/null" }, notOpened("/dev/null") },
+		{ "glwinspect", { "write", "-i", fifo, "-o", out }, notOpened(fifo) },
 		{ "glwinspect", { "read", "-g", dir }, notOpened(dir) },
 		{ "glwinspect", { "read", "-l", missing }, notOpened(missing) },
 		{ "glwinspect", { "read", "-g", empty }, failed(empty, "Less glow items than expected.") },
@@ -122,6 +138,8 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 		{ "lndinspect",
 		  { "write", "-o", out, "--terrain-type", "1", "--noise-map", map, "--bump-map", dir },
 		  notOpened(dir) },
+		{ "lndinspect", { "read", "-H", "/dev/null" }, notOpened("/dev/null") },
+		{ "lndinspect", { "write", "-o", out, "--terrain-type", "1", "--noise-map", fifo }, notOpened(fifo) },
 		{ "lndinspect",
 		  { "write", "-o", out, "--terrain-type", "1", "--noise-map", empty },
 		  failed(empty, "not the right size to be a 256x256 R8 texture: size should be 65536, not 0") },
@@ -134,12 +152,14 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 		// Creature morph data.
 		{ "morphinspect", { "read", "-d", d.Path().string(), "-l", dir }, notOpened(dir) },
 		{ "morphinspect", { "read", "-d", d.Path().string(), "-H", missing }, notOpened(missing) },
+		{ "morphinspect", { "read", "-d", d.Path().string(), "-H", fifo }, notOpened(fifo) },
 		{ "morphinspect",
 		  { "read", "-d", d.Path().string(), "-e", empty },
 		  failed(empty, "File too small to be a valid Morph file.") },
 		// Compiled scripts: shown as far as read.
 		{ "cvvminspect", { "read", "-I", dir }, notOpened(dir), emptyImage(dir) },
 		{ "cvvminspect", { "read", "-I", missing }, notOpened(missing), emptyImage(missing) },
+		{ "cvvminspect", { "read", "-I", "/dev/null" }, notOpened("/dev/null"), emptyImage("/dev/null") },
 		{ "cvvminspect",
 		  { "read", "-I", empty },
 		  failed(empty, "not a valid CVVM image: it is 0 bytes, shorter than its 8-byte header"),
@@ -147,6 +167,7 @@ TEST(HostileInput, EveryToolFailsWithItsOwnMessage)
 		// Animations.
 		{ "anminspect", { "read", "-H", dir }, notOpened(dir) },
 		{ "anminspect", { "read", "-l", missing }, notOpened(missing) },
+		{ "anminspect", { "read", "-l", fifo }, notOpened(fifo) },
 		{ "anminspect", { "read", "-k", empty }, failed(empty, "File too small to be a valid ANM file.") },
 		{ "anminspect", { "write", "-i", missing, "-o", dir }, notWritten(dir, isDir) },
 		{ "anminspect", { "write", "-i", missing, "-o", "/dev/full" }, notWritten("/dev/full", full) },

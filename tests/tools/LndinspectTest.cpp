@@ -263,7 +263,7 @@ TEST(Lndinspect, WriteRefusesBadInputsAndWritesNothing)
 		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", shortMap, "--bump-map", in.bump },
 		  shortMap + ": not the right size to be a 256x256 R8 texture: size should be 65536, not 65535\n" },
 		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", in.noise, "--bump-map", missing },
-		  missing + ": Could not open file.\n" },
+		  missing + ": Could not open file. (No such file or directory)\n" },
 		// Both maps are required in effect.
 		{ { "write", "-o", in.out, "--terrain-type", "1", "--noise-map", in.noise },
 		  "The write subcommand needs --bump-map.\n" },
@@ -348,7 +348,7 @@ TEST(Lndinspect, FirstFailedFileEndsTheRead)
 	const auto missing = (dir / "missing.lnd").string();
 	auto run = Lnd({ "read", "-c", a, "-c", missing, "-c", c });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file. (No such file or directory)\n");
 	EXPECT_EQ(run.out.find("file: " + c), std::string::npos);
 	// Country k has entry e = {e, e + 1, k}; its first word is not printed.
 	EXPECT_TRUE(run.out.starts_with("file: " + a +

@@ -499,7 +499,7 @@ TEST(Y3dGltfExtract, Failures)
 	Dir d;
 	auto run = Y3d({ "extract", "-i", d.Path("missing.y3d"), "-o", d.Path("x.gltf") });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, d.Path("missing.y3d") + ": Could not open file.\n");
+	EXPECT_EQ(run.err, d.Path("missing.y3d") + ": Could not open file. (No such file or directory)\n");
 	EXPECT_FALSE(std::filesystem::exists(d.Path("x.gltf")));
 
 	WriteBytes(d.dir / "bad.y3d", std::vector<uint8_t>(80, 0));

@@ -133,7 +133,7 @@ TEST(Y3dinspect, HeaderWinsAndListsAreReadInOrderUntilAFailure)
 	const auto missing = (f.dir / "missing.y3d").string();
 	const auto run = Y3d({ "read", "-V", b + "," + missing + "," + a });
 	EXPECT_EQ(run.exitCode, 1);
-	EXPECT_EQ(run.err, missing + ": Could not open file.\n");
+	EXPECT_EQ(run.err, missing + ": Could not open file. (No such file or directory)\n");
 	EXPECT_EQ(run.out.find("file: " + a), std::string::npos);
 
 	const auto small = (f.dir / "short.y3d").string();

@@ -153,7 +153,16 @@ int ReportFailure(std::string_view message)
 
 int ReportFileFailure(const std::filesystem::path& path, std::string_view message)
 {
-	return ReportFailure(PrintableText(path.string()) + ": " + PrintableText(message));
+	std::string text = PrintableText(message);
+	// The readers' one text for every file that does not open; the system says why.
+	if (message == OpenFailedText)
+	{
+		if (const auto reason = OpenFailureReason(path); !reason.empty())
+		{
+			text += " (" + reason + ")";
+		}
+	}
+	return ReportFailure(PrintableText(path.string()) + ": " + text);
 }
 
 namespace

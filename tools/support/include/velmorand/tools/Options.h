@@ -166,8 +166,17 @@ int ReportFailure(std::string_view message);
 
 // ReportFailure of "<path>: <message>", the one form of every failed read, write and
 // conversion: with several files given, the one that failed. Both parts are shown
-// as PrintableText, since either may come from the file or its name.
+// as PrintableText, since either may come from the file or its name. The readers'
+// OpenFailedText is followed by the system's reason in parentheses.
 int ReportFileFailure(const std::filesystem::path& path, std::string_view message);
+
+// What every reader of the format libraries says of a file that does not open.
+inline constexpr std::string_view OpenFailedText = "Could not open file.";
+
+// Why the path does not open as a regular file for reading, in the system's words
+// ("No such file or directory", "Is a directory", "Permission denied"; a pipe or a
+// device is named as what it is); empty when it opens.
+std::string OpenFailureReason(const std::filesystem::path& path);
 
 // Text from a file or a library quoted in a message: control bytes and bytes that
 // are not UTF-8 shown escaped, so that the line stays one line of readable text.
