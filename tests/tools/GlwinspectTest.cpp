@@ -205,6 +205,10 @@ TEST(Glwinspect, WriteRefusesDocumentsItCannotConvertAndWritesNothing)
 	longName[0]["name"] = std::string(64, 'x');
 	auto negativeSize = good;
 	negativeSize[0]["size"] = -1.5;
+	auto negativeInteger = good;
+	negativeInteger[0]["size"] = -1;
+	auto wideInteger = good;
+	wideInteger[0]["unk1"] = 4294967296u;
 
 	const std::pair<const char*, std::string> cases[] = {
 		{ "not JSON", "[{" },
@@ -215,6 +219,8 @@ TEST(Glwinspect, WriteRefusesDocumentsItCannotConvertAndWritesNothing)
 		{ "value of the wrong kind", wrongKind.dump() },
 		{ "name of 64 bytes", longName.dump() },
 		{ "float out of the unsigned range", negativeSize.dump() },
+		{ "negative integer for an unsigned field", negativeInteger.dump() },
+		{ "integer past 32 bits", wideInteger.dump() },
 	};
 	for (const auto& [what, text] : cases)
 	{
@@ -226,6 +232,11 @@ TEST(Glwinspect, WriteRefusesDocumentsItCannotConvertAndWritesNothing)
 		EXPECT_FALSE(run.err.empty());
 		EXPECT_FALSE(std::filesystem::exists(out));
 	}
+	// A negative number is no value for an unsigned field, not one wrapped round.
+	WriteText(dir / "bad.json", negativeInteger.dump());
+	EXPECT_EQ(Glw({ "write", "-i", (dir / "bad.json").string(), "-o", (dir / "bad.glw").string() }).err,
+	          (dir / "bad.json").string() +
+	              ": value of \"size\" is negative: -1, where an unsigned integer is needed\n");
 }
 
 TEST(Glwinspect, NamesAreBoundedToTheirField)

@@ -86,8 +86,16 @@ TEST(Lndinspect, CommandLine)
 	        { { "write", "-o", "x.lnd", "--terrain-type", "65536" }, 1, CommandLineCase::ParserError },
 	        { { "read", "-H" }, 1, CommandLineCase::ParserError },
 	    });
-	// The help names the material layout as the tool always has.
-	EXPECT_NE(Lnd({ "-h" }).out.find("Files with BGBRA1 bytes for material array"), std::string::npos);
+	// The help names the material layout as the tool always has, and marks every
+	// option write needs.
+	const auto help = Lnd({ "-h" }).out;
+	EXPECT_NE(help.find("Files with BGBRA1 bytes for material array"), std::string::npos);
+	for (const char* needed :
+	     { "Output file (required).", "Type of terrain (required).", "File with R8 bytes for noise map (required).",
+	       "File with R8 bytes for bump map (required)." })
+	{
+		EXPECT_NE(help.find(needed), std::string::npos) << needed;
+	}
 }
 
 TEST(Lndinspect, PointsPattern)

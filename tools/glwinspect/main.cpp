@@ -176,7 +176,17 @@ uint32_t UnsignedValue(const nlohmann::json& object, const char* key)
 		}
 		return static_cast<uint32_t>(d);
 	}
-	return value.get<uint32_t>();
+	// The library would wrap a negative integer round and cut a larger one short.
+	if (value.is_number_integer() && !value.is_number_unsigned())
+	{
+		throw std::out_of_range(std::string("value of \"") + key + "\" is negative: " + value.dump() +
+		                        ", where an unsigned integer is needed");
+	}
+	if (value.is_number_unsigned() && value.get<uint64_t>() > std::numeric_limits<uint32_t>::max())
+	{
+		throw std::out_of_range(std::string("value of \"") + key + "\" does not fit a 32-bit unsigned integer");
+	}
+	return value.get<uint32_t>(); // booleans; anything else throws
 }
 
 GLWGlow GlowFromJson(const nlohmann::json& object)

@@ -97,8 +97,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 	options.add_options("write")                                                                                 //
 	    ("o,output", "Output file (required).", cxxopts::value<std::string>())                                   //
 	    ("terrain-type", "Type of terrain (required).", cxxopts::value<uint16_t>())                              //
-	    ("noise-map", "File with R8 bytes for noise map.", cxxopts::value<std::string>())                        //
-	    ("bump-map", "File with R8 bytes for bump map.", cxxopts::value<std::string>())                          //
+	    ("noise-map", "File with R8 bytes for noise map (required).", cxxopts::value<std::string>())             //
+	    ("bump-map", "File with R8 bytes for bump map (required).", cxxopts::value<std::string>())               //
 	    ("material-array", "Files with BGBRA1 bytes for material array (comma-separated).",                      //
 	     cxxopts::value<Paths>())                                                                                //
 	    ("points", "Points in height map in format \"x1 y1 z1, x2 y2 z2\" (3 floats).", cxxopts::value<Paths>()) //
