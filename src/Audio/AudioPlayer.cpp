@@ -100,8 +100,13 @@ AudioPlayer::AudioPlayer()
 	if (!_device)
 	{
 		const std::string reason = alcGetString(nullptr, alcGetError(nullptr));
+		// The error code OpenAL keeps after a failed open comes from some earlier call
+		// ("Out of Memory" with no driver at all): the user is told which device did not open.
+		const char* name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+		const std::string device = name != nullptr && *name != '\0' ? fmt::format("its default device \"{}\"", name)
+		                                                            : std::string("its default device");
 		throw AudioDeviceError(fmt::format("Error creating audio device {}", reason),
-		                       fmt::format("no audio device could be opened (OpenAL: {})", reason));
+		                       fmt::format("no audio device could be opened (OpenAL could not open {})", device));
 	}
 	_context.reset(alcCreateContext(_device.get(), nullptr));
 	if (!_context)

@@ -301,18 +301,15 @@ TEST_F(VelmorandCli, WithoutASoundDeviceTheRunSaysOnceThatSoundIsOff)
 	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
 	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "3", "-g", game.string() }, options);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
-	// One line, with OpenAL's own code for the device it could not open.
-	const std::string start = "Sound is off: no audio device could be opened (OpenAL: ";
-	EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
-	EXPECT_TRUE(result.err.ends_with(")\n")) << result.err;
-	EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
-	const auto code = result.err.substr(start.size(), result.err.size() - start.size() - 2);
-	EXPECT_FALSE(code.empty());
+	// One line, naming the device that did not open (OpenAL's error code after the
+	// failed open is left from an earlier call).
+	EXPECT_EQ(result.err,
+	          "Sound is off: no audio device could be opened (OpenAL could not open its default device \"OpenAL "
+	          "Soft\")\n");
 	// The log keeps its line.
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(log.find("] [audio] [error] [Locator.cpp:"), std::string::npos) << log;
-	EXPECT_NE(log.find("Falling back to no-op audio: Error creating audio device " + code + "\n"), std::string::npos)
-	    << log;
+	EXPECT_NE(log.find("Falling back to no-op audio: Error creating audio device "), std::string::npos) << log;
 }
 
 // The run goes on without its challenge, and says once on standard error what the
