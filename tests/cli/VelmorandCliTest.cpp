@@ -473,15 +473,15 @@ TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
 		std::vector<std::string> args;
 		std::string err;
 	};
+	// A name that passes at start-up and leads into a folder that is not there.
+	fs::create_symlink("NODIR/y.png", _dir / "x.png");
 	const Case cases[] = {
-		{ { "--screenshot-frame", "3", "--screenshot-path", "NODIR/x.png" },
-		  "Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory" },
+		{ { "--screenshot-frame", "3", "--screenshot-path", "x.png" },
+		  "Failed to save Screenshot (320x200) at x.png: No such file or directory" },
 		{ { "--screenshot-frame", "30", "--screenshot-path", "x.png" },
 		  "Screenshot of frame 30 not taken: the run ended after 10 frames; nothing was written at x.png" },
 		{ { "--screenshot-frame", "10" },
 		  "Screenshot of frame 10 not taken: the run ended after 10 frames; nothing was written at screenshot.png" },
-		{ { "--screenshot-frame", "3", "--screenshot-path", "x.jpg" },
-		  "Not Implemented: .jpg screenshot (320x200) requested at x.jpg" },
 		{ { "-b", "Noop", "--screenshot-frame", "0", "--screenshot-path", "x.png" },
 		  "Screenshot of frame 0 not taken: the Noop renderer draws nothing; nothing was written at x.png" },
 	};
@@ -500,8 +500,7 @@ TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
 	// The log keeps its own line of the failed save.
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(log.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << log;
-	EXPECT_NE(log.find("Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory\n"),
-	          std::string::npos)
+	EXPECT_NE(log.find("Failed to save Screenshot (320x200) at x.png: No such file or directory\n"), std::string::npos)
 	    << log;
 }
 
@@ -560,6 +559,8 @@ TEST_F(VelmorandCli, MistypedLogLevelsAndScreenshotOptionsAreRefused)
 	const auto option = [](const std::string& name) { return "Option \xE2\x80\x98" + name + "\xE2\x80\x99"; };
 	const auto quoted = [](const std::string& text) { return "\xE2\x80\x98" + text + "\xE2\x80\x99"; };
 	const std::string shots = (_dir / "shots").string();
+	WriteText(_dir / "level.txt", "");
+	const std::string png = ": a screenshot is saved as a PNG file, whose name ends in .png";
 	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
 		{ { "-L", "foo" }, option("log-level") + " does not accept " + quoted("foo") + levels },
 		{ { "-L", "all=loud" }, option("log-level") + " does not accept " + quoted("all=loud") + levels },
@@ -572,6 +573,19 @@ TEST_F(VelmorandCli, MistypedLogLevelsAndScreenshotOptionsAreRefused)
 		  option("screenshot-path") + " does not accept " + quoted("shots/") + ": it has no file name" },
 		{ { "--screenshot-frame", "1", "--screenshot-path", "" },
 		  option("screenshot-path") + " does not accept " + quoted("") + ": it has no file name" },
+		// Found before the run, not after it at the screenshot's frame.
+		{ { "--screenshot-frame", "1", "--screenshot-path", "nodir/shot.png" },
+		  option("screenshot-path") + " does not accept " + quoted("nodir/shot.png") +
+		      ": its folder nodir does not exist" },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "level.txt/shot.png" },
+		  option("screenshot-path") + " does not accept " + quoted("level.txt/shot.png") +
+		      ": its folder level.txt is not a directory" },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shot.jpg" },
+		  option("screenshot-path") + " does not accept " + quoted("shot.jpg") + png },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shot" },
+		  option("screenshot-path") + " does not accept " + quoted("shot") + png },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shots/shot.png.bak" },
+		  option("screenshot-path") + " does not accept " + quoted("shots/shot.png.bak") + png },
 	};
 	for (const auto& [args, message] : cases)
 	{
