@@ -455,6 +455,53 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape\n"), std::string::npos) << emptyLog;
 }
 
+// A level kept outside the game is searched for after the game directory, in the
+// folder that holds its Scripts folder: what was refused, read or missed is said
+// with each folder and each place named.
+TEST_F(VelmorandCli, ALevelOutsideTheGameNamesEachFolderItSearched)
+{
+	const auto game = MakeGame("game");
+	const auto mod = _dir / "mod";
+	fs::create_directories(mod / "Scripts");
+	WriteOneBlockLand(mod);
+	fs::copy_file(mod / "Data/Landscape/Land1.lnd", _dir / "beside.lnd");
+	WriteText(mod / "Data/Landscape/Bad.lnd", "LND");
+	WriteText(mod / "Scripts/Climbs.txt", "LOAD_LANDSCAPE(\"..\\beside.lnd\")\n");
+	WriteText(mod / "Scripts/Bad.txt", "\n\nLOAD_LANDSCAPE(\".\\Data\\Landscape\\Bad.lnd\")\n");
+	WriteText(mod / "Scripts/My.txt", "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n");
+	const auto run = [&](const std::string& level) {
+		return Run({ "-b", "Noop", "-n", "3", "-g", game.string(), "-s", (mod / "Scripts" / level).string() });
+	};
+
+	const std::pair<std::string, std::string> refused[] = {
+		{ "Climbs.txt", ":1: LOAD_LANDSCAPE: the path ..\\beside.lnd leaves the game directory " + game.string() +
+		                    " and the start level's folder " + mod.string() },
+		{ "Bad.txt", ":3: LOAD_LANDSCAPE: " + (mod / "Data/Landscape/Bad.lnd").string() +
+		                 ": File too small to be a valid LND file." },
+	};
+	for (const auto& [level, message] : refused)
+	{
+		SCOPED_TRACE(level);
+		const auto result = run(level);
+		EXPECT_EQ(result.exitCode, 1);
+		const auto expected = (mod / "Scripts" / level).string() + message;
+		EXPECT_EQ(Count(result.err, expected + "\n"), 1u) << result.err;
+		EXPECT_NE(ReadText(_dir / "velmorand.log").find("[game] [error] [Game.cpp:"), std::string::npos);
+		EXPECT_NE(ReadText(_dir / "velmorand.log").find(expected + "\n"), std::string::npos);
+	}
+
+	// A footpath file missing from both folders: both places are named.
+	const auto result = run("My.txt");
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [game] [warning] [Game.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("The map at " + (mod / "Scripts/My.txt").string() +
+	                   " does not come with a footpath file. Expected " + (game / "Data/Landscape/my.fot").string() +
+	                   " or " + (mod / "Data/Landscape/my.fot").string() + "\n"),
+	          std::string::npos)
+	    << log;
+}
+
 TEST_F(VelmorandCli, FatalErrorsReachStandardError)
 {
 	// A log file that cannot be opened raises the logging library's error.
