@@ -2,6 +2,7 @@
 
 #include "Common/Log.h"
 #include "Common/Registry.h"
+#include "Common/StringUtils.h"
 
 #include <algorithm>
 #include <cxxopts.hpp>
@@ -113,6 +114,45 @@ cxxopts::exceptions::parsing Refused(const std::string& option, const std::strin
 {
 	return cxxopts::exceptions::parsing("Option " + Quoted(option) + " does not accept " + Quoted(value) + ": " +
 	                                    reason);
+}
+
+// Why a screenshot could not be saved at the path, found before the run rather than
+// at its frame: empty when it can. The writer takes PNG names in any case.
+std::string ScreenshotPathProblem(const std::string& text)
+{
+	const std::filesystem::path path(text);
+	if (path.filename().empty())
+	{
+		return "it has no file name";
+	}
+	std::error_code error;
+	if (std::filesystem::is_directory(path, error))
+	{
+		return text + " is a directory";
+	}
+	if (ToLower(path.extension().string()) != ".png")
+	{
+		return "a screenshot is saved as a PNG file, whose name ends in .png";
+	}
+	const auto folder = path.parent_path();
+	if (folder.empty())
+	{
+		return {};
+	}
+	const auto status = std::filesystem::status(folder, error);
+	if (!std::filesystem::status_known(status))
+	{
+		return "its folder " + folder.string() + " cannot be examined: " + error.message();
+	}
+	if (!std::filesystem::exists(status))
+	{
+		return "its folder " + folder.string() + " does not exist";
+	}
+	if (!std::filesystem::is_directory(status))
+	{
+		return "its folder " + folder.string() + " is not a directory";
+	}
+	return {};
 }
 } // namespace
 
@@ -245,17 +285,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		if (result.count("screenshot-frame") > 0)
 		{
 			const auto pathText = result["screenshot-path"].as<std::string>();
-			const std::filesystem::path path(pathText);
-			std::error_code error;
-			if (path.filename().empty())
+			if (const auto problem = ScreenshotPathProblem(pathText); !problem.empty())
 			{
-				throw Refused("screenshot-path", pathText, "it has no file name");
+				throw Refused("screenshot-path", pathText, problem);
 			}
-			if (std::filesystem::is_directory(path, error))
-			{
-				throw Refused("screenshot-path", pathText, pathText + " is a directory");
-			}
-			args.requestScreenshot = std::make_pair(result["screenshot-frame"].as<uint32_t>(), path);
+			args.requestScreenshot =
+			    std::make_pair(result["screenshot-frame"].as<uint32_t>(), std::filesystem::path(pathText));
 		}
 		else
 		{

@@ -452,11 +452,12 @@ bool Game::LoadMap(const std::filesystem::path& path)
 	// heights come from the island: with none loaded there is nothing to place them on.
 	// Named after the level's file, so looked for where its landscape is: in the game
 	// directory, then in the start level's own folder.
-	const auto footpathName = fmt::format("{}.fot", ToLower(path.stem().string()));
+	const auto footpathName =
+	    (fileSystem.GetLandscapePath(false) / fmt::format("{}.fot", ToLower(path.stem().string()))).string();
 	std::filesystem::path footpathPath;
 	try
 	{
-		footpathPath = fileSystem.ResolveDataPath((fileSystem.GetLandscapePath(false) / footpathName).string());
+		footpathPath = fileSystem.ResolveDataPath(footpathName);
 	}
 	catch (const std::exception& error)
 	{
@@ -467,8 +468,8 @@ bool Game::LoadMap(const std::filesystem::path& path)
 	}
 	if (!fileSystem.Exists(footpathPath))
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}",
-		                   path.string(), footpathPath.string());
+		SPDLOG_LOGGER_WARN(Log("game"), "The map at {} does not come with a footpath file. Expected {}", path.string(),
+		                   filesystem::PlacesText(fileSystem.DataPathCandidates(footpathName)));
 	}
 	else if (!IsLandscapeLoaded())
 	{
@@ -509,7 +510,7 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 	// The level names it: it is looked for in the game directory, then in the start
 	// level's own folder, and nowhere else.
 	auto& fileSystem = Locator::fileSystem.value();
-	const auto resolved = fileSystem.FindPath(fileSystem.ResolveDataPath(path.string()));
+	const auto resolved = fileSystem.FindDataFile(path.string());
 	// A second landscape in one level replaces the first one's bookmarks and player,
 	// once its own services stand.
 	std::array<registry::Entity, ecs::systems::CameraBookmarkSystemInterface::NumberOfBookmarks> oldBookmarks {};
@@ -518,7 +519,7 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 	{
 		oldBookmarks = Locator::cameraBookmarkSystem.value().GetBookmarks();
 	}
-	InitializeLevel(resolved);
+	filesystem::ReadNamingFile(resolved, [&resolved] { InitializeLevel(resolved); });
 
 	auto& registry = Locator::ecsRegistry.value();
 	for (const auto entity : oldBookmarks)

@@ -131,7 +131,11 @@ bool Gui::ProcessEvent(const SDL_Event& event)
 	}
 	if (!_headless)
 	{
-		ImGui_ImplSDL2_ProcessEvent(&event);
+		HandOnKeptKeys();
+		if (_keyTaps.Admit(event))
+		{
+			ImGui_ImplSDL2_ProcessEvent(&event);
+		}
 	}
 
 	const ImGuiIO& io = ImGui::GetIO();
@@ -170,10 +174,12 @@ bool Gui::Loop()
 
 	if (!_headless)
 	{
+		HandOnKeptKeys();
 		ImGui_ImplSDL2_NewFrame();
 	}
 	ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
 	ImGui::NewFrame();
+	_inputRead = true;
 
 	if (ShowMenu())
 	{
@@ -192,6 +198,19 @@ bool Gui::Loop()
 	ShowGameDetailsOverlay();
 	ImGui::Render();
 	return false;
+}
+
+void Gui::HandOnKeptKeys()
+{
+	if (!_inputRead)
+	{
+		return;
+	}
+	_inputRead = false;
+	for (const SDL_Event& event : _keyTaps.NextFrame())
+	{
+		ImGui_ImplSDL2_ProcessEvent(&event);
+	}
 }
 
 void Gui::Draw()

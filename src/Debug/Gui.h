@@ -4,6 +4,7 @@
 // game-details overlay and the tool windows.
 
 #include "Debug/DebugGuiInterface.h"
+#include "Debug/KeyTaps.h"
 #include "Debug/Window.h"
 #include "Graphics/RenderViewId.h"
 
@@ -54,6 +55,9 @@ private:
 	    std::vector<std::unique_ptr<Window>>&& windows);
 
 	bool CreateRenderResources();
+	// Hands the back end the key events kept for the frame after the one whose input
+	// ImGui has read; before the next frame's own events, so their order holds.
+	void HandOnKeptKeys();
 	bool ShowMenu();
 	void ShowVillagerNames();
 	void ShowGameDetailsOverlay();
@@ -71,6 +75,8 @@ private:
 	std::vector<std::unique_ptr<Window>> _windows;
 	std::string _screenshotPath = "screenshot.png";
 	bool _stealsFocus = false;
+	KeyTaps _keyTaps;
+	bool _inputRead = false; // ImGui has read the input of the frame begun last
 	float _scale = 0.0f; // the scale the style was last built for; 0: none yet
 };
 

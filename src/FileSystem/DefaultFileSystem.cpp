@@ -48,28 +48,6 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 	throw std::runtime_error(fmt::format("File {} not found", EchoText(expected.string(), k_EchoPathLength)));
 }
 
-namespace
-{
-// Only regular files (links followed) are data. A folder opens as a stream on some
-// systems and then reads as an empty or endless file; a FIFO or a device blocks
-// the open or never ends.
-std::filesystem::path RefuseSpecialFile(const std::filesystem::path& found)
-{
-	std::error_code error;
-	const auto status = std::filesystem::status(found, error);
-	if (std::filesystem::is_directory(status))
-	{
-		throw std::runtime_error(fmt::format("File {} is a directory", EchoText(found.string(), k_EchoPathLength)));
-	}
-	if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-	{
-		throw std::runtime_error(
-		    fmt::format("File {} is not a regular file", EchoText(found.string(), k_EchoPathLength)));
-	}
-	return found;
-}
-} // namespace
-
 std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
 {
 	return std::make_unique<std::ifstream>(RefuseSpecialFile(FindPath(path)), std::ios::binary);

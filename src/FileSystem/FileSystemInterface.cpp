@@ -27,7 +27,46 @@ const std::vector<std::filesystem::path>& FileSystemInterface::GetAdditionalPath
 	return none;
 }
 
-std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& written) const
+std::filesystem::path RefuseSpecialFile(const std::filesystem::path& found)
+{
+	std::error_code error;
+	const auto status = std::filesystem::status(found, error);
+	if (std::filesystem::is_directory(status))
+	{
+		throw std::runtime_error(fmt::format("File {} is a directory", EchoText(found.string(), k_EchoPathLength)));
+	}
+	if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+	{
+		throw std::runtime_error(
+		    fmt::format("File {} is not a regular file", EchoText(found.string(), k_EchoPathLength)));
+	}
+	return found;
+}
+
+std::string PlacesText(const std::vector<std::filesystem::path>& places)
+{
+	std::string text;
+	for (std::size_t i = 0; i < places.size(); ++i)
+	{
+		text += i == 0 ? "" : (i + 1 == places.size() ? " or " : ", ");
+		text += EchoText(places[i].string(), k_EchoPathLength);
+	}
+	return text;
+}
+
+void ReadNamingFile(const std::filesystem::path& place, const std::function<void()>& read)
+{
+	try
+	{
+		read();
+	}
+	catch (const std::exception& error)
+	{
+		throw std::runtime_error(fmt::format("{}: {}", EchoText(place.string(), k_EchoPathLength), error.what()));
+	}
+}
+
+std::vector<FileSystemInterface::SearchRoot> FileSystemInterface::SearchRoots(const std::string& written) const
 {
 	const auto& gamePath = GetGamePath();
 	if (gamePath.empty())
@@ -45,29 +84,82 @@ std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& wr
 		throw std::runtime_error(fmt::format("the path {} is too long", EchoText(written)));
 	}
 	const auto relative = NormalizeDataPath(written);
-	const auto under = [&relative](const std::filesystem::path& root)
-	{ return (std::filesystem::absolute(root) / relative).lexically_normal(); };
-	const auto inGame = under(gamePath);
-	const bool leavesGame = LeavesDirectory(gamePath, written);
-	if (!leavesGame && PathExists(inGame))
+	std::vector<SearchRoot> roots;
+	// The game directory first, then the start level's own folder, which the user
+	// named: a level kept outside the game brings its data beside it.
+	const auto add = [&](const std::filesystem::path& folder)
 	{
-		return inGame;
+		const auto absolute = std::filesystem::absolute(folder).lexically_normal();
+		roots.push_back({ absolute, (absolute / relative).lexically_normal(), LeavesDirectory(folder, written) });
+	};
+	add(gamePath);
+	for (const auto& folder : GetAdditionalPaths())
+	{
+		add(folder);
 	}
-	// The start level's own folder, which the user named: a level kept outside the
-	// game brings its data beside it.
-	for (const auto& root : GetAdditionalPaths())
+	return roots;
+}
+
+std::filesystem::path FileSystemInterface::ResolveDataPath(const std::string& written) const
+{
+	const auto roots = SearchRoots(written);
+	for (const auto& root : roots)
 	{
-		if (!LeavesDirectory(root, written) && PathExists(under(root)))
+		if (!root.leaves && PathExists(root.place))
 		{
-			return under(root);
+			return root.place;
 		}
 	}
-	if (leavesGame)
+	const auto& game = roots.front();
+	if (!game.leaves)
+	{
+		// Found nowhere: named where a user looks first.
+		return game.place;
+	}
+	if (roots.size() == 1)
 	{
 		throw std::runtime_error(fmt::format("the path {} leaves the game directory", EchoText(written)));
 	}
-	// Found nowhere: named where a user looks first.
-	return inGame;
+	// With more than one folder searched, each is named, so the user sees which
+	// ones refused the path and where else it was looked for.
+	std::string refused = "the game directory " + EchoText(game.folder.string(), k_EchoPathLength);
+	std::vector<std::filesystem::path> missing;
+	for (std::size_t i = 1; i < roots.size(); ++i)
+	{
+		if (roots[i].leaves)
+		{
+			refused += " and the start level's folder " + EchoText(roots[i].folder.string(), k_EchoPathLength);
+		}
+		else
+		{
+			missing.push_back(roots[i].place);
+		}
+	}
+	throw std::runtime_error(fmt::format("the path {} leaves {}{}", EchoText(written), refused,
+	                                     missing.empty() ? "" : " and is not at " + PlacesText(missing)));
+}
+
+std::vector<std::filesystem::path> FileSystemInterface::DataPathCandidates(const std::string& written) const
+{
+	std::vector<std::filesystem::path> places;
+	for (const auto& root : SearchRoots(written))
+	{
+		if (!root.leaves)
+		{
+			places.push_back(root.place);
+		}
+	}
+	return places;
+}
+
+std::filesystem::path FileSystemInterface::FindDataFile(const std::string& written) const
+{
+	const auto place = ResolveDataPath(written);
+	if (!Exists(place))
+	{
+		throw std::runtime_error(fmt::format("File {} not found", PlacesText(DataPathCandidates(written))));
+	}
+	return RefuseSpecialFile(place);
 }
 
 std::filesystem::path FileSystemInterface::Under(bool gamePath, const std::filesystem::path& relative) const

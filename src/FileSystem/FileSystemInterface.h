@@ -22,6 +22,19 @@ namespace velmorand::filesystem
 // searched) std::runtime_error "<path>: <reason>".
 [[nodiscard]] bool PathExists(const std::filesystem::path& path);
 
+// The path when it is a regular file (links followed) or nothing is there. Only
+// regular files are data: a folder opens as a stream on some systems and then reads
+// as an empty or endless file; a FIFO or a device blocks the open or never ends.
+// std::runtime_error "File <path> is a directory" or "... is not a regular file".
+std::filesystem::path RefuseSpecialFile(const std::filesystem::path& found);
+
+// "A", "A or B", "A, B or C": the places a file was looked for, for a message.
+[[nodiscard]] std::string PlacesText(const std::vector<std::filesystem::path>& places);
+
+// Runs `read`, which reads the file at `place`; an error it raises leaves as a
+// std::runtime_error "<place>: <reason>", so the message says which copy was read.
+void ReadNamingFile(const std::filesystem::path& place, const std::function<void()>& read);
+
 class FileSystemInterface
 {
 public:
@@ -55,8 +68,16 @@ public:
 	// the place under the game directory. Throws std::runtime_error when no game
 	// directory is set, when the path holds a NUL, is too long to open, leads out of
 	// the game directory and is found in no other folder, or when a place tried
-	// cannot be examined ("<path>: <reason>", a link loop for one).
+	// cannot be examined ("<path>: <reason>", a link loop for one). A path that
+	// leaves every folder names each of them when there is more than the game's.
 	[[nodiscard]] std::filesystem::path ResolveDataPath(const std::string& written) const;
+	// Every place ResolveDataPath looks for the path, in its order, leaving out the
+	// folders the path would leave; throws as ResolveDataPath does on a bad path.
+	[[nodiscard]] std::vector<std::filesystem::path> DataPathCandidates(const std::string& written) const;
+	// ResolveDataPath of a file that is to be read: std::runtime_error "File <places>
+	// not found" naming every place looked in when none holds it, and the errors of
+	// RefuseSpecialFile for what is not a regular file.
+	[[nodiscard]] std::filesystem::path FindDataFile(const std::string& written) const;
 
 	// Game folders, relative to the game path, or under it when gamePath is set.
 	[[nodiscard]] std::filesystem::path GetScriptsPath(bool gamePath = false) const;
@@ -73,6 +94,17 @@ public:
 	[[nodiscard]] std::filesystem::path GetAudioPath(bool gamePath = false) const;
 
 private:
+	// A folder data paths are looked for in, absolute, with the place the path names
+	// in it and whether the path would leave it.
+	struct SearchRoot
+	{
+		std::filesystem::path folder;
+		std::filesystem::path place;
+		bool leaves = false;
+	};
+	// The game directory, then each additional path; throws on a path that cannot
+	// be a data path at all.
+	[[nodiscard]] std::vector<SearchRoot> SearchRoots(const std::string& written) const;
 	[[nodiscard]] std::filesystem::path Under(bool gamePath, const std::filesystem::path& relative) const;
 };
 

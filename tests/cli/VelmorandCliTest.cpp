@@ -452,6 +452,53 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	EXPECT_NE(emptyLog.find("Land1.txt loads no landscape\n"), std::string::npos) << emptyLog;
 }
 
+// A level kept outside the game is searched for after the game directory, in the
+// folder that holds its Scripts folder: what was refused, read or missed is said
+// with each folder and each place named.
+TEST_F(VelmorandCli, ALevelOutsideTheGameNamesEachFolderItSearched)
+{
+	const auto game = MakeGame("game");
+	const auto mod = _dir / "mod";
+	fs::create_directories(mod / "Scripts");
+	WriteOneBlockLand(mod);
+	fs::copy_file(mod / "Data/Landscape/Land1.lnd", _dir / "beside.lnd");
+	WriteText(mod / "Data/Landscape/Bad.lnd", "LND");
+	WriteText(mod / "Scripts/Climbs.txt", "LOAD_LANDSCAPE(\"..\\beside.lnd\")\n");
+	WriteText(mod / "Scripts/Bad.txt", "\n\nLOAD_LANDSCAPE(\".\\Data\\Landscape\\Bad.lnd\")\n");
+	WriteText(mod / "Scripts/My.txt", "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n");
+	const auto run = [&](const std::string& level) {
+		return Run({ "-b", "Noop", "-n", "3", "-g", game.string(), "-s", (mod / "Scripts" / level).string() });
+	};
+
+	const std::pair<std::string, std::string> refused[] = {
+		{ "Climbs.txt", ":1: LOAD_LANDSCAPE: the path ..\\beside.lnd leaves the game directory " + game.string() +
+		                    " and the start level's folder " + mod.string() },
+		{ "Bad.txt", ":3: LOAD_LANDSCAPE: " + (mod / "Data/Landscape/Bad.lnd").string() +
+		                 ": File too small to be a valid LND file." },
+	};
+	for (const auto& [level, message] : refused)
+	{
+		SCOPED_TRACE(level);
+		const auto result = run(level);
+		EXPECT_EQ(result.exitCode, 1);
+		const auto expected = (mod / "Scripts" / level).string() + message;
+		EXPECT_EQ(Count(result.err, expected + "\n"), 1u) << result.err;
+		EXPECT_NE(ReadText(_dir / "velmorand.log").find("[game] [error] [Game.cpp:"), std::string::npos);
+		EXPECT_NE(ReadText(_dir / "velmorand.log").find(expected + "\n"), std::string::npos);
+	}
+
+	// A footpath file missing from both folders: both places are named.
+	const auto result = run("My.txt");
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_NE(log.find("] [game] [warning] [Game.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("The map at " + (mod / "Scripts/My.txt").string() +
+	                   " does not come with a footpath file. Expected " + (game / "Data/Landscape/my.fot").string() +
+	                   " or " + (mod / "Data/Landscape/my.fot").string() + "\n"),
+	          std::string::npos)
+	    << log;
+}
+
 TEST_F(VelmorandCli, FatalErrorsReachStandardError)
 {
 	// A log file that cannot be opened raises the logging library's error.
@@ -470,15 +517,15 @@ TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
 		std::vector<std::string> args;
 		std::string err;
 	};
+	// A name that passes at start-up and leads into a folder that is not there.
+	fs::create_symlink("NODIR/y.png", _dir / "x.png");
 	const Case cases[] = {
-		{ { "--screenshot-frame", "3", "--screenshot-path", "NODIR/x.png" },
-		  "Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory" },
+		{ { "--screenshot-frame", "3", "--screenshot-path", "x.png" },
+		  "Failed to save Screenshot (320x200) at x.png: No such file or directory" },
 		{ { "--screenshot-frame", "30", "--screenshot-path", "x.png" },
 		  "Screenshot of frame 30 not taken: the run ended after 10 frames; nothing was written at x.png" },
 		{ { "--screenshot-frame", "10" },
 		  "Screenshot of frame 10 not taken: the run ended after 10 frames; nothing was written at screenshot.png" },
-		{ { "--screenshot-frame", "3", "--screenshot-path", "x.jpg" },
-		  "Not Implemented: .jpg screenshot (320x200) requested at x.jpg" },
 		{ { "-b", "Noop", "--screenshot-frame", "0", "--screenshot-path", "x.png" },
 		  "Screenshot of frame 0 not taken: the Noop renderer draws nothing; nothing was written at x.png" },
 	};
@@ -497,8 +544,7 @@ TEST_F(VelmorandCli, AScreenshotThatIsNotWrittenFailsTheRun)
 	// The log keeps its own line of the failed save.
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_NE(log.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << log;
-	EXPECT_NE(log.find("Failed to save Screenshot (320x200) at NODIR/x.png: No such file or directory\n"),
-	          std::string::npos)
+	EXPECT_NE(log.find("Failed to save Screenshot (320x200) at x.png: No such file or directory\n"), std::string::npos)
 	    << log;
 }
 
@@ -557,6 +603,8 @@ TEST_F(VelmorandCli, MistypedLogLevelsAndScreenshotOptionsAreRefused)
 	const auto option = [](const std::string& name) { return "Option \xE2\x80\x98" + name + "\xE2\x80\x99"; };
 	const auto quoted = [](const std::string& text) { return "\xE2\x80\x98" + text + "\xE2\x80\x99"; };
 	const std::string shots = (_dir / "shots").string();
+	WriteText(_dir / "level.txt", "");
+	const std::string png = ": a screenshot is saved as a PNG file, whose name ends in .png";
 	const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
 		{ { "-L", "foo" }, option("log-level") + " does not accept " + quoted("foo") + levels },
 		{ { "-L", "all=loud" }, option("log-level") + " does not accept " + quoted("all=loud") + levels },
@@ -569,6 +617,19 @@ TEST_F(VelmorandCli, MistypedLogLevelsAndScreenshotOptionsAreRefused)
 		  option("screenshot-path") + " does not accept " + quoted("shots/") + ": it has no file name" },
 		{ { "--screenshot-frame", "1", "--screenshot-path", "" },
 		  option("screenshot-path") + " does not accept " + quoted("") + ": it has no file name" },
+		// Found before the run, not after it at the screenshot's frame.
+		{ { "--screenshot-frame", "1", "--screenshot-path", "nodir/shot.png" },
+		  option("screenshot-path") + " does not accept " + quoted("nodir/shot.png") +
+		      ": its folder nodir does not exist" },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "level.txt/shot.png" },
+		  option("screenshot-path") + " does not accept " + quoted("level.txt/shot.png") +
+		      ": its folder level.txt is not a directory" },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shot.jpg" },
+		  option("screenshot-path") + " does not accept " + quoted("shot.jpg") + png },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shot" },
+		  option("screenshot-path") + " does not accept " + quoted("shot") + png },
+		{ { "--screenshot-frame", "1", "--screenshot-path", "shots/shot.png.bak" },
+		  option("screenshot-path") + " does not accept " + quoted("shots/shot.png.bak") + png },
 	};
 	for (const auto& [args, message] : cases)
 	{

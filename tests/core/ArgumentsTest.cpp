@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include "fixtures/TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sstream>
@@ -134,10 +136,11 @@ TEST(Arguments, ScreenshotRequest)
 	const auto first = Parse({ "--screenshot-frame", "0" }).args.requestScreenshot;
 	ASSERT_TRUE(first.has_value());
 	EXPECT_EQ(*first, std::make_pair(0u, std::filesystem::path("screenshot.png")));
-	const auto named =
-	    Parse({ "--screenshot-frame", "9", "--screenshot-path", "shots/frame nine.png" }).args.requestScreenshot;
+	const velmorand::testing::TempDir shots;
+	const auto shot = (shots / "frame nine.png").string();
+	const auto named = Parse({ "--screenshot-frame", "9", "--screenshot-path", shot }).args.requestScreenshot;
 	ASSERT_TRUE(named.has_value());
-	EXPECT_EQ(*named, std::make_pair(9u, std::filesystem::path("shots/frame nine.png")));
+	EXPECT_EQ(*named, std::make_pair(9u, std::filesystem::path(shot)));
 }
 
 TEST(Arguments, ErrorsPrintTheMessageAndHelp)

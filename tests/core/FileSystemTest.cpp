@@ -239,18 +239,32 @@ TEST(DefaultFileSystem, DataPathsAreFoundInTheGameDirectoryThenTheAdditionalPath
 	          "File " + (game / "probe/outside.lnd").string() + " not found");
 	const auto linked = fileSystem.ResolveDataPath("Data\\Linked\\Linked.lnd");
 	EXPECT_EQ(fileSystem.ReadAll(linked), (std::vector<uint8_t> { 'l', 'i', 'n', 'k', 'e', 'd' }));
-	// Out of the additional folder as out of the game's.
+	// Out of the additional folder as out of the game's; with two folders searched,
+	// each one is named, and so is every place a missing file was looked for.
 	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath("..\\beside.lnd"); }),
-	          "the path ..\\beside.lnd leaves the game directory");
+	          "the path ..\\beside.lnd leaves the game directory " + game.string() + " and the start level's folder " +
+	              mod.string());
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.ResolveDataPath("..\\mod\\Data\\Gone.lnd"); }),
+	          "the path ..\\mod\\Data\\Gone.lnd leaves the game directory " + game.string() + " and is not at " +
+	              (mod / "Data/Gone.lnd").string());
+	EXPECT_EQ(fileSystem.FindDataFile("..\\mod\\Data\\Landscape\\Mod.lnd"), mod / "Data/Landscape/Mod.lnd");
+	EXPECT_EQ(fileSystem.DataPathCandidates("Data\\Landscape\\my.fot"),
+	          (std::vector<fs::path> { game / "Data/Landscape/my.fot", mod / "Data/Landscape/my.fot" }));
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.FindDataFile("Data\\Landscape\\Gone.lnd"); }),
+	          "File " + (game / "Data/Landscape/Gone.lnd").string() + " or " +
+	              (mod / "Data/Landscape/Gone.lnd").string() + " not found");
+	EXPECT_EQ(MessageOf([&] { (void)fileSystem.FindDataFile("Data\\Landscape"); }),
+	          "File " + (game / "Data/Landscape").string() + " is a directory");
 
 	// A game path given relative still gives one absolute place.
 	fileSystem.SetGamePath(fs::path("../games/game"));
 	EXPECT_EQ(fileSystem.ResolveDataPath("Data/Landscape/../Landscape/Land1.lnd"), game / "Data/Landscape/Land1.lnd");
 
 	using namespace std::string_literals;
+	const auto both = "the game directory " + game.string() + " and the start level's folder " + mod.string();
 	const std::pair<std::string, std::string> refused[] {
-		{ "..\\..\\..\\..\\etc\\passwd", "the path ..\\..\\..\\..\\etc\\passwd leaves the game directory" },
-		{ "/etc/passwd", "the path /etc/passwd leaves the game directory" },
+		{ "..\\..\\..\\..\\etc\\passwd", "the path ..\\..\\..\\..\\etc\\passwd leaves " + both },
+		{ "/etc/passwd", "the path /etc/passwd leaves " + both },
 		{ "Data\\Landscape\\Land1.lnd\0\\..\\..\\..\\..\\etc"s,
 		  "the path Data\\Landscape\\Land1.lnd\\0\\..\\..\\..\\..\\etc holds a NUL byte" },
 		{ std::string(5000, 'a'), "the path " + std::string(64, 'a') + "... (5000 bytes) is too long" },

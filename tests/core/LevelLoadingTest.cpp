@@ -584,13 +584,15 @@ TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryThenBesideTheStartL
 
 	fs::current_path(cwd);
 	EXPECT_EQ(errorOf("Scripts/Probe.txt"),
-	          "Scripts/Probe.txt:1: LOAD_LANDSCAPE: File " + (gamePath / "probe/outside.lnd").string() + " not found");
+	          "Scripts/Probe.txt:1: LOAD_LANDSCAPE: File " + (gamePath / "probe/outside.lnd").string() + " or " +
+	              (mod / "probe/outside.lnd").string() + " not found");
 	{
 		velmorand::testing::LogCapture log("game");
 		EXPECT_EQ(errorOf("Scripts/Decoyed.txt"), "(loaded)");
 		EXPECT_EQ(Locator::landIsland.value().GetBlocks().size(), 4u);
 		EXPECT_TRUE(log.Contains("The map at Scripts/Decoyed.txt does not come with a footpath file. Expected " +
-		                         (gamePath / "Data/Landscape/decoyed.fot").string() + "\n"))
+		                         (gamePath / "Data/Landscape/decoyed.fot").string() + " or " +
+		                         (mod / "Data/Landscape/decoyed.fot").string() + "\n"))
 		    << log.Text();
 		EXPECT_EQ(Registry().Count<components::Footpath>(), 0u);
 	}
@@ -604,7 +606,8 @@ TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryThenBesideTheStartL
 	}
 	EXPECT_EQ(errorOf(mod / "Scripts/Climbs.txt"),
 	          (mod / "Scripts/Climbs.txt").string() +
-	              ":1: LOAD_LANDSCAPE: the path ..\\beside.lnd leaves the game directory");
+	              ":1: LOAD_LANDSCAPE: the path ..\\beside.lnd leaves the game directory " + gamePath.string() +
+	              " and the start level's folder " + mod.string());
 	EXPECT_FALSE(Level::ParseLevel(gamePath / "Scripts/Probe.txt", Level::LevelType::Playground).IsValid());
 	EXPECT_TRUE(Level::ParseLevel(gamePath / "Scripts/Decoyed.txt", Level::LevelType::Playground).IsValid());
 	EXPECT_TRUE(Level::ParseLevel(mod / "Scripts/ModLevel.txt", Level::LevelType::Playground).IsValid());
@@ -614,7 +617,8 @@ TEST_F(LevelLoadingTest, LevelPathsAreFoundInTheGameDirectoryThenBesideTheStartL
 	fs::current_path("/");
 	const auto passwd = gamePath / "Scripts/Passwd.txt";
 	EXPECT_EQ(errorOf(passwd),
-	          passwd.string() + ":1: LOAD_LANDSCAPE: File " + (gamePath / "etc/passwd").string() + " not found");
+	          passwd.string() + ":1: LOAD_LANDSCAPE: File " + (gamePath / "etc/passwd").string() + " or " +
+	              (mod / "etc/passwd").string() + " not found");
 }
 
 // A FIFO in place of a landscape is refused before it is opened: opening it for

@@ -301,7 +301,8 @@ TEST(BadGameData, EachBrokenFileEndsWithItsMessage)
 		  [&](const fs::path& game) { SpoilFirstBlockCorner(game / landscapeName); },
 		  1,
 		  { "Failed to open lnd file from filesystem GAME/" },
-		  { atLandscape + "Land block 0 has a corner that is not a finite number (nan, " } },
+		  { atLandscape + "GAME/" + landscapeName +
+		    ": Land block 0 has a corner that is not a finite number (nan, " } },
 		// A challenge the script machine refuses: the game runs on without a script.
 		{ "corrupt challenge",
 		  [&](const fs::path& game) { Truncate(game / challenge, 0.5); },
