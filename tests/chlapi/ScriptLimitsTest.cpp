@@ -205,7 +205,7 @@ protected:
 };
 
 // Each entry into the temple warns on "game" of the room without glows: the line is
-// written once and counted after that.
+// written once and counted after that, and the rooms' entities weigh on the run.
 TEST_F(CountedLines, TheTempleToggledInAGameWithoutARoomsGlows)
 {
 	const std::string line = "Temple interior: no glows for room challenge: missing temple/interior/glow/challenge";
@@ -228,6 +228,25 @@ TEST_F(CountedLines, TheTempleToggledInAGameWithoutARoomsGlows)
 		EXPECT_EQ(sink->records[1].text, "Script Loop: " + std::to_string(calls / 2 - 1) + " more lines \"" + line +
 		                                     "\" were left out of the log");
 		EXPECT_EQ(sink->records[1].level, spdlog::level::warn);
+	}
+	{
+		SCOPED_TRACE("entries and exits without a yield");
+		chlapi::ForgetScriptState();
+		sink->records.clear();
+		refusals.clear();
+		calls = 0;
+		Load(TempleToggleImage(0));
+		Tick();
+		// An entry and an exit weigh the entities made and destroyed and the two
+		// rendering systems put in place, so the run's limit stops the loop early.
+		constexpr uint64_t pairWork = 2 * (EntitiesPerEntry + 1) * uint64_t { CVVM::ObjectWork };
+		EXPECT_LE(calls, 2 * (CVVM::MaxRunInstructions / pairWork + 1));
+		EXPECT_GE(calls, 2 * (CVVM::MaxRunInstructions / (pairWork + 2 * CVVM::NativeCallWork + CVVM::LineWork + 16)));
+		EXPECT_EQ(
+		    Count(refusals, "Script Loop: run without end (4194304 instructions without a yield); the task is stopped"),
+		    1u);
+		ASSERT_EQ(sink->records.size(), 1u);
+		EXPECT_EQ(sink->records[0].text, line);
 	}
 	EXPECT_TRUE(otherErrors.empty());
 }
