@@ -115,7 +115,7 @@ Game::Game(Arguments&& args)
 	Locator::camera.emplace(glm::vec3(0.0f));
 
 	// One sink shared by the seven loggers, so that their lines never interleave
-	// mid-record in the file.
+	// mid-record in the file, behind the filter that writes a script's line once.
 	spdlog::sink_ptr sink;
 	if (!args.logFile.empty() && args.logFile != "stdout")
 	{
@@ -125,6 +125,7 @@ Game::Game(Arguments&& args)
 	{
 		sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
 	}
+	sink = std::make_shared<chlapi::ScriptLineSink>(std::move(sink));
 	for (std::size_t i = 0; i < LoggerNames.size(); ++i)
 	{
 		const std::string name(LoggerNames[i]);

@@ -3,9 +3,7 @@
 #include "Common/Log.h"
 #include "ECS/Registry.h"
 
-#include <unordered_map>
 #include <vector>
-#include <velmorand/EchoText.h>
 
 namespace velmorand::chlapi
 {
@@ -28,36 +26,6 @@ spdlog::logger* FetchScriptingLogger()
 namespace
 {
 
-struct LineKey
-{
-	uint32_t scriptId;
-	const char* site;
-	const char* native;
-	bool operator==(const LineKey&) const = default;
-};
-
-struct LineKeyHash
-{
-	size_t operator()(const LineKey& key) const noexcept
-	{
-		const auto mix = [](size_t seed, size_t value) { return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6)); };
-		return mix(mix(std::hash<uint32_t>()(key.scriptId), std::hash<const void*>()(key.site)),
-		           std::hash<const void*>()(key.native));
-	}
-};
-
-struct RepeatedLine
-{
-	spdlog::level::level_enum level;
-	std::string script; // echoed
-	std::string text;   // the line as first written
-	uint64_t repeats = 0;
-};
-
-// In the order first written, so the counts come out in that order.
-std::unordered_map<LineKey, size_t, LineKeyHash> g_lineIndex;
-std::vector<RepeatedLine> g_lines;
-
 // The objects made for scripts, with the registry they were made in.
 std::vector<registry::Entity> g_scriptObjects;
 const void* g_scriptObjectsRegistry = nullptr;
@@ -66,51 +34,9 @@ uint32_t g_sweptInTick = UINT32_MAX;
 
 } // namespace
 
-bool FirstScriptLine(spdlog::level::level_enum level, const char* site, const char* native,
-                     const std::function<std::string()>& text)
-{
-	auto& vm = Vm();
-	const cvvm::VMTask* task = vm.GetCurrentTask();
-	if (task == nullptr)
-	{
-		return true;
-	}
-	const auto [at, first] = g_lineIndex.try_emplace(LineKey { task->scriptId, site, native }, g_lines.size());
-	if (!first)
-	{
-		++g_lines[at->second].repeats;
-		return false;
-	}
-	const auto& scripts = vm.GetScripts();
-	const bool known = task->scriptId >= 1 && task->scriptId <= scripts.size();
-	g_lines.push_back({ level, known ? EchoText(scripts[task->scriptId - 1].name) : EchoText(task->name), text() });
-	return true;
-}
-
-void SayRepeatedLines()
-{
-	auto* logger = ScriptingLogger();
-	for (const auto& line : g_lines)
-	{
-		if (line.repeats == 1)
-		{
-			SPDLOG_LOGGER_CALL(logger, line.level, "Script {}: 1 more line \"{}\" was left out of the log", line.script,
-			                   line.text);
-		}
-		else if (line.repeats > 1)
-		{
-			SPDLOG_LOGGER_CALL(logger, line.level, "Script {}: {} more lines \"{}\" were left out of the log",
-			                   line.script, line.repeats, line.text);
-		}
-	}
-	g_lines.clear();
-	g_lineIndex.clear();
-}
-
 void ForgetScriptState()
 {
-	g_lines.clear();
-	g_lineIndex.clear();
+	ForgetScriptLines();
 	g_scriptObjects.clear();
 	g_scriptObjectsRegistry = nullptr;
 	g_sweptInTick = UINT32_MAX;

@@ -2,10 +2,10 @@
 // What the natives share: the machine they work on, the "scripting" logger, and
 // the stack traffic of positions and of natives that only honour their row.
 
+#include "CHLApi/ScriptLines.h"
 #include "Locator.h"
 
 #include <cstdint>
-#include <functional>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <spdlog/spdlog.h>
@@ -37,22 +37,10 @@ inline spdlog::logger* ScriptingLogger()
 	return FetchScriptingLogger();
 }
 
-// A line a script causes is written the first time each script causes it and only
-// counted after that, so a loop cannot fill the log: the first stays as worded, and
-// SayRepeatedLines says each count once. `site` tells apart the lines of one call site
-// (its format text) and `native` the native the line names; both must outlive the
-// table (literals). Outside a task every line is written. Returns whether to write it;
-// `text` gives the line, asked for only the first time.
-bool FirstScriptLine(spdlog::level::level_enum level, const char* site, const char* native,
-                     const std::function<std::string()>& text);
-// Logs, once for each script and line that came again, how many more times it came,
-// e.g. "Script Spin: 1399999 more lines "CHLApi Function SpiritEject() not
-// implemented." were left out of the log", then forgets the lines.
-void SayRepeatedLines();
 // Forgets the lines and the objects of the scripts of an earlier game.
 void ForgetScriptState();
 
-// Writes a line on the "scripting" logger at the call site, once per script (above).
+// Writes a line on the "scripting" logger at the call site, once per script (ScriptLines.h).
 #define VELMORAND_SCRIPT_LINE(LEVEL, native, ...)                                                                      \
 	do                                                                                                                 \
 	{                                                                                                                  \
@@ -61,6 +49,7 @@ void ForgetScriptState();
 		    ::velmorand::chlapi::FirstScriptLine(LEVEL, VELMORAND_FIRST_ARGUMENT(__VA_ARGS__), native,                 \
 		                                         [&] { return fmt::format(__VA_ARGS__); })) [[unlikely]]               \
 		{                                                                                                              \
+			const ::velmorand::chlapi::DecidedScriptLine velmorandDecided;                                             \
 			SPDLOG_LOGGER_CALL(velmorandLogger, LEVEL, __VA_ARGS__);                                                   \
 			::velmorand::chlapi::Vm().ChargeWork(::velmorand::cvvm::CVVM::LineWork);                                   \
 		}                                                                                                              \

@@ -10,6 +10,7 @@
 #include "ECS/Registry.h"
 #include "ECS/Systems/HandSystemInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/vec2.hpp>
 
@@ -204,6 +205,8 @@ void EnterExitCitadel()
 	{
 		return;
 	}
+	const auto alive = [] { return Locator::ecsRegistry ? Locator::ecsRegistry.value().Raw().Alive() : size_t { 0 }; };
+	const size_t before = alive();
 	if (enter)
 	{
 		interior.Activate();
@@ -212,6 +215,11 @@ void EnterExitCitadel()
 	{
 		interior.Deactivate();
 	}
+	// The rooms' entities made or destroyed weigh as the objects scripts create, and so
+	// does the rendering system put in place.
+	const size_t after = alive();
+	const uint64_t work = (std::max(before, after) - std::min(before, after) + 1) * uint64_t { cvvm::CVVM::ObjectWork };
+	Vm().ChargeWork(static_cast<uint32_t>(std::min<uint64_t>(work, UINT32_MAX)));
 }
 
 // References are not counted: the object goes back on the stack, typed as one.

@@ -1,11 +1,19 @@
 // What scripts can make through the real natives, run through real ticks: the objects
 // the creating natives make stay within their cap, the natives' work counts against the
-// tick, and a line a script causes again and again is written once and counted.
+// tick, and a line a script causes again and again, on any logger, is written once and
+// counted, with the lines remembered bounded in all.
+#include "3D/TempleInterior.h"
+#include "ECS/Components/TempleInteriorPart.h"
 #include "ECS/Components/Transform.h"
+#include "ECS/Systems/RenderingSystem.h"
+#include "EngineConfig.h"
+#include "Graphics/Texture2D.h"
 #include "NativeWorld.h"
+#include "Resources/Resources.h"
 #include "fixtures/HostileImages.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -135,6 +143,167 @@ TEST_F(ScriptLimits, AnUnimplementedNativeInALoopWritesOneLine)
 	}
 	ASSERT_EQ(sink->records.size(), 4u);
 	EXPECT_EQ(sink->records[3].text, line);
+}
+
+// The game's filter in front of the recording sink, on "game" as on "scripting", and
+// the real temple interior in a game whose challenge room has no glows: each other
+// room has one light, so entering makes 20 room meshes and 12 glow sprites.
+class CountedLines : public ScriptLimits
+{
+protected:
+	static constexpr uint32_t EntitiesPerEntry = 32;
+
+	void SetUp() override
+	{
+		ScriptLimits::SetUp();
+		game = spdlog::get("game");
+		previousGameLevel = game->level();
+		game->set_level(spdlog::level::trace);
+		filter = std::make_shared<chlapi::ScriptLineSink>(sink);
+		for (auto* logger : { scripting.get(), game.get() })
+		{
+			auto& sinks = logger->sinks();
+			sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+			sinks.push_back(filter);
+		}
+
+		Locator::engineConfig.emplace();
+		Locator::renderingSystem.emplace<ecs::systems::RenderingSystem>();
+		auto& cache = Locator::resources.emplace<resources::Resources>();
+		auto glow = std::make_shared<graphics::Texture2D>("raw/ATMOS");
+		glow->AttachFrameBufferTexture(rhi::TextureHandle { 1 }, 256, 256, rhi::TextureFormat::BGR5A1, false);
+		cache.GetTextures().Insert(resources::MakeResourceId("raw/ATMOS"), glow);
+		for (const auto& [room, name] : TempleInterior::RoomNames)
+		{
+			if (room != TempleRoom::Challenge)
+			{
+				cache.GetLights().Insert(
+				    resources::MakeResourceId(fmt::format("temple/interior/glow/{}", name)),
+				    std::make_shared<Lights>(1, Light { { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, 2.0f, 3.0f, { 4, 5, 6 } }));
+			}
+		}
+		Locator::templeInterior.emplace<TempleInterior>();
+	}
+	void TearDown() override
+	{
+		for (auto* logger : { scripting.get(), game.get() })
+		{
+			auto& sinks = logger->sinks();
+			sinks.erase(std::remove(sinks.begin(), sinks.end(), filter), sinks.end());
+		}
+		game->set_level(previousGameLevel);
+		Locator::templeInterior.reset();
+		Locator::resources.reset();
+		Locator::renderingSystem.reset();
+		Locator::engineConfig.reset();
+		ScriptLimits::TearDown();
+	}
+
+	std::shared_ptr<spdlog::logger> game;
+	spdlog::level::level_enum previousGameLevel = spdlog::level::info;
+	std::shared_ptr<chlapi::ScriptLineSink> filter;
+};
+
+// Each entry into the temple warns on "game" of the room without glows: the line is
+// written once and counted after that, and the rooms' entities weigh on the run.
+TEST_F(CountedLines, TheTempleToggledInAGameWithoutARoomsGlows)
+{
+	const std::string line = "Temple interior: no glows for room challenge: missing temple/interior/glow/challenge";
+	{
+		SCOPED_TRACE("100 entries and exits a run");
+		Load(TempleToggleImage(100));
+		for (int tick = 0; tick < 3; ++tick)
+		{
+			Tick();
+		}
+		ASSERT_GE(calls, 400u);
+		EXPECT_EQ(calls % 200, 0u);
+		EXPECT_TRUE(refusals.empty());
+		EXPECT_EQ(registry->Count<ecs::components::TempleInteriorPart>(), 0u);
+		ASSERT_EQ(sink->records.size(), 1u);
+		EXPECT_EQ(sink->records[0].text, line);
+		EXPECT_EQ(sink->records[0].level, spdlog::level::warn);
+		chlapi::SayRepeatedLines();
+		ASSERT_EQ(sink->records.size(), 2u);
+		EXPECT_EQ(sink->records[1].text, "Script Loop: " + std::to_string(calls / 2 - 1) + " more lines \"" + line +
+		                                     "\" were left out of the log");
+		EXPECT_EQ(sink->records[1].level, spdlog::level::warn);
+	}
+	{
+		SCOPED_TRACE("entries and exits without a yield");
+		chlapi::ForgetScriptState();
+		sink->records.clear();
+		refusals.clear();
+		calls = 0;
+		Load(TempleToggleImage(0));
+		Tick();
+		// An entry and an exit weigh the entities made and destroyed and the two
+		// rendering systems put in place, so the run's limit stops the loop early.
+		constexpr uint64_t pairWork = 2 * (EntitiesPerEntry + 1) * uint64_t { CVVM::ObjectWork };
+		EXPECT_LE(calls, 2 * (CVVM::MaxRunInstructions / pairWork + 1));
+		EXPECT_GE(calls, 2 * (CVVM::MaxRunInstructions / (pairWork + 2 * CVVM::NativeCallWork + CVVM::LineWork + 16)));
+		EXPECT_EQ(
+		    Count(refusals, "Script Loop: run without end (4194304 instructions without a yield); the task is stopped"),
+		    1u);
+		ASSERT_EQ(sink->records.size(), 1u);
+		EXPECT_EQ(sink->records[0].text, line);
+	}
+	EXPECT_TRUE(otherErrors.empty());
+}
+
+// Scripts sharing one block that calls every native that is not implemented: each
+// script's lines are its own, so past the bound they are only counted, and one line
+// says how many were left out.
+TEST_F(CountedLines, ManyScriptsCallingEveryUnimplementedNative)
+{
+	// The rows that say they are not implemented, found by calling each outside a task.
+	std::vector<NativeRow> rows;
+	const auto& functions = api->GetFunctions();
+	for (uint32_t row = 0; row < functions.size(); ++row)
+	{
+		const auto arguments = static_cast<uint32_t>(std::max(functions[row].stackIn, 0));
+		for (uint32_t i = 0; i < arguments; ++i)
+		{
+			vm->PushInt(0);
+		}
+		sink->records.clear();
+		Call(row);
+		ClearStack();
+		if (!sink->records.empty() && sink->records.back().text.ends_with("() not implemented."))
+		{
+			rows.push_back({ row, arguments, functions[row].stackOut });
+		}
+	}
+	sink->records.clear();
+	ASSERT_GT(rows.size(), 400u);
+
+	constexpr uint32_t scripts = 100;
+	const uint64_t caused = uint64_t { scripts } * rows.size();
+	ASSERT_GT(caused, chlapi::MaxScriptLines);
+	Load(NativeCallersImage(scripts, rows));
+	for (int tick = 0; tick < 3; ++tick)
+	{
+		Tick();
+	}
+	EXPECT_EQ(vm->GetTasks().size(), 1u); // every caller ran to its end
+	EXPECT_EQ(calls, caused);
+	// Lines written: the first scripts' lines, each once, up to the bound.
+	ASSERT_EQ(sink->records.size(), chlapi::MaxScriptLines);
+	EXPECT_EQ(sink->records[0].text, sink->records[rows.size()].text); // Caller1's, then Caller2's
+	chlapi::SayRepeatedLines();
+	ASSERT_EQ(sink->records.size(), chlapi::MaxScriptLines + 1);
+	EXPECT_EQ(sink->records.back().text,
+	          "Scripts: " + std::to_string(caused - chlapi::MaxScriptLines) +
+	              " more lines were left out of the log, past the 4096 different lines remembered");
+	EXPECT_EQ(sink->records.back().level, spdlog::level::err);
+
+	// Said once and forgotten: the next lines are written again.
+	Load(NativeCallersImage(1, { rows.front() }));
+	Tick();
+	Tick();
+	ASSERT_EQ(sink->records.size(), chlapi::MaxScriptLines + 2);
+	EXPECT_EQ(sink->records.back().text, sink->records[0].text);
+	EXPECT_TRUE(otherErrors.empty());
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -726,6 +727,29 @@ TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 	          1u);
 	EXPECT_EQ(Occurrences(log, "[scripting]"), 2u);
 	EXPECT_LT(log.size(), size_t { 1 } << 20);
+}
+
+// A script enters and leaves the temple 100 times a turn in a game without the rooms'
+// glows: each warning the interior writes on "game" is written once and counted, as
+// every line a task causes is.
+TEST_F(GameTest, TheTempleToggledByAScriptWarnsOnceAndCounts)
+{
+	auto& game = RunChallengeTurns(velmorand::testing::TempleToggleImage(100), 3);
+	const uint32_t turns = game.GetTurnCount();
+	EXPECT_GE(turns, 3u);
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "] [game] [warning] [TempleInterior.cpp:"), 7u) << log;
+	EXPECT_EQ(Occurrences(log, "] [scripting] [warning] [ScriptLines.cpp:"), 7u) << log;
+	for (const auto* room : { "challenge", "creature", "credits", "main", "multi", "options", "savegame" })
+	{
+		const auto line = fmt::format("Temple interior: no glows for room {0}: missing temple/interior/glow/{0}", room);
+		EXPECT_EQ(Occurrences(log, "] " + line + "\n"), 1u) << room;
+		// The loop runs from the first turn: one line written of 100 each turn.
+		EXPECT_EQ(Occurrences(log, fmt::format("] Script Loop: {} more lines \"{}\" were left out of the log\n",
+		                                       100 * turns - 1, line)),
+		          1u)
+		    << room;
+	}
 }
 
 // An auto-start list past the cap of live tasks fills the machine: the game's own

@@ -70,7 +70,9 @@ public:
 	static constexpr size_t MaxLocals = size_t { 1 } << 22;
 	static constexpr size_t MaxObjects = 65536;
 	// The weights of natives' work, in instructions: any call of a bound native; an
-	// object created (or refused); a line written to the log; a task a native looks at.
+	// object or entity a native makes or destroys (or a creation refused), and a system
+	// it builds anew; a line made for the log while a task runs, on any logger, whether
+	// it is then written or only counted; a task a native looks at.
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
