@@ -94,6 +94,7 @@ TEST(ExtraWords, EveryProgramRefusesAWordNoOptionTakes)
 		{ "anminspect",
 		  { "write", "-i", "a.anm", "-o", "x.anm", "read" },
 		  "Unexpected argument \"read\": no option takes it." },
+		{ "infodatgen", { "-o", "x.dat", "extra.dat" }, "Unexpected argument \"extra.dat\": no option takes it." },
 	};
 	for (const auto& c : cases)
 	{
@@ -108,7 +109,7 @@ TEST(ExtraWords, EveryProgramRefusesAWordNoOptionTakes)
 		EXPECT_EQ(run.err, c.err + "\n");
 		EXPECT_EQ(run.out, "");
 	}
-	for (const char* output : { "x.gltf", "extra.gltf", "x.json", "y.json", "x.lnd", "x.anm" })
+	for (const char* output : { "x.gltf", "extra.gltf", "x.json", "y.json", "x.lnd", "x.anm", "x.dat" })
 	{
 		EXPECT_FALSE(std::filesystem::exists(d / output)) << output;
 	}

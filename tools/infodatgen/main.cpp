@@ -36,6 +36,7 @@ bool ParseArguments(int argc, char** argv, std::filesystem::path& output, int& e
 		exitCode = *stop;
 		return false;
 	}
+	velmorand::tools::RefuseExtraWords(options, result, argc, argv);
 	output = velmorand::tools::PathOption(result, "output-file");
 	exitCode = velmorand::tools::Success;
 	return true;
