@@ -110,6 +110,8 @@ public:
 	static Game* Instance;
 
 private:
+	static constexpr uint32_t ClearColour = 0x274659ff;
+
 	void UpdateHand();
 	void RegisterEventHandler();
 	// Keeps the reason start-up ends (already logged) and returns false.
