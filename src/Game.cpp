@@ -555,7 +555,9 @@ bool Game::EndRun()
 	chlapi::SayRepeatedLines();
 	if (const int signal = _quit.Signal(); signal != 0)
 	{
-		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
+		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", QuitRequest::SignalName(signal));
+		// Whoever sent it may not wait long for the rest of the shutdown.
+		spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
 	}
 	const auto& config = Locator::engineConfig.value();
 	if (_commandLineScreenshot && !_commandLineScreenshotAnswered)
