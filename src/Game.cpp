@@ -218,10 +218,16 @@ bool Game::Initialize()
 		return StartUpFailed("Failed to initialize game services.");
 	}
 
+	// A quit is obeyed between the files, and Run then ends at once.
+	const auto quitting = [this] { return _quit.Check(); };
 	std::string resourcesError;
-	if (!LoadGameResources(&resourcesError))
+	if (!LoadGameResources(&resourcesError, quitting))
 	{
 		return StartUpFailed(std::move(resourcesError));
+	}
+	if (quitting())
+	{
+		return true;
 	}
 	std::string infoError;
 	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat", &infoError);
@@ -232,7 +238,7 @@ bool Game::Initialize()
 		                                 (fileSystem.GetScriptsPath(true) / "info.dat").string(), infoError));
 	}
 	Locator::infoConstants.set(std::move(info));
-	LoadRawTextures();
+	LoadRawTextures(quitting);
 	return true;
 }
 
