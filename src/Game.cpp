@@ -620,6 +620,12 @@ void Game::DrawScene(std::chrono::milliseconds sceneTime) const
 
 bool Game::Update()
 {
+	// A quit ends the loop before the world steps: a level load it stopped has left
+	// the level's bodies unregistered.
+	if (_quit.Asked())
+	{
+		return false;
+	}
 	auto& profiler = Locator::profiler.value();
 	auto& config = Locator::engineConfig.value();
 	auto& camera = Locator::camera.value();
@@ -666,7 +672,8 @@ bool Game::Update()
 
 	{
 		const Profiler::Scope scope(profiler, Profiler::Stage::GuiLoop);
-		if (Locator::debugGui && Locator::debugGui.value().Loop())
+		// A level the GUI loaded may have stopped half-way on a quit: no turn runs on it.
+		if ((Locator::debugGui && Locator::debugGui.value().Loop()) || _quit.Asked())
 		{
 			return false;
 		}
