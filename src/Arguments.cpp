@@ -248,7 +248,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			    key == "all" || std::find(LoggerNames.begin(), LoggerNames.end(), key) != LoggerNames.end();
 			if (!known && unknownKeys.insert(key).second)
 			{
-				// Taken and without effect, as before; but a mistyped name should not go unnoticed.
+				// Accepted and without effect, since no logger takes it; said once, so that a
+				// mistyped name does not go unnoticed.
 				std::cerr << "Option " << Quoted("log-level") << ": no logger is named " << Quoted(key) << ", so "
 				          << Quoted(value) << " changes nothing (loggers: " << LoggerList() << ")" << std::endl;
 			}

@@ -17,7 +17,6 @@
 #include "Debug/DebugGuiInterface.h"
 #include "ECS/Archetypes/FootpathArchetype.h"
 #include "ECS/Archetypes/PlayerArchetype.h"
-#include "ECS/Components/CameraBookmark.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/MapInterface.h"
 #include "ECS/Registry.h"
@@ -55,7 +54,6 @@ namespace velmorand
 {
 namespace
 {
-constexpr uint32_t k_ClearColour = 0x274659ff;
 constexpr uint32_t k_AllScriptTypes = 0xFFFFFFFF;
 constexpr const char* k_LogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] [%s:%#] %v";
 bool IsLandscapeLoaded()
@@ -221,10 +219,16 @@ bool Game::Initialize()
 		return StartUpFailed("Failed to initialize game services.");
 	}
 
+	// A quit is obeyed between the files, and Run then ends at once.
+	const auto quitting = [this] { return _quit.Check(); };
 	std::string resourcesError;
-	if (!LoadGameResources(&resourcesError))
+	if (!LoadGameResources(&resourcesError, quitting))
 	{
 		return StartUpFailed(std::move(resourcesError));
+	}
+	if (quitting())
+	{
+		return true;
 	}
 	std::string infoError;
 	auto info = InfoFile::LoadFromFile(fileSystem.GetScriptsPath() / "info.dat", &infoError);
@@ -235,7 +239,7 @@ bool Game::Initialize()
 		                                 (fileSystem.GetScriptsPath(true) / "info.dat").string(), infoError));
 	}
 	Locator::infoConstants.set(std::move(info));
-	LoadRawTextures();
+	LoadRawTextures(quitting);
 	return true;
 }
 
@@ -243,144 +247,6 @@ bool Game::StartUpFailed(std::string reason)
 {
 	_startUpError = std::move(reason);
 	return false;
-}
-
-void Game::RegisterEventHandler()
-{
-	Locator::eventManager.value().GetQueue<SDL_Event>().AddHandler(
-	    [this](const SDL_Event& event)
-	    {
-		    if (Locator::debugGui && Locator::debugGui.value().ProcessEvent(event))
-		    {
-			    return;
-		    }
-		    // A quit stands: no event after it in the same frame takes it back.
-		    if (!ProcessEvents(event))
-		    {
-			    _quit.Request();
-		    }
-		    Locator::engineConfig.value().running = !_quit.Asked();
-		    if (Locator::gameAction)
-		    {
-			    Locator::gameAction.value().ProcessEvent(event);
-		    }
-	    });
-}
-
-bool Game::ProcessEvents(const SDL_Event& event)
-{
-	// Set on press and cleared on release, so one missed event cannot invert them.
-	if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
-	{
-		const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
-		if (event.button.button == SDL_BUTTON_LEFT)
-		{
-			_leftButtonHeld = pressed;
-		}
-		else if (event.button.button == SDL_BUTTON_MIDDLE)
-		{
-			_middleButtonHeld = pressed;
-		}
-	}
-	_handGripping = _leftButtonHeld || _middleButtonHeld;
-
-	auto& config = Locator::engineConfig.value();
-	switch (event.type)
-	{
-	case SDL_QUIT:
-		return false;
-	case SDL_WINDOWEVENT:
-		switch (event.window.event)
-		{
-		case SDL_WINDOWEVENT_CLOSE:
-			if (Locator::windowing && event.window.windowID == Locator::windowing.value().GetWindowId())
-			{
-				return false;
-			}
-			break;
-		case SDL_WINDOWEVENT_SIZE_CHANGED:
-		{
-			const glm::u16vec2 size(static_cast<uint16_t>(event.window.data1),
-			                        static_cast<uint16_t>(event.window.data2));
-			auto& renderer = Locator::renderer.value();
-			renderer.Reset(size);
-			renderer.ConfigureView(graphics::RenderViewId::Main, size, k_ClearColour);
-			const float aspect = Locator::windowing ? Locator::windowing.value().GetAspectRatio() : 1.0f;
-			Locator::camera.value().SetProjectionMatrixPerspective(config.cameraXFov, aspect, config.cameraNearClip,
-			                                                       config.cameraFarClip);
-			break;
-		}
-		default:
-			break;
-		}
-		break;
-	case SDL_KEYDOWN:
-	{
-		const auto key = event.key.keysym.sym;
-		if (key == SDLK_ESCAPE)
-		{
-			return false;
-		}
-		if (key >= SDLK_1 && key <= SDLK_8)
-		{
-			const auto index = static_cast<uint8_t>(key - SDLK_1);
-			if (!Locator::cameraBookmarkSystem)
-			{
-				break;
-			}
-			auto& bookmarks = Locator::cameraBookmarkSystem.value();
-			if ((event.key.keysym.mod & KMOD_CTRL) != 0)
-			{
-				bookmarks.SetBookmark(index, glm::vec3(_handTransform[3]), Locator::camera.value().GetOrigin());
-			}
-			else if (Locator::ecsRegistry)
-			{
-				auto& registry = Locator::ecsRegistry.value();
-				const auto entity = bookmarks.GetBookmarks().at(index);
-				const auto* bookmark = registry.TryGet<ecs::components::CameraBookmark>(entity);
-				const auto* transform = registry.TryGet<ecs::components::Transform>(entity);
-				auto* model = Locator::camera.value().GetModel();
-				if (bookmark != nullptr && transform != nullptr && model != nullptr)
-				{
-					model->FlyTo(bookmark->savedOrigin, transform->position);
-				}
-			}
-		}
-		else if (key == SDLK_f)
-		{
-			if (Locator::windowing)
-			{
-				Locator::windowing.value().SetDisplayMode(windowing::DisplayMode::Fullscreen);
-			}
-		}
-		else if (key == SDLK_p)
-		{
-			_paused = !_paused;
-		}
-		else if (key == SDLK_F1)
-		{
-			auto& renderer = Locator::renderer.value();
-			renderer.SetBgfxDebug(!renderer.GetBgfxDebug());
-		}
-		break;
-	}
-	case SDL_MOUSEMOTION:
-		SDL_GetMouseState(&_mousePosition.x, &_mousePosition.y);
-		break;
-	case SDL_MOUSEBUTTONDOWN:
-	case SDL_MOUSEBUTTONUP:
-		if (event.button.button == SDL_BUTTON_MIDDLE && Locator::windowing)
-		{
-			auto& window = Locator::windowing.value();
-			const auto size = window.GetSize();
-			SDL_SetRelativeMouseMode(event.type == SDL_MOUSEBUTTONDOWN ? SDL_TRUE : SDL_FALSE);
-			SDL_WarpMouseInWindow(window.GetWindow(), size.x / 2, size.y / 2);
-		}
-		break;
-	default:
-		break;
-	}
-	return true;
 }
 
 bool Game::LoadMap(const std::filesystem::path& path)
@@ -634,13 +500,13 @@ bool Game::Run()
 	if (Locator::windowing)
 	{
 		const auto size = glm::u16vec2(Locator::windowing.value().GetSize());
-		renderer.ConfigureView(graphics::RenderViewId::Main, size, k_ClearColour);
+		renderer.ConfigureView(graphics::RenderViewId::Main, size, ClearColour);
 	}
 	if (Locator::ocean)
 	{
 		const auto& reflection = Locator::ocean.value().GetReflectionFramebuffer();
 		renderer.ConfigureView(graphics::RenderViewId::Reflection, { reflection.GetWidth(), reflection.GetHeight() },
-		                       k_ClearColour);
+		                       ClearColour);
 	}
 	// A start level that loads no landscape leaves the placeholder island, which has
 	// no footprint target.
@@ -697,7 +563,9 @@ bool Game::EndRun()
 	chlapi::SayRepeatedLines();
 	if (const int signal = _quit.Signal(); signal != 0)
 	{
-		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
+		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", QuitRequest::SignalName(signal));
+		// Whoever sent it may not wait long for the rest of the shutdown.
+		spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
 	}
 	const auto& config = Locator::engineConfig.value();
 	if (_commandLineScreenshot && !_commandLineScreenshotAnswered)
@@ -754,6 +622,12 @@ void Game::DrawScene(std::chrono::milliseconds sceneTime) const
 
 bool Game::Update()
 {
+	// A quit ends the loop before the world steps: a level load it stopped has left
+	// the level's bodies unregistered.
+	if (_quit.Asked())
+	{
+		return false;
+	}
 	auto& profiler = Locator::profiler.value();
 	auto& config = Locator::engineConfig.value();
 	auto& camera = Locator::camera.value();
@@ -800,7 +674,8 @@ bool Game::Update()
 
 	{
 		const Profiler::Scope scope(profiler, Profiler::Stage::GuiLoop);
-		if (Locator::debugGui && Locator::debugGui.value().Loop())
+		// A level the GUI loaded may have stopped half-way on a quit: no turn runs on it.
+		if ((Locator::debugGui && Locator::debugGui.value().Loop()) || _quit.Asked())
 		{
 			return false;
 		}

@@ -55,7 +55,8 @@ public:
 	Game& operator=(const Game&) = delete;
 
 	// Window, engine services, event handler, game path, start level, game services
-	// and start-up data. False after a logged start-up failure.
+	// and start-up data. False after a logged start-up failure; true with the rest
+	// undone when a quit comes first, which Run then obeys.
 	bool Initialize();
 	// Loads the start level and runs the frame loop. False when the start level or
 	// the challenge file cannot be found.
@@ -110,6 +111,8 @@ public:
 	static Game* Instance;
 
 private:
+	static constexpr uint32_t ClearColour = 0x274659ff;
+
 	void UpdateHand();
 	void RegisterEventHandler();
 	// Keeps the reason start-up ends (already logged) and returns false.

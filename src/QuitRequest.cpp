@@ -1,47 +1,105 @@
 #include "QuitRequest.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fmt/format.h>
 
 namespace velmorand
 {
 namespace
 {
-// Written by the signal handler, so a lock-free atomic and nothing else.
+struct CaughtSignal
+{
+	int number;
+	const char* name;
+};
+constexpr std::array<CaughtSignal, 3> k_Caught {
+	{ { SIGINT, "SIGINT" }, { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" } }
+};
+
+using SignalAction = struct sigaction;
+
+// Written by the signal handler, so lock-free atomics and nothing else.
 std::atomic<int> s_signal = 0;
-static_assert(std::atomic<int>::is_always_lock_free);
+// When the first signal came, in nanoseconds of the monotonic clock; 0 until then.
+std::atomic<int64_t> s_firstSignalAt = 0;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+
+constexpr int64_t k_RepeatNanoseconds =
+    std::chrono::duration_cast<std::chrono::nanoseconds>(QuitRequest::RepeatInterval).count();
+
+// clock_gettime is async-signal-safe; std::chrono's clocks are not promised to be.
+int64_t MonotonicNanoseconds()
+{
+	timespec now {};
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 void OnSignal(int signal)
 {
-	s_signal.store(signal, std::memory_order_relaxed);
+	const int savedErrno = errno;
+	const int64_t now = std::max<int64_t>(MonotonicNanoseconds(), 1);
+	int none = 0;
+	if (s_signal.compare_exchange_strong(none, signal))
+	{
+		s_firstSignalAt.store(now);
+	}
+	else if (const int64_t first = s_firstSignalAt.load(); first != 0 && now - first >= k_RepeatNanoseconds)
+	{
+		// The quit the first one asked for was not obeyed in time: the game is stuck
+		// where nothing checks, so this one ends it as it ends a program that does not
+		// catch it.
+		SignalAction byDefault {};
+		byDefault.sa_handler = SIG_DFL;
+		sigemptyset(&byDefault.sa_mask);
+		sigaction(signal, &byDefault, nullptr);
+		raise(signal); // delivered once this handler returns
+	}
+	errno = savedErrno;
 }
 
 // Catches the signal unless the process was started with it ignored (a background
 // job, nohup) or something else handles it already, as SDL's own handlers would.
-using SignalAction = struct sigaction;
-
 bool Catch(int signal, SignalAction& previous)
 {
-	if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
+	if (sigaction(signal, nullptr, &previous) != 0)
+	{
+		return false;
+	}
+	if (previous.sa_handler == OnSignal)
+	{
+		// Left by an earlier game of this process, whose quit it was.
+		previous.sa_handler = SIG_DFL;
+	}
+	else if (previous.sa_handler != SIG_DFL)
 	{
 		return false;
 	}
 	SignalAction action {};
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
-	// A quit asked for in the middle of a read or wait must not fail it.
-	action.sa_flags = SA_RESETHAND | SA_RESTART;
+	// A quit asked for in the middle of a read or wait must not fail it. The handler
+	// stays installed: a repeated signal must not end the game by the default action.
+	action.sa_flags = SA_RESTART;
 	return sigaction(signal, &action, nullptr) == 0;
 }
 } // namespace
 
 QuitRequest::QuitRequest()
 {
+	static_assert(k_Caught.size() == CaughtSignals);
 	s_signal = 0;
+	s_firstSignalAt = 0;
 	// SDL would turn the signals into its quit event only when its events are pumped,
 	// which a long turn or level load does not do.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	_caughtInt = Catch(SIGINT, _previousInt);
-	_caughtTerm = Catch(SIGTERM, _previousTerm);
+	for (std::size_t i = 0; i < k_Caught.size(); ++i)
+	{
+		_caught[i] = Catch(k_Caught[i].number, _previous[i]);
+	}
 }
 
 QuitRequest::~QuitRequest()
@@ -50,13 +108,18 @@ QuitRequest::~QuitRequest()
 	{
 		SDL_DelEventWatch(Watch, this);
 	}
-	if (_caughtInt)
+	// After a quit by a signal the handler stays to the end of the process: a repeat
+	// of it must not end the process by the default action while it exits.
+	if (s_signal.load() != 0)
 	{
-		sigaction(SIGINT, &_previousInt, nullptr);
+		return;
 	}
-	if (_caughtTerm)
+	for (std::size_t i = 0; i < k_Caught.size(); ++i)
 	{
-		sigaction(SIGTERM, &_previousTerm, nullptr);
+		if (_caught[i])
+		{
+			sigaction(k_Caught[i].number, &_previous[i], nullptr);
+		}
 	}
 }
 
@@ -104,6 +167,18 @@ bool QuitRequest::Check()
 int QuitRequest::Signal() const
 {
 	return s_signal.load(std::memory_order_relaxed);
+}
+
+std::string QuitRequest::SignalName(int signal)
+{
+	for (const auto& caught : k_Caught)
+	{
+		if (caught.number == signal)
+		{
+			return caught.name;
+		}
+	}
+	return fmt::format("signal {}", signal);
 }
 
 } // namespace velmorand

@@ -1,13 +1,15 @@
 #pragma once
 // Quit requests that must be obeyed while the frame loop is away from its event
-// poll, inside a long game turn or level load: SIGINT and SIGTERM, SDL's quit event
-// and the close of the game's window, besides the quits the game's own event
-// handling asks for.
+// poll, inside start-up, a long game turn or level load: SIGINT, SIGTERM and SIGHUP,
+// SDL's quit event and the close of the game's window, besides the quits the game's
+// own event handling asks for.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <string>
 
 union SDL_Event;
 
@@ -17,9 +19,12 @@ namespace velmorand
 class QuitRequest
 {
 public:
-	// Catches SIGINT and SIGTERM (those the process has not been told to ignore)
-	// until destroyed. A second one of either ends the process as it would have
-	// without the game, so a game stuck where nothing checks can still be stopped.
+	// Catches SIGINT, SIGTERM and SIGHUP (those the process has not been told to
+	// ignore) until destroyed, or to the end of the process once one of them asked for
+	// a quit. Any of them within RepeatInterval of the first is part of the same quit:
+	// a supervisor such as `timeout` signals the game and then its process group. One
+	// that comes later ends the process as it would have ended without the game, so a
+	// game stuck where nothing checks can still be stopped.
 	QuitRequest();
 	~QuitRequest();
 	QuitRequest(const QuitRequest&) = delete;
@@ -39,17 +44,21 @@ public:
 	[[nodiscard]] bool Check();
 	// The signal that asked for the quit, or 0.
 	[[nodiscard]] int Signal() const;
+	// "SIGINT", "SIGTERM" or "SIGHUP"; "signal <number>" for any other.
+	[[nodiscard]] static std::string SignalName(int signal);
 
 	static constexpr std::chrono::milliseconds PumpInterval { 50 };
+	// Longer than the game takes to obey a quit (a second at most) and to write its
+	// last lines, and far longer than a supervisor takes to send its signal twice.
+	static constexpr std::chrono::milliseconds RepeatInterval { 2000 };
 
 private:
 	static int Watch(void* self, SDL_Event* event);
 
 	using SignalAction = struct sigaction;
-	SignalAction _previousInt {};
-	SignalAction _previousTerm {};
-	bool _caughtInt = false;
-	bool _caughtTerm = false;
+	static constexpr std::size_t CaughtSignals = 3;
+	std::array<SignalAction, CaughtSignals> _previous {};
+	std::array<bool, CaughtSignals> _caught {};
 	bool _watching = false;
 	std::atomic<uint32_t> _windowId = 0;
 	std::atomic<bool> _requested = false; // the watch may run on the thread that pushes an event

@@ -32,12 +32,24 @@ resources::ResourcesInterface& Resources()
 	return Locator::resources.value();
 }
 
-// Walks the folder; each entry's own load failures are logged and skipped.
-void Walk(const Path& folder, bool recursive, const std::function<void(const Path&)>& loader)
+using StopCheck = std::function<bool()>;
+
+bool Stopped(const StopCheck& stop)
+{
+	return stop && stop();
+}
+
+// Walks the folder; each entry's own load failures are logged and skipped, and once
+// stopped the entries left are passed over.
+void Walk(const Path& folder, bool recursive, const std::function<void(const Path&)>& loader, const StopCheck& stop)
 {
 	FileSystem().Iterate(folder, recursive,
-	                     [&loader](const Path& path)
+	                     [&loader, &stop](const Path& path)
 	                     {
+		                     if (Stopped(stop))
+		                     {
+			                     return;
+		                     }
 		                     try
 		                     {
 			                     loader(path);
@@ -158,8 +170,12 @@ void LoadCreatureMesh(const Path& path)
 	}
 }
 
-void LoadFixedResources()
+void LoadFixedResources(const StopCheck& stop)
 {
+	if (Stopped(stop))
+	{
+		return;
+	}
 	auto& fileSystem = FileSystem();
 	Resources().GetAnimations().Load("coffre", fileSystem.GetMiscPath() / "coffre.anm");
 	const std::pair<const char*, Path> meshes[] {
@@ -173,6 +189,10 @@ void LoadFixedResources()
 	};
 	for (const auto& [name, path] : meshes)
 	{
+		if (Stopped(stop))
+		{
+			return;
+		}
 		Resources().GetMeshes().Load(name, path);
 	}
 }
@@ -271,26 +291,33 @@ void LoadRawTexture(const Path& path)
 }
 } // namespace
 
-bool LoadGameResources(std::string* failure)
+bool LoadGameResources(std::string* failure, const StopCheck& stop)
 {
 	auto& fileSystem = FileSystem();
-	Walk(fileSystem.GetCitadelPath() / "OutsideMeshes", false, LoadTempleMesh);
-	Walk(fileSystem.GetCitadelPath() / "engine", false, LoadTempleInterior);
-	if (!LoadMeshPack(failure) || !LoadAnimationPack(failure))
+	Walk(fileSystem.GetCitadelPath() / "OutsideMeshes", false, LoadTempleMesh, stop);
+	Walk(fileSystem.GetCitadelPath() / "engine", false, LoadTempleInterior, stop);
+	for (const auto& loadPack : { LoadMeshPack, LoadAnimationPack })
 	{
-		return false;
+		if (Stopped(stop))
+		{
+			return true;
+		}
+		if (!loadPack(failure))
+		{
+			return false;
+		}
 	}
-	Walk(fileSystem.GetCreatureMeshPath(), false, LoadCreatureMesh);
-	LoadFixedResources();
-	Walk(fileSystem.GetScriptsPath(), false, LoadCampaignLevel);
-	Walk(fileSystem.GetPlaygroundsPath(), false, LoadPlaygroundLevel);
-	Walk(fileSystem.GetAudioPath(), true, LoadSoundPack);
+	Walk(fileSystem.GetCreatureMeshPath(), false, LoadCreatureMesh, stop);
+	LoadFixedResources(stop);
+	Walk(fileSystem.GetScriptsPath(), false, LoadCampaignLevel, stop);
+	Walk(fileSystem.GetPlaygroundsPath(), false, LoadPlaygroundLevel, stop);
+	Walk(fileSystem.GetAudioPath(), true, LoadSoundPack, stop);
 	return true;
 }
 
-void LoadRawTextures()
+void LoadRawTextures(const StopCheck& stop)
 {
-	Walk(FileSystem().GetTexturePath(), false, LoadRawTexture);
+	Walk(FileSystem().GetTexturePath(), false, LoadRawTexture, stop);
 }
 
 } // namespace velmorand

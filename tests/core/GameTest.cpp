@@ -101,7 +101,7 @@ SDL_Event MouseButton(uint32_t type, uint8_t button)
 }
 
 // Lets turns run from the first frame on: the start level pauses the clock again.
-struct UnpauseEveryFrame final : debug::gui::DebugGuiInterface
+struct UnpauseEveryFrame : debug::gui::DebugGuiInterface
 {
 	Game& game;
 	explicit UnpauseEveryFrame(Game& g) : game(g) {}
@@ -892,4 +892,48 @@ TEST_F(GameTest, AQuitIsObeyedWithinASecondDuringALongTurn)
 			EXPECT_NE(log.find(line), std::string::npos) << log;
 		}
 	}
+}
+
+namespace
+{
+// Unpaused with a turn in every frame; in its second loop the debug GUI loads a level
+// as its menu does, just after a SIGTERM, so that the load stops at once.
+struct LoadALevelOnAQuit final : UnpauseEveryFrame
+{
+	fs::path level;
+	int loops = 0;
+	LoadALevelOnAQuit(Game& g, fs::path l) : UnpauseEveryFrame(g), level(std::move(l)) {}
+	bool Loop() override
+	{
+		UnpauseEveryFrame::Loop();
+		if (++loops == 2)
+		{
+			raise(SIGTERM);
+			EXPECT_TRUE(game.LoadMap(level));
+		}
+		return false;
+	}
+};
+} // namespace
+
+// A level load that a quit stops returns before the level's bodies join the world:
+// neither the rest of its frame nor a later frame steps or ticks anything on it.
+TEST_F(GameTest, AQuitThatStopsALevelLoadLeavesTheWorldUnstepped)
+{
+	velmorand::testing::WriteText(_dir / "game/Scripts/Land2.txt", "VERSION(2.0)\nVERSION(2.0)\n");
+	_args.numFramesToSimulate = 5;
+	auto& game = Start();
+	auto& dynamics = Locator::dynamicsSystem.emplace<velmorand::testing::RecordingDynamics>();
+	Config().running = true;
+	Locator::debugGui.emplace<LoadALevelOnAQuit>(game, "Scripts/Land2.txt");
+	EXPECT_TRUE(game.Run());
+	// The start level's bodies only; the second frame's step came before its GUI loop.
+	EXPECT_EQ(dynamics.registrations, 1);
+	EXPECT_EQ(dynamics.steps.size(), 1u);
+	EXPECT_EQ(game.GetTurnCount(), 1u);
+	EXPECT_FALSE(game.Update());
+	EXPECT_EQ(dynamics.steps.size(), 1u);
+	EXPECT_EQ(dynamics.transformCopies, 1);
+	EXPECT_NE(LogText().find("The load of Scripts/Land2.txt stopped before line 1: a quit was asked for"),
+	          std::string::npos);
 }

@@ -1,0 +1,213 @@
+// A quit by the signals a supervisor or a closing terminal sends, through the built
+// programs: the exit status, and the log's last lines (the counts of the lines that
+// were left out, then the quit line).
+
+#include "fixtures/HostileImages.h"
+#include "fixtures/TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+using velmorand::testing::ProgramPath;
+using velmorand::testing::ReadText;
+using velmorand::testing::RunOptions;
+using velmorand::testing::RunProgram;
+using velmorand::testing::TempDir;
+using velmorand::testing::WriteText;
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+namespace
+{
+const std::string k_Timeout = "/usr/bin/timeout";
+const std::string k_Line = "CHLApi Function SpiritEject() not implemented.";
+// Past the game's repeat interval for signals (two seconds).
+constexpr milliseconds k_PastTheRepeatInterval { 2500 };
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+	std::size_t count = 0;
+	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+	{
+		++count;
+	}
+	return count;
+}
+
+// How a quit reaches the game: the command it runs under, the signal sent once its
+// tasks run (0: none) and those sent after it, with the quit line that must end the log.
+struct SignalledQuit
+{
+	const char* name;
+	std::vector<std::string> supervisor;
+	int signal;
+	std::vector<std::pair<milliseconds, int>> later;
+	const char* quitLine;
+};
+
+class ProgramQuit : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		fs::create_directories(_game / "Scripts/Quests");
+		WriteText(_game / "Scripts/Land1.txt", "");
+		// A task that calls an unimplemented native 50 times a turn: its line is written
+		// once, then counted.
+		const auto challenge = velmorand::testing::NativeLoopImage(1, velmorand::testing::SpiritEjectNative, 1, 0, 50);
+		velmorand::testing::WriteBytes(_game / "Scripts/Quests/challenge.chl", challenge.Build());
+		// The packs, fixed meshes, sky and info.dat start-up requires.
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", _game.string() }).exitCode, 0);
+	}
+
+	RunOptions Options() const
+	{
+		RunOptions options;
+		options.workingDirectory = _dir.Path();
+		options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+		// The sanitizer's leak scan at exit takes hundreds of milliseconds of its own, and
+		// the GL driver keeps allocations to the end that it cannot free.
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		options.timeoutMs = 60000; // the kill timer
+		return options;
+	}
+
+	[[nodiscard]] std::string Log() const { return fs::exists(LogPath()) ? ReadText(LogPath()) : std::string(); }
+	[[nodiscard]] fs::path LogPath() const { return _dir / "velmorand.log"; }
+
+	void ExpectACleanQuit(const SignalledQuit& quit);
+
+	TempDir _dir;
+	fs::path _game = _dir / "game";
+};
+
+// The game quits as on any quit: the counts of the repeated lines, then the quit line,
+// are the log's last lines, and the exit status is the game's own.
+void ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
+{
+	SCOPED_TRACE(quit.name);
+	fs::remove(LogPath());
+	// In a window, on SDL's offscreen driver: without one the game ends in its first frame.
+	auto options = Options();
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	if (quit.signal != 0)
+	{
+		options.signal = quit.signal;
+		options.signalWhen = [this] { return Log().find(k_Line) != std::string::npos; };
+		options.laterSignals = quit.later;
+	}
+	auto command = quit.supervisor;
+	command.push_back(ProgramPath("unpausedgame").string());
+	command.insert(command.end(), { "-W", "160", "-H", "120", "-g", _game.string() });
+	const auto result = RunProgram(command.front(), { command.begin() + 1, command.end() }, options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = Log();
+	// The first call's line stands as written; the 49 other calls of the first run at
+	// least are counted.
+	EXPECT_EQ(Count(log, k_Line + "\n"), 1u) << log;
+	static const std::regex counts("Script Loop: ([0-9]+) more lines \"CHLApi Function SpiritEject\\(\\) not "
+	                               "implemented\\.\" were left out of the log\n");
+	std::smatch match;
+	ASSERT_TRUE(std::regex_search(log, match, counts)) << log;
+	EXPECT_GE(std::stoul(match[1].str()), 49u);
+	const auto rest = log.substr(match.position() + match.length());
+	EXPECT_EQ(Count(rest, "\n"), 1u) << rest;
+	EXPECT_TRUE(rest.ends_with(std::string("] ") + quit.quitLine + "\n")) << rest;
+}
+
+} // namespace
+
+// GNU `timeout` signals the game and then its process group, so the signal comes twice
+// at once; the race was lost in some runs only, so each way runs several times.
+TEST_F(ProgramQuit, ATimeoutQuitsCleanlyInEveryRun)
+{
+	const std::vector<SignalledQuit> quits = {
+		// The timer fires well after the game's tasks begin, sanitized as it is.
+		{ "its own timer", { k_Timeout, "--preserve-status", "-s", "TERM", "1.5" }, 0, {}, "Quitting on SIGTERM" },
+		{ "SIGTERM sent to it", { k_Timeout, "-s", "TERM", "60" }, SIGTERM, {}, "Quitting on SIGTERM" },
+	};
+	for (const auto& quit : quits)
+	{
+		for (int run = 0; run < 3; ++run)
+		{
+			SCOPED_TRACE("run " + std::to_string(run + 1));
+			ExpectACleanQuit(quit);
+		}
+	}
+}
+
+// A closing terminal's SIGHUP is a quit like SIGTERM; a signal soon after the first,
+// the same or another, is part of the same quit.
+TEST_F(ProgramQuit, HangUpsAndRepeatedSignalsQuitCleanly)
+{
+	const std::vector<SignalledQuit> quits = {
+		{ "SIGHUP", {}, SIGHUP, {}, "Quitting on SIGHUP" },
+		{ "SIGTERM twice", {}, SIGTERM, { { milliseconds(100), SIGTERM } }, "Quitting on SIGTERM" },
+		{ "SIGTERM then SIGINT", {}, SIGTERM, { { milliseconds(100), SIGINT } }, "Quitting on SIGTERM" },
+		{ "SIGINT then SIGHUP", {}, SIGINT, { { milliseconds(100), SIGHUP } }, "Quitting on SIGINT" },
+	};
+	for (const auto& quit : quits)
+	{
+		ExpectACleanQuit(quit);
+	}
+}
+
+// Start-up loads file after file, here thousands of broken temple meshes that are each
+// logged and skipped: a quit stops it between two of them, and the program ends within
+// a second with its quit line.
+TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
+{
+	constexpr int k_Meshes = 3000;
+	for (int i = 0; i < k_Meshes; ++i)
+	{
+		velmorand::testing::WriteBytes(_game / ("Data/Citadel/OutsideMeshes/cut" + std::to_string(i) + ".zzz"),
+		                               { 1, 2, 3, 4, 5, 6 });
+	}
+	const std::string skipped = ": Data is too large to inflate\n";
+	auto options = Options();
+	options.signal = SIGTERM;
+	options.signalWhen = [&] { return Log().find(skipped) != std::string::npos; };
+	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	ASSERT_TRUE(result.endAfterSignal.has_value());
+	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+	const auto log = Log();
+	EXPECT_GE(Count(log, skipped), 1u);
+	EXPECT_LT(Count(log, skipped), static_cast<std::size_t>(k_Meshes));
+	// Neither the start level nor the challenge was looked at.
+	EXPECT_EQ(log.find("footpath file"), std::string::npos) << log;
+	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
+	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+}
+
+// A game stuck where nothing checks (here in the open of its sound output, a FIFO no
+// one reads) cannot obey a quit. A signal repeated soon after the first is still part
+// of that quit; a later one, past the repeat interval, ends the game as it would end a
+// program that does not catch it, whichever of the signals it is.
+TEST_F(ProgramQuit, ASignalPastTheRepeatIntervalEndsAGameStuckWhereNothingChecks)
+{
+	const auto fifo = _dir / "sound.wav";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	WriteText(_dir / "alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + fifo.string() + "\n");
+	auto options = Options();
+	options.setEnv["ALSOFT_CONF"] = (_dir / "alsoft.conf").string();
+	options.setEnv["ALSOFT_DRIVERS"] = "wave";
+	// Once the log has its first line the signals are caught; the sound comes later.
+	options.signal = SIGTERM;
+	options.signalWhen = [this] { return Log().find("A new run of velmorand begins") != std::string::npos; };
+	options.laterSignals = { { milliseconds(100), SIGTERM }, { k_PastTheRepeatInterval, SIGINT } };
+	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.err;
+	ASSERT_TRUE(result.endAfterSignal.has_value());
+	EXPECT_GE(*result.endAfterSignal, k_PastTheRepeatInterval);
+}
