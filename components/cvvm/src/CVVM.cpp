@@ -92,6 +92,8 @@ void CVVM::Reset()
 	_executedInstructions = 0;
 	_resumeId = 0;
 	_runCharge = 0;
+	_tickSpending.assign(1, 0);
+	_tickSpenders.clear();
 	_globalStack.popCount += _globalStack.count;
 	_globalStack.count = 0;
 	_currentTask = nullptr;
@@ -147,6 +149,7 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	_tasks.clear();
 	_liveLocals = 0;
 	_resumeId = 0;
+	_tickCut = false;
 	for (auto& slot : _order)
 	{
 		if (slot.task != nullptr)
@@ -162,6 +165,10 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	_highestTaskId = 0;
 	_executedInstructions = 0;
 	_highestScriptId = static_cast<uint32_t>(_scripts.size());
+	// A share for each script and one for ids that name none, so that a run's share is
+	// found without a resize.
+	_tickSpending.assign(_scripts.size() + 1, 0);
+	_tickSpenders.clear();
 
 	_autostart = file.autostart;
 	for (const uint32_t id : _autostart)
@@ -472,7 +479,7 @@ std::string CVVM::RefusalMessage(const Refusal& refusal) const
 		       " instructions without a yield); the task is stopped";
 	case RefusalKind::TickBudget:
 		return message + "tick budget spent (" + std::to_string(MaxTickInstructions) +
-		       " instructions in one tick); the tasks not yet run wait for the next tick";
+		       " instructions in one tick); the tasks not reached take their turns in the next ticks";
 	case RefusalKind::NativeFailed:
 		return message + "native " + refusal.detail + "; the script goes on after the call";
 	case RefusalKind::RunFailed:

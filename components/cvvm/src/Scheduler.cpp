@@ -143,18 +143,33 @@ void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Ran ran, 
 	OrderSweep();
 }
 
-bool CVVM::TickBudgetLeft(const VMTask& task)
+bool CVVM::MayRunPastCheck(const VMTask& task, bool inRotation, uint32_t work)
 {
-	if (_executedInstructions - _tickStart < MaxTickInstructions)
+	if (_interrupted)
 	{
-		return true;
+		return false;
 	}
-	// The first task the budget did not reach is where the next tick begins.
-	if (_tickDepth == 1 && _resumeId == 0)
+	if (work >= MaxTickInstructions)
 	{
-		_resumeId = task.taskId;
+		// Only the outermost tick hands its place on: a nested one walks by id.
+		if (_tickDepth == 1)
+		{
+			_tickCut = true;
+			if (inRotation && _resumeId == 0)
+			{
+				_resumeId = task.taskId;
+			}
+		}
+		return false;
 	}
-	return false;
+	if (_interruptCheck && _interruptCheck())
+	{
+		_interrupted = true;
+		_checkAt = 0;
+		return false;
+	}
+	_checkAt = _interruptCheck ? std::min(work + InterruptWork, MaxTickInstructions) : MaxTickInstructions;
+	return true;
 }
 
 bool CVVM::RunInTick(VMTask& task)
@@ -165,92 +180,135 @@ bool CVVM::RunInTick(VMTask& task)
 	const uint32_t spent = _executedInstructions - _tickStart;
 	if (_tickDepth == 1)
 	{
-		const uint32_t share = scriptId <= _scripts.size() ? scriptId : 0;
-		if (_tickSpending.size() <= share)
-		{
-			_tickSpending.resize(_scripts.size() + 1);
-		}
+		const uint32_t share = scriptId < _tickSpending.size() ? scriptId : 0;
 		if (_tickSpending[share] == 0)
 		{
 			_tickSpenders.push_back(share);
 		}
 		_tickSpending[share] += spent - before + 1; // never 0 once it has run
 	}
-	if (!_tickSpent && spent >= MaxTickInstructions)
+	if (spent >= MaxTickInstructions && !_tickSpent) [[unlikely]]
 	{
-		_tickSpent = true;
-		// Named after the script whose runs spent the most of it, not the one that ran last.
-		uint32_t most = scriptId;
-		uint64_t mostSpent = 0;
-		for (const uint32_t spender : _tickSpenders)
-		{
-			if (_tickSpending[spender] > mostSpent)
-			{
-				mostSpent = _tickSpending[spender];
-				most = spender;
-			}
-		}
-		SignalRefusal(RefusalKind::TickBudget, most, "tick budget spent", most);
+		ReportSpentBudget(scriptId);
 	}
 	return true;
 }
 
-template <typename Visit> void CVVM::WalkInTurn(uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit)
+void CVVM::ReportSpentBudget(uint32_t lastScriptId)
 {
-	if (fromId == 0)
+	_tickSpent = true;
+	// Named after the script whose runs spent the most of it, not the one that ran last.
+	uint32_t most = lastScriptId;
+	uint64_t mostSpent = 0;
+	for (const uint32_t spender : _tickSpenders)
 	{
-		Walk(true, typeMask, wanted, Ran::Any, 0, visit);
-		return;
+		if (_tickSpending[spender] > mostSpent)
+		{
+			mostSpent = _tickSpending[spender];
+			most = spender;
+		}
 	}
-	Walk(true, typeMask, wanted, Ran::Yes, fromId, visit);
-	Walk(true, typeMask, wanted, Ran::No, fromId, visit);
+	SignalRefusal(RefusalKind::TickBudget, most, "tick budget spent", most);
+}
+
+bool CVVM::RunHandler(VMTask& task, bool inRotation)
+{
+	// A task inside a handler goes on with it; any other task that is not waiting
+	// enters its innermost handler.
+	if (!MayRun(task, inRotation))
+	{
+		return false;
+	}
+	_currentStack = &task.stack;
+	if (task.inExceptionHandler)
+	{
+		return RunInTick(task);
+	}
+	if (task.waitingTaskId == 0)
+	{
+		task.currentExceptionHandlerIndex = 0;
+		if (!task.exceptionHandlerIps.empty())
+		{
+			task.prevInstructionAddress = task.instructionAddress;
+			task.instructionAddress = task.exceptionHandlerIps.back();
+			task.inExceptionHandler = true;
+			return RunInTick(task);
+		}
+	}
+	return false;
+}
+
+bool CVVM::RunMain(VMTask& task, bool inRotation)
+{
+	if (!MayRun(task, inRotation))
+	{
+		return false;
+	}
+	_currentStack = &task.stack;
+	return !task.inExceptionHandler && RunInTick(task);
+}
+
+bool CVVM::RunTurn(VMTask& task, bool inRotation)
+{
+	if ((SlotFlags(task) & SlotBusy) == 0)
+	{
+		return RunMain(task, inRotation);
+	}
+	const uint32_t id = task.taskId;
+	const bool handled = RunHandler(task, inRotation);
+	if (handled)
+	{
+		// The handler's run may have stopped the task, and its record is then gone.
+		const TaskSlot* slot = FindSlot(id);
+		if (slot == nullptr || slot->task != &task)
+		{
+			return true;
+		}
+	}
+	// A task still in its handler has no main run in this tick.
+	return (!task.inExceptionHandler && RunMain(task, inRotation)) || handled;
+}
+
+void CVVM::RunTurns(uint32_t typeMask, uint32_t fromId)
+{
+	// First the task of lowest id that has never run, so that the tasks that have run
+	// cannot keep new ones from their turns however much they spend.
+	uint32_t first = 0;
+	Walk(true, typeMask, 0, Ran::No, 0,
+	     [&](VMTask& task)
+	     {
+		     const uint32_t id = task.taskId;
+		     if (first != 0 || !RunTurn(task, false))
+		     {
+			     return false;
+		     }
+		     first = id;
+		     return true;
+	     });
+	// Then the tasks that have run, in one rotation that goes on where the last tick's
+	// budget stopped it; then the others that have never run, by ascending id, which
+	// takes the tasks started meanwhile too.
+	Walk(true, typeMask, 0, Ran::Yes, fromId,
+	     [&](VMTask& task) { return task.taskId != first && RunTurn(task, true); });
+	Walk(true, typeMask, 0, Ran::No, 0, [&](VMTask& task) { return task.taskId != first && RunTurn(task, false); });
 }
 
 void CVVM::RunPasses(uint32_t typeMask, uint32_t fromId)
 {
-	// Exception handlers: a task inside one goes on with it; any other task that is not
-	// waiting enters its innermost handler. A task whose slot is not busy has none of this,
-	// so without busy slots the pass has nothing to do.
-	if (_busySlots != 0 || _runDepth != 0)
+	if (fromId == 0)
 	{
-		WalkInTurn(typeMask, SlotBusy, fromId,
-		           [this](VMTask& task)
-		           {
-			           if (Interrupted() || !TickBudgetLeft(task))
-			           {
-				           return false;
-			           }
-			           _currentStack = &task.stack;
-			           if (task.inExceptionHandler)
-			           {
-				           return RunInTick(task);
-			           }
-			           if (task.waitingTaskId == 0)
-			           {
-				           task.currentExceptionHandlerIndex = 0;
-				           if (!task.exceptionHandlerIps.empty())
-				           {
-					           task.prevInstructionAddress = task.instructionAddress;
-					           task.instructionAddress = task.exceptionHandlerIps.back();
-					           task.inExceptionHandler = true;
-					           return RunInTick(task);
-				           }
-			           }
-			           return false;
-		           });
+		// The handler pass, then the main one. A task whose slot is not busy has nothing
+		// for the handler pass, so without busy slots it is skipped whole.
+		if (_busySlots != 0 || _runDepth != 0)
+		{
+			Walk(true, typeMask, SlotBusy, Ran::Any, 0, [this](VMTask& task) { return RunHandler(task, true); });
+		}
+		Walk(true, typeMask, 0, Ran::Any, 0, [this](VMTask& task) { return RunMain(task, true); });
 	}
-
-	// Main code.
-	WalkInTurn(typeMask, 0, fromId,
-	           [this](VMTask& task)
-	           {
-		           if (Interrupted() || !TickBudgetLeft(task))
-		           {
-			           return false;
-		           }
-		           _currentStack = &task.stack;
-		           return !task.inExceptionHandler && RunInTick(task);
-	           });
+	else
+	{
+		RunTurns(typeMask, fromId);
+	}
 	_currentStack = &_globalStack;
 
 	// Removal, whatever the type.
@@ -273,19 +331,11 @@ void CVVM::SetInterruptCheck(std::function<bool()> check)
 	_interruptCheck = std::move(check);
 }
 
-bool CVVM::Interrupted()
-{
-	if (!_interrupted && _interruptCheck)
-	{
-		_interrupted = _interruptCheck();
-	}
-	return _interrupted;
-}
-
 void CVVM::RunTick(uint32_t typeMask)
 {
 	// Every pass walks the tasks by ascending id, leaving out those that wait for the next
-	// tick; after a tick that spent its budget, the execution passes begin where it stopped.
+	// tick; after a tick whose budget left tasks without their run, the tasks take turns
+	// as RunTurns orders them.
 	const DepthGuard ticking(_tickDepth);
 	uint32_t fromId = 0;
 	if (_tickDepth == 1)
@@ -293,12 +343,14 @@ void CVVM::RunTick(uint32_t typeMask)
 		fromId = std::exchange(_resumeId, 0);
 		_tickStart = _executedInstructions;
 		_tickSpent = false;
+		_tickCut = false;
 		for (const uint32_t spender : _tickSpenders)
 		{
 			_tickSpending[spender] = 0;
 		}
 		_tickSpenders.clear();
 		_interrupted = false;
+		_checkAt = 0; // the first run asks the interrupt check
 	}
 	// Runs end their own exceptions; what reaches here came from a stop or reference
 	// callback in the removal pass. The tick then skips to its bookkeeping, which calls
@@ -316,6 +368,11 @@ void CVVM::RunTick(uint32_t typeMask)
 		SignalError(ErrorCode::INVALID_OPERAND, "tick ended by an exception", 0);
 	}
 	_currentStack = &_globalStack;
+	if (_tickDepth == 1 && _tickCut && _resumeId == 0)
+	{
+		// Every task that has run had its turn: the next rotation begins where this one did.
+		_resumeId = std::max(fromId, 1u);
+	}
 
 	// Bookkeeping: a task whose awaited task is gone moves past its RUN, and the tasks
 	// started in this tick become ordinary ones, those left for the next tick counting
