@@ -118,7 +118,7 @@ void CVVM::Walk(bool matchingOnly, uint32_t typeMask, uint32_t wanted, Ran ran, 
 			{
 				// Still this task's record (a removed one leaves a hole): it has run, and
 				// yielded rather than ended.
-				if (hasRun && after.task == task && !task->stop)
+				if ((after.flags & SlotRan) == 0 && hasRun && after.task == task && !task->stop)
 				{
 					after.flags |= SlotRan;
 				}
@@ -174,31 +174,42 @@ bool CVVM::MayRunPastCheck(const VMTask& task, bool inRotation, uint32_t work)
 
 bool CVVM::RunInTick(VMTask& task)
 {
-	const uint32_t scriptId = task.scriptId; // the run may remove the task
-	const uint32_t before = _executedInstructions - _tickStart;
-	ExecuteTask(task);
-	const uint32_t spent = _executedInstructions - _tickStart;
-	if (_tickDepth == 1)
+	// Consecutive runs of one script are booked together, when another script's run
+	// begins, so that a run costs one comparison here.
+	if (task.scriptId != _spender && _tickDepth == 1) [[unlikely]]
 	{
-		const uint32_t share = scriptId < _tickSpending.size() ? scriptId : 0;
-		if (_tickSpending[share] == 0)
-		{
-			_tickSpenders.push_back(share);
-		}
-		_tickSpending[share] += spent - before + 1; // never 0 once it has run
+		BookSpending();
+		_spender = task.scriptId;
 	}
-	if (spent >= MaxTickInstructions && !_tickSpent) [[unlikely]]
+	ExecuteTask(task);
+	if (_executedInstructions - _tickStart >= MaxTickInstructions && !_tickSpent) [[unlikely]]
 	{
-		ReportSpentBudget(scriptId);
+		ReportSpentBudget();
 	}
 	return true;
 }
 
-void CVVM::ReportSpentBudget(uint32_t lastScriptId)
+void CVVM::BookSpending()
+{
+	const uint32_t work = _executedInstructions - _tickStart;
+	if (work != _spenderFrom)
+	{
+		const uint32_t share = _spender < _tickSpending.size() ? _spender : 0;
+		if (_tickSpending[share] == 0)
+		{
+			_tickSpenders.push_back(share);
+		}
+		_tickSpending[share] += work - _spenderFrom;
+	}
+	_spenderFrom = work;
+}
+
+void CVVM::ReportSpentBudget()
 {
 	_tickSpent = true;
 	// Named after the script whose runs spent the most of it, not the one that ran last.
-	uint32_t most = lastScriptId;
+	BookSpending();
+	uint32_t most = _spender;
 	uint64_t mostSpent = 0;
 	for (const uint32_t spender : _tickSpenders)
 	{
@@ -349,6 +360,8 @@ void CVVM::RunTick(uint32_t typeMask)
 			_tickSpending[spender] = 0;
 		}
 		_tickSpenders.clear();
+		_spender = 0;
+		_spenderFrom = 0;
 		_interrupted = false;
 		_checkAt = 0; // the first run asks the interrupt check
 	}

@@ -246,7 +246,9 @@ private:
 	bool RunTurn(VMTask& task, bool inRotation);
 	// Runs a task in a tick's pass, reporting the run that spends the tick's budget.
 	bool RunInTick(VMTask& task);
-	[[gnu::cold, gnu::noinline]] void ReportSpentBudget(uint32_t lastScriptId);
+	// Books the work since the last booking to the script whose runs did it.
+	void BookSpending();
+	[[gnu::cold, gnu::noinline]] void ReportSpentBudget();
 	// Whether the tick may start a run: the budget has work left and no interrupt came.
 	// One comparison unless the budget is spent or the interrupt check is due.
 	[[nodiscard]] bool MayRun(const VMTask& task, bool inRotation)
@@ -434,9 +436,12 @@ private:
 	uint32_t _resumeId = 0;
 	uint32_t _runCharge = 0;
 	// What each script's runs spent in the outermost tick (index: script id, 0 for ids
-	// that name no script), and the ids with a share, so that a tick clears only those.
+	// that name no script), and the ids with a share, so that a tick clears only those;
+	// the script of the runs not yet booked, and the tick's work when they began.
 	std::vector<uint64_t> _tickSpending = std::vector<uint64_t>(1);
 	std::vector<uint32_t> _tickSpenders;
+	uint32_t _spender = 0;
+	uint32_t _spenderFrom = 0;
 	const Refusal* _refusal = nullptr; // while the error callback hears of it
 	std::function<bool()> _interruptCheck;
 	bool _interrupted = false; // the check answered true in this tick
