@@ -111,6 +111,14 @@ void Tick_SampleChallenge(benchmark::State& state)
 	RunTicks(state, image, "LandControlAll");
 }
 
+// Six tasks count to just under the run's limit and yield, beside one that counts once
+// a tick: every tick spends its budget, and the light task still takes its turns.
+void Tick_HeavyYield(benchmark::State& state)
+{
+	static const auto image = testing::HeavyYieldImage(6, 1).Build();
+	RunTicks(state, image, "LandControlAll");
+}
+
 void Tick_ForkSpin(benchmark::State& state)
 {
 	static const auto image = Hostile("fork_spin");
@@ -196,6 +204,7 @@ void Tick_UnimplementedLoop(benchmark::State& state)
 
 BENCHMARK(Tick_SampleChallenge);
 // Each of these ticks runs the whole budget; ten ticks are plenty to time one.
+BENCHMARK(Tick_HeavyYield)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Tick_ForkSpin)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(Tick_SixtyThousandSpinners)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The first ticks grow the tasks to the cap of locals, the later ones refuse their starts.

@@ -5,6 +5,7 @@
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
+#include "ECS/Components/Feature.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Registry.h"
 #include "EngineConfig.h"
@@ -17,6 +18,7 @@
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -701,7 +703,7 @@ TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
 	                           "the task is stopped\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: tick budget spent (16777216 instructions in one tick); the "
-	                           "tasks not yet run wait for the next tick\n"),
+	                           "tasks not reached take their turns in the next ticks\n"),
 	          1u);
 	EXPECT_EQ(log.find("Attempting to pop"), std::string::npos);
 }
@@ -722,8 +724,8 @@ TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 	EXPECT_EQ(Occurrences(log, "Script Loop: too many objects (65536 made by scripts); creations past the cap are "
 	                           "refused\n"),
 	          1u);
-	EXPECT_EQ(Occurrences(log, "Script Loop: tick budget spent (16777216 instructions in one tick); the tasks not yet "
-	                           "run wait for the next tick\n"),
+	EXPECT_EQ(Occurrences(log, "Script Loop: tick budget spent (16777216 instructions in one tick); the tasks not "
+	                           "reached take their turns in the next ticks\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "[scripting]"), 2u);
 	EXPECT_LT(log.size(), size_t { 1 } << 20);
@@ -750,6 +752,41 @@ TEST_F(GameTest, TheTempleToggledByAScriptWarnsOnceAndCounts)
 		          1u)
 		    << room;
 	}
+}
+
+// The sample game's challenge beside an auto-started script that starts six tasks which
+// count to just under the run's limit and yield, so that every turn spends its budget:
+// the LandControlHelper that the sample's LandControlAll starts in the first turn still
+// has its turn a few turns later, and the statue it makes stands.
+TEST_F(GameTest, TheSampleChallengesHelperRunsBesideHeavyYieldingTasks)
+{
+	const auto sample = _dir / "sample";
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { sample.string() }).exitCode, 0);
+	velmorand::cvvm::CVVMFile file;
+	file.Open(sample / "Scripts/Quests/challenge.chl");
+	ASSERT_TRUE(file.valid) << file.failure;
+	velmorand::testing::CVVMImageBuilder image;
+	image.globals = file.globalNames;
+	image.code = file.code;
+	image.autostart = file.autostart;
+	image.scripts = file.scripts;
+	image.data = file.data;
+	image.autostart.push_back(velmorand::testing::AddHeavyYield(image, "HeavyStarter", 6, 0));
+	const auto valid = std::find(file.globalNames.begin(), file.globalNames.end(), "HelperStatueValid");
+	ASSERT_NE(valid, file.globalNames.end());
+
+	auto& game = RunChallengeTurns(image, 3);
+	EXPECT_GE(game.GetTurnCount(), 4u);
+	const auto& vm = Locator::cvvm.value();
+	EXPECT_EQ(vm.GetTasks().size(), 8u); // the starter, the six and LandControlAll; the helper ended
+	const auto& helperValid = vm.GetVariables().at(static_cast<size_t>(valid - file.globalNames.begin()) + 1);
+	EXPECT_EQ(helperValid.type, velmorand::cvvm::DataType::BOOLEAN);
+	EXPECT_EQ(helperValid.value.uintVal, 1u);
+	// The helper's statue is the one scaled by 2.
+	size_t helperStatues = 0;
+	Locator::ecsRegistry.value().View<ecs::components::MobileStatic, ecs::components::Transform>().Each(
+	    [&](auto, auto&, const ecs::components::Transform& transform) { helperStatues += transform.scale.x == 2.0f; });
+	EXPECT_EQ(helperStatues, 1u);
 }
 
 // An auto-start list past the cap of live tasks fills the machine: the game's own

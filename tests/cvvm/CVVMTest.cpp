@@ -788,19 +788,24 @@ TEST(CVVMMachine, ErrorCallbackStopsTheRunningTaskMidInstruction)
 	}
 }
 
-// Once the interrupt check answers true, the tick starts no further run, in the handler
-// pass as in the main one; the tasks it did not reach keep their state for the next tick.
+// The interrupt check is asked before a tick's first run and then before a run once the
+// tick has done InterruptWork more work since the last ask; once it answers true, the
+// tick starts no further run, in the handler pass as in the main one, and the tasks it
+// did not reach keep their state for the next tick.
 TEST(CVVMMachine, AnInterruptCheckStopsRunsFromStarting)
 {
 	Machine m;
+	const uint32_t work = m.AddNative([&m] { m.vm.ChargeWork(CVVM::InterruptWork); }, 0, 0, "WORK");
 	m.Init();
 	CVVMImageBuilder b;
 	b.globals = { "Handler", "Main", "Marks" };
-	b.Emit(Op(Opcode::EXCEPT, 0, DataType::NONE, 6u)); // 0
-	Increment(b, 2);                                   // 1..4
-	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 1u));    // 5 yield
-	Increment(b, 1);                                   // 6..9 handler
-	b.Emit(Op(Opcode::RETEXCEPT));                     // 10
+	b.Emit(Op(Opcode::EXCEPT, 0, DataType::NONE, 7u)); // 0
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, work));  // 1
+	Increment(b, 2);                                   // 2..5
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, 1u));    // 6 yield
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, work));  // 7 handler
+	Increment(b, 1);                                   // 8..11
+	b.Emit(Op(Opcode::RETEXCEPT));                     // 12
 	const uint32_t marker = b.Here();
 	Increment(b, 3);
 	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, marker)); // yield
@@ -822,11 +827,12 @@ TEST(CVVMMachine, AnInterruptCheckStopsRunsFromStarting)
 		m.vm.RunTick(AllScriptTypes);
 		return std::vector<float> { m.GlobalFloat(1), m.GlobalFloat(2), m.GlobalFloat(3) };
 	};
-	// Never true within the tick: asked before each of its four runs.
+	// Never true within the tick: asked before the first run and before the first
+	// marker, after the guarded task's work; the markers' few instructions ask no more.
 	EXPECT_EQ(tick(100), (std::vector<float> { 0, 1, 3 }));
-	EXPECT_EQ(calls, 4);
-	// True at the third run: the handler and the main code ran, no marker did, and the
-	// check is not asked again in that tick.
+	EXPECT_EQ(calls, 2);
+	// True at the third run, after the handler's work and the main code's: no marker
+	// ran, and the check is not asked again in that tick.
 	EXPECT_EQ(tick(3), (std::vector<float> { 1, 2, 3 }));
 	EXPECT_EQ(calls, 3);
 	// True at once: the guarded task is not even moved into its handler.

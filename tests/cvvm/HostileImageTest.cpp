@@ -241,17 +241,19 @@ TEST(CVVMHostileImages, SixtyThousandSpinnersStayWithinTheTickBudget)
 	EXPECT_EQ(budgetScripts, (std::vector<uint32_t> { 2, 2 }));
 }
 
-// After a tick that spent its budget, the tasks that have run and yielded go first,
-// then the new ones from the first the budget did not reach, coming round to the
-// others and the started ones; once a tick stays within the budget, the order is by
-// ascending id again.
+// After a tick whose budget left tasks without their run, the first task that has never
+// run goes first, then the tasks that have run and yielded, from the first the budget
+// did not reach and coming round, then the other new ones and those started meanwhile;
+// a task's handler run and main run then make one turn. Once a tick leaves no task
+// without its run, the order is by ascending id again, the handler pass first.
 TEST(CVVMHostileImages, TheNextTickBeginsWhereTheBudgetStopped)
 {
 	CVVM vm;
-	std::vector<uint32_t> order;
+	std::vector<uint32_t> order; // task ids, and 100 + the id for a handler's run
 	std::vector<NativeFunction> natives;
 	natives.emplace_back(nullptr, 0, 0, "NONE");
 	natives.emplace_back([&] { order.push_back(vm.GetCurrentTask()->taskId); }, 0, 0, "MARK");
+	natives.emplace_back([&] { order.push_back(100 + vm.GetCurrentTask()->taskId); }, 0, 0, "HANDLER");
 	vm.Initialise(std::move(natives), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 	CVVMImageBuilder b;
 	// Ticker: marks, starts a spinner and yields.
@@ -261,28 +263,37 @@ TEST(CVVMHostileImages, TheNextTickBeginsWhereTheBudgetStopped)
 	// Spinner: marks once, then jumps to itself until the run's limit.
 	const uint32_t spinner = b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 1u));
 	b.Emit(Op(Opcode::JMP, mode::Forward, DataType::NONE, spinner + 1));
+	// Guarded: sets a handler that marks and returns, then marks and yields.
+	const uint32_t guarded = b.Emit(Op(Opcode::EXCEPT, 0, DataType::NONE, b.Here() + 3));
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 1u));
+	b.Emit(Op(Opcode::JMP, 0, DataType::NONE, guarded + 1));
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, 2u));
+	b.Emit(Op(Opcode::RETEXCEPT));
 	b.AddScript("Ticker", ticker);
 	b.AddScript("Spinner", spinner);
+	b.AddScript("Guarded", guarded);
 	ASSERT_EQ(vm.LoadFromBuffer(b.Build()), 0u);
 	ASSERT_EQ(vm.StartScript("Ticker", AllScriptTypes), 1u);
-	for (uint32_t i = 0; i < 6; ++i)
+	for (uint32_t i = 0; i < 10; ++i)
 	{
-		vm.StartScript("Spinner", AllScriptTypes); // tasks 2 to 7
+		vm.StartScript("Spinner", AllScriptTypes); // tasks 2 to 11
 	}
+	ASSERT_EQ(vm.StartScript("Guarded", AllScriptTypes), 12u);
 	const auto tick = [&]
 	{
 		order.clear();
 		vm.RunTick(AllScriptTypes);
 		return order;
 	};
-	// Four spinners spend the first budget; the ticker, which yielded, goes first in the
-	// next tick, then 6, 7 and the ticker's 8, which waited, then the spinner the ticker
-	// started meanwhile.
+	// Four spinners spend each budget, each run of the ticker starts the next spinner.
 	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 2, 3, 4, 5 }));
-	EXPECT_EQ(vm.GetTasks().size(), 4u);
-	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 6, 7, 8, 9 }));
-	EXPECT_EQ(tick(), (std::vector<uint32_t> { 1, 10 }));
-	ASSERT_EQ(vm.GetTasks().size(), 1u);
+	// 6, the first the budget did not reach, then the ticker, which yielded, then new ones.
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 6, 1, 7, 8, 9 }));
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 10, 1, 11, 12, 13, 14 }));
+	// The guarded task has run: its handler and main code in one turn, before the ticker.
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 15, 112, 12, 1, 16 }));
+	EXPECT_EQ(tick(), (std::vector<uint32_t> { 112, 1, 12, 17 }));
+	ASSERT_EQ(vm.GetTasks().size(), 2u);
 }
 
 // Starts past the cap of live tasks are refused, whether from the auto-start list or by
@@ -331,7 +342,7 @@ TEST(CVVMHostileImages, RefusalMessagesNameTheScriptAndTheLimit)
 		  "Script Fork: run without end (4194304 instructions without a yield); the task is stopped" },
 		{ { Kind::TickBudget, 1, "" },
 		  "Script Fork: tick budget spent (16777216 instructions in one tick); the tasks "
-		  "not yet run wait for the next tick" },
+		  "not reached take their turns in the next ticks" },
 		{ { Kind::NativeFailed, 1, "GET_TOWN failed: boom" },
 		  "Script Fork: native GET_TOWN failed: boom; the script goes on after the call" },
 		{ { Kind::RunFailed, 1, "an exception: boom" },
@@ -566,6 +577,74 @@ TEST(CVVMHostileImages, AForkSpinKeepsNoYieldingTaskFromItsTurn)
 	EXPECT_EQ(budgetsSpent, ticks - 1); // all but the first
 	// The spinners not yet run pile up: the counter did not wait behind them.
 	EXPECT_GT(vm.GetTasks().size(), 2u * ticks);
+}
+
+// LandControlAll starts heavy tasks that each count to just under the run's limit and
+// yield, and at its second step a task that counts the global "Light" once a tick. With
+// three the budget is never spent and the count goes up in every tick from the start;
+// with six every tick spends it, yet the new task runs in the tick after its start (it
+// is the only one that has never run) and, once it has run, never waits longer than the
+// bound for tasks that have run: ceil(8 / 2) ticks for the starter, the six and Light.
+TEST(CVVMHostileImages, HeavyYieldingTasksKeepNoLaterTaskFromItsTurn)
+{
+	struct Case
+	{
+		const char* name;
+		uint32_t heavy;
+		uint32_t ticks;
+		uint32_t mostTicksWithout; // from one count to the next
+		uint32_t budgetsSpent;
+	};
+	constexpr uint32_t lightAt = 2;
+	const Case cases[] = {
+		{ "three heavy tasks", 3, 3, 1, 0 },
+		{ "six heavy tasks", 6, 6, 4, 6 },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CVVM vm;
+		uint32_t budgetsSpent = 0;
+		vm.Initialise(
+		    std::vector<NativeFunction> {}, nullptr, nullptr, nullptr,
+		    [&](ErrorCode, const std::string& text, uint32_t) { budgetsSpent += text == "tick budget spent"; }, nullptr,
+		    nullptr);
+		ASSERT_EQ(vm.LoadFromBuffer(velmorand::testing::HeavyYieldImage(c.heavy, lightAt).Build()), 0u);
+		ASSERT_EQ(vm.StartScript("LandControlAll", AllScriptTypes), 1u);
+		KillTimer timer(c.name, std::chrono::seconds(300));
+		uint32_t startedAt = 0; // the tick that started Light
+		uint32_t countedAt = 0;
+		float counted = 0;
+		for (uint32_t tick = 1; tick <= c.ticks; ++tick)
+		{
+			const uint32_t before = vm.GetExecutedInstructions();
+			vm.RunTick(AllScriptTypes);
+			ASSERT_LT(vm.GetExecutedInstructions() - before, TickBound) << "tick " << tick;
+			if (startedAt == 0 && vm.GetTasks().size() == c.heavy + 2)
+			{
+				startedAt = tick;
+			}
+			const float light = vm.GetVariables()[1].value.floatVal;
+			if (light != counted)
+			{
+				ASSERT_EQ(light, counted + 1) << "tick " << tick; // once a tick at most
+				counted = light;
+				countedAt = tick;
+			}
+			if (startedAt != 0)
+			{
+				const uint32_t waited = tick - (counted == 0 ? startedAt : countedAt);
+				ASSERT_LE(waited, counted == 0 ? 1 : c.mostTicksWithout) << "tick " << tick << ", counted " << counted;
+			}
+		}
+		EXPECT_NE(startedAt, 0u);
+		if (c.budgetsSpent == 0)
+		{
+			EXPECT_EQ(counted, static_cast<float>(c.ticks - startedAt + 1));
+		}
+		EXPECT_EQ(vm.GetTasks().size(), c.heavy + 2); // none stopped at the run's limit
+		EXPECT_EQ(budgetsSpent, c.budgetsSpent);
+	}
 }
 
 // A script name that holds a line feed, a fake time stamp and ESC and BEL bytes comes

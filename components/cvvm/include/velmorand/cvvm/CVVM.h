@@ -55,11 +55,18 @@ public:
 	//   the script's name and file name);
 	// - a task started by a task that itself started in the same tick waits for the next
 	//   tick, so one RunTick visits only the tasks live when it began and those they start;
-	// - after a tick that spent its budget, the tasks that have already run and yielded
-	//   go first, from the first one the budget did not reach, and only then the tasks
-	//   that have never run. A task that runs to the run's limit is stopped, so the
-	//   tasks that spend budgets that way are new ones, and they cannot keep a task that
-	//   yields from its turn;
+	// - after a tick whose budget left tasks without their run, each tick gives turns (a
+	//   task's handler run, then its main run): first to the task of lowest id that has
+	//   never run, then to the tasks that have run, in one rotation that goes on from the
+	//   first of them the budget did not reach, then to the others that have never run,
+	//   by id. A run stops at MaxRunInstructions, give or take one native's weight, so
+	//   such a tick makes at least four runs. A task that is not waiting therefore has
+	//   its turn within n ticks of n live tasks (at most MaxTasks): one that has run
+	//   before within ceil(m / 2) ticks of m such tasks, however many new ones there are
+	//   and whatever they spend; one that has never run within k ticks, k its place by
+	//   id among those. A spinner (a new task that runs to the run's limit) is stopped
+	//   at its first run, so spinners take at most one run of a tick before the tasks
+	//   that yield have had their turns;
 	// - the natives that create objects make at most MaxObjects live objects for the
 	//   scripts; a creation past it is refused (it gives the null object), so scripts
 	//   hold at most about 35 MB of objects (some 530 bytes each in the game).
@@ -125,9 +132,11 @@ public:
 	uint32_t StartTask(const VMScript& script);
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
-	// Asked before each run a tick would start: once it answers true the tick starts no
+	// Asked before the first run of a tick, then before a run once the tick has done
+	// InterruptWork more work since it last asked: once it answers true the tick starts no
 	// further run and the tasks it did not reach keep their state (the game's quit).
 	void SetInterruptCheck(std::function<bool()> check);
+	static constexpr uint32_t InterruptWork = 1u << 16;
 	// Runs one task until it stops, yields, waits, or enters or leaves a handler.
 	void ExecuteTask(VMTask& task);
 	void StopTask(uint32_t taskId);
@@ -228,13 +237,28 @@ private:
 	void EndFailedRun(uint32_t taskId, uint32_t scriptId, std::string detail);
 	// The execution and removal passes of a tick.
 	void RunPasses(uint32_t typeMask, uint32_t fromId);
+	// After a tick whose budget left tasks without their run: the turns, in their order.
+	void RunTurns(uint32_t typeMask, uint32_t fromId);
+	// A task's visit in the handler pass, in the main pass, and both as one turn. Each
+	// returns whether a run took place: the walk then marks the task as one that has
+	// run, if it is still there. inRotation: a task the budget refuses is where the
+	// rotation of the tasks that have run goes on in the next tick.
+	bool RunHandler(VMTask& task, bool inRotation);
+	bool RunMain(VMTask& task, bool inRotation);
+	bool RunTurn(VMTask& task, bool inRotation);
 	// Runs a task in a tick's pass, reporting the run that spends the tick's budget.
-	// Returns true: the walk then marks the task as one that has run, if it is still there.
 	bool RunInTick(VMTask& task);
-	// Walks a pass in the tick's order: by ascending id from 0, or, from fromId after a
-	// spent tick, first the tasks that have run before and then those that have not.
-	template <typename Visit> void WalkInTurn(uint32_t typeMask, uint32_t wanted, uint32_t fromId, Visit&& visit);
-	[[nodiscard]] bool TickBudgetLeft(const VMTask& task);
+	// Books the work since the last booking to the script whose runs did it.
+	void BookSpending();
+	[[gnu::cold, gnu::noinline]] void ReportSpentBudget();
+	// Whether the tick may start a run: the budget has work left and no interrupt came.
+	// One comparison unless the budget is spent or the interrupt check is due.
+	[[nodiscard]] bool MayRun(const VMTask& task, bool inRotation)
+	{
+		const uint32_t work = _executedInstructions - _tickStart;
+		return work < _checkAt || MayRunPastCheck(task, inRotation, work);
+	}
+	[[nodiscard]] bool MayRunPastCheck(const VMTask& task, bool inRotation, uint32_t work);
 	VMVar* FindVariable(VMTask& task, uint32_t id)
 	{
 		if (id <= task.variablesOffset)
@@ -345,7 +369,7 @@ private:
 	static constexpr uint32_t SlotDeferred = 8;
 	static constexpr uint32_t SlotStartBits = SlotNew | SlotDeferred;
 	// Set once a run of the task has ended without stopping it, never cleared: the task
-	// yields within its runs, so it goes before new ones after a spent tick.
+	// yields within its runs, so after a spent tick it takes its turns in the rotation.
 	static constexpr uint32_t SlotRan = 16;
 	static constexpr uint32_t SlotKeptBits = SlotStartBits | SlotRan;
 	static uint32_t SlotFlags(const VMTask& task)
@@ -404,21 +428,28 @@ private:
 	uint32_t _executedInstructions = 0;
 	size_t _liveLocals = 0;
 	// The tick's budget: what the executed count read when the outermost RunTick began,
-	// whether a run has spent it, and the task the next tick begins at (0: the first).
-	// Work that natives charge lowers _tickStart at once and reaches the run's count
-	// through _runCharge, which the run takes up after each call out.
+	// whether a run has spent it, whether the budget refused a run, and where the
+	// rotation of the tasks that have run goes on in the next tick (0: no rotation, the
+	// tick walks by id). Work that natives charge lowers _tickStart at once and reaches
+	// the run's count through _runCharge, which the run takes up after each call out.
 	uint32_t _tickStart = 0;
 	bool _tickSpent = false;
+	bool _tickCut = false;
 	uint32_t _resumeId = 0;
 	uint32_t _runCharge = 0;
 	// What each script's runs spent in the outermost tick (index: script id, 0 for ids
-	// that name no script), and the ids with a share, so that a tick clears only those.
-	std::vector<uint64_t> _tickSpending;
+	// that name no script), and the ids with a share, so that a tick clears only those;
+	// the script of the runs not yet booked, and the tick's work when they began.
+	std::vector<uint64_t> _tickSpending = std::vector<uint64_t>(1);
 	std::vector<uint32_t> _tickSpenders;
+	uint32_t _spender = 0;
+	uint32_t _spenderFrom = 0;
 	const Refusal* _refusal = nullptr; // while the error callback hears of it
 	std::function<bool()> _interruptCheck;
 	bool _interrupted = false; // the check answered true in this tick
-	bool Interrupted();
+	// The tick's work at which MayRun looks further: the budget, or the next ask of the
+	// interrupt check; 0 once interrupted.
+	uint32_t _checkAt = 0;
 
 	const std::vector<NativeFunction>* _functions = nullptr;
 	std::vector<NativeFunction> _ownedFunctions;
