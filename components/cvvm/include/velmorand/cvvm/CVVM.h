@@ -60,15 +60,22 @@ public:
 	//   that have never run. A task that runs to the run's limit is stopped, so the
 	//   tasks that spend budgets that way are new ones, and they cannot keep a task that
 	//   yields from its turn;
-	// - the natives that create objects make at most MaxObjects live objects for the
-	//   scripts; a creation past it is refused (it gives the null object), so scripts
-	//   hold at most about 35 MB of objects (some 530 bytes each in the game).
+	// - the natives that create objects make live objects for the scripts up to a room of
+	//   MaxObjects: one at a scale of at most 1 takes one place, a larger one its scale
+	//   squared, and no scale is above MaxObjectScale (one such object fills the room). A
+	//   creation past the room is refused (it gives the null object). So scripts hold at
+	//   most about 2 MB of objects (some 500 bytes each in the game), a frame draws at
+	//   most MaxObjects instances of theirs in each pass, and they cover no more of a view
+	//   than MaxObjects objects at scale 1 could: on llvmpipe at 160x120 (and its 1024x1024
+	//   reflection) a frame with the room full takes about two to four times the sample
+	//   game's, whether the objects stand far off or in front of the camera.
 	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr uint32_t MaxTickInstructions = 1u << 24;
 	static constexpr size_t MaxTasks = 65536;
 	static constexpr size_t MaxLocals = size_t { 1 } << 22;
-	static constexpr size_t MaxObjects = 65536;
+	static constexpr size_t MaxObjects = 4096;
+	static constexpr float MaxObjectScale = 64.0f; // its square is MaxObjects
 	// The weights of natives' work, in instructions: any call of a bound native; an
 	// object created (or refused); a line written to the log; a task a native looks at.
 	static constexpr uint32_t NativeCallWork = 32;
