@@ -21,6 +21,7 @@
 #include "Debug/DebugGuiInterface.h"
 #include "ECS/Components/Feature.h"
 #include "ECS/Registry.h"
+#include "EngineConfig.h"
 #include "Game.h"
 #include "Graphics/RendererInterface.h"
 #include "Locator.h"
@@ -63,14 +64,9 @@ const std::vector<NativeFunction>& NoOpTable()
 	return table;
 }
 
-fs::path SampleFolder()
-{
-	return fs::temp_directory_path() / "velmorand-cvvm-tick-bench";
-}
-
 std::vector<uint8_t> SampleChallenge()
 {
-	const auto folder = SampleFolder();
+	const auto folder = fs::temp_directory_path() / "velmorand-cvvm-tick-bench";
 	const auto image = folder / "Scripts/Quests/challenge.chl";
 	if (!fs::exists(image))
 	{
@@ -214,10 +210,18 @@ void RunFrames(benchmark::State& state, const std::vector<uint8_t>& challenge)
 	setenv("SDL_VIDEODRIVER", "offscreen", 0);
 	setenv("ALSOFT_DRIVERS", "null", 0);
 	unsetenv("DISPLAY");
-	SampleChallenge(); // generates the sample game
+	// The whole sample game, with the object information its level needs.
 	const auto folder = fs::temp_directory_path() / "velmorand-cvvm-frame-bench";
 	fs::remove_all(folder);
-	fs::copy(SampleFolder(), folder, fs::copy_options::recursive);
+	const auto bin = fs::read_symlink("/proc/self/exe").parent_path();
+	const auto info = folder.string() + ".info";
+	const std::string command = "'" + (bin / "infodatgen").string() + "' -o '" + info + "' >/dev/null && '" +
+	                            (bin / "samplegame").string() + "' '" + folder.string() + "' '" + info + "' >/dev/null";
+	if (std::system(command.c_str()) != 0)
+	{
+		state.SkipWithError("could not generate the sample game");
+		return;
+	}
 	{
 		std::ofstream out(folder / "Scripts/Quests/challenge.chl", std::ios::binary | std::ios::trunc);
 		out.write(reinterpret_cast<const char*>(challenge.data()), static_cast<std::streamsize>(challenge.size()));

@@ -64,11 +64,12 @@ public:
 	//   MaxObjects: one at a scale of at most 1 takes one place, a larger one its scale
 	//   squared, and no scale is above MaxObjectScale (one such object fills the room). A
 	//   creation past the room is refused (it gives the null object). So scripts hold at
-	//   most about 2 MB of objects (some 500 bytes each in the game), a frame draws at
-	//   most MaxObjects instances of theirs in each pass, and they cover no more of a view
-	//   than MaxObjects objects at scale 1 could: on llvmpipe at 160x120 (and its 1024x1024
-	//   reflection) a frame with the room full takes about two to four times the sample
-	//   game's, whether the objects stand far off or in front of the camera.
+	//   most about 2 MB of objects (some 500 bytes each in the game, with their instance
+	//   data), a frame draws at most MaxObjects instances of theirs in each pass, and they
+	//   cover no more of a view than MaxObjects objects at scale 1 could: on llvmpipe at
+	//   160x120 (with the 1024x1024 reflection) a frame with the room full takes two to
+	//   three times the sample game's, and three to seven times with all of the objects
+	//   where the camera looks.
 	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr uint32_t MaxTickInstructions = 1u << 24;
