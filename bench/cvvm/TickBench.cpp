@@ -8,18 +8,29 @@
 // "scripting" logger that writes to nothing, so what the natives do is timed too; each
 // iteration is the first tick of a fresh machine and world, the heaviest one.
 //
+// Beside them, one frame of the game on OpenGL (the offscreen video driver, 160x120)
+// after the turn in which the scripts made their objects: the sample's challenge, and
+// eight tasks looping CREATE_WITH_ANGLE_AND_SCALE with scale 1000 ("objects" counts the
+// mobile statics the frame draws).
+//
 // Run: cvvm_tick_bench (from build/bench/bin); the sample game is generated under the
 // system's temporary folder at the first run.
 #include "CHLApi/CHLApi.h"
 #include "CHLApi/NativeSupport.h"
 #include "Camera/Camera.h"
+#include "Debug/DebugGuiInterface.h"
+#include "ECS/Components/Feature.h"
 #include "ECS/Registry.h"
+#include "EngineConfig.h"
+#include "Game.h"
+#include "Graphics/RendererInterface.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +211,87 @@ void Tick_UnimplementedLoop(benchmark::State& state)
 	RunFirstTicks(state, image);
 }
 
+// The game's frames (update, scene, GUI, the layer's frame) with the challenge in a copy of
+// the sample game, from the frame after the first turn.
+void RunFrames(benchmark::State& state, const std::vector<uint8_t>& challenge)
+{
+	setenv("SDL_VIDEODRIVER", "offscreen", 0);
+	setenv("ALSOFT_DRIVERS", "null", 0);
+	unsetenv("DISPLAY");
+	// The whole sample game, with the object information its level needs.
+	const auto folder = fs::temp_directory_path() / "velmorand-cvvm-frame-bench";
+	fs::remove_all(folder);
+	const auto bin = fs::read_symlink("/proc/self/exe").parent_path();
+	const auto info = folder.string() + ".info";
+	const std::string command = "'" + (bin / "infodatgen").string() + "' -o '" + info + "' >/dev/null && '" +
+	                            (bin / "samplegame").string() + "' '" + folder.string() + "' '" + info + "' >/dev/null";
+	if (std::system(command.c_str()) != 0)
+	{
+		state.SkipWithError("could not generate the sample game");
+		return;
+	}
+	{
+		std::ofstream out(folder / "Scripts/Quests/challenge.chl", std::ios::binary | std::ios::trunc);
+		out.write(reinterpret_cast<const char*>(challenge.data()), static_cast<std::streamsize>(challenge.size()));
+	}
+	Arguments args;
+	args.gamePath = folder.string();
+	args.startLevel = "Land1.txt";
+	args.rendererType = rhi::RendererType::OpenGL;
+	args.windowWidth = 160;
+	args.windowHeight = 120;
+	args.numFramesToSimulate = 1;
+	args.logFile = (folder / "velmorand.log").string();
+	args.logLevels.fill(spdlog::level::err);
+	auto game = std::make_unique<Game>(std::move(args));
+	if (!game->Initialize() || !game->Run())
+	{
+		state.SkipWithError("the game did not start");
+		return;
+	}
+	Locator::engineConfig.value().numFramesToSimulate = 0;
+	game->SetPaused(false);
+	const auto start = std::chrono::steady_clock::now();
+	const auto frame = [&]
+	{
+		const bool going = game->Update();
+		game->DrawScene(
+		    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+		Locator::debugGui.value().Draw();
+		Locator::renderer.value().Frame();
+		return going;
+	};
+	game->SetGameSpeed(0.0f); // the first update runs the turn
+	frame();
+	game->SetPaused(true);
+	for (auto _ : state)
+	{
+		if (!frame())
+		{
+			state.SkipWithError("the frame loop ended");
+			break;
+		}
+	}
+	state.counters["objects"] =
+	    static_cast<double>(Locator::ecsRegistry.value().Count<ecs::components::MobileStatic>());
+	state.counters["turns"] = static_cast<double>(game->GetTurnCount());
+}
+
+void Frame_SampleChallenge(benchmark::State& state)
+{
+	static const auto image = SampleChallenge();
+	RunFrames(state, image);
+}
+
+// Eight tasks loop on CREATE_WITH_ANGLE_AND_SCALE with scale 1000 and yield every 8192.
+void Frame_CreateScale1000Loop(benchmark::State& state)
+{
+	static const auto image =
+	    testing::CreateLoopImage(8, 8192, { .native = testing::CreateWithAngleAndScaleNative, .scale = 1000.0f })
+	        .Build();
+	RunFrames(state, image);
+}
+
 } // namespace
 
 BENCHMARK(Tick_SampleChallenge);
@@ -212,4 +304,6 @@ BENCHMARK(Tick_ForkHoldingLocals)->Unit(benchmark::kMillisecond)->Iterations(10)
 BENCHMARK(Tick_CreateLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Tick_CreateLoopYielding)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Tick_UnimplementedLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Frame_SampleChallenge)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Frame_CreateScale1000Loop)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "Common/Log.h"
 #include "ECS/Registry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace velmorand::chlapi
@@ -26,8 +27,14 @@ spdlog::logger* FetchScriptingLogger()
 namespace
 {
 
-// The objects made for scripts, with the registry they were made in.
-std::vector<registry::Entity> g_scriptObjects;
+// The objects made for scripts, with the room each takes and the registry they were made in.
+struct ScriptObject
+{
+	registry::Entity entity;
+	float room;
+};
+std::vector<ScriptObject> g_scriptObjects;
+double g_roomTaken = 0.0;
 const void* g_scriptObjectsRegistry = nullptr;
 // Dead objects are swept out when the cap is met, at most once in a tick.
 uint32_t g_sweptInTick = UINT32_MAX;
@@ -38,11 +45,17 @@ void ForgetScriptState()
 {
 	ForgetScriptLines();
 	g_scriptObjects.clear();
+	g_roomTaken = 0.0;
 	g_scriptObjectsRegistry = nullptr;
 	g_sweptInTick = UINT32_MAX;
 }
 
-bool MayCreateObject()
+float ObjectRoom(float scale)
+{
+	return std::max(1.0f, scale * scale);
+}
+
+bool MayCreateObject(float scale)
 {
 	auto& vm = Vm();
 	vm.ChargeWork(cvvm::CVVM::ObjectWork);
@@ -50,29 +63,42 @@ bool MayCreateObject()
 	if (g_scriptObjectsRegistry != &world)
 	{
 		g_scriptObjects.clear();
+		g_roomTaken = 0.0;
 		g_scriptObjectsRegistry = &world;
 	}
-	if (g_scriptObjects.size() < cvvm::CVVM::MaxObjects)
+	constexpr auto room = static_cast<double>(cvvm::CVVM::MaxObjects);
+	const double wanted = ObjectRoom(scale);
+	if (g_roomTaken + wanted <= room)
 	{
 		return true;
 	}
 	if (g_sweptInTick != vm.GetTicks())
 	{
 		g_sweptInTick = vm.GetTicks();
-		std::erase_if(g_scriptObjects, [&](registry::Entity object) { return !world.Valid(object); });
+		std::erase_if(g_scriptObjects, [&](const ScriptObject& object) { return !world.Valid(object.entity); });
+		// Summed afresh, so that no rounding builds up over the sweeps.
+		g_roomTaken = 0.0;
+		for (const auto& object : g_scriptObjects)
+		{
+			g_roomTaken += object.room;
+		}
 		vm.ChargeWork(static_cast<uint32_t>(cvvm::CVVM::MaxObjects)); // one look at each
-		if (g_scriptObjects.size() < cvvm::CVVM::MaxObjects)
+		if (g_roomTaken + wanted <= room)
 		{
 			return true;
 		}
 	}
-	vm.SignalRefusal(cvvm::CVVM::RefusalKind::TooManyObjects, "too many objects");
+	// Refused creations come by the million in a loop: the text is made once.
+	static const std::string k_TooMany = "too many objects";
+	vm.SignalRefusal(cvvm::CVVM::RefusalKind::TooManyObjects, k_TooMany);
 	return false;
 }
 
-void NoteCreatedObject(uint32_t object)
+void NoteCreatedObject(uint32_t object, float scale)
 {
-	g_scriptObjects.push_back(registry::Entity { object });
+	const float room = ObjectRoom(scale);
+	g_scriptObjects.push_back({ registry::Entity { object }, room });
+	g_roomTaken += room;
 }
 
 } // namespace velmorand::chlapi

@@ -56,11 +56,15 @@ void ForgetScriptState();
 	} while (false)
 #define VELMORAND_FIRST_ARGUMENT(first, ...) first
 
-// Objects the creating natives make for scripts, held to cvvm::CVVM::MaxObjects live
-// ones. True when one more may be made; false after the refusal has been reported.
-bool MayCreateObject();
+// Objects the creating natives make for scripts, held to a room of cvvm::CVVM::MaxObjects:
+// an object takes ObjectRoom of its scale. True when one more of that scale may be made;
+// false after the refusal has been reported.
+bool MayCreateObject(float scale);
 // Counts an object made for a script.
-void NoteCreatedObject(uint32_t object);
+void NoteCreatedObject(uint32_t object, float scale);
+// One place for an object at a scale of at most 1, else its scale squared: what it may
+// cover of a view grows so.
+float ObjectRoom(float scale);
 
 enum class Result : uint8_t
 {

@@ -42,6 +42,38 @@ bool IsMobileStaticType(uint32_t type)
 // no entity is left without components.
 constexpr uint32_t k_LastMobileStatic = 60;
 
+// Farther from the origin than the far plane nothing of the world can be seen, and
+// a place out there only overflows the sums that draw and look for it.
+constexpr float k_WorldReach = 65536.0f;
+
+// What a creating native is asked for, checked before anything is made: a NaN or an
+// infinity (an INT -1 or the null object read as a float is a NaN) would stay in the
+// object's placement for good, and a scale of 0 or below turns its mesh inside out.
+bool PlaceableObject(const char* native, const glm::vec3& position, float angle, float scale)
+{
+	const auto withinReach = [](float v) { return std::abs(v) <= k_WorldReach; }; // false for a NaN
+	if (!withinReach(position.x) || !withinReach(position.y) || !withinReach(position.z))
+	{
+		VELMORAND_SCRIPT_LINE(spdlog::level::warn, native,
+		                      "{}: position ({}, {}, {}) is not within {} of the origin; no object is created", native,
+		                      position.x, position.y, position.z, k_WorldReach);
+		return false;
+	}
+	if (!std::isfinite(angle))
+	{
+		VELMORAND_SCRIPT_LINE(spdlog::level::warn, native, "{}: angle {} is not finite; no object is created", native,
+		                      angle);
+		return false;
+	}
+	if (!(scale > 0.0f && scale <= cvvm::CVVM::MaxObjectScale))
+	{
+		VELMORAND_SCRIPT_LINE(spdlog::level::warn, native, "{}: scale {} is not within (0, {}]; no object is created",
+		                      native, scale, cvvm::CVVM::MaxObjectScale);
+		return false;
+	}
+	return true;
+}
+
 uint32_t CreateMobileStatic(const char* native, const glm::vec3& position, uint32_t type, uint32_t subtype, float angle,
                             float scale)
 {
@@ -49,7 +81,7 @@ uint32_t CreateMobileStatic(const char* native, const glm::vec3& position, uint3
 	{
 		return 0;
 	}
-	if (!MayCreateObject())
+	if (!PlaceableObject(native, position, angle, scale) || !MayCreateObject(scale))
 	{
 		return 0;
 	}
@@ -63,7 +95,7 @@ uint32_t CreateMobileStatic(const char* native, const glm::vec3& position, uint3
 	const auto entity = ecs::archetypes::MobileStaticArchetype::Create(position, static_cast<MobileStaticInfo>(subtype),
 	                                                                   0.0f, 0.0f, angle, 0.0f, scale);
 	const uint32_t object = registry::ToIntegral(entity);
-	NoteCreatedObject(object);
+	NoteCreatedObject(object, scale);
 	return object;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,29 +66,30 @@ protected:
 	std::vector<std::string> otherErrors;
 };
 
-// Tasks that loop on CREATE: without a yield each run stops at its limit after a few
-// thousand objects, the creation weighing on it; with yields they go on for ticks until
-// the scripts' objects reach their cap, and every creation past it gives the null object.
+// Tasks that loop on CREATE: without a yield each run stops at its limit, the creation
+// weighing on it whether made or refused; with yields they go on for ticks. Either way
+// the scripts' objects stop at their room, and every creation past it gives the null object.
 TEST_F(ScriptLimits, CreateLoopsStayWithinTheObjectCap)
 {
 	const std::string runWithoutEnd =
 	    "Script Loop: run without end (4194304 instructions without a yield); the task is stopped";
-	const std::string tooMany =
-	    "Script Loop: too many objects (65536 made by scripts); creations past the cap are refused";
+	const std::string tooMany = "Script Loop: too many objects (room for 4096 made by scripts, a larger one taking "
+	                            "its scale squared); creations past the cap are refused";
 	{
 		SCOPED_TRACE("four tasks looping CREATE without a yield");
 		const auto objectsBefore = registry->Count<ecs::components::Transform>();
 		Load(CreateLoopImage(4, 0));
 		Tick();
 		Tick();
-		const auto made = registry->Count<ecs::components::Transform>() - objectsBefore;
-		// Eight instructions, the call and the object weigh on each round.
+		EXPECT_EQ(registry->Count<ecs::components::Transform>() - objectsBefore, CVVM::MaxObjects);
+		// Eight instructions, the call and the object weigh on each round; the sweep of
+		// the room once in each tick.
 		const uint64_t perRun = CVVM::MaxRunInstructions / (8 + CVVM::NativeCallWork + CVVM::ObjectWork) + 1;
-		EXPECT_LE(made, 4 * perRun);
-		EXPECT_GE(made, 4 * (perRun - 2));
+		EXPECT_LE(calls, 4 * perRun);
+		EXPECT_GE(calls, 4 * (perRun - 2) - 2 * CVVM::MaxObjects / (8 + CVVM::NativeCallWork + CVVM::ObjectWork));
 		EXPECT_EQ(vm->GetTasks().size(), 1u); // the four were stopped at their runs' limit
 		EXPECT_EQ(Count(refusals, runWithoutEnd), 4u);
-		EXPECT_EQ(Count(refusals, tooMany), 0u);
+		EXPECT_GT(Count(refusals, tooMany), 0u);
 	}
 	{
 		SCOPED_TRACE("eight tasks looping CREATE, yielding every 8192 calls");
@@ -110,6 +112,109 @@ TEST_F(ScriptLimits, CreateLoopsStayWithinTheObjectCap)
 	{
 		EXPECT_EQ(record.text.find("no entity index left"), std::string::npos) << record.text;
 	}
+}
+
+// An object takes room by its scale: one place up to scale 1, else its scale squared,
+// so larger objects fill the room sooner; a destroyed one gives its room back.
+TEST_F(ScriptLimits, ObjectsTakeRoomByTheirScale)
+{
+	struct Case
+	{
+		const char* name;
+		float scale;
+		size_t made;
+	};
+	const Case cases[] = {
+		{ "scale 0.5 takes one place", 0.5f, CVVM::MaxObjects },
+		{ "scale 2 takes four", 2.0f, CVVM::MaxObjects / 4 },
+		{ "scale 8 takes 64", 8.0f, CVVM::MaxObjects / 64 },
+		{ "the largest scale takes the whole room", CVVM::MaxObjectScale, 1 },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		chlapi::ForgetScriptState();
+		registry->Reset();
+		refusals.clear();
+		Load(CreateLoopImage(8, 1024, { .native = CreateWithAngleAndScaleNative, .angle = 1.5f, .scale = c.scale }));
+		Tick();
+		Tick();
+		EXPECT_EQ(registry->Count<ecs::components::Transform>(), c.made);
+		EXPECT_FALSE(refusals.empty());
+		registry->View<ecs::components::Transform>().Each([&](const ecs::components::Transform& transform)
+		                                                  { EXPECT_EQ(transform.scale, glm::vec3(c.scale)); });
+	}
+	// The largest object gone, the next tick's sweep gives its room to the next one.
+	registry->Reset();
+	Tick();
+	EXPECT_EQ(registry->Count<ecs::components::Transform>(), 1u);
+	EXPECT_TRUE(otherErrors.empty());
+}
+
+// What no object may be made of, through real ticks: positions that are not numbers or
+// lie beyond the world's reach, angles that are not finite, scales of 0 or below, above
+// the largest or not numbers. Each loop makes nothing and says why once, as SET_POSITION
+// does; every later refusal is counted, none of them reaches the room of objects.
+TEST_F(ScriptLimits, CreationsOfWhatNoObjectMayBeAreRefusedAndSaidOnce)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	constexpr uint32_t plain = CreateNative;
+	constexpr uint32_t scaled = CreateWithAngleAndScaleNative;
+	struct Case
+	{
+		CreateCall call;
+		std::string line;
+	};
+	const std::string noObject = " no object is created";
+	const Case cases[] = {
+		{ { plain, 0, 1, { nan, 20, 50 } }, "CREATE: position (nan, 20, 50) is not within 65536 of the origin;" },
+		{ { plain, 0, 1, { 100, 20, -inf } }, "CREATE: position (100, 20, -inf) is not within 65536 of the origin;" },
+		{ { plain, 0, 1, { 100, 3e38f, 50 } }, "CREATE: position (100, 3e+38, 50) is not within 65536 of the origin;" },
+		{ { scaled, 0, 1, { -3e38f, 20, 50 } },
+		  "CREATE_WITH_ANGLE_AND_SCALE: position (-3e+38, 20, 50) is not within 65536 of the origin;" },
+		{ { scaled, 0, 1, { 100, 20, 65536.5f } },
+		  "CREATE_WITH_ANGLE_AND_SCALE: position (100, 20, 65536.5) is not within 65536 of the origin;" },
+		{ { scaled, nan, 1 }, "CREATE_WITH_ANGLE_AND_SCALE: angle nan is not finite;" },
+		{ { scaled, inf, 1 }, "CREATE_WITH_ANGLE_AND_SCALE: angle inf is not finite;" },
+		{ { scaled, 0, nan }, "CREATE_WITH_ANGLE_AND_SCALE: scale nan is not within (0, 64];" },
+		{ { scaled, 0, inf }, "CREATE_WITH_ANGLE_AND_SCALE: scale inf is not within (0, 64];" },
+		{ { scaled, 0, -1 }, "CREATE_WITH_ANGLE_AND_SCALE: scale -1 is not within (0, 64];" },
+		{ { scaled, 0, 0 }, "CREATE_WITH_ANGLE_AND_SCALE: scale 0 is not within (0, 64];" },
+		{ { scaled, 0, 1000 }, "CREATE_WITH_ANGLE_AND_SCALE: scale 1000 is not within (0, 64];" },
+		{ { scaled, 0, 64.01f }, "CREATE_WITH_ANGLE_AND_SCALE: scale 64.01 is not within (0, 64];" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.line);
+		chlapi::ForgetScriptState();
+		sink->records.clear();
+		refusals.clear();
+		calls = 0;
+		const auto objectsBefore = registry->Count<ecs::components::Transform>();
+		Load(CreateLoopImage(8, 1024, c.call));
+		Tick();
+		Tick();
+		EXPECT_EQ(registry->Count<ecs::components::Transform>(), objectsBefore);
+		EXPECT_GE(calls, 8u * 1024);
+		ASSERT_EQ(sink->records.size(), 1u);
+		EXPECT_EQ(sink->records[0].level, spdlog::level::warn);
+		EXPECT_EQ(sink->records[0].text, c.line + noObject);
+		chlapi::SayRepeatedLines();
+		ASSERT_EQ(sink->records.size(), 2u);
+		EXPECT_EQ(sink->records[1].text, "Script Loop: " + std::to_string(calls - 1) + " more lines \"" + c.line +
+		                                     noObject + "\" were left out of the log");
+		EXPECT_TRUE(refusals.empty()) << refusals.front();
+	}
+	// The same loop with a sound position, at the reach itself, makes its objects.
+	chlapi::ForgetScriptState();
+	sink->records.clear();
+	const auto objectsBefore = registry->Count<ecs::components::Transform>();
+	Load(CreateLoopImage(1, 16, { .native = scaled, .position = { -65536.0f, 20.0f, 65536.0f } }));
+	Tick();
+	EXPECT_EQ(registry->Count<ecs::components::Transform>() - objectsBefore, 16u);
+	EXPECT_TRUE(sink->records.empty());
+	EXPECT_TRUE(otherErrors.empty());
 }
 
 // Eight tasks that loop on an unimplemented native: the first call writes its line as

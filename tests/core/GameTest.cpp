@@ -721,8 +721,8 @@ TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 	EXPECT_LT(objects, velmorand::cvvm::CVVM::MaxObjects + 64); // the level's own few
 	const auto log = LogText();
 	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
-	EXPECT_EQ(Occurrences(log, "Script Loop: too many objects (65536 made by scripts); creations past the cap are "
-	                           "refused\n"),
+	EXPECT_EQ(Occurrences(log, "Script Loop: too many objects (room for 4096 made by scripts, a larger one taking its "
+	                           "scale squared); creations past the cap are refused\n"),
 	          1u);
 	EXPECT_EQ(Occurrences(log, "Script Loop: tick budget spent (16777216 instructions in one tick); the tasks not "
 	                           "reached take their turns in the next ticks\n"),

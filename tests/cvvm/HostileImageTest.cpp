@@ -348,7 +348,8 @@ TEST(CVVMHostileImages, RefusalMessagesNameTheScriptAndTheLimit)
 		{ { Kind::RunFailed, 1, "an exception: boom" },
 		  "Script Fork: run ended by an exception: boom; the task is stopped" },
 		{ { Kind::TooManyObjects, 1, "" },
-		  "Script Fork: too many objects (65536 made by scripts); creations past the cap are refused" },
+		  "Script Fork: too many objects (room for 4096 made by scripts, a larger one taking its scale squared); "
+		  "creations past the cap are refused" },
 		{ { Kind::TooManyTasks, 2, "" }, "Script ?: too many tasks (65536 live); starts past the cap are refused" },
 	};
 	for (const auto& [refusal, message] : cases)

@@ -485,8 +485,8 @@ std::string CVVM::RefusalMessage(const Refusal& refusal) const
 	case RefusalKind::RunFailed:
 		return message + "run ended by " + refusal.detail + "; the task is stopped";
 	case RefusalKind::TooManyObjects:
-		return message + "too many objects (" + std::to_string(MaxObjects) +
-		       " made by scripts); creations past the cap are refused";
+		return message + "too many objects (room for " + std::to_string(MaxObjects) +
+		       " made by scripts, a larger one taking its scale squared); creations past the cap are refused";
 	}
 	return message + "refused";
 }

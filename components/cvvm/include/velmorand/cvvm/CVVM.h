@@ -67,15 +67,23 @@ public:
 	//   id among those. A spinner (a new task that runs to the run's limit) is stopped
 	//   at its first run, so spinners take at most one run of a tick before the tasks
 	//   that yield have had their turns;
-	// - the natives that create objects make at most MaxObjects live objects for the
-	//   scripts; a creation past it is refused (it gives the null object), so scripts
-	//   hold at most about 35 MB of objects (some 530 bytes each in the game).
+	// - the natives that create objects make live objects for the scripts up to a room of
+	//   MaxObjects: one at a scale of at most 1 takes one place, a larger one its scale
+	//   squared, and no scale is above MaxObjectScale (one such object fills the room). A
+	//   creation past the room is refused (it gives the null object). So scripts hold at
+	//   most about 2 MB of objects (some 500 bytes each in the game, with their instance
+	//   data), a frame draws at most MaxObjects instances of theirs in each pass, and they
+	//   cover no more of a view than MaxObjects objects at scale 1 could: on llvmpipe at
+	//   160x120 (with the 1024x1024 reflection) a frame with the room full takes two to
+	//   three times the sample game's, and three to seven times with all of the objects
+	//   where the camera looks.
 	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr uint32_t MaxTickInstructions = 1u << 24;
 	static constexpr size_t MaxTasks = 65536;
 	static constexpr size_t MaxLocals = size_t { 1 } << 22;
-	static constexpr size_t MaxObjects = 65536;
+	static constexpr size_t MaxObjects = 4096;
+	static constexpr float MaxObjectScale = 64.0f; // its square is MaxObjects
 	// The weights of natives' work, in instructions: any call of a bound native; an
 	// object or entity a native makes or destroys (or a creation refused), and a system
 	// it builds anew; a line made for the log while a task runs, on any logger, whether
