@@ -82,15 +82,17 @@ protected:
 	[[nodiscard]] std::string Log() const { return fs::exists(LogPath()) ? ReadText(LogPath()) : std::string(); }
 	[[nodiscard]] fs::path LogPath() const { return _dir / "velmorand.log"; }
 
-	void ExpectACleanQuit(const SignalledQuit& quit);
+	bool ExpectACleanQuit(const SignalledQuit& quit);
 
 	TempDir _dir;
 	fs::path _game = _dir / "game";
 };
 
 // The game quits as on any quit: the counts of the repeated lines, then the quit line,
-// are the log's last lines, and the exit status is the game's own.
-void ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
+// are the log's last lines, and the exit status is the game's own. A supervisor's own
+// timer may fire before the tasks begin on a loaded machine: that quit must be clean
+// too, and false says the counts could not be seen.
+bool ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 {
 	SCOPED_TRACE(quit.name);
 	fs::remove(LogPath());
@@ -110,17 +112,27 @@ void ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 	EXPECT_FALSE(result.timedOut);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = Log();
+	if (quit.signal == 0 && log.find(k_Line) == std::string::npos)
+	{
+		EXPECT_TRUE(log.ends_with(std::string("] ") + quit.quitLine + "\n")) << log;
+		return false;
+	}
 	// The first call's line stands as written; the 49 other calls of the first run at
 	// least are counted.
 	EXPECT_EQ(Count(log, k_Line + "\n"), 1u) << log;
 	static const std::regex counts("Script Loop: ([0-9]+) more lines \"CHLApi Function SpiritEject\\(\\) not "
 	                               "implemented\\.\" were left out of the log\n");
 	std::smatch match;
-	ASSERT_TRUE(std::regex_search(log, match, counts)) << log;
+	if (!std::regex_search(log, match, counts))
+	{
+		ADD_FAILURE() << "no counts in the log:\n" << log;
+		return true;
+	}
 	EXPECT_GE(std::stoul(match[1].str()), 49u);
 	const auto rest = log.substr(match.position() + match.length());
 	EXPECT_EQ(Count(rest, "\n"), 1u) << rest;
 	EXPECT_TRUE(rest.ends_with(std::string("] ") + quit.quitLine + "\n")) << rest;
+	return true;
 }
 
 } // namespace
@@ -129,18 +141,22 @@ void ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 // at once; the race was lost in some runs only, so each way runs several times.
 TEST_F(ProgramQuit, ATimeoutQuitsCleanlyInEveryRun)
 {
-	const std::vector<SignalledQuit> quits = {
-		// The timer fires well after the game's tasks begin, sanitized as it is.
-		{ "its own timer", { k_Timeout, "--preserve-status", "-s", "TERM", "1.5" }, 0, {}, "Quitting on SIGTERM" },
-		{ "SIGTERM sent to it", { k_Timeout, "-s", "TERM", "60" }, SIGTERM, {}, "Quitting on SIGTERM" },
-	};
-	for (const auto& quit : quits)
+	for (int run = 0; run < 3; ++run)
 	{
-		for (int run = 0; run < 3; ++run)
+		SCOPED_TRACE("run " + std::to_string(run + 1));
+		// A timer that fired before the tasks began is tried again with a longer one, so
+		// that every run shows the counts.
+		bool counted = false;
+		for (int seconds = 2; !counted && seconds <= 16; seconds *= 2)
 		{
-			SCOPED_TRACE("run " + std::to_string(run + 1));
-			ExpectACleanQuit(quit);
+			counted = ExpectACleanQuit({ "its own timer",
+			                             { k_Timeout, "--preserve-status", "-s", "TERM", std::to_string(seconds) },
+			                             0,
+			                             {},
+			                             "Quitting on SIGTERM" });
 		}
+		EXPECT_TRUE(counted) << "the game's tasks never began before the timer";
+		ExpectACleanQuit({ "SIGTERM sent to it", { k_Timeout, "-s", "TERM", "60" }, SIGTERM, {}, "Quitting on SIGTERM" });
 	}
 }
 

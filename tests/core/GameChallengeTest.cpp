@@ -1,0 +1,206 @@
+// Challenge scripts through the game's real turns: the native table they run against,
+// and the limits that hold whatever an image asks.
+
+#include "Camera/Camera.h"
+#include "ECS/Components/Feature.h"
+#include "ECS/Components/Transform.h"
+#include "ECS/Registry.h"
+#include "GameFixture.h"
+#include "fixtures/HostileImages.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <velmorand/cvvm/CVVM.h>
+#include <velmorand/cvvm/CVVMFile.h>
+
+using namespace velmorand;
+using velmorand::testing::GameTest;
+using velmorand::testing::ProgramPath;
+using velmorand::testing::RunProgram;
+
+TEST_F(GameTest, ChallengeScriptRunsAgainstTheNativeTable)
+{
+	using velmorand::cvvm::DataType;
+	using velmorand::cvvm::Opcode;
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(velmorand::testing::Op(Opcode::PUSH, 0, DataType::FLOAT, 11.0f));
+	image.Emit(velmorand::testing::Op(Opcode::PUSH, 0, DataType::FLOAT, 22.0f));
+	image.Emit(velmorand::testing::Op(Opcode::PUSH, 0, DataType::FLOAT, 33.0f));
+	image.Emit(velmorand::testing::Op(Opcode::SYS, 0, DataType::NONE, 1u)); // SET_CAMERA_POSITION
+	image.Emit(velmorand::testing::Op(Opcode::END));
+	image.AddScript("LandControlAll", 0);
+	auto& game = RunChallengeTurns(image, 1);
+	EXPECT_EQ(game.GetTurnCount(), 2u);
+	EXPECT_EQ(Locator::camera.value().GetOrigin(Camera::Interpolation::Current), glm::vec3(11, 22, 33));
+	const auto log = LogText();
+	EXPECT_EQ(log.find("could not be loaded"), std::string::npos);
+	EXPECT_EQ(log.find("was not started"), std::string::npos);
+}
+
+TEST_F(GameTest, ChallengeWithoutTheStartScriptOrRejectedIsLogged)
+{
+	const auto challenge = _dir / "game/Scripts/Quests/challenge.chl";
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::END));
+	image.AddScript("SomethingElse", 0);
+	velmorand::testing::WriteBytes(challenge, image.Build());
+	auto& game = Start();
+	EXPECT_TRUE(game.Run());
+	auto log = LogText();
+	EXPECT_EQ(log.find("could not be loaded"), std::string::npos);
+	EXPECT_NE(log.find("[game] [error] [Game.cpp"), std::string::npos);
+	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+
+	// The set-up's empty file is no image at all.
+	velmorand::testing::WriteText(challenge, "");
+	_args = Arguments {};
+	_args.gamePath = (_dir / "game").string();
+	_args.startLevel = "Land1.txt";
+	_args.rendererType = rhi::RendererType::Noop;
+	_args.windowWidth = 640;
+	_args.windowHeight = 480;
+	_args.logFile = LogPath().string();
+	_args.logLevels.fill(spdlog::level::trace);
+	auto& second = Start();
+	EXPECT_TRUE(second.Run());
+	log = LogText();
+	EXPECT_NE(log.find("Challenge file at " + challenge.string() + " could not be loaded"), std::string::npos);
+	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+}
+
+namespace
+{
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+	{
+		++count;
+	}
+	return count;
+}
+} // namespace
+
+// The script machine's refusals reach the "scripting" log once per script and limit,
+// however many tasks and turns meet them; its other errors stay silent.
+TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
+{
+	using velmorand::cvvm::DataType;
+	using velmorand::cvvm::Opcode;
+	using velmorand::testing::Op;
+	// Pops an empty stack (an ordinary error), starts two copies of itself and spins:
+	// each run meets the run's limit, and each turn from the second the tick's budget.
+	velmorand::testing::CVVMImageBuilder image;
+	image.Emit(Op(Opcode::POP));
+	image.Emit(Op(Opcode::RUN, 1, DataType::NONE, 1u));
+	image.Emit(Op(Opcode::RUN, 1, DataType::NONE, 1u));
+	image.Emit(Op(Opcode::JMP, 1, DataType::NONE, 3u));
+	image.AddScript("LandControlAll", 0);
+	auto& game = RunChallengeTurns(image, 3);
+	EXPECT_GE(game.GetTurnCount(), 3u);
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Occurrences(log, "Script LandControlAll: run without end (4194304 instructions without a yield); "
+	                           "the task is stopped\n"),
+	          1u);
+	EXPECT_EQ(Occurrences(log, "Script LandControlAll: tick budget spent (16777216 instructions in one tick); the "
+	                           "tasks not reached take their turns in the next ticks\n"),
+	          1u);
+	EXPECT_EQ(log.find("Attempting to pop"), std::string::npos);
+}
+
+// Eight tasks loop on CREATE through the game's turns, yielding every 8192 objects: the
+// scripts' objects stop at their cap, the refusal and the spent budget are logged once
+// each, and the log stays a few lines long however many creations were refused.
+TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
+{
+	const auto image = velmorand::testing::CreateLoopImage(8, 8192);
+	auto& game = RunChallengeTurns(image, 4);
+	EXPECT_GE(game.GetTurnCount(), 3u);
+	const auto objects = Locator::ecsRegistry.value().Count<velmorand::ecs::components::Transform>();
+	EXPECT_GE(objects, velmorand::cvvm::CVVM::MaxObjects);
+	EXPECT_LT(objects, velmorand::cvvm::CVVM::MaxObjects + 64); // the level's own few
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Occurrences(log, "Script Loop: too many objects (room for 4096 made by scripts, a larger one taking its "
+	                           "scale squared); creations past the cap are refused\n"),
+	          1u);
+	EXPECT_EQ(Occurrences(log, "Script Loop: tick budget spent (16777216 instructions in one tick); the tasks not "
+	                           "reached take their turns in the next ticks\n"),
+	          1u);
+	EXPECT_EQ(Occurrences(log, "[scripting]"), 2u);
+	EXPECT_LT(log.size(), size_t { 1 } << 20);
+}
+
+// A script enters and leaves the temple 100 times a turn in a game without the rooms'
+// glows: each warning the interior writes on "game" is written once and counted, as
+// every line a task causes is.
+TEST_F(GameTest, TheTempleToggledByAScriptWarnsOnceAndCounts)
+{
+	auto& game = RunChallengeTurns(velmorand::testing::TempleToggleImage(100), 3);
+	const uint32_t turns = game.GetTurnCount();
+	EXPECT_GE(turns, 3u);
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "] [game] [warning] [TempleInterior.cpp:"), 7u) << log;
+	EXPECT_EQ(Occurrences(log, "] [scripting] [warning] [ScriptLines.cpp:"), 7u) << log;
+	for (const auto* room : { "challenge", "creature", "credits", "main", "multi", "options", "savegame" })
+	{
+		const auto line = fmt::format("Temple interior: no glows for room {0}: missing temple/interior/glow/{0}", room);
+		EXPECT_EQ(Occurrences(log, "] " + line + "\n"), 1u) << room;
+		// The loop runs from the first turn: one line written of 100 each turn.
+		EXPECT_EQ(Occurrences(log, fmt::format("] Script Loop: {} more lines \"{}\" were left out of the log\n",
+		                                       100 * turns - 1, line)),
+		          1u)
+		    << room;
+	}
+}
+
+// The sample game's challenge beside an auto-started script that starts six tasks which
+// count to just under the run's limit and yield, so that every turn spends its budget:
+// the LandControlHelper that the sample's LandControlAll starts in the first turn still
+// has its turn a few turns later, and the statue it makes stands.
+TEST_F(GameTest, TheSampleChallengesHelperRunsBesideHeavyYieldingTasks)
+{
+	const auto sample = _dir / "sample";
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { sample.string() }).exitCode, 0);
+	velmorand::cvvm::CVVMFile file;
+	file.Open(sample / "Scripts/Quests/challenge.chl");
+	ASSERT_TRUE(file.valid) << file.failure;
+	velmorand::testing::CVVMImageBuilder image;
+	image.globals = file.globalNames;
+	image.code = file.code;
+	image.autostart = file.autostart;
+	image.scripts = file.scripts;
+	image.data = file.data;
+	image.autostart.push_back(velmorand::testing::AddHeavyYield(image, "HeavyStarter", 6, 0));
+	const auto valid = std::find(file.globalNames.begin(), file.globalNames.end(), "HelperStatueValid");
+	ASSERT_NE(valid, file.globalNames.end());
+
+	auto& game = RunChallengeTurns(image, 3);
+	EXPECT_GE(game.GetTurnCount(), 4u);
+	const auto& vm = Locator::cvvm.value();
+	EXPECT_EQ(vm.GetTasks().size(), 8u); // the starter, the six and LandControlAll; the helper ended
+	const auto& helperValid = vm.GetVariables().at(static_cast<size_t>(valid - file.globalNames.begin()) + 1);
+	EXPECT_EQ(helperValid.type, velmorand::cvvm::DataType::BOOLEAN);
+	EXPECT_EQ(helperValid.value.uintVal, 1u);
+	// The helper's statue is the one scaled by 2.
+	size_t helperStatues = 0;
+	Locator::ecsRegistry.value().View<ecs::components::MobileStatic, ecs::components::Transform>().Each(
+	    [&](auto, auto&, const ecs::components::Transform& transform) { helperStatues += transform.scale.x == 2.0f; });
+	EXPECT_EQ(helperStatues, 1u);
+}
+
+// An auto-start list past the cap of live tasks fills the machine: the game's own
+// start of LandControlAll is refused, and the log says why.
+TEST_F(GameTest, AnAutostartListPastTheTaskCapShowsTheLimit)
+{
+	const auto image = velmorand::testing::AutostartImage(velmorand::cvvm::CVVM::MaxTasks + 1);
+	velmorand::testing::WriteBytes(_dir / "game/Scripts/Quests/challenge.chl", image.Build());
+	auto& game = Start();
+	EXPECT_TRUE(game.Run());
+	const auto log = LogText();
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 1u) << log;
+	EXPECT_EQ(Occurrences(log, "Script LandControlAll: too many tasks (65536 live); starts past the cap are refused\n"),
+	          1u);
+	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+}
