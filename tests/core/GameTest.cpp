@@ -289,22 +289,7 @@ TEST_F(GameTest, TurnsRunOnlyWhenUnpausedAndDue)
 	auto& game = Start();
 	Config().running = true;
 	// Run loads the start level, which pauses again: unpause from the first GUI loop.
-	struct Unpause final : debug::gui::DebugGuiInterface
-	{
-		Game& game;
-		explicit Unpause(Game& g) : game(g) {}
-		bool StealsFocus() const override { return false; }
-		void SetScale(float) override {}
-		bool ProcessEvent(const SDL_Event&) override { return false; }
-		bool Loop() override
-		{
-			game.SetPaused(false);
-			game.SetGameSpeed(0.0f);
-			return false;
-		}
-		void Draw() override {}
-	};
-	Locator::debugGui.emplace<Unpause>(game);
+	Locator::debugGui.emplace<UnpauseEveryFrame>(game);
 	EXPECT_TRUE(game.Run());
 	EXPECT_EQ(game.GetTurnCount(), 4u);
 	EXPECT_GT(game.GetLastGameTurnTime().time_since_epoch().count(), 0);

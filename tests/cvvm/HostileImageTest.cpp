@@ -4,18 +4,14 @@
 // callbacks end inside the machine.
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
+#include "fixtures/KillTimer.h"
 #include "velmorand/cvvm/CVVM.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -27,50 +23,13 @@ using velmorand::testing::CVVMImageBuilder;
 using velmorand::testing::ForkLocals;
 using velmorand::testing::ForkSpinBesideCounterImage;
 using velmorand::testing::HostileImages;
+using velmorand::testing::KillTimer;
 using velmorand::testing::NativeLoopImage;
 using velmorand::testing::Op;
 using velmorand::testing::SpinnerImage;
 
 // What one tick may execute: its budget, and the run that was under way when it ran out.
 constexpr uint32_t TickBound = CVVM::MaxTickInstructions + CVVM::MaxRunInstructions;
-
-// Ends the test program, naming what hung, unless destroyed in time: a tick that never
-// returns would otherwise stall the whole suite.
-class KillTimer
-{
-public:
-	KillTimer(std::string what, std::chrono::seconds limit)
-	    : _thread(
-	          [this, what = std::move(what), limit]
-	          {
-		          std::unique_lock lock(_mutex);
-		          if (!_finished.wait_for(lock, limit, [this] { return _done; }))
-		          {
-			          std::fprintf(stderr, "%s: a tick did not return within %lld s\n", what.c_str(),
-			                       static_cast<long long>(limit.count()));
-			          std::_Exit(1);
-		          }
-	          })
-	{
-	}
-	KillTimer(const KillTimer&) = delete;
-	KillTimer& operator=(const KillTimer&) = delete;
-	~KillTimer()
-	{
-		{
-			std::lock_guard lock(_mutex);
-			_done = true;
-		}
-		_finished.notify_one();
-		_thread.join();
-	}
-
-private:
-	std::mutex _mutex;
-	std::condition_variable _finished;
-	bool _done = false;
-	std::thread _thread;
-};
 
 struct Error
 {

@@ -12,19 +12,15 @@
 #include "Locator.h"
 #include "SampleGame.h"
 #include "fixtures/HostileImages.h"
+#include "fixtures/KillTimer.h"
 #include "fixtures/TestSupport.h"
 
 #include <SDL.h>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 #include <velmorand/cvvm/CVVM.h>
 
@@ -40,6 +36,7 @@ using namespace velmorand::testing::e2e;
 using velmorand::testing::CreateCall;
 using velmorand::testing::CreateLoopImage;
 using velmorand::testing::CreateWithAngleAndScaleNative;
+using velmorand::testing::KillTimer;
 using velmorand::testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -66,44 +63,6 @@ void ResetPeakResident()
 {
 	std::ofstream("/proc/self/clear_refs") << "5";
 }
-
-// Ends the test program, naming the run, unless stopped in time: a frame that takes
-// minutes would otherwise stall the whole suite.
-class KillTimer
-{
-public:
-	KillTimer(std::string what, std::chrono::seconds limit)
-	    : _thread(
-	          [this, what = std::move(what), limit]
-	          {
-		          std::unique_lock lock(_mutex);
-		          if (!_finished.wait_for(lock, limit, [this] { return _done; }))
-		          {
-			          std::fprintf(stderr, "%s: the frames did not end within %lld s\n", what.c_str(),
-			                       static_cast<long long>(limit.count()));
-			          std::_Exit(1);
-		          }
-	          })
-	{
-	}
-	KillTimer(const KillTimer&) = delete;
-	KillTimer& operator=(const KillTimer&) = delete;
-	~KillTimer()
-	{
-		{
-			std::lock_guard lock(_mutex);
-			_done = true;
-		}
-		_finished.notify_one();
-		_thread.join();
-	}
-
-private:
-	std::mutex _mutex;
-	std::condition_variable _finished;
-	bool _done = false;
-	std::thread _thread;
-};
 
 struct Played
 {
