@@ -565,22 +565,16 @@ velmorand::testing::CVVMImageBuilder BusyWorkersImage(uint32_t workers)
 
 // Unpauses from the first frame on with a turn in every frame, and tells another thread
 // when the first turn is about to begin.
-struct UnpauseAndTell final : debug::gui::DebugGuiInterface
+struct UnpauseAndTell final : UnpauseEveryFrame
 {
-	Game& game;
 	std::atomic<bool>& turnBegins;
-	UnpauseAndTell(Game& g, std::atomic<bool>& begins) : game(g), turnBegins(begins) {}
-	bool StealsFocus() const override { return false; }
-	void SetScale(float) override {}
-	bool ProcessEvent(const SDL_Event&) override { return false; }
+	UnpauseAndTell(Game& g, std::atomic<bool>& begins) : UnpauseEveryFrame(g), turnBegins(begins) {}
 	bool Loop() override
 	{
-		game.SetPaused(false);
-		game.SetGameSpeed(0.0f);
+		UnpauseEveryFrame::Loop();
 		turnBegins = true;
 		return false;
 	}
-	void Draw() override {}
 };
 } // namespace
 
