@@ -186,6 +186,7 @@ bool Game::Initialize()
 	}
 
 	RegisterEventHandler();
+	WatchQuitEvents();
 
 	auto& fileSystem = Locator::fileSystem.value();
 	if (!fileSystem.IsPathValid(_gamePath))
@@ -413,11 +414,7 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 
 bool Game::Run()
 {
-	// A window's close and SDL's quit are seen as they arrive, also inside a long turn or load.
-	if (SDL_WasInit(SDL_INIT_EVENTS) != 0)
-	{
-		_quit.WatchEvents(Locator::windowing ? Locator::windowing.value().GetWindowId() : 0);
-	}
+	WatchQuitEvents(); // the window may have been replaced since start-up
 	// A quit asked for during start-up or the level's load ends the run as any quit does.
 	if (_quit.Check())
 	{
@@ -555,6 +552,16 @@ bool Game::Run()
 		++_frameCount;
 	}
 	return EndRun();
+}
+
+void Game::WatchQuitEvents()
+{
+	// A window's close and SDL's quit are seen as they arrive, also inside start-up, a
+	// long turn or a level load.
+	if (SDL_WasInit(SDL_INIT_EVENTS) != 0)
+	{
+		_quit.WatchEvents(Locator::windowing ? Locator::windowing.value().GetWindowId() : 0);
+	}
 }
 
 bool Game::EndRun()

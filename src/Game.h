@@ -119,6 +119,8 @@ private:
 	bool StartUpFailed(std::string reason);
 	// Takes what became of the command line's screenshot from the renderer's answers.
 	void NoteScreenshotOutcomes(const std::vector<graphics::ScreenshotOutcome>& outcomes);
+	// Lets the quit request see SDL's quit and the close of the game's window.
+	void WatchQuitEvents();
 	// The end of Run, after the frame loop or a quit before it: why the command line's
 	// screenshot was not taken, and the signal that asked for the quit.
 	bool EndRun();

@@ -643,6 +643,52 @@ TEST_F(GameTest, AQuitIsObeyedWithinASecondDuringALongTurn)
 	}
 }
 
+// Start-up loads file after file, here thousands of broken temple meshes that are each
+// logged and skipped: SDL's quit, which the close of the game's window also gives, stops
+// it between two of them, and the run then ends before its first frame.
+TEST_F(GameTest, SDLsQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
+{
+	constexpr std::size_t k_Meshes = 3000;
+	for (std::size_t i = 0; i < k_Meshes; ++i)
+	{
+		velmorand::testing::WriteBytes(_dir / fmt::format("game/Data/Citadel/OutsideMeshes/cut{}.zzz", i),
+		                               { 1, 2, 3, 4, 5, 6 });
+	}
+	const std::string skipped = ": Data is too large to inflate\n";
+	ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+	std::atomic<bool> started = false;
+	std::thread quitter(
+	    [&]
+	    {
+		    while (!started || velmorand::testing::ReadText(LogPath()).find(skipped) == std::string::npos)
+		    {
+			    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		    }
+		    SDL_Event quit {};
+		    quit.type = SDL_QUIT;
+		    SDL_PushEvent(&quit);
+	    });
+	auto& game = Make();
+	started = true;
+	alarm(120); // the kill timer
+	EXPECT_TRUE(game.Initialize());
+	quitter.join();
+	EXPECT_TRUE(game.IsQuitRequested());
+	EXPECT_TRUE(game.Run());
+	alarm(0);
+	EXPECT_EQ(game.GetFrameCount(), 0u);
+	const auto log = LogText();
+	std::size_t skips = 0;
+	for (auto at = log.find(skipped); at != std::string::npos; at = log.find(skipped, at + 1))
+	{
+		++skips;
+	}
+	EXPECT_GE(skips, 1u);
+	EXPECT_LT(skips, k_Meshes);
+	// Neither the start level nor the challenge was looked at.
+	EXPECT_EQ(log.find("footpath file"), std::string::npos) << log;
+}
+
 namespace
 {
 // Unpaused with a turn in every frame; in its second loop the debug GUI loads a level
