@@ -1,0 +1,165 @@
+#include "velmorand/output/WholeFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmorand::output
+{
+namespace
+{
+// Devices and the process's own streams live here; a rename would replace the link,
+// not write where it leads.
+bool IsSystemPath(const std::filesystem::path& target)
+{
+	std::error_code error;
+	const auto absolute = std::filesystem::absolute(target, error).lexically_normal().string();
+	return !error && (absolute.starts_with("/dev/") || absolute.starts_with("/proc/"));
+}
+
+// The mode a plain create would give, or the replaced file's own.
+mode_t NewFileMode(const std::filesystem::path& target)
+{
+	struct stat status
+	{
+	};
+	if (::stat(target.c_str(), &status) == 0)
+	{
+		return status.st_mode & 07777;
+	}
+	const mode_t mask = ::umask(0);
+	::umask(mask);
+	return 0666 & ~mask;
+}
+
+// A write past the file-size limit then fails with EFBIG, which removes the new file,
+// instead of ending the program with the new file left behind.
+void MeetFileSizeLimitAsError()
+{
+	static std::once_flag once;
+	std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+} // namespace
+
+WholeFile::WholeFile(const std::filesystem::path& target) : _target(target), _path(target)
+{
+	MeetFileSizeLimitAsError();
+	struct stat status
+	{
+	};
+	if (IsSystemPath(target) || (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)))
+	{
+		_direct = true;
+		return;
+	}
+	std::error_code error;
+	if (std::filesystem::is_symlink(target, error))
+	{
+		if (auto resolved = std::filesystem::canonical(target, error); !error)
+		{
+			_target = std::move(resolved);
+		}
+	}
+	// Beside the target, so that the rename stays on one file system. The name keeps
+	// well inside the longest a folder takes.
+	const std::string name = _target.filename().string().substr(0, 200);
+	const auto folder = _target.parent_path();
+	std::string pattern = ((folder.empty() ? std::filesystem::path(".") : folder) / ("." + name + ".XXXXXX")).string();
+	errno = 0;
+	_descriptor = ::mkstemp(pattern.data());
+	if (_descriptor < 0)
+	{
+		_failure = SystemReason(errno);
+		return;
+	}
+	_path = pattern;
+	::fchmod(_descriptor, NewFileMode(_target));
+}
+
+WholeFile::~WholeFile()
+{
+	Discard();
+}
+
+void WholeFile::Discard()
+{
+	if (_descriptor >= 0)
+	{
+		::close(_descriptor);
+		_descriptor = -1;
+		::unlink(_path.c_str());
+	}
+}
+
+std::string WholeFile::Commit()
+{
+	if (_direct)
+	{
+		return {};
+	}
+	if (_descriptor < 0)
+	{
+		return _failure.empty() ? SystemReason(EBADF) : _failure;
+	}
+	int error = ::fsync(_descriptor) == 0 ? 0 : errno;
+	if (::close(_descriptor) != 0 && error == 0)
+	{
+		error = errno;
+	}
+	_descriptor = -1;
+	if (error == 0 && ::rename(_path.c_str(), _target.c_str()) != 0)
+	{
+		error = errno;
+	}
+	if (error != 0)
+	{
+		::unlink(_path.c_str());
+		return SystemReason(error);
+	}
+	// The rename itself reaches the disk with the folder.
+	const auto folder = _target.parent_path();
+	if (const int folderDescriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+	    folderDescriptor >= 0)
+	{
+		::fsync(folderDescriptor);
+		::close(folderDescriptor);
+	}
+	return {};
+}
+
+std::string WriteWholeFile(const std::filesystem::path& target, std::string_view bytes)
+{
+	WholeFile output(target);
+	if (!output.Failure().empty())
+	{
+		return output.Failure();
+	}
+	// The C stream keeps the system's error of the call that failed; a full disk may
+	// show only at the flush or the close.
+	errno = 0;
+	std::FILE* file = std::fopen(output.Path().c_str(), "wb");
+	if (file == nullptr)
+	{
+		return SystemReason(errno);
+	}
+	bool failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0;
+	int error = errno;
+	if (std::fclose(file) != 0 && !failed)
+	{
+		failed = true;
+		error = errno;
+	}
+	return failed ? SystemReason(error) : output.Commit();
+}
+
+std::string SystemReason(int error)
+{
+	return std::strerror(error != 0 ? error : EIO);
+}
+
+} // namespace velmorand::output

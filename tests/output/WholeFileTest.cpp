@@ -1,0 +1,90 @@
+// What the whole-or-absent writer leaves on the disk: the target replaced only by a
+// whole file, nothing beside it after a failure, and streams written where they are.
+
+#include "fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <velmorand/output/WholeFile.h>
+
+namespace velmorand::testing
+{
+namespace
+{
+using output::WholeFile;
+using output::WriteWholeFile;
+
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder)
+{
+	std::vector<std::filesystem::path> entries;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+	{
+		entries.push_back(entry.path().filename());
+	}
+	std::sort(entries.begin(), entries.end());
+	return entries;
+}
+
+TEST(WholeFile, ReplacesATargetWholeAndKeepsItsMode)
+{
+	TempDir dir;
+	const auto target = dir / "out.bin";
+	WriteText(target, "earlier");
+	ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+	ASSERT_EQ(WriteWholeFile(target, "the new bytes"), "");
+	EXPECT_EQ(ReadText(target), "the new bytes");
+	struct stat status
+	{
+	};
+	ASSERT_EQ(::stat(target.c_str(), &status), 0);
+	EXPECT_EQ(status.st_mode & 07777, 0640u);
+	EXPECT_EQ(Entries(dir.Path()), std::vector<std::filesystem::path> { "out.bin" });
+}
+
+TEST(WholeFile, AnOutputNeverCommittedLeavesTheTargetAndNoOtherFile)
+{
+	TempDir dir;
+	const auto target = dir / "out.bin";
+	WriteText(target, "earlier");
+	{
+		WholeFile output(target);
+		ASSERT_EQ(output.Failure(), "");
+		EXPECT_NE(output.Path(), target);
+		EXPECT_EQ(output.Path().parent_path(), dir.Path());
+		WriteText(output.Path(), "half of it");
+	}
+	EXPECT_EQ(ReadText(target), "earlier");
+	EXPECT_EQ(Entries(dir.Path()), std::vector<std::filesystem::path> { "out.bin" });
+}
+
+TEST(WholeFile, ALinkedTargetIsReplacedWhereTheLinkLeads)
+{
+	TempDir dir;
+	std::filesystem::create_directory(dir / "real");
+	WriteText(dir / "real" / "file.txt", "earlier");
+	std::filesystem::create_symlink(dir / "real" / "file.txt", dir / "link.txt");
+	ASSERT_EQ(WriteWholeFile(dir / "link.txt", "through the link"), "");
+	EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+	EXPECT_EQ(ReadText(dir / "real" / "file.txt"), "through the link");
+}
+
+TEST(WholeFile, StreamsAndDevicesAreWrittenWhereTheyAre)
+{
+	for (const char* device : { "/dev/null", "/dev/stdout" })
+	{
+		WholeFile output(device);
+		EXPECT_EQ(output.Path(), device);
+		EXPECT_EQ(output.Commit(), "");
+	}
+	EXPECT_EQ(WriteWholeFile("/dev/full", "bytes"), "No space left on device");
+}
+
+TEST(WholeFile, AFolderThatTakesNoNewFileIsNamedAsTheReason)
+{
+	TempDir dir;
+	EXPECT_EQ(WriteWholeFile(dir / "missing" / "out.bin", "bytes"), "No such file or directory");
+	EXPECT_EQ(Entries(dir.Path()), std::vector<std::filesystem::path> {});
+}
+
+} // namespace
+} // namespace velmorand::testing
