@@ -65,6 +65,13 @@ WholeFile::WholeFile(const std::filesystem::path& target) : _target(target), _pa
 			_target = std::move(resolved);
 		}
 	}
+	// The rename would replace a file the program may not write, which a plain
+	// create-or-truncate refuses: refuse it the same way.
+	if (::faccessat(AT_FDCWD, _target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+	{
+		_failure = SystemReason(errno);
+		return;
+	}
 	// Beside the target, so that the rename stays on one file system. The name keeps
 	// well inside the longest a folder takes.
 	const std::string name = _target.filename().string().substr(0, 200);

@@ -129,7 +129,8 @@ int WriteFile(const Arguments::Write& args)
 	header.frameCount = 0;
 	header.animation_duration = 0;
 	// The writer returns true when it fails.
-	return velmorand::tools::WriteWith(args.outFilename, [&] { return !file.Write(args.outFilename); });
+	return velmorand::tools::WriteWith(args.outFilename,
+	                                   [&](const std::filesystem::path& into) { return !file.Write(into); });
 }
 
 int Run(const Arguments& args)

@@ -233,7 +233,8 @@ int WriteFile(const Arguments::Write& args)
 		// The parser's text quotes what it read, which may be any bytes.
 		return tools::ReportFileFailure(args.inFilename, e.what());
 	}
-	return tools::WriteWith(args.outFilename, [&] { return file.Write(args.outFilename) == GLWResult::Success; });
+	return tools::WriteWith(args.outFilename,
+	                        [&](const std::filesystem::path& into) { return file.Write(into) == GLWResult::Success; });
 }
 
 int Run(const Arguments& args)

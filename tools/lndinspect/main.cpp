@@ -511,8 +511,8 @@ int WriteFile(const Arguments::Write& args)
 	}
 	file->AddBlock(white);
 
-	return velmorand::tools::WriteWith(args.outFilename,
-	                                   [&] { return file->Write(args.outFilename) == LNDResult::Success; });
+	return velmorand::tools::WriteWith(args.outFilename, [&](const std::filesystem::path& into)
+	                                   { return file->Write(into) == LNDResult::Success; });
 }
 
 int Run(const Arguments& args)

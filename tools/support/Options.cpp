@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <velmorand/cli/RepeatedOption.h>
 
 namespace velmorand::tools
 {
@@ -21,14 +22,22 @@ void AddHelpAndSubcommand(cxxopts::Options& options, const std::string& position
 
 cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char* const* argv)
 {
+	cxxopts::ParseResult result;
 	try
 	{
-		return options.parse(argc, argv);
+		result = options.parse(argc, argv);
 	}
 	catch (const cxxopts::exceptions::exception& e)
 	{
 		OptionErrorAndExit(e);
 	}
+	// The parser keeps the last of several values and drops the others unread: a
+	// parser error of ours, refused as its own are.
+	if (const auto repeated = cli::RepeatedOption(options, result))
+	{
+		OptionErrorAndExit(*repeated);
+	}
+	return result;
 }
 
 void PrintHelp(const cxxopts::Options& options, std::FILE* stream)
@@ -270,8 +279,13 @@ std::string OneLine(std::string_view text)
 
 void OptionErrorAndExit(const cxxopts::exceptions::exception& error)
 {
+	OptionErrorAndExit(error.what());
+}
+
+void OptionErrorAndExit(const std::string& message)
+{
 	std::fflush(stdout);
-	std::fprintf(stderr, "%s\n", error.what());
+	std::fprintf(stderr, "%s\n", message.c_str());
 	std::exit(Failure);
 }
 

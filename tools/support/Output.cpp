@@ -2,10 +2,6 @@
 
 #include "velmorand/tools/Options.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace velmorand::tools
 {
 
@@ -41,26 +37,17 @@ bool OutputIsNoInput(const std::filesystem::path& output, const std::vector<std:
 
 std::string WriteOutputFile(const std::filesystem::path& path, std::string_view bytes)
 {
-	// The C stream keeps the system's error of the call that failed.
-	errno = 0;
-	std::FILE* file = std::fopen(path.c_str(), "wb");
-	if (file == nullptr)
-	{
-		return WriteFailure(errno);
-	}
-	const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-	const int error = errno;
-	const bool closed = std::fclose(file) == 0;
-	if (!whole)
-	{
-		return WriteFailure(error);
-	}
-	return closed ? std::string() : WriteFailure(errno);
+	return WriteFailure(output::WriteWholeFile(path, bytes));
 }
 
 std::string WriteFailure(int error)
 {
-	return error != 0 ? std::string("could not be written: ") + std::strerror(error) : "could not be written";
+	return error != 0 ? WriteFailure(output::SystemReason(error)) : "could not be written";
+}
+
+std::string WriteFailure(const std::string& systemReason)
+{
+	return systemReason.empty() ? std::string() : "could not be written: " + systemReason;
 }
 
 int WriteExitCode(const std::filesystem::path& path, const std::string& reason)

@@ -515,7 +515,8 @@ int WriteFile(const Arguments::Write& args)
 	{
 		return tools::Failure;
 	}
-	return tools::WriteWith(args.outFilename, [&] { return file->Write(args.outFilename) == Y3DResult::Success; });
+	return tools::WriteWith(args.outFilename,
+	                        [&](const std::filesystem::path& into) { return file->Write(into) == Y3DResult::Success; });
 }
 
 } // namespace velmorand::y3dinspect

@@ -25,8 +25,9 @@ public:
 	// Where the writer writes: the new file, or the target itself. Writers open it by
 	// name (created or truncated) and close it before Commit.
 	[[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-	// Why no new file could be made beside the target, in the system's words; empty
-	// when Path() is ready.
+	// Why no new file could be made beside the target, or why the target may not be
+	// replaced (one the program may not write), in the system's words; empty when
+	// Path() is ready.
 	[[nodiscard]] const std::string& Failure() const { return _failure; }
 	// Puts the written file in the target's place, flushed to the disk first. Empty, or
 	// the system's reason why not (the new file is then removed, the target as it was).

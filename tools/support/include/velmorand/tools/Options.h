@@ -2,8 +2,9 @@
 // The command-line conventions every tool follows:
 // help on standard output with exit 0; a usage error prints what is wrong (a
 // subcommand without an option it needs, an unknown subcommand) and the help on
-// standard error with exit 1; an option-parser error, and a word that no option takes,
-// prints its message with exit 1; each input that fails ORs 1 into the exit code.
+// standard error with exit 1; an option-parser error (a one-value option given more
+// than once among them), and a word that no option takes, prints its message with
+// exit 1; each input that fails ORs 1 into the exit code.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,7 +33,7 @@ enum ExitCode : int
 void AddHelpAndSubcommand(cxxopts::Options& options, const std::string& positionalHelp);
 
 // Parses, or prints the parser's message and a line end on standard error and
-// exits with 1.
+// exits with 1. A one-value option given more than once is such an error too.
 cxxopts::ParseResult ParseOrExit(cxxopts::Options& options, int argc, const char* const* argv);
 
 // Prints the help text and a line end on the stream (the tools' help and usage output).
@@ -198,7 +199,10 @@ std::filesystem::path OptionalPathOption(const cxxopts::ParseResult& result, con
 // The value of an option, or the parser's message and exit 1 when it has none.
 template <typename T> T ValueOrExit(const cxxopts::ParseResult& result, const std::string& name);
 
+// The parser's message, or one of ours in its place, and a line end on standard
+// error; exit 1.
 [[noreturn]] void OptionErrorAndExit(const cxxopts::exceptions::exception& error);
+[[noreturn]] void OptionErrorAndExit(const std::string& message);
 
 template <typename T> T ValueOrExit(const cxxopts::ParseResult& result, const std::string& name)
 {
