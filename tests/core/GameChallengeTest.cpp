@@ -1,14 +1,17 @@
 // Challenge scripts through the game's real turns: the native table they run against,
 // and the limits that hold whatever an image asks.
 
+#include "CHLApi/ScriptLines.h"
 #include "Camera/Camera.h"
 #include "ECS/Components/Feature.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Registry.h"
 #include "GameFixture.h"
+#include "fixtures/BoundedTables.h"
 #include "fixtures/HostileImages.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fmt/format.h>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
@@ -203,4 +206,79 @@ TEST_F(GameTest, AnAutostartListPastTheTaskCapShowsTheLimit)
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: too many tasks (65536 live); starts past the cap are refused\n"),
 	          1u);
 	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
+}
+
+// Each table a challenge can make the game keep from one turn to the next, driven past
+// its bound through the game's challenge loading and turns: the table stays within it,
+// the log says so once in a line that names the script and the bound (a full stack is an
+// error of the script, which stays silent), and the turns and the other tasks go on.
+TEST_F(GameTest, EachTableAChallengeGrowsStopsAtItsBound)
+{
+	using velmorand::cvvm::CVVM;
+	using velmorand::testing::GrowingTable;
+	for (const auto& row : velmorand::testing::BoundedTables())
+	{
+		SCOPED_TRACE(row.name);
+		std::filesystem::remove(LogPath());
+		DefaultArguments();
+		auto& game = RunChallengeTurns(row.image, row.ticks);
+		const uint32_t turns = game.GetTurnCount();
+		EXPECT_GE(turns, row.ticks);
+		const auto& vm = Locator::cvvm.value();
+		// LandControlAll counted every turn.
+		EXPECT_EQ(vm.GetVariables().at(velmorand::testing::TurnsGlobal).value.floatVal, static_cast<float>(turns));
+		const auto& tasks = vm.GetTasks();
+		const auto ofScript = static_cast<size_t>(std::count_if(
+		    tasks.begin(), tasks.end(), [&](const auto& entry) { return entry.second.name == row.script; }));
+		switch (row.table)
+		{
+		case GrowingTable::ExceptionHandlers:
+		case GrowingTable::StoppedInTick:
+			EXPECT_EQ(ofScript, 0u);
+			EXPECT_EQ(tasks.size(), 1u); // LandControlAll
+			break;
+		case GrowingTable::Tasks:
+			EXPECT_EQ(tasks.size(), CVVM::MaxTasks);
+			break;
+		case GrowingTable::Locals:
+			EXPECT_GT(ofScript, 0u);
+			EXPECT_LE(vm.GetLiveLocals(), CVVM::MaxLocals);
+			EXPECT_GT(vm.GetLiveLocals() + velmorand::testing::ForkLocals, CVVM::MaxLocals);
+			break;
+		case GrowingTable::Stack:
+			ASSERT_EQ(ofScript, 1u);
+			EXPECT_EQ(tasks.at(2).stack.count, velmorand::cvvm::VMStack::Capacity);
+			break;
+		case GrowingTable::Objects:
+		{
+			const auto objects = Locator::ecsRegistry.value().Count<ecs::components::Transform>();
+			EXPECT_GE(objects, CVVM::MaxObjects);
+			EXPECT_LT(objects, CVVM::MaxObjects + 64); // the level's own few
+			break;
+		}
+		case GrowingTable::Lines:
+			EXPECT_EQ(tasks.size(), 1u); // the talkers ended
+			break;
+		}
+		const auto log = LogText();
+		const size_t refusalLines = Occurrences(log, "[scripting] [warning] [Game.cpp:");
+		if (row.table == GrowingTable::Lines)
+		{
+			EXPECT_EQ(refusalLines, 0u);
+			EXPECT_EQ(Occurrences(log, "] CHLApi Function SpiritEject() not implemented.\n"),
+			          velmorand::chlapi::MaxScriptLines);
+			EXPECT_EQ(Occurrences(log, "[scripting] [error] [ScriptLines.cpp:"), 1u);
+			EXPECT_EQ(Occurrences(log, "] " + row.line + "\n"), 1u)
+			    << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+		}
+		else if (row.line.empty())
+		{
+			EXPECT_EQ(refusalLines, 0u) << log;
+		}
+		else
+		{
+			EXPECT_EQ(refusalLines, 1u) << log;
+			EXPECT_EQ(Occurrences(log, "] " + row.line + "\n"), 1u) << log;
+		}
+	}
 }

@@ -50,6 +50,13 @@ protected:
 		WriteText(_dir / "game/Scripts/Quests/challenge.chl", "");
 		// The packs, fixed meshes, sky and info.dat start-up requires.
 		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", (_dir / "game").string() }).exitCode, 0);
+		DefaultArguments();
+	}
+	// Noop start-up of the generated game, logging everything to LogPath; a game started
+	// takes the arguments, so a test that starts another sets them again.
+	void DefaultArguments()
+	{
+		_args = Arguments {};
 		_args.gamePath = (_dir / "game").string();
 		_args.startLevel = "Land1.txt";
 		_args.rendererType = rhi::RendererType::Noop;

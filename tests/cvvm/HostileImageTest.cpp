@@ -309,6 +309,10 @@ TEST(CVVMHostileImages, RefusalMessagesNameTheScriptAndTheLimit)
 		{ { Kind::TooManyObjects, 1, "" },
 		  "Script Fork: too many objects (room for 4096 made by scripts, a larger one taking its scale squared); "
 		  "creations past the cap are refused" },
+		{ { Kind::TooManyHandlers, 1, "" },
+		  "Script Fork: too many exception handlers (32 in one task); the task is stopped" },
+		{ { Kind::TooManyStopped, 1, "" },
+		  "Script Fork: too many tasks started and stopped in one tick (65536 stopped); the task is stopped" },
 		{ { Kind::TooManyTasks, 2, "" }, "Script ?: too many tasks (65536 live); starts past the cap are refused" },
 	};
 	for (const auto& [refusal, message] : cases)

@@ -226,6 +226,19 @@ uint32_t CVVM::StartTask(const VMScript& script)
 	{
 		return RefuseStart(RefusalKind::TooManyLocals, "too many locals", scriptId);
 	}
+	// A task stopped while a tick walks the tasks keeps its place in the walk order until
+	// the tick ends, so a script that starts tasks and stops them again would grow it
+	// without end within one tick: the task that starts past the bound is stopped.
+	if (_orderHoles >= MaxStoppedInTick) [[unlikely]]
+	{
+		uint32_t starter = scriptId;
+		if (_currentTask != nullptr)
+		{
+			_currentTask->stop = true;
+			starter = _currentTask->scriptId;
+		}
+		return RefuseStart(RefusalKind::TooManyStopped, "too many tasks stopped in one tick", starter);
+	}
 	// A task started by one that itself started in this tick waits for the next tick, so
 	// a script that starts itself adds one generation a tick instead of never ending it.
 	uint32_t startBits = 0;
@@ -487,6 +500,12 @@ std::string CVVM::RefusalMessage(const Refusal& refusal) const
 	case RefusalKind::TooManyObjects:
 		return message + "too many objects (room for " + std::to_string(MaxObjects) +
 		       " made by scripts, a larger one taking its scale squared); creations past the cap are refused";
+	case RefusalKind::TooManyHandlers:
+		return message + "too many exception handlers (" + std::to_string(MaxExceptionHandlers) +
+		       " in one task); the task is stopped";
+	case RefusalKind::TooManyStopped:
+		return message + "too many tasks started and stopped in one tick (" + std::to_string(MaxStoppedInTick) +
+		       " stopped); the task is stopped";
 	}
 	return message + "refused";
 }

@@ -9,8 +9,17 @@
 namespace velmorand::cvvm
 {
 
+// The handlers stay with the task across ticks until their blocks end, so a script that
+// keeps entering blocks without leaving them is stopped at the bound.
 inline void CVVM::OpExcept(VMTask& task, const VMInstruction& instruction)
 {
+	if (task.exceptionHandlerIps.size() >= MaxExceptionHandlers) [[unlikely]]
+	{
+		task.stop = true;
+		SignalRefusal(RefusalKind::TooManyHandlers, task.scriptId, "too many exception handlers",
+		              task.instructionAddress);
+		return;
+	}
 	task.exceptionHandlerIps.push_back(instruction.data.uintVal);
 }
 

@@ -364,6 +364,12 @@ void CVVM::RunTick(uint32_t typeMask)
 		_spenderFrom = 0;
 		_interrupted = false;
 		_checkAt = 0; // the first run asks the interrupt check
+		// The places of tasks stopped between ticks go, so that those the tick's walks keep
+		// are the tasks stopped in this tick.
+		if (_orderHoles != 0)
+		{
+			OrderSweep();
+		}
 	}
 	// Runs end their own exceptions; what reaches here came from a stop or reference
 	// callback in the removal pass. The tick then skips to its bookkeeping, which calls

@@ -49,10 +49,6 @@ public:
 	//   tick does less than MaxTickInstructions + MaxRunInstructions (about 21 million)
 	//   of work, plus one run for each RunTick a native nests in it. A native call then
 	//   weighs at least NativeCallWork, so a tick makes fewer than 660,000 native calls;
-	// - a start past MaxTasks live tasks, or one that would take the locals of all live
-	//   tasks past MaxLocals, is refused: locals then hold at most 32 MB (8 bytes each)
-	//   and the task records at most about 64 MB (under 1 KB each, with their copies of
-	//   the script's name and file name);
 	// - a task started by a task that itself started in the same tick waits for the next
 	//   tick, so one RunTick visits only the tasks live when it began and those they start;
 	// - after a tick whose budget left tasks without their run, each tick gives turns (a
@@ -66,22 +62,66 @@ public:
 	//   and whatever they spend; one that has never run within k ticks, k its place by
 	//   id among those. A spinner (a new task that runs to the run's limit) is stopped
 	//   at its first run, so spinners take at most one run of a tick before the tasks
-	//   that yield have had their turns;
-	// - the natives that create objects make live objects for the scripts up to a room of
-	//   MaxObjects: one at a scale of at most 1 takes one place, a larger one its scale
-	//   squared, and no scale is above MaxObjectScale (one such object fills the room). A
-	//   creation past the room is refused (it gives the null object). So scripts hold at
-	//   most about 2 MB of objects (some 500 bytes each in the game, with their instance
-	//   data), a frame draws at most MaxObjects instances of theirs in each pass, and they
-	//   cover no more of a view than MaxObjects objects at scale 1 could: on llvmpipe at
-	//   160x120 (with the 1024x1024 reflection) a frame with the room full takes two to
-	//   three times the sample game's, and three to seven times with all of the objects
-	//   where the camera looks.
-	// Each refusal goes to the error callback, which may ask GetRefusal what it was.
+	//   that yield have had their turns.
+	//
+	// What scripts make the machine and the game keep from one tick to the next, each
+	// with its bound. A refusal (its RefusalKind in brackets) goes to the error callback,
+	// which may ask GetRefusal what it was; RefusalMessage makes its line, which names
+	// the script and the bound, and the game logs that line once per script and kind.
+	//
+	//  what grows              | bound                  | past it                     | memory at most
+	//  ------------------------+------------------------+-----------------------------+------------------------------
+	//  live tasks: the task    | MaxTasks               | the start is refused        | 64 MB: under 1 KB a task with
+	//   table, with each       |                        |  [TooManyTasks]             |  its names (255 bytes each)
+	//   task's copies of its   |                        |                             |
+	//   script's names         |                        |                             |
+	//  the locals of the live  | MaxLocals in all       | the start is refused        | 32 MB: 8 bytes a local
+	//   tasks                  |                        |  [TooManyLocals]            |
+	//  a task's value stack,   | VMStack::Capacity (32) | the push is dropped with    | none: in the task's record
+	//   and the global one     |                        |  error 2; the task goes on  |
+	//  a task's exception      | MaxExceptionHandlers   | EXCEPT stops the task       | 8 MB: 128 bytes a task
+	//   handlers, kept across  |  a task                |  [TooManyHandlers]          |
+	//   ticks until ENDEXCEPT  |                        |                             |
+	//   or BRKEXCEPT           |                        |                             |
+	//  the scheduler's walk    | MaxStoppedInTick       | a start stops the task that | 4 MB: 16 bytes a place, twice
+	//   order: a place for     |  stopped in one tick   |  starts [TooManyStopped]    |  MaxTasks places and room to
+	//   each live task and for |                        |                             |  grow
+	//   each task stopped      |                        |                             |
+	//   while the tick runs    |                        |                             |
+	//  the tick's spending: a  | the image's scripts    | cannot grow: sized by Load, | 12 bytes a script
+	//   share for each script, |  and one more          |  cleared by every tick      |
+	//   and the scripts that   |                        |                             |
+	//   spent                  |                        |                             |
+	//  objects the natives     | a room of MaxObjects   | the creation is refused and | 2 MB: some 500 bytes an
+	//   make: registry         |  (below)               |  gives the null object      |  object in the game, with its
+	//   entities, and the list |                        |  [TooManyObjects]           |  instance data
+	//   of them and their room |                        |                             |
+	//  the lines scripts cause | chlapi::MaxScriptLines | counted, not written; the   | 2 MB, and 2 MB of log
+	//   (any logger), and the  |  different lines       |  counts are said once at    |
+	//   table of those written |                        |  the end                    |
+	//
+	// Nothing else grows: a native that is not carried out (timers, sounds, music,
+	// camera paths, dialogue, text ...) keeps nothing but its line; the camera natives
+	// replace its origin and focus; the temple interior makes its rooms' entities on
+	// entry and destroys them on exit; the stop natives' name sets and the ids they stop
+	// last one call; the game binds no reference callbacks, so no object is held for a
+	// variable, and it keeps one record of each script and kind it has logged. So all of
+	// it stays under some 120 MB whatever the image, and a real challenge comes nowhere
+	// near a bound: its handlers nest a handful deep and it runs tens of tasks.
+	//
+	// The room of objects: one at a scale of at most 1 takes one place, a larger one its
+	// scale squared, and no scale is above MaxObjectScale (one such object fills the
+	// room). A frame then draws at most MaxObjects instances of the scripts' objects in
+	// each pass, and they cover no more of a view than MaxObjects objects at scale 1
+	// could: on llvmpipe at 160x120 (with the 1024x1024 reflection) a frame with the room
+	// full takes two to three times the sample game's, and three to seven times with all
+	// of the objects where the camera looks.
 	static constexpr uint32_t MaxRunInstructions = 1u << 22;
 	static constexpr uint32_t MaxTickInstructions = 1u << 24;
 	static constexpr size_t MaxTasks = 65536;
 	static constexpr size_t MaxLocals = size_t { 1 } << 22;
+	static constexpr size_t MaxExceptionHandlers = 32;
+	static constexpr size_t MaxStoppedInTick = MaxTasks;
 	static constexpr size_t MaxObjects = 4096;
 	static constexpr float MaxObjectScale = 64.0f; // its square is MaxObjects
 	// The weights of natives' work, in instructions: any call of a bound native; an
@@ -98,14 +138,16 @@ public:
 	// exception in a run (from a callback) stops that task. Nothing leaves RunTick.
 	enum class RefusalKind : uint8_t
 	{
-		TooManyTasks,   // a start past MaxTasks
-		TooManyLocals,  // a start past MaxLocals
-		OutOfMemory,    // a start that could not allocate its task
-		RunWithoutEnd,  // a run stopped at MaxRunInstructions
-		TickBudget,     // a tick that reached MaxTickInstructions
-		NativeFailed,   // a native that threw
-		RunFailed,      // a run that an exception from a callback or an allocation ended
-		TooManyObjects, // a creation past MaxObjects, refused by the native
+		TooManyTasks,    // a start past MaxTasks
+		TooManyLocals,   // a start past MaxLocals
+		OutOfMemory,     // a start that could not allocate its task
+		RunWithoutEnd,   // a run stopped at MaxRunInstructions
+		TickBudget,      // a tick that reached MaxTickInstructions
+		NativeFailed,    // a native that threw
+		RunFailed,       // a run that an exception from a callback or an allocation ended
+		TooManyObjects,  // a creation past MaxObjects, refused by the native
+		TooManyHandlers, // an EXCEPT past MaxExceptionHandlers, which stops its task
+		TooManyStopped,  // a start past MaxStoppedInTick, which stops the starting task
 	};
 	struct Refusal
 	{
@@ -136,7 +178,8 @@ public:
 	// The task id, or 0 when nothing was started (errors 4 and 5).
 	uint32_t StartScript(const std::string& name, uint32_t typeMask);
 	// Pops the script's parameters from the current stack; returns the new task id, or 0
-	// when a limit or memory refuses the start (an error; nothing is popped).
+	// when a limit or memory refuses the start (an error; nothing is popped). A start past
+	// MaxStoppedInTick also stops the running task, the one that started it.
 	uint32_t StartTask(const VMScript& script);
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
