@@ -3,12 +3,12 @@
 #include "3D/LandIslandInterface.h"
 #include "3D/OceanInterface.h"
 #include "3D/SkyInterface.h"
-#include "3D/UnloadedIsland.h"
 #include "3D/TempleInteriorInterface.h"
+#include "3D/UnloadedIsland.h"
 #include "Audio/AudioManagerInterface.h"
-#include "CVScriptX/Script.h"
 #include "CHLApi/CHLApi.h"
 #include "CHLApi/NativeSupport.h"
+#include "CVScriptX/Script.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
@@ -483,8 +483,12 @@ bool Game::Run()
 	}
 	catch (const std::runtime_error& error)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to read challenge file at {}: {}", fullChallengePath.string(),
-		                    error.what());
+		// A challenge that cannot be read is said where a damaged one is: the run goes
+		// on without it.
+		const auto message =
+		    fmt::format("Failed to read challenge file at {}: {}", fullChallengePath.string(), error.what());
+		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+		std::cerr << message << std::endl;
 	}
 
 	if (Locator::ecsMap)

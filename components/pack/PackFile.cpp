@@ -137,12 +137,22 @@ PackFile::PackFile(PackFile&& other) noexcept = default;
 PackFile& PackFile::operator=(PackFile&& other) noexcept = default;
 PackFile::~PackFile() = default;
 
+PackResult PackFile::NotOpened(const std::filesystem::path& path)
+{
+	// The system says why, as after every reader's "Could not open file.".
+	if (const auto reason = OpenFailureReason(path); !reason.empty())
+	{
+		_failureDetail = "(" + reason + ")";
+	}
+	return PackResult::OpenFailed;
+}
+
 PackResult PackFile::Open(const std::filesystem::path& path)
 {
 	_failureDetail.clear();
 	if (!IsRegularFile(path))
 	{
-		return PackResult::OpenFailed;
+		return NotOpened(path);
 	}
 	if (auto mapped = detail::PackMemory::MapFile(path))
 	{
@@ -154,7 +164,7 @@ PackResult PackFile::Open(const std::filesystem::path& path)
 	std::ifstream stream;
 	if (!OpenRegularFile(stream, path))
 	{
-		return PackResult::OpenFailed;
+		return NotOpened(path);
 	}
 	return ReadFile(stream);
 }

@@ -2,6 +2,7 @@
 
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "FileSystem/ReaderInput.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture2D.h"
 #include "Locator.h"
@@ -14,6 +15,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
+#include <velmorand/FileInput.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand
@@ -57,12 +59,13 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 {
 	auto file = std::make_unique<lnd::LNDFile>();
 	{
-		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
-		const lnd::LNDResult result = file->ReadFile(*stream);
+		std::string reason;
+		const auto result = filesystem::ReadGameFile<lnd::LNDResult>(
+		    Locator::fileSystem.value(), path, reason, [&](std::istream& stream) { return file->ReadFile(stream); });
 		std::string failure;
 		if (result != lnd::LNDResult::Success)
 		{
-			failure = std::string(lnd::ResultToStr(result));
+			failure = WithReason(lnd::ResultToStr(result), reason);
 		}
 		else if (file->GetBlocks().empty())
 		{
@@ -204,9 +207,8 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 			layers = 2;
 		}
 		_materialArray = std::make_unique<graphics::Texture2D>("LandIslandMaterialArray");
-		_materialArray->Create(256, 256, layers, graphics::TextureFormat::BGR5A1,
-		                       graphics::Wrapping::ClampEdge, true, texels.data(),
-		                       static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
+		_materialArray->Create(256, 256, layers, graphics::TextureFormat::BGR5A1, graphics::Wrapping::ClampEdge, true,
+		                       texels.data(), static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
 	}
 
 	_noise = file->GetNoiseMap();

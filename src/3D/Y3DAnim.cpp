@@ -2,11 +2,14 @@
 
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "FileSystem/ReaderInput.h"
 #include "Locator.h"
 
 #include <algorithm>
 #include <iterator>
 #include <unordered_map>
+#include <vector>
+#include <velmorand/FileInput.h>
 #include <velmorand/anm/ANMFile.h>
 
 namespace velmorand
@@ -74,20 +77,23 @@ bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 {
 	// Read whole first: the reader follows the frame table's positions back and
 	// forth, and each seek of a file stream would read its buffer again.
-	const auto bytes = [&]
-	{
-		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
-		return std::vector<uint8_t>(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
-	}();
+	std::vector<uint8_t> bytes;
 	anm::ANMFile file;
-	const auto result = file.OpenFromBuffer(bytes);
+	std::string reason;
+	const auto result = filesystem::ReadGameFile<anm::ANMResult>(
+	    Locator::fileSystem.value(), path, reason,
+	    [&](std::istream& stream)
+	    {
+		    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+		    return file.OpenFromBuffer(bytes);
+	    });
 	if (result != anm::ANMResult::Success)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from filesystem {}: {}", path.string(),
-		                    anm::ResultToStr(result));
+		const auto text = WithReason(anm::ResultToStr(result), reason);
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from filesystem {}: {}", path.string(), text);
 		if (failure != nullptr)
 		{
-			*failure = anm::ResultToStr(result);
+			*failure = text;
 		}
 		return false;
 	}

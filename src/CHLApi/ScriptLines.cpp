@@ -1,6 +1,7 @@
 #include "CHLApi/ScriptLines.h"
 
 #include "CHLApi/NativeSupport.h"
+#include "Common/Log.h"
 
 #include <algorithm>
 #include <spdlog/details/os.h>
@@ -16,13 +17,13 @@ namespace
 {
 
 // A line of the natives' macro is told by its call site and native; any other line by
-// its logger, level and text (`site` and `native` null).
+// its logger, level and text (`site` and `native` null, `text` their hash).
 struct LineKey
 {
 	uint32_t scriptId;
 	const char* site;
 	const char* native;
-	size_t text;
+	uint64_t text;
 	bool operator==(const LineKey&) const = default;
 };
 
@@ -37,44 +38,84 @@ struct LineKeyHash
 	{
 		return Mix(Mix(Mix(std::hash<uint32_t>()(key.scriptId), std::hash<const void*>()(key.site)),
 		               std::hash<const void*>()(key.native)),
-		           key.text);
+		           std::hash<uint64_t>()(key.text));
 	}
 };
 
 struct RepeatedLine
 {
+	std::string logger; // the name of the logger it came on
 	spdlog::level::level_enum level;
 	std::string script; // echoed
 	std::string text;   // the line as first written
 	uint64_t repeats = 0;
 };
 
-// In the order first written, so the counts come out in that order.
-std::unordered_map<LineKey, size_t, LineKeyHash> g_lineIndex;
+// The lines a logger lost once the table was full, and the highest level among them.
+struct LinesLeftOut
+{
+	std::string logger;
+	uint64_t count = 0;
+	spdlog::level::level_enum level = spdlog::level::trace;
+};
+
+// In the order first written, so the counts come out in that order. Keys of lines
+// whose hashes meet are looked at one by one.
+std::unordered_multimap<LineKey, size_t, LineKeyHash> g_lineIndex;
 std::vector<RepeatedLine> g_lines;
-// The lines not remembered once the table was full, and the highest level among them.
-uint64_t g_linesLeftOut = 0;
-spdlog::level::level_enum g_leftOutLevel = spdlog::level::trace;
+// One entry for each logger that lost lines, in the order they first did.
+std::vector<LinesLeftOut> g_leftOut;
 
 thread_local bool t_decided = false;
 
-template <typename Text>
-bool FirstLine(const cvvm::VMTask& task, const LineKey& key, spdlog::level::level_enum level, const Text& text)
+uint64_t GameLineHash(std::string_view logger, spdlog::level::level_enum level, std::string_view text)
 {
-	if (const auto at = g_lineIndex.find(key); at != g_lineIndex.end())
+	static_assert(sizeof(size_t) == sizeof(uint64_t), "the lines' hash is 64 bits wide");
+	return Mix(Mix(std::hash<std::string_view>()(logger), static_cast<size_t>(level)),
+	           std::hash<std::string_view>()(text));
+}
+
+LineHash g_lineHash = &GameLineHash;
+
+// The line just caused, for the lines remembered under its key: a key of the macro
+// names its call site, so it is that line; a hash is a line only when logger, level and
+// text are the same as well.
+struct LineSeen
+{
+	std::string_view logger;
+	spdlog::level::level_enum level;
+	std::string_view text; // for a hashed key
+};
+
+template <typename Text>
+bool FirstLine(const cvvm::VMTask& task, const LineKey& key, const LineSeen& seen, const Text& text)
+{
+	const auto [first, last] = g_lineIndex.equal_range(key);
+	for (auto at = first; at != last; ++at)
 	{
-		++g_lines[at->second].repeats;
-		return false;
+		auto& line = g_lines[at->second];
+		if (key.site != nullptr || (line.level == seen.level && line.logger == seen.logger && line.text == seen.text))
+		{
+			++line.repeats;
+			return false;
+		}
 	}
 	if (g_lines.size() >= MaxScriptLines)
 	{
-		++g_linesLeftOut;
-		g_leftOutLevel = std::max(g_leftOutLevel, level);
+		auto lost = std::find_if(g_leftOut.begin(), g_leftOut.end(),
+		                         [&](const LinesLeftOut& entry) { return entry.logger == seen.logger; });
+		if (lost == g_leftOut.end())
+		{
+			lost = g_leftOut.insert(g_leftOut.end(), { std::string(seen.logger), 0, seen.level });
+		}
+		++lost->count;
+		lost->level = std::max(lost->level, seen.level);
 		return false;
 	}
 	const auto& scripts = Vm().GetScripts();
 	const bool known = task.scriptId >= 1 && task.scriptId <= scripts.size();
-	g_lines.push_back({ level, known ? EchoText(scripts[task.scriptId - 1].name) : EchoText(task.name), text() });
+	g_lines.push_back({ std::string(seen.logger), seen.level,
+	                    known ? EchoText(scripts[task.scriptId - 1].name) : EchoText(task.name), text() });
 	g_lineIndex.emplace(key, g_lines.size() - 1);
 	return true;
 }
@@ -85,40 +126,53 @@ bool FirstScriptLine(spdlog::level::level_enum level, const char* site, const ch
                      const std::function<std::string()>& text)
 {
 	const cvvm::VMTask* task = Vm().GetCurrentTask();
-	return task == nullptr || FirstLine(*task, LineKey { task->scriptId, site, native, 0 }, level, text);
+	return task == nullptr ||
+	       FirstLine(*task, LineKey { task->scriptId, site, native, 0 }, LineSeen { "scripting", level, {} }, text);
 }
 
 void SayRepeatedLines()
 {
-	auto* logger = ScriptingLogger();
+	// Each count on its line's logger at its line's level: it is let through or
+	// filtered exactly as its line was.
 	for (const auto& line : g_lines)
 	{
+		if (line.repeats == 0)
+		{
+			continue;
+		}
+		const auto logger = Log(line.logger);
 		if (line.repeats == 1)
 		{
-			SPDLOG_LOGGER_CALL(logger, line.level, "Script {}: 1 more line \"{}\" was left out of the log", line.script,
-			                   line.text);
+			SPDLOG_LOGGER_CALL(logger.get(), line.level, "Script {}: 1 more line \"{}\" was left out of the log",
+			                   line.script, line.text);
 		}
-		else if (line.repeats > 1)
+		else
 		{
-			SPDLOG_LOGGER_CALL(logger, line.level, "Script {}: {} more lines \"{}\" were left out of the log",
+			SPDLOG_LOGGER_CALL(logger.get(), line.level, "Script {}: {} more lines \"{}\" were left out of the log",
 			                   line.script, line.repeats, line.text);
 		}
 	}
-	if (g_linesLeftOut != 0)
+	// Where a user who sees those lines looks: on each logger that lost some, at the
+	// highest level among them, so that one filtered logger cannot hide another's loss.
+	for (const auto& lost : g_leftOut)
 	{
-		SPDLOG_LOGGER_CALL(logger, g_leftOutLevel,
+		SPDLOG_LOGGER_CALL(Log(lost.logger).get(), lost.level,
 		                   "Scripts: {} more {} left out of the log, past the {} different lines remembered",
-		                   g_linesLeftOut, g_linesLeftOut == 1 ? "line was" : "lines were", MaxScriptLines);
+		                   lost.count, lost.count == 1 ? "line was" : "lines were", MaxScriptLines);
 	}
 	ForgetScriptLines();
+}
+
+void SetLineHash(LineHash hash)
+{
+	g_lineHash = hash != nullptr ? hash : &GameLineHash;
 }
 
 void ForgetScriptLines()
 {
 	g_lines.clear();
 	g_lineIndex.clear();
-	g_linesLeftOut = 0;
-	g_leftOutLevel = spdlog::level::trace;
+	g_leftOut.clear();
 }
 
 DecidedScriptLine::DecidedScriptLine()
@@ -151,11 +205,9 @@ void ScriptLineSink::log(const spdlog::details::log_msg& msg)
 	// The record is made already, whether it is written or not.
 	Locator::cvvm.value().ChargeWork(cvvm::CVVM::LineWork);
 	const std::string_view text(msg.payload.data(), msg.payload.size());
-	const size_t hash = Mix(Mix(std::hash<std::string_view>()({ msg.logger_name.data(), msg.logger_name.size() }),
-	                            static_cast<size_t>(msg.level)),
-	                        std::hash<std::string_view>()(text));
-	if (FirstLine(*task, LineKey { task->scriptId, nullptr, nullptr, hash }, msg.level,
-	              [&] { return std::string(text); }))
+	const std::string_view logger(msg.logger_name.data(), msg.logger_name.size());
+	if (FirstLine(*task, LineKey { task->scriptId, nullptr, nullptr, g_lineHash(logger, msg.level, text) },
+	              LineSeen { logger, msg.level, text }, [&] { return std::string(text); }))
 	{
 		_next->log(msg);
 	}

@@ -2,12 +2,14 @@
 
 #include "Common/Registry.h"
 #include "FileSystem/FileStream.h"
+#include "FileSystem/ReaderInput.h"
 
 #include <fmt/format.h>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <velmorand/EchoText.h>
+#include <velmorand/FileInput.h>
 
 namespace velmorand::filesystem
 {
@@ -50,7 +52,15 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 
 std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
 {
-	return std::make_unique<std::ifstream>(RefuseSpecialFile(FindPath(path)), std::ios::binary);
+	const auto found = RefuseSpecialFile(FindPath(path));
+	auto stream = std::make_unique<std::ifstream>(found, std::ios::binary);
+	// A stream that did not open would read as an empty file: the reader would call
+	// it too small.
+	if (!stream->is_open())
+	{
+		throw OpenFailure(OpenFailureReason(found));
+	}
+	return stream;
 }
 
 bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)

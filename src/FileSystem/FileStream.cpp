@@ -1,10 +1,12 @@
 #include "FileSystem/FileStream.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 #include <stdexcept>
 #include <system_error>
+#include <velmorand/FileInput.h>
 
 namespace velmorand::filesystem
 {
@@ -35,12 +37,15 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode)
 	const char* modeText = ModeText(mode);
 	if (modeText == nullptr || (exists && !std::filesystem::is_regular_file(status)) || (!exists && mode == Mode::Read))
 	{
-		throw std::runtime_error(fmt::format("Failed to open file '{}'", path.string()));
+		throw std::runtime_error(
+		    WithReason(fmt::format("Failed to open file '{}'", path.string()), OpenFailureReason(path)));
 	}
 	_file = std::fopen(path.c_str(), modeText);
 	if (_file == nullptr)
 	{
-		throw std::runtime_error(fmt::format("Failed to open file '{}'", path.string()));
+		// The system's reason: a user who may not read the file is told so.
+		throw std::runtime_error(
+		    WithReason(fmt::format("Failed to open file '{}'", path.string()), std::strerror(errno)));
 	}
 	std::fseek(_file, 0, SEEK_END);
 	_size = ftello(_file);

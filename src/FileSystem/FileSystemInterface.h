@@ -43,6 +43,8 @@ public:
 	// The first existing candidate; std::invalid_argument "empty path" for an empty
 	// path, std::runtime_error "File {} not found" when nothing exists.
 	[[nodiscard]] virtual std::filesystem::path FindPath(const std::filesystem::path& path) const = 0;
+	// An open binary stream on the file FindPath finds; the errors of RefuseSpecialFile,
+	// and OpenFailure (ReaderInput.h) when the file does not open.
 	[[nodiscard]] virtual std::unique_ptr<std::istream> OpenIfstream(const std::filesystem::path& path) const = 0;
 	// Not empty and existing as given (no search).
 	[[nodiscard]] virtual bool IsPathValid(const std::filesystem::path& path) = 0;

@@ -2,6 +2,7 @@
 
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "FileSystem/ReaderInput.h"
 #include "Locator.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <string_view>
 #include <utility>
+#include <velmorand/FileInput.h>
 #include <velmorand/rhi/Rhi.h>
 #include <velmorand/y3d/Y3DFile.h>
 
@@ -223,17 +225,16 @@ bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 	try
 	{
 		y3d::Y3DFile file;
-		const auto result = [&]
-		{
-			const auto stream = Locator::fileSystem.value().OpenIfstream(path);
-			return file.ReadFile(*stream);
-		}();
+		std::string openFailure;
+		const auto result =
+		    filesystem::ReadGameFile<y3d::Y3DResult>(Locator::fileSystem.value(), path, openFailure,
+		                                             [&](std::istream& stream) { return file.ReadFile(stream); });
 		if (result == y3d::Y3DResult::Success)
 		{
 			Load(file);
 			return true;
 		}
-		reason = y3d::ResultToStr(result);
+		reason = WithReason(y3d::ResultToStr(result), openFailure);
 	}
 	catch (const std::exception& error)
 	{

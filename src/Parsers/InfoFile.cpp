@@ -2,11 +2,13 @@
 
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "FileSystem/ReaderInput.h"
 #include "Locator.h"
 
 #include <exception>
 #include <fmt/format.h>
 #include <utility>
+#include <velmorand/FileInput.h>
 #include <velmorand/pack/PackFile.h>
 
 namespace velmorand
@@ -61,15 +63,14 @@ std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesyste
 		}
 		auto constants = std::make_unique<v120::InfoConstants>();
 		pack::PackFile pack;
-		const auto result = [&]
-		{
-			const auto stream = fileSystem.OpenIfstream(path);
-			return pack.ReadFile(*stream);
-		}();
+		std::string reason;
+		const auto result = filesystem::ReadGameFile<pack::PackResult>(
+		    fileSystem, path, reason, [&pack](std::istream& stream) { return pack.ReadFile(stream); });
 		if (result != pack::PackResult::Success)
 		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), pack::ResultToStr(result));
-			return Nothing(failure, std::string(pack::ResultToStr(result)));
+			const auto text = WithReason(pack::ResultToStr(result), reason);
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open {}: {}", path.string(), text);
+			return Nothing(failure, text);
 		}
 		if (!pack.HasBlock("Info"))
 		{

@@ -5,6 +5,7 @@
 #include "Common/StringUtils.h"
 #include "Common/Zlib.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "FileSystem/ReaderInput.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <velmorand/FileInput.h>
 #include <velmorand/glw/GLWFile.h>
 #include <velmorand/pack/PackFile.h>
 
@@ -203,16 +205,14 @@ std::shared_ptr<Level> LevelLoader::operator()(FromDiskTag, const std::filesyste
 std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
 {
 	glw::GLWFile file;
-	const auto result = [&]
-	{
-		const auto stream = Locator::fileSystem.value().OpenIfstream(path);
-		return file.ReadFile(*stream);
-	}();
+	std::string reason;
+	const auto result = filesystem::ReadGameFile<glw::GLWResult>(
+	    Locator::fileSystem.value(), path, reason, [&](std::istream& stream) { return file.ReadFile(stream); });
 	if (result != glw::GLWResult::Success)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open glw file from filesystem {}: {}", path.string(),
-		                    glw::ResultToStr(result));
-		throw std::runtime_error(std::string(glw::ResultToStr(result)));
+		const auto text = WithReason(glw::ResultToStr(result), reason);
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open glw file from filesystem {}: {}", path.string(), text);
+		throw std::runtime_error(text);
 	}
 	auto lights = std::make_shared<Lights>();
 	lights->reserve(file.GetGlows().size());

@@ -7,6 +7,7 @@
 #include "Common/Log.h"
 #include "Common/StringUtils.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "FileSystem/ReaderInput.h"
 #include "Locator.h"
 #include "Resources/ResourcesInterface.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <velmorand/FileInput.h>
 #include <velmorand/pack/PackFile.h>
 
 namespace velmorand
@@ -61,6 +63,13 @@ void Walk(const Path& folder, bool recursive, const std::function<void(const Pat
 	                     });
 }
 
+// A pack of the game read whole; one that does not open is result 1 with the reason.
+pack::PackResult ReadPack(pack::PackFile& pack, const Path& path, std::string& reason)
+{
+	return filesystem::ReadGameFile<pack::PackResult>(FileSystem(), path, reason,
+	                                                  [&pack](std::istream& stream) { return pack.ReadFile(stream); });
+}
+
 std::string Stem(const Path& path)
 {
 	return path.stem().string();
@@ -96,18 +105,16 @@ void LoadTempleInterior(const Path& path)
 bool LoadMeshPack(std::string* failure)
 {
 	pack::PackFile pack;
-	const auto result = [&]
-	{
-		const auto stream = FileSystem().OpenIfstream(FileSystem().GetDataPath() / "AllMeshes.g3d");
-		return pack.ReadFile(*stream);
-	}();
+	std::string reason;
+	const auto result = ReadPack(pack, FileSystem().GetDataPath() / "AllMeshes.g3d", reason);
 	if (result != pack::PackResult::Success)
 	{
-		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllMeshes.g3d: {}", pack::ResultToStr(result));
+		const auto text = WithReason(pack::ResultToStr(result), reason);
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllMeshes.g3d: {}", text);
 		if (failure != nullptr)
 		{
-			*failure = fmt::format("Unable to load {}: {}", (FileSystem().GetDataPath(true) / "AllMeshes.g3d").string(),
-			                       pack::ResultToStr(result));
+			*failure =
+			    fmt::format("Unable to load {}: {}", (FileSystem().GetDataPath(true) / "AllMeshes.g3d").string(), text);
 		}
 		return false;
 	}
@@ -133,18 +140,16 @@ bool LoadMeshPack(std::string* failure)
 bool LoadAnimationPack(std::string* failure)
 {
 	pack::PackFile pack;
-	const auto result = [&]
-	{
-		const auto stream = FileSystem().OpenIfstream(FileSystem().GetDataPath() / "AllAnims.anm");
-		return pack.ReadFile(*stream);
-	}();
+	std::string reason;
+	const auto result = ReadPack(pack, FileSystem().GetDataPath() / "AllAnims.anm", reason);
 	if (result != pack::PackResult::Success)
 	{
-		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllAnims.anm: {}", pack::ResultToStr(result));
+		const auto text = WithReason(pack::ResultToStr(result), reason);
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllAnims.anm: {}", text);
 		if (failure != nullptr)
 		{
-			*failure = fmt::format("Unable to load {}: {}", (FileSystem().GetDataPath(true) / "AllAnims.anm").string(),
-			                       pack::ResultToStr(result));
+			*failure =
+			    fmt::format("Unable to load {}: {}", (FileSystem().GetDataPath(true) / "AllAnims.anm").string(), text);
 		}
 		return false;
 	}
@@ -231,16 +236,13 @@ void LoadSoundPack(const Path& path)
 	}
 	const std::string group = path.filename().string();
 	pack::PackFile pack;
-	const auto result = [&]
-	{
-		const auto stream = FileSystem().OpenIfstream(path);
-		return pack.ReadFile(*stream);
-	}();
+	std::string reason;
+	const auto result = ReadPack(pack, path, reason);
 	if (result != pack::PackResult::Success)
 	{
 		// Sound packs lie in any folder below Audio, often under the same names.
-		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {} ({})", group, pack.DescribeResult(result),
-		                    path.string());
+		SPDLOG_LOGGER_ERROR(Log("game"), "Unable to load sound pack {}: {} ({})", group,
+		                    WithReason(pack.DescribeResult(result), reason), path.string());
 		return;
 	}
 	const auto& headers = pack.GetAudioSampleHeaders();

@@ -18,6 +18,7 @@
 #include <AL/al.h>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <thread>
@@ -502,11 +503,17 @@ TEST_F(AudioManagerTest, MusicThatCannotBeReadIsLoggedAndNothingPlays)
 	const auto noSamples = (dir / "empty.sad").string();
 	WriteBytes(noSamples, BuildPack({ { "Other", { 1, 2, 3, 4 } } }));
 	const auto missing = (dir / "missing.sad").string();
+	const auto folder = (dir / "folder.sad").string();
+	std::filesystem::create_directory(folder);
 	LogCapture log("audio");
 	manager->PlayMusic(missing, PlayType::Once);
+	manager->PlayMusic(folder, PlayType::Once);
 	manager->PlayMusic(noSamples, PlayType::Once);
-	EXPECT_EQ(log.Text(), "[error] Unable to load music " + missing + ": Could not open file.\n" +
-	                          "[error] Unable to load music " + noSamples + ": The pack holds no sample\n");
+	// What does not open says why, in the system's words.
+	EXPECT_EQ(log.Text(), "[error] Unable to load music " + missing +
+	                          ": Could not open file. (No such file or directory)\n" + "[error] Unable to load music " +
+	                          folder + ": Could not open file. (Is a directory)\n" + "[error] Unable to load music " +
+	                          noSamples + ": The pack holds no sample\n");
 	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
 }
 

@@ -314,10 +314,14 @@ TEST(FileStream, OpenErrorsAndSize)
 {
 	TempDir root;
 	const auto missing = root / "missing file.bin";
+	// The system's reason follows the path.
 	EXPECT_EQ(MessageOf([&] { FileStream stream(missing, Stream::Mode::Read); }),
-	          "Failed to open file '" + missing.string() + "'");
+	          "Failed to open file '" + missing.string() + "' (No such file or directory)");
 	EXPECT_EQ(MessageOf([&] { FileStream stream(root.Path(), Stream::Mode::Write); }),
-	          "Failed to open file '" + root.Path().string() + "'");
+	          "Failed to open file '" + root.Path().string() + "' (Is a directory)");
+	const auto nowhere = root / "no folder" / "out.bin";
+	EXPECT_EQ(MessageOf([&] { FileStream stream(nowhere, Stream::Mode::Write); }),
+	          "Failed to open file '" + nowhere.string() + "' (No such file or directory)");
 
 	WriteText(root / "empty", "");
 	FileStream empty(root / "empty", Stream::Mode::Read);

@@ -3,6 +3,7 @@
 
 #include "CHLApi/ScriptLines.h"
 #include "Camera/Camera.h"
+#include "Common/Log.h"
 #include "ECS/Components/Feature.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/Registry.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
+#include <string_view>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
 
@@ -82,6 +84,19 @@ size_t Occurrences(const std::string& text, const std::string& what)
 	}
 	return count;
 }
+
+// The whole line of the log that holds the text, empty when none does.
+std::string LineHolding(const std::string& log, const std::string& text)
+{
+	const auto at = log.find(text);
+	if (at == std::string::npos)
+	{
+		return {};
+	}
+	const auto begin = log.rfind('\n', at);
+	const auto start = begin == std::string::npos ? 0 : begin + 1;
+	return log.substr(start, log.find('\n', at) - start);
+}
 } // namespace
 
 // The script machine's refusals reach the "scripting" log once per script and limit,
@@ -137,24 +152,96 @@ TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 
 // A script enters and leaves the temple 100 times a turn in a game without the rooms'
 // glows: each warning the interior writes on "game" is written once and counted, as
-// every line a task causes is.
+// every line a task causes is, and the count goes out on "game" at the warning's level,
+// so it is filtered as its line is, whatever "scripting" lets through. Lines whose keys
+// meet stay apart: with one hash for every line, each room still has its own line and
+// count.
 TEST_F(GameTest, TheTempleToggledByAScriptWarnsOnceAndCounts)
 {
-	auto& game = RunChallengeTurns(velmorand::testing::TempleToggleImage(100), 3);
-	const uint32_t turns = game.GetTurnCount();
-	EXPECT_GE(turns, 3u);
-	const auto log = LogText();
-	EXPECT_EQ(Occurrences(log, "] [game] [warning] [TempleInterior.cpp:"), 7u) << log;
-	EXPECT_EQ(Occurrences(log, "] [scripting] [warning] [ScriptLines.cpp:"), 7u) << log;
-	for (const auto* room : { "challenge", "creature", "credits", "main", "multi", "options", "savegame" })
+	struct Case
 	{
-		const auto line = fmt::format("Temple interior: no glows for room {0}: missing temple/interior/glow/{0}", room);
-		EXPECT_EQ(Occurrences(log, "] " + line + "\n"), 1u) << room;
-		// The loop runs from the first turn: one line written of 100 each turn.
-		EXPECT_EQ(Occurrences(log, fmt::format("] Script Loop: {} more lines \"{}\" were left out of the log\n",
-		                                       100 * turns - 1, line)),
-		          1u)
-		    << room;
+		const char* name;
+		spdlog::level::level_enum scripting;
+		chlapi::LineHash hash;
+	};
+	const Case cases[] {
+		{ "every logger at trace", spdlog::level::trace, nullptr },
+		{ "scripting at error", spdlog::level::err, nullptr },
+		{ "every key the same", spdlog::level::err,
+		  [](std::string_view, spdlog::level::level_enum, std::string_view) -> uint64_t { return 42; } },
+	};
+	const auto scripting =
+	    static_cast<size_t>(std::find(LoggerNames.begin(), LoggerNames.end(), "scripting") - LoggerNames.begin());
+	const Arguments args = _args;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(LogPath());
+		_args = args;
+		_args.logLevels[scripting] = c.scripting;
+		chlapi::SetLineHash(c.hash);
+		auto& game = RunChallengeTurns(velmorand::testing::TempleToggleImage(100), 3);
+		const uint32_t turns = game.GetTurnCount();
+		EXPECT_GE(turns, 3u);
+		const auto log = LogText();
+		chlapi::SetLineHash(nullptr);
+		EXPECT_EQ(Occurrences(log, "] [game] [warning] [TempleInterior.cpp:"), 7u) << log;
+		EXPECT_EQ(Occurrences(log, "] [game] [warning] [ScriptLines.cpp:"), 7u) << log;
+		EXPECT_EQ(Occurrences(log, "] [scripting] [warning] [ScriptLines.cpp:"), 0u) << log;
+		for (const auto* room : { "challenge", "creature", "credits", "main", "multi", "options", "savegame" })
+		{
+			const auto line =
+			    fmt::format("Temple interior: no glows for room {0}: missing temple/interior/glow/{0}", room);
+			EXPECT_EQ(Occurrences(log, "] " + line + "\n"), 1u) << room;
+			// The loop runs from the first turn: one line written of 100 each turn.
+			const auto count =
+			    fmt::format("] Script Loop: {} more lines \"{}\" were left out of the log\n", 100 * turns - 1, line);
+			EXPECT_EQ(Occurrences(log, count), 1u) << room;
+			EXPECT_NE(LineHolding(log, count).find("] [game] [warning] [ScriptLines.cpp:"), std::string::npos) << room;
+		}
+	}
+}
+
+// Callers that each enter and leave the temple (seven warnings on "game") and then
+// eject the spirit (one error on "scripting"), more of them than the lines remembered
+// hold: the lines past the bound are said on each logger that lost some, at the highest
+// level among its own, so "game" says how many of its warnings went unsaid.
+TEST_F(GameTest, LinesPastTheBoundAreSaidOnEachLoggerThatLostThem)
+{
+	using velmorand::cvvm::DataType;
+	using velmorand::cvvm::Opcode;
+	using velmorand::testing::Op;
+	constexpr uint32_t linesEach = 8;
+	constexpr uint32_t callers = chlapi::MaxScriptLines / linesEach + 8;
+	const auto image = velmorand::testing::CallersImage(
+	    callers,
+	    [](velmorand::testing::CVVMImageBuilder& b)
+	    {
+		    for (const uint32_t enter : { 1u, 0u })
+		    {
+			    b.Emit(Op(Opcode::PUSH, velmorand::cvvm::mode::Immediate, DataType::INT, enter));
+			    b.Emit(Op(Opcode::SYS, 0, DataType::NONE, velmorand::testing::EnterExitCitadelNative));
+		    }
+		    b.Emit(Op(Opcode::PUSH, velmorand::cvvm::mode::Immediate, DataType::INT, 0u));
+		    b.Emit(Op(Opcode::SYS, 0, DataType::NONE, velmorand::testing::SpiritEjectNative));
+	    });
+	auto& game = RunChallengeTurns(image, 3);
+	EXPECT_GE(game.GetTurnCount(), 3u);
+	EXPECT_EQ(Locator::cvvm.value().GetTasks().size(), 1u); // every caller ran to its end
+	const auto log = LogText();
+	// The first 512 callers' lines fill the table; the last eight lose all of theirs.
+	EXPECT_EQ(Occurrences(log, "] [game] [warning] [TempleInterior.cpp:"), 7u * (callers - 8)) << log.substr(0, 4096);
+	const std::pair<const char*, std::string> saidOn[] {
+		{ "] [game] [warning] [ScriptLines.cpp:", "] Scripts: 56 more lines were left out of the log, past the 4096 "
+		                                          "different lines remembered\n" },
+		{ "] [scripting] [error] [ScriptLines.cpp:", "] Scripts: 8 more lines were left out of the log, past the "
+		                                             "4096 different lines remembered\n" },
+	};
+	for (const auto& [logger, line] : saidOn)
+	{
+		EXPECT_EQ(Occurrences(log, logger), 1u) << logger;
+		EXPECT_EQ(Occurrences(log, line), 1u) << line;
+		EXPECT_NE(LineHolding(log, line).find(logger), std::string::npos) << line;
 	}
 }
 

@@ -174,7 +174,8 @@ public:
 	PackResult OpenFromBuffer(std::span<const uint8_t> buffer);
 
 	// The result's text, followed for a sound entry outside the wave block by the
-	// entry, its range and the block's size, so a report can say what is wrong where.
+	// entry, its range and the block's size, so a report can say what is wrong where,
+	// and after Open of a file that does not open by the system's reason.
 	[[nodiscard]] std::string DescribeResult(PackResult result) const;
 
 	[[nodiscard]] bool IsLoaded() const { return _isLoaded; }
@@ -195,6 +196,8 @@ private:
 	// `inPlace` is the start of the bytes the stream reads when the blocks can stay
 	// where they are; else each block is read into a buffer of its own.
 	PackResult Read(std::istream& stream, const uint8_t* inPlace);
+	// 1, with the reason the path does not open kept for DescribeResult.
+	PackResult NotOpened(const std::filesystem::path& path);
 	PackResult ReadBlocks(std::istream& stream, const uint8_t* inPlace);
 	PackResult ResolveInfoBlock();
 	PackResult ExtractTextures();

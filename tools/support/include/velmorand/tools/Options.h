@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <velmorand/FileInput.h>
 
 namespace velmorand::tools
 {
@@ -171,13 +172,10 @@ int ReportFailure(std::string_view message);
 // OpenFailedText is followed by the system's reason in parentheses.
 int ReportFileFailure(const std::filesystem::path& path, std::string_view message);
 
-// What every reader of the format libraries says of a file that does not open.
-inline constexpr std::string_view OpenFailedText = "Could not open file.";
-
-// Why the path does not open as a regular file for reading, in the system's words
-// ("No such file or directory", "Is a directory", "Permission denied"; a pipe or a
-// device is named as what it is); empty when it opens.
-std::string OpenFailureReason(const std::filesystem::path& path);
+// What every reader of the format libraries says of a file that does not open, and
+// why the path does not open in the system's words: the game says them alike.
+using ::velmorand::OpenFailedText;
+using ::velmorand::OpenFailureReason;
 
 // Text from a file or a library quoted in a message: control bytes and bytes that
 // are not UTF-8 shown escaped, so that the line stays one line of readable text.
