@@ -14,6 +14,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
+#include <string_view>
+#include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand
@@ -204,9 +206,8 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 			layers = 2;
 		}
 		_materialArray = std::make_unique<graphics::Texture2D>("LandIslandMaterialArray");
-		_materialArray->Create(256, 256, layers, graphics::TextureFormat::BGR5A1,
-		                       graphics::Wrapping::ClampEdge, true, texels.data(),
-		                       static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
+		_materialArray->Create(256, 256, layers, graphics::TextureFormat::BGR5A1, graphics::Wrapping::ClampEdge, true,
+		                       texels.data(), static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
 	}
 
 	_noise = file->GetNoiseMap();
@@ -301,12 +302,9 @@ void LandIsland::DumpMaps() const
 {
 	const auto bytes = GetHeightMapBytes();
 	const std::filesystem::path path = "dump.raw";
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	if (out)
-	{
-		out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
-	if (!out)
+	// Whole or not at all: an earlier dump stays until this one is complete.
+	if (!output::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+	         .empty())
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not write {}", path.string());
 	}

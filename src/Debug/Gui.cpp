@@ -1,5 +1,6 @@
 #include "Debug/Gui.h"
 
+#include "Common/Log.h"
 #include "Debug/Audio.h"
 #include "Debug/CVVMViewer.h"
 #include "Debug/Console.h"
@@ -16,6 +17,8 @@
 #include <SDL.h>
 #include <algorithm>
 #include <imgui_impl_sdl.h>
+#include <string_view>
+#include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::debug::gui
@@ -29,6 +32,8 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	ImGuiIO& io = ImGui::GetIO();
 	io.BackendRendererName = "imgui_impl_bgfx";
 	io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+	// ImGui would write its settings over the file in place; the GUI saves them whole.
+	io.IniFilename = nullptr;
 
 	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
@@ -74,6 +79,12 @@ Gui::Gui(ImGuiContext* context, bool headless, graphics::RenderViewId viewId,
 Gui::~Gui()
 {
 	ImGui::SetCurrentContext(_context);
+	// As ImGui does at its end once it has read them: never an empty file from a GUI
+	// that drew no frame.
+	if (_settingsLoaded)
+	{
+		SaveSettings();
+	}
 	if (!_headless)
 	{
 		ImGui_ImplSDL2_Shutdown();
@@ -178,8 +189,18 @@ bool Gui::Loop()
 		ImGui_ImplSDL2_NewFrame();
 	}
 	ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+	if (!_settingsLoaded)
+	{
+		ImGui::LoadIniSettingsFromDisk(k_SettingsFile);
+		_settingsLoaded = true;
+	}
 	ImGui::NewFrame();
 	_inputRead = true;
+	// A few seconds after a window moved, as ImGui itself would save them.
+	if (ImGui::GetIO().WantSaveIniSettings)
+	{
+		SaveSettings();
+	}
 
 	if (ShowMenu())
 	{
@@ -198,6 +219,17 @@ bool Gui::Loop()
 	ShowGameDetailsOverlay();
 	ImGui::Render();
 	return false;
+}
+
+void Gui::SaveSettings()
+{
+	ImGui::GetIO().WantSaveIniSettings = false;
+	size_t size = 0;
+	const char* settings = ImGui::SaveIniSettingsToMemory(&size);
+	if (const auto failure = output::WriteWholeFile(k_SettingsFile, std::string_view(settings, size)); !failure.empty())
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", k_SettingsFile, failure);
+	}
 }
 
 void Gui::HandOnKeptKeys()
