@@ -33,6 +33,7 @@
 #include "Graphics/RendererInterface.h"
 #include "Input/GameActionInterface.h"
 #include "Locator.h"
+#include "OutputPaths.h"
 #include "Parsers/InfoFile.h"
 #include "Resources/StartUpLoading.h"
 #include "Windowing/WindowingInterface.h"
@@ -89,21 +90,7 @@ StartLevelLocation ResolveStartLevel(const std::filesystem::path& startLevel,
 	{
 		return { fileSystem.GetScriptsPath(false) / startLevel, std::nullopt };
 	}
-	bool inScripts = false;
-	for (const auto& component : startLevel)
-	{
-		inScripts = inScripts || component == "Scripts";
-	}
-	if (!inScripts)
-	{
-		return { startLevel, startLevel.parent_path() };
-	}
-	auto folder = startLevel;
-	while (folder.filename() != "Scripts" && folder.parent_path() != folder)
-	{
-		folder = folder.parent_path();
-	}
-	return { startLevel, folder.parent_path() };
+	return { startLevel, StartLevelSearchPath(startLevel) };
 }
 
 Game::Game(Arguments&& args)
