@@ -3,15 +3,16 @@
 #include "3D/LandIslandInterface.h"
 #include "3D/OceanInterface.h"
 #include "3D/SkyInterface.h"
-#include "3D/UnloadedIsland.h"
 #include "3D/TempleInteriorInterface.h"
+#include "3D/UnloadedIsland.h"
 #include "Audio/AudioManagerInterface.h"
-#include "CVScriptX/Script.h"
 #include "CHLApi/CHLApi.h"
 #include "CHLApi/NativeSupport.h"
+#include "CVScriptX/Script.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
+#include "Common/LogFile.h"
 #include "Common/Profiler.h"
 #include "Common/StringUtils.h"
 #include "Debug/DebugGuiInterface.h"
@@ -45,7 +46,6 @@
 #include <iostream>
 #include <limits>
 #include <set>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
@@ -102,9 +102,11 @@ Game::Game(Arguments&& args)
 	// One sink shared by the seven loggers, so that their lines never interleave
 	// mid-record in the file, behind the filter that writes a script's line once.
 	spdlog::sink_ptr sink;
-	if (!args.logFile.empty() && args.logFile != "stdout")
+	if (LogsToFile(args.logFile))
 	{
-		sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(args.logFile, false);
+		// A FIFO no one reads yet is waited for, until a quit.
+		_logFile = std::make_shared<LogFileSink>(args.logFile, [this] { return _quit.Asked(); });
+		sink = _logFile;
 	}
 	else
 	{
@@ -152,6 +154,11 @@ Game::~Game()
 
 bool Game::Initialize()
 {
+	// A quit that came while the log was being opened: Run ends at once.
+	if (_quit.Check())
+	{
+		return true;
+	}
 	auto& config = Locator::engineConfig.value();
 	if (config.rendererType != rhi::RendererType::Noop)
 	{
