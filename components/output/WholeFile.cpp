@@ -56,13 +56,18 @@ WholeFile::WholeFile(const std::filesystem::path& target) : _target(target), _pa
 		_direct = true;
 		return;
 	}
+	// A link is followed to the file it names, also one not made yet: the new file goes
+	// beside that, and a link into a folder that is not there fails as a write through
+	// it would, the link kept.
 	std::error_code error;
-	if (std::filesystem::is_symlink(target, error))
+	for (int hops = 0; hops < 40 && std::filesystem::is_symlink(_target, error); ++hops)
 	{
-		if (auto resolved = std::filesystem::canonical(target, error); !error)
+		auto next = std::filesystem::read_symlink(_target, error);
+		if (error)
 		{
-			_target = std::move(resolved);
+			break;
 		}
+		_target = next.is_absolute() ? std::move(next) : _target.parent_path() / next;
 	}
 	// Beside the target, so that the rename stays on one file system. The name keeps
 	// well inside the longest a folder takes.
