@@ -17,6 +17,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 #include <string_view>
 #include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
@@ -32,8 +33,6 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	ImGuiIO& io = ImGui::GetIO();
 	io.BackendRendererName = "imgui_impl_bgfx";
 	io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-	// ImGui would write its settings over the file in place; the GUI saves them whole.
-	io.IniFilename = nullptr;
 
 	// In the menu's order: Profiler, MeshViewer, TextureViewer, Console, LandIsland,
 	// CVVMViewer, PathFinding, Audio, TempleInterior.
@@ -79,12 +78,14 @@ Gui::Gui(ImGuiContext* context, bool headless, graphics::RenderViewId viewId,
 Gui::~Gui()
 {
 	ImGui::SetCurrentContext(_context);
-	// As ImGui does at its end once it has read them: never an empty file from a GUI
-	// that drew no frame.
-	if (_settingsLoaded)
+	// As ImGui does at its end once it has read them (never an empty file from a GUI
+	// that drew no frame), but whole; ImGui itself is then left nothing to write.
+	ImGuiIO& io = ImGui::GetIO();
+	if (_context->SettingsLoaded && io.IniFilename != nullptr)
 	{
-		SaveSettings();
+		SaveSettings(io.IniFilename);
 	}
+	io.IniFilename = nullptr;
 	if (!_headless)
 	{
 		ImGui_ImplSDL2_Shutdown();
@@ -189,17 +190,23 @@ bool Gui::Loop()
 		ImGui_ImplSDL2_NewFrame();
 	}
 	ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-	if (!_settingsLoaded)
+	// ImGui would write its settings file (io.IniFilename, "imgui.ini" in the current
+	// directory) over itself in place: it is kept from the file during the frame's
+	// start, which then only says when a save is due, and the GUI saves it whole.
+	ImGuiIO& io = ImGui::GetIO();
+	const char* settingsFile = io.IniFilename;
+	if (!_context->SettingsLoaded && settingsFile != nullptr)
 	{
-		ImGui::LoadIniSettingsFromDisk(k_SettingsFile);
-		_settingsLoaded = true;
+		ImGui::LoadIniSettingsFromDisk(settingsFile);
 	}
+	io.IniFilename = nullptr;
 	ImGui::NewFrame();
+	io.IniFilename = settingsFile;
 	_inputRead = true;
 	// A few seconds after a window moved, as ImGui itself would save them.
-	if (ImGui::GetIO().WantSaveIniSettings)
+	if (io.WantSaveIniSettings && settingsFile != nullptr)
 	{
-		SaveSettings();
+		SaveSettings(settingsFile);
 	}
 
 	if (ShowMenu())
@@ -221,14 +228,14 @@ bool Gui::Loop()
 	return false;
 }
 
-void Gui::SaveSettings()
+void Gui::SaveSettings(const char* file)
 {
 	ImGui::GetIO().WantSaveIniSettings = false;
 	size_t size = 0;
 	const char* settings = ImGui::SaveIniSettingsToMemory(&size);
-	if (const auto failure = output::WriteWholeFile(k_SettingsFile, std::string_view(settings, size)); !failure.empty())
+	if (const auto failure = output::WriteWholeFile(file, std::string_view(settings, size)); !failure.empty())
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", k_SettingsFile, failure);
+		SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", file, failure);
 	}
 }
 

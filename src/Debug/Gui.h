@@ -55,8 +55,8 @@ private:
 	    std::vector<std::unique_ptr<Window>>&& windows);
 
 	bool CreateRenderResources();
-	// The windows' places and sizes into imgui.ini in the current directory, whole.
-	void SaveSettings();
+	// The windows' places and sizes into ImGui's settings file, whole.
+	void SaveSettings(const char* file);
 	// Hands the back end the key events kept for the frame after the one whose input
 	// ImGui has read; before the next frame's own events, so their order holds.
 	void HandOnKeptKeys();
@@ -78,10 +78,8 @@ private:
 	std::string _screenshotPath = "screenshot.png";
 	bool _stealsFocus = false;
 	KeyTaps _keyTaps;
-	bool _inputRead = false;      // ImGui has read the input of the frame begun last
-	float _scale = 0.0f;          // the scale the style was last built for; 0: none yet
-	bool _settingsLoaded = false; // imgui.ini was read before the first frame
-	static constexpr const char* k_SettingsFile = "imgui.ini";
+	bool _inputRead = false; // ImGui has read the input of the frame begun last
+	float _scale = 0.0f;     // the scale the style was last built for; 0: none yet
 };
 
 } // namespace velmorand::debug::gui

@@ -18,24 +18,21 @@ void Append(void* context, void* data, int size)
 	bytes.insert(bytes.end(), begin, begin + size);
 }
 
-// A FIFO would block the game in its open until someone reads it, and a device is
-// no picture: an image goes to a regular file, or to a new one.
-std::string NotARegularFile(const std::string& path)
+// A FIFO would block the game in its open until someone reads it, where no quit
+// reaches it.
+std::string FifoProblem(const std::string& path)
 {
 	struct stat status
 	{
 	};
-	if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
-	{
-		return {};
-	}
-	return S_ISFIFO(status.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file";
+	return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode) ? "it is a FIFO, not a regular file"
+	                                                                      : std::string();
 }
 } // namespace
 
 std::string WritePngFile(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba)
 {
-	if (auto problem = NotARegularFile(path); !problem.empty())
+	if (auto problem = FifoProblem(path); !problem.empty())
 	{
 		return problem;
 	}
