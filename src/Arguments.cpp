@@ -161,6 +161,7 @@ std::string ScreenshotPathProblem(const std::string& text)
 	}
 	return {};
 }
+
 // The log is appended to and the screenshot replaces its file: neither may land on a
 // file the game reads, nor on the other. Found here, before the log is opened.
 void RefuseOutputsOnGameFiles(const Arguments& args)

@@ -26,7 +26,6 @@ public:
 
 	// True once the log could not be opened or lost lines.
 	[[nodiscard]] bool Failed() const { return _failed; }
-	[[nodiscard]] const std::string& Path() const { return _path; }
 
 	// How often a FIFO without a reader is tried again.
 	static constexpr int ReopenMilliseconds = 20;

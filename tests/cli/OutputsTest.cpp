@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -79,6 +80,39 @@ std::vector<std::string> Names(const fs::path& folder)
 	}
 	std::sort(names.begin(), names.end());
 	return names;
+}
+
+// True once a running program with `argument` on its command line catches SIGTERM,
+// as the game does from the start of its set-up on, before it opens its log.
+bool CatchesSigterm(const std::string& argument)
+{
+	for (const auto& entry : fs::directory_iterator("/proc"))
+	{
+		const auto pid = entry.path().filename().string();
+		if (pid.find_first_not_of("0123456789") != std::string::npos)
+		{
+			continue;
+		}
+		std::string commandLine;
+		std::string status;
+		try
+		{
+			commandLine = ReadText(entry.path() / "cmdline");
+			status = ReadText(entry.path() / "status");
+		}
+		catch (const std::exception&)
+		{
+			continue; // gone meanwhile
+		}
+		if (commandLine.find(std::string(1, '\0') + argument + '\0') == std::string::npos)
+		{
+			continue;
+		}
+		const auto caught = status.find("SigCgt:");
+		return caught != std::string::npos &&
+		       (std::stoull(status.substr(caught + 7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+	}
+	return false;
 }
 
 struct Image
@@ -317,9 +351,17 @@ TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
 	{
 		SCOPED_TRACE(signal);
 		auto options = Options();
-		const auto started = std::chrono::steady_clock::now();
+		// Well into its wait: a while after it began to catch the signal.
+		std::optional<std::chrono::steady_clock::time_point> catching;
 		options.signal = signal;
-		options.signalWhen = [started] { return std::chrono::steady_clock::now() - started > milliseconds(1500); };
+		options.signalWhen = [&]
+		{
+			if (!catching && CatchesSigterm(fifo.string()))
+			{
+				catching = std::chrono::steady_clock::now();
+			}
+			return catching && std::chrono::steady_clock::now() - *catching > milliseconds(300);
+		};
 		const auto waiting =
 		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string(), "-l", fifo.string() }, options);
 		EXPECT_FALSE(waiting.timedOut);
