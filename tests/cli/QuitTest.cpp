@@ -115,6 +115,12 @@ bool ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 	command.insert(command.end(), { "-W", "160", "-H", "120", "-g", _game.string() });
 	const auto result = RunProgram(command.front(), { command.begin() + 1, command.end() }, options);
 	EXPECT_FALSE(result.timedOut);
+	// The game catches the signals before it makes its log: a timer that fired before
+	// that (a loaded machine takes seconds to start a sanitized program) met no game.
+	if (quit.signal == 0 && result.exitCode == 128 + SIGTERM && !fs::exists(LogPath()))
+	{
+		return false;
+	}
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = Log();
 	if (quit.signal == 0 && log.find(k_Line) == std::string::npos)
