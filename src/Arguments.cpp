@@ -3,6 +3,7 @@
 #include "Common/Log.h"
 #include "Common/Registry.h"
 #include "Common/StringUtils.h"
+#include "OutputPaths.h"
 
 #include <algorithm>
 #include <cxxopts.hpp>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <velmorand/cli/RepeatedOption.h>
 
 namespace velmorand
 {
@@ -130,6 +132,11 @@ std::string ScreenshotPathProblem(const std::string& text)
 	{
 		return text + " is a directory";
 	}
+	// A FIFO would block the game in its open at the screenshot's frame.
+	if (const auto kind = SpecialFileKind(path); !kind.empty())
+	{
+		return text + " is " + kind + ", not a regular file";
+	}
 	if (ToLower(path.extension().string()) != ".png")
 	{
 		return "a screenshot is saved as a PNG file, whose name ends in .png";
@@ -154,7 +161,40 @@ std::string ScreenshotPathProblem(const std::string& text)
 	}
 	return {};
 }
+
+// The log is appended to and the screenshot replaces its file: neither may land on a
+// file the game reads, nor on the other. Found here, before the log is opened.
+void RefuseOutputsOnGameFiles(const Arguments& args)
+{
+	const bool logToFile = LogsToFile(args.logFile);
+	if (logToFile)
+	{
+		if (const auto problem = GameFileProblem(args.logFile, args.gamePath, args.startLevel); !problem.empty())
+		{
+			throw Refused("log-file", args.logFile, problem);
+		}
+	}
+	if (!args.requestScreenshot)
+	{
+		return;
+	}
+	const auto& screenshot = args.requestScreenshot->second;
+	auto problem = GameFileProblem(screenshot, args.gamePath, args.startLevel);
+	if (problem.empty() && logToFile)
+	{
+		problem = SameFileProblem(screenshot, args.logFile);
+	}
+	if (!problem.empty())
+	{
+		throw Refused("screenshot-path", screenshot.string(), problem);
+	}
+}
 } // namespace
+
+bool LogsToFile(const std::string& logFile)
+{
+	return !logFile.empty() && logFile != "stdout";
+}
 
 bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 {
@@ -196,6 +236,11 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 			std::cout << options.help() << std::endl;
 			exitCode = 0;
 			return false;
+		}
+		// `-g /nope -g game` would play the last one and never say so.
+		if (const auto repeated = cli::RepeatedOption(options, result))
+		{
+			throw cxxopts::exceptions::parsing(*repeated);
 		}
 
 		// A word that no option takes (a level named without -s) would be dropped unseen.
@@ -307,6 +352,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		args.numFramesToSimulate = result["num-frames-to-simulate"].as<uint32_t>();
 		args.logFile = result["log-file"].as<std::string>();
 		args.startLevel = result["start-level"].as<std::string>();
+		RefuseOutputsOnGameFiles(args);
 		return true;
 	}
 	catch (const cxxopts::exceptions::parsing& error)

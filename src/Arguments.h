@@ -36,6 +36,10 @@ struct Arguments
 	std::optional<std::pair<uint32_t, std::filesystem::path>> requestScreenshot;
 };
 
+// True when the log goes to the file of that name; an empty name and "stdout" are the
+// terminal.
+bool LogsToFile(const std::string& logFile);
+
 // Fills args from the command line. False when the program is to stop, with
 // exitCode set: 0 after --help, 1 after a parse error (message and help on stderr).
 bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode);

@@ -12,6 +12,7 @@
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
+#include "Common/LogFile.h"
 #include "Common/Profiler.h"
 #include "Common/StringUtils.h"
 #include "Debug/DebugGuiInterface.h"
@@ -33,6 +34,7 @@
 #include "Graphics/RendererInterface.h"
 #include "Input/GameActionInterface.h"
 #include "Locator.h"
+#include "OutputPaths.h"
 #include "Parsers/InfoFile.h"
 #include "Resources/StartUpLoading.h"
 #include "Windowing/WindowingInterface.h"
@@ -44,7 +46,6 @@
 #include <iostream>
 #include <limits>
 #include <set>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
@@ -89,21 +90,7 @@ StartLevelLocation ResolveStartLevel(const std::filesystem::path& startLevel,
 	{
 		return { fileSystem.GetScriptsPath(false) / startLevel, std::nullopt };
 	}
-	bool inScripts = false;
-	for (const auto& component : startLevel)
-	{
-		inScripts = inScripts || component == "Scripts";
-	}
-	if (!inScripts)
-	{
-		return { startLevel, startLevel.parent_path() };
-	}
-	auto folder = startLevel;
-	while (folder.filename() != "Scripts" && folder.parent_path() != folder)
-	{
-		folder = folder.parent_path();
-	}
-	return { startLevel, folder.parent_path() };
+	return { startLevel, StartLevelSearchPath(startLevel) };
 }
 
 Game::Game(Arguments&& args)
@@ -115,9 +102,11 @@ Game::Game(Arguments&& args)
 	// One sink shared by the seven loggers, so that their lines never interleave
 	// mid-record in the file, behind the filter that writes a script's line once.
 	spdlog::sink_ptr sink;
-	if (!args.logFile.empty() && args.logFile != "stdout")
+	if (LogsToFile(args.logFile))
 	{
-		sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(args.logFile, false);
+		// A FIFO no one reads yet is waited for, until a quit.
+		_logFile = std::make_shared<LogFileSink>(args.logFile, [this] { return _quit.Asked(); });
+		sink = _logFile;
 	}
 	else
 	{
@@ -165,6 +154,11 @@ Game::~Game()
 
 bool Game::Initialize()
 {
+	// A quit that came while the log was being opened: Run ends at once.
+	if (_quit.Check())
+	{
+		return true;
+	}
 	auto& config = Locator::engineConfig.value();
 	if (config.rendererType != rhi::RendererType::Noop)
 	{

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ union SDL_Event;
 namespace velmorand
 {
 struct EngineConfig;
+class LogFileSink;
 
 namespace filesystem
 {
@@ -107,6 +109,9 @@ public:
 	// True once a quit was asked for (an event, SIGINT, SIGTERM): the frame loop ends,
 	// and a game turn or level load under way stops between runs or lines.
 	[[nodiscard]] bool IsQuitRequested() const { return _quit.Asked(); }
+	// The log file, or null when the log goes to the terminal. main keeps it past the
+	// game's end, whose last lines may be the ones that cannot be written.
+	[[nodiscard]] const std::shared_ptr<LogFileSink>& GetLogFile() const { return _logFile; }
 
 	static Game* Instance;
 
@@ -148,6 +153,8 @@ private:
 	bool _commandLineScreenshotAnswered = false;
 	std::string _screenshotFailure;
 	QuitRequest _quit;
+	// Opened once the quit request is in place, so that a quit ends a wait for a FIFO.
+	std::shared_ptr<LogFileSink> _logFile;
 };
 
 } // namespace velmorand

@@ -1,8 +1,10 @@
 // The game program: banner, command line, start-up, frame loop, the reason start-up
-// ended (or the asked-for screenshot was not written) on standard error, and the
-// last-resort handler that reports an escaping error there and in a message box.
+// ended (or the asked-for screenshot was not written) on standard error, a log that
+// lost lines as a failed run, and the last-resort handler that reports an escaping
+// error there and in a message box.
 
 #include "Arguments.h"
+#include "Common/LogFile.h"
 #include "Game.h"
 
 #include <SDL_messagebox.h>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <velmorand/output/WholeFile.h>
 
 namespace
 {
@@ -28,6 +31,9 @@ int main(int argc, char** argv)
 {
 	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
 	PrintBanner();
+	// A file-size limit fails the write that meets it, which each writer reports,
+	// instead of ending the game by SIGXFSZ.
+	velmorand::output::MeetFileSizeLimitAsError();
 
 	int exitCode = 1;
 	velmorand::Arguments args;
@@ -40,6 +46,7 @@ int main(int argc, char** argv)
 		// Destroyed on every path out of here, so the services always shut down
 		// before SDL and the loggers.
 		auto game = std::make_unique<velmorand::Game>(std::move(args));
+		exitCode = 0;
 		if (!game->Initialize() || !game->Run())
 		{
 			// The log holds it too, but may be a file the user never opens.
@@ -47,14 +54,22 @@ int main(int argc, char** argv)
 			{
 				std::cerr << game->GetStartUpError() << std::endl;
 			}
-			return 1;
+			exitCode = 1;
 		}
-		if (!game->GetScreenshotFailure().empty())
+		else if (!game->GetScreenshotFailure().empty())
 		{
 			std::cerr << game->GetScreenshotFailure() << std::endl;
-			return 1;
+			exitCode = 1;
 		}
-		return 0;
+		// The game's end writes the last lines; a log that lost lines fails the run,
+		// which it has said on standard error as it happened.
+		const auto logFile = game->GetLogFile();
+		game.reset();
+		if (logFile && logFile->Failed())
+		{
+			exitCode = 1;
+		}
+		return exitCode;
 	}
 	catch (const std::exception& error)
 	{

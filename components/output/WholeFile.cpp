@@ -36,15 +36,14 @@ mode_t NewFileMode(const std::filesystem::path& target)
 	::umask(mask);
 	return 0666 & ~mask;
 }
+} // namespace
 
-// A write past the file-size limit then fails with EFBIG, which removes the new file,
-// instead of ending the program with the new file left behind.
+// The new file is then removed, instead of left behind by the signal's end.
 void MeetFileSizeLimitAsError()
 {
 	static std::once_flag once;
 	std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
-} // namespace
 
 WholeFile::WholeFile(const std::filesystem::path& target) : _target(target), _path(target)
 {
@@ -57,13 +56,18 @@ WholeFile::WholeFile(const std::filesystem::path& target) : _target(target), _pa
 		_direct = true;
 		return;
 	}
+	// A link is followed to the file it names, also one not made yet: the new file goes
+	// beside that, and a link into a folder that is not there fails as a write through
+	// it would, the link kept.
 	std::error_code error;
-	if (std::filesystem::is_symlink(target, error))
+	for (int hops = 0; hops < 40 && std::filesystem::is_symlink(_target, error); ++hops)
 	{
-		if (auto resolved = std::filesystem::canonical(target, error); !error)
+		auto next = std::filesystem::read_symlink(_target, error);
+		if (error)
 		{
-			_target = std::move(resolved);
+			break;
 		}
+		_target = next.is_absolute() ? std::move(next) : _target.parent_path() / next;
 	}
 	// The rename would replace a file the program may not write, which a plain
 	// create-or-truncate refuses: refuse it the same way.
@@ -139,20 +143,21 @@ std::string WholeFile::Commit()
 	return {};
 }
 
-std::string WriteWholeFile(const std::filesystem::path& target, std::string_view bytes)
+std::string WholeFile::Write(std::string_view bytes)
 {
-	WholeFile output(target);
-	if (!output.Failure().empty())
+	if (!_failure.empty())
 	{
-		return output.Failure();
+		return _failure;
 	}
 	// The C stream keeps the system's error of the call that failed; a full disk may
 	// show only at the flush or the close.
 	errno = 0;
-	std::FILE* file = std::fopen(output.Path().c_str(), "wb");
+	std::FILE* file = std::fopen(_path.c_str(), "wb");
 	if (file == nullptr)
 	{
-		return SystemReason(errno);
+		const int error = errno;
+		Discard();
+		return SystemReason(error);
 	}
 	bool failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0;
 	int error = errno;
@@ -161,7 +166,18 @@ std::string WriteWholeFile(const std::filesystem::path& target, std::string_view
 		failed = true;
 		error = errno;
 	}
-	return failed ? SystemReason(error) : output.Commit();
+	if (failed)
+	{
+		Discard();
+		return SystemReason(error);
+	}
+	return Commit();
+}
+
+std::string WriteWholeFile(const std::filesystem::path& target, std::string_view bytes)
+{
+	WholeFile output(target);
+	return output.Write(bytes);
 }
 
 std::string SystemReason(int error)

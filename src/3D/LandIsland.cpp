@@ -15,7 +15,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <velmorand/FileInput.h>
+#include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand
@@ -303,12 +305,9 @@ void LandIsland::DumpMaps() const
 {
 	const auto bytes = GetHeightMapBytes();
 	const std::filesystem::path path = "dump.raw";
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	if (out)
-	{
-		out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-	}
-	if (!out)
+	// Whole or not at all: an earlier dump stays until this one is complete.
+	if (!output::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+	         .empty())
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not write {}", path.string());
 	}

@@ -1,5 +1,6 @@
 #include "Debug/Gui.h"
 
+#include "Common/Log.h"
 #include "Debug/Audio.h"
 #include "Debug/CVVMViewer.h"
 #include "Debug/Console.h"
@@ -16,6 +17,9 @@
 #include <SDL.h>
 #include <algorithm>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
+#include <string_view>
+#include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::debug::gui
@@ -74,6 +78,14 @@ Gui::Gui(ImGuiContext* context, bool headless, graphics::RenderViewId viewId,
 Gui::~Gui()
 {
 	ImGui::SetCurrentContext(_context);
+	// As ImGui does at its end once it has read them (never an empty file from a GUI
+	// that drew no frame), but whole; ImGui itself is then left nothing to write.
+	ImGuiIO& io = ImGui::GetIO();
+	if (_context->SettingsLoaded && io.IniFilename != nullptr)
+	{
+		SaveSettings(io.IniFilename);
+	}
+	io.IniFilename = nullptr;
 	if (!_headless)
 	{
 		ImGui_ImplSDL2_Shutdown();
@@ -178,8 +190,24 @@ bool Gui::Loop()
 		ImGui_ImplSDL2_NewFrame();
 	}
 	ImGui::GetIO().DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+	// ImGui would write its settings file (io.IniFilename, "imgui.ini" in the current
+	// directory) over itself in place: it is kept from the file during the frame's
+	// start, which then only says when a save is due, and the GUI saves it whole.
+	ImGuiIO& io = ImGui::GetIO();
+	const char* settingsFile = io.IniFilename;
+	if (!_context->SettingsLoaded && settingsFile != nullptr)
+	{
+		ImGui::LoadIniSettingsFromDisk(settingsFile);
+	}
+	io.IniFilename = nullptr;
 	ImGui::NewFrame();
+	io.IniFilename = settingsFile;
 	_inputRead = true;
+	// A few seconds after a window moved, as ImGui itself would save them.
+	if (io.WantSaveIniSettings && settingsFile != nullptr)
+	{
+		SaveSettings(settingsFile);
+	}
 
 	if (ShowMenu())
 	{
@@ -198,6 +226,17 @@ bool Gui::Loop()
 	ShowGameDetailsOverlay();
 	ImGui::Render();
 	return false;
+}
+
+void Gui::SaveSettings(const char* file)
+{
+	ImGui::GetIO().WantSaveIniSettings = false;
+	size_t size = 0;
+	const char* settings = ImGui::SaveIniSettingsToMemory(&size);
+	if (const auto failure = output::WriteWholeFile(file, std::string_view(settings, size)); !failure.empty())
+	{
+		SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", file, failure);
+	}
 }
 
 void Gui::HandOnKeptKeys()

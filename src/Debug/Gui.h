@@ -55,6 +55,8 @@ private:
 	    std::vector<std::unique_ptr<Window>>&& windows);
 
 	bool CreateRenderResources();
+	// The windows' places and sizes into ImGui's settings file, whole.
+	void SaveSettings(const char* file);
 	// Hands the back end the key events kept for the frame after the one whose input
 	// ImGui has read; before the next frame's own events, so their order holds.
 	void HandOnKeptKeys();
@@ -77,7 +79,7 @@ private:
 	bool _stealsFocus = false;
 	KeyTaps _keyTaps;
 	bool _inputRead = false; // ImGui has read the input of the frame begun last
-	float _scale = 0.0f; // the scale the style was last built for; 0: none yet
+	float _scale = 0.0f;     // the scale the style was last built for; 0: none yet
 };
 
 } // namespace velmorand::debug::gui

@@ -1,54 +1,55 @@
 #include "Graphics/PngFile.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stb_image_write.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+#include <velmorand/output/WholeFile.h>
 
 namespace velmorand::graphics
 {
 namespace
 {
-struct Sink
+void Append(void* context, void* data, int size)
 {
-	std::FILE* file;
-	int error = 0; // the first errno of a short write
-};
+	auto& bytes = *static_cast<std::vector<uint8_t>*>(context);
+	const auto* begin = static_cast<const uint8_t*>(data);
+	bytes.insert(bytes.end(), begin, begin + size);
+}
 
-void Write(void* context, void* data, int size)
+// A FIFO would block the game in its open until someone reads it, where no quit
+// reaches it.
+std::string FifoProblem(const std::string& path)
 {
-	auto& sink = *static_cast<Sink*>(context);
-	if (sink.error == 0 && std::fwrite(data, 1, static_cast<size_t>(size), sink.file) != static_cast<size_t>(size))
+	struct stat status
 	{
-		sink.error = errno != 0 ? errno : EIO;
-	}
+	};
+	return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode) ? "it is a FIFO, not a regular file"
+	                                                                      : std::string();
 }
 } // namespace
 
 std::string WritePngFile(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba)
 {
-	errno = 0;
-	Sink sink { std::fopen(path.c_str(), "wb") };
-	if (sink.file == nullptr)
+	if (auto problem = FifoProblem(path); !problem.empty())
 	{
-		return std::strerror(errno);
+		return problem;
 	}
-	const int encoded = stbi_write_png_to_func(Write, &sink, static_cast<int>(width), static_cast<int>(height), 4,
-	                                           rgba, static_cast<int>(width * 4));
-	// Buffered bytes reach the disk only at the flush, where a full disk shows.
-	if (sink.error == 0 && std::fflush(sink.file) != 0)
+	// Made before the encode, which takes seconds for a large image: a folder that
+	// takes no file fails at once, and until the commit the earlier file stays.
+	output::WholeFile file(path);
+	if (!file.Failure().empty())
 	{
-		sink.error = errno != 0 ? errno : EIO;
+		return file.Failure();
 	}
-	if (std::fclose(sink.file) != 0 && sink.error == 0)
-	{
-		sink.error = errno != 0 ? errno : EIO;
-	}
-	if (encoded == 0)
+	std::vector<uint8_t> png;
+	if (stbi_write_png_to_func(Append, &png, static_cast<int>(width), static_cast<int>(height), 4, rgba,
+	                           static_cast<int>(width * 4)) == 0)
 	{
 		return "the image could not be encoded";
 	}
-	return sink.error != 0 ? std::strerror(sink.error) : std::string();
+	return file.Write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 } // namespace velmorand::graphics

@@ -1,5 +1,5 @@
 #pragma once
-// Writes RGBA8 images as PNG files, reporting a file that was not written in full.
+// Writes RGBA8 images as PNG files, whole or not at all.
 
 #include <cstdint>
 #include <string>
@@ -7,8 +7,8 @@
 namespace velmorand::graphics
 {
 
-// Empty on success; otherwise why the file could not be written (it may then be
-// left incomplete).
+// Empty on success; otherwise why the file could not be written, the file at the
+// path then as it was.
 [[nodiscard]] std::string WritePngFile(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba);
 
 } // namespace velmorand::graphics

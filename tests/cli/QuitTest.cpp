@@ -10,10 +10,15 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 using velmorand::testing::ProgramPath;
 using velmorand::testing::ReadText;
@@ -110,6 +115,12 @@ bool ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 	command.insert(command.end(), { "-W", "160", "-H", "120", "-g", _game.string() });
 	const auto result = RunProgram(command.front(), { command.begin() + 1, command.end() }, options);
 	EXPECT_FALSE(result.timedOut);
+	// The game catches the signals before it makes its log: a timer that fired before
+	// that (a loaded machine takes seconds to start a sanitized program) met no game.
+	if (quit.signal == 0 && result.exitCode == 128 + SIGTERM && !fs::exists(LogPath()))
+	{
+		return false;
+	}
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = Log();
 	if (quit.signal == 0 && log.find(k_Line) == std::string::npos)
@@ -156,23 +167,82 @@ TEST_F(ProgramQuit, ATimeoutQuitsCleanlyInEveryRun)
 			                             "Quitting on SIGTERM" });
 		}
 		EXPECT_TRUE(counted) << "the game's tasks never began before the timer";
-		ExpectACleanQuit({ "SIGTERM sent to it", { k_Timeout, "-s", "TERM", "60" }, SIGTERM, {}, "Quitting on SIGTERM" });
+		ExpectACleanQuit(
+		    { "SIGTERM sent to it", { k_Timeout, "-s", "TERM", "60" }, SIGTERM, {}, "Quitting on SIGTERM" });
 	}
 }
 
-// A closing terminal's SIGHUP is a quit like SIGTERM; a signal soon after the first,
-// the same or another, is part of the same quit.
+// A closing terminal's SIGHUP is a quit like SIGTERM. A signal soon after the first,
+// the same or another, is part of the same quit: sent while the game is still busy
+// with what it was doing when the first came (here the seconds-long encode of a large
+// screenshot), it must not end the game, which finishes the screenshot and quits.
 TEST_F(ProgramQuit, HangUpsAndRepeatedSignalsQuitCleanly)
 {
-	const std::vector<SignalledQuit> quits = {
-		{ "SIGHUP", {}, SIGHUP, {}, "Quitting on SIGHUP" },
-		{ "SIGTERM twice", {}, SIGTERM, { { milliseconds(100), SIGTERM } }, "Quitting on SIGTERM" },
-		{ "SIGTERM then SIGINT", {}, SIGTERM, { { milliseconds(100), SIGINT } }, "Quitting on SIGTERM" },
-		{ "SIGINT then SIGHUP", {}, SIGINT, { { milliseconds(100), SIGHUP } }, "Quitting on SIGINT" },
-	};
-	for (const auto& quit : quits)
+	ExpectACleanQuit({ "SIGHUP", {}, SIGHUP, {}, "Quitting on SIGHUP" });
+
+	struct Repeated
 	{
-		ExpectACleanQuit(quit);
+		const char* name;
+		int first;
+		int second;
+		const char* quitLine;
+	};
+	const std::vector<Repeated> repeats = {
+		{ "SIGTERM twice", SIGTERM, SIGTERM, "Quitting on SIGTERM" },
+		{ "SIGTERM then SIGINT", SIGTERM, SIGINT, "Quitting on SIGTERM" },
+		{ "SIGINT then SIGHUP", SIGINT, SIGHUP, "Quitting on SIGINT" },
+	};
+	const auto shot = _dir / "shot.png";
+	for (const auto& repeat : repeats)
+	{
+		SCOPED_TRACE(repeat.name);
+		fs::remove(LogPath());
+		fs::remove(shot);
+		auto options = Options();
+		options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+		// Once the screenshot's writing has begun: its file, or a new one beside it
+		// (not one an earlier run left).
+		std::set<fs::path> before;
+		for (const auto& entry : fs::directory_iterator(_dir.Path()))
+		{
+			before.insert(entry.path());
+		}
+		options.signal = repeat.first;
+		options.signalWhen = [this, before]
+		{
+			for (const auto& entry : fs::directory_iterator(_dir.Path()))
+			{
+				if (before.count(entry.path()) == 0 &&
+				    entry.path().filename().string().find("shot.png") != std::string::npos)
+				{
+					return true;
+				}
+			}
+			return false;
+		};
+		options.laterSignals = { { milliseconds(100), repeat.second } };
+		const auto result = RunProgram(ProgramPath("velmorand"),
+		                               { "-W", "3000", "-H", "3000", "-g", _game.string(), "--screenshot-frame", "1",
+		                                 "--screenshot-path", shot.string() },
+		                               options);
+		EXPECT_FALSE(result.timedOut);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		ASSERT_TRUE(result.endAfterSignal.has_value());
+		// The second signal came while the game still ran.
+		EXPECT_GT(*result.endAfterSignal, milliseconds(100)) << result.endAfterSignal->count() << " ms";
+		const auto log = Log();
+		EXPECT_TRUE(log.ends_with(std::string("] ") + repeat.quitLine + "\n"))
+		    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+		EXPECT_NE(log.find("Screenshot (3000x3000) saved at " + shot.string() + "\n"), std::string::npos) << log;
+		// Whole: every row decodes.
+		int width = 0;
+		int height = 0;
+		int channels = 0;
+		stbi_uc* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 4);
+		EXPECT_NE(pixels, nullptr) << stbi_failure_reason();
+		stbi_image_free(pixels);
+		EXPECT_EQ(width, 3000);
+		EXPECT_EQ(height, 3000);
 	}
 }
 

@@ -178,6 +178,53 @@ TEST_F(VelmorandCli, BadOptionsExitWithTheMessageAndHelp)
 	}
 }
 
+// A one-value option given twice would take the last one without a word: refused by
+// name. A list option takes repeats, and a switch given twice is still on.
+TEST_F(VelmorandCli, AOneValueOptionGivenTwiceIsRefused)
+{
+	struct Repeat
+	{
+		std::string name;
+		int times;
+		std::vector<std::string> args;
+	};
+	const std::vector<Repeat> repeats = {
+		{ "game-path", 2, { "-g", "/nope", "-g", "game" } },
+		{ "width", 2, { "-W", "320", "--width", "640" } },
+		{ "height", 2, { "-H", "200", "-H", "200" } },
+		{ "ui-scale", 2, { "-u", "1", "-u", "2" } },
+		{ "start-level", 2, { "-s", "A.txt", "-s", "B.txt" } },
+		{ "window-mode", 2, { "-m", "windowed", "-m", "fullscreen" } },
+		{ "backend-type", 2, { "-b", "Noop", "-b", "OpenGL" } },
+		{ "num-frames-to-simulate", 3, { "-n", "1", "-n", "2", "-n", "3" } },
+		{ "log-file", 2, { "-l", "a.log", "-l", "b.log" } },
+		{ "screenshot-frame", 2, { "--screenshot-frame", "1", "--screenshot-frame", "2" } },
+		{ "screenshot-path",
+		  2,
+		  { "--screenshot-frame", "1", "--screenshot-path", "a.png", "--screenshot-path", "b.png" } },
+	};
+	for (const auto& [name, times, args] : repeats)
+	{
+		SCOPED_TRACE(name);
+		const auto result = Run(args);
+		const auto line = "Option \xE2\x80\x98" + name + "\xE2\x80\x99 was given " + std::to_string(times) +
+		                  " times, but it takes one value";
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n')), line) << result.err;
+		EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+		EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
+		EXPECT_FALSE(fs::exists(_dir / "a.log"));
+		EXPECT_FALSE(fs::exists(_dir / "b.log"));
+	}
+	const auto game = MakeGame("game");
+	const auto taken = Run({ "-b", "Noop", "-g", game.string(), "-V", "-V", "-L", "all=info", "-L", "ai=off" });
+	EXPECT_EQ(taken.exitCode, 0) << taken.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_EQ(log.find("[debug]"), std::string::npos) << log;
+	EXPECT_NE(log.find("A new run of velmorand begins"), std::string::npos) << log;
+	EXPECT_EQ(Run({ "-h", "-h" }).exitCode, 0);
+}
+
 TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 {
 	const auto first = Run({ "-b", "Noop" });

@@ -6,8 +6,11 @@
 #include "EngineConfig.h"
 #include "Locator.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <regex>
@@ -321,3 +324,39 @@ TEST(GuiTextureId, UvIsFlippedOnTheOpenGlRenderersOnly)
 }
 
 } // namespace
+
+// The GUI's settings file, read before its first frame, is replaced whole at its end:
+// a second name of the earlier file keeps the earlier bytes, so nothing was written
+// over them in place, and no other file is left beside it.
+TEST_F(GuiNoop, TheSettingsFileIsReadAndReplacedWhole)
+{
+	velmorand::testing::TempDir dir;
+	const auto previous = std::filesystem::current_path();
+	std::filesystem::current_path(dir.Path());
+	// ImGui drops a section it has no reader for when it saves.
+	const std::string earlier =
+	    "[Window][Debug##Default]\nPos=10,20\nSize=400,400\nCollapsed=0\n\n[Old][Section]\nkept=no\n\n";
+	velmorand::testing::WriteText("imgui.ini", earlier);
+	std::filesystem::create_hard_link("imgui.ini", "earlier.ini");
+	ImGui::GetIO().IniFilename = "imgui.ini";
+	ImGui::GetIO().DisplaySize = ImVec2(800.0f, 600.0f);
+	ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+	EXPECT_FALSE(gui->Loop());
+	gui.reset();
+	const auto saved = velmorand::testing::ReadText("imgui.ini");
+	const auto names = []
+	{
+		std::vector<std::string> found;
+		for (const auto& entry : std::filesystem::directory_iterator("."))
+		{
+			found.push_back(entry.path().filename().string());
+		}
+		std::sort(found.begin(), found.end());
+		return found;
+	}();
+	std::filesystem::current_path(previous);
+	EXPECT_NE(saved.find("[Window][Debug##Default]\nPos=10,20\n"), std::string::npos) << saved;
+	EXPECT_EQ(saved.find("[Old][Section]"), std::string::npos) << saved;
+	EXPECT_EQ(velmorand::testing::ReadText(dir / "earlier.ini"), earlier);
+	EXPECT_EQ(names, (std::vector<std::string> { "earlier.ini", "imgui.ini" }));
+}

@@ -68,6 +68,21 @@ TEST(WholeFile, ALinkedTargetIsReplacedWhereTheLinkLeads)
 	EXPECT_EQ(ReadText(dir / "real" / "file.txt"), "through the link");
 }
 
+TEST(WholeFile, ALinkToAFileNotMadeYetMakesItWhereItLeads)
+{
+	TempDir dir;
+	std::filesystem::create_directory(dir / "real");
+	std::filesystem::create_symlink("real/new.txt", dir / "new.txt");
+	ASSERT_EQ(WriteWholeFile(dir / "new.txt", "made"), "");
+	EXPECT_TRUE(std::filesystem::is_symlink(dir / "new.txt"));
+	EXPECT_EQ(ReadText(dir / "real" / "new.txt"), "made");
+
+	std::filesystem::create_symlink("missing/y.txt", dir / "nowhere.txt");
+	EXPECT_EQ(WriteWholeFile(dir / "nowhere.txt", "bytes"), "No such file or directory");
+	EXPECT_TRUE(std::filesystem::is_symlink(dir / "nowhere.txt"));
+	EXPECT_EQ(Entries(dir.Path()), (std::vector<std::filesystem::path> { "new.txt", "nowhere.txt", "real" }));
+}
+
 TEST(WholeFile, StreamsAndDevicesAreWrittenWhereTheyAre)
 {
 	for (const char* device : { "/dev/null", "/dev/stdout" })

@@ -32,6 +32,10 @@ public:
 	// Puts the written file in the target's place, flushed to the disk first. Empty, or
 	// the system's reason why not (the new file is then removed, the target as it was).
 	std::string Commit();
+	// Writes the bytes as the whole content of Path(), then commits: empty, or the
+	// system's reason why not. Lets a writer make the new file before it has the
+	// bytes, so that a folder that takes no file is found before a long encode.
+	std::string Write(std::string_view bytes);
 	// Removes the new file now, as the destructor does for one never committed.
 	void Discard();
 
@@ -46,6 +50,10 @@ private:
 // The bytes as the whole content of the target. Empty when written, else the system's
 // reason ("No space left on device", "File too large", "Permission denied").
 std::string WriteWholeFile(const std::filesystem::path& target, std::string_view bytes);
+
+// A write past the process's file-size limit then fails with EFBIG, which the writer
+// reports, instead of ending the program by SIGXFSZ; every WholeFile does it first.
+void MeetFileSizeLimitAsError();
 
 // The system's words for an error number; for 0 (a failure the system gave no number
 // for) those of an input/output error.

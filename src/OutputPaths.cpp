@@ -1,0 +1,185 @@
+#include "OutputPaths.h"
+
+#include <array>
+#include <sys/stat.h>
+#include <system_error>
+#include <vector>
+
+namespace velmorand
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// The game's folders below a search root; the file system finds every file the game
+// reads in one of them.
+constexpr std::array<const char*, 3> k_GameFolders = { "Data", "Scripts", "Audio" };
+
+std::vector<fs::path> SearchRoots(const fs::path& gamePath, const fs::path& startLevel)
+{
+	std::vector<fs::path> roots;
+	if (!gamePath.empty())
+	{
+		roots.push_back(gamePath);
+	}
+	if (auto additional = StartLevelSearchPath(startLevel))
+	{
+		roots.push_back(std::move(*additional));
+	}
+	return roots;
+}
+
+// The file a path names once its links are followed, also where the file or the
+// link's target does not exist yet.
+fs::path Resolved(fs::path path)
+{
+	std::error_code error;
+	path = fs::absolute(path, error);
+	// A link whose target is missing: the file the link would make.
+	for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops)
+	{
+		const auto target = fs::read_symlink(path, error);
+		if (error)
+		{
+			break;
+		}
+		path = target.is_absolute() ? target : path.parent_path() / target;
+	}
+	auto resolved = fs::weakly_canonical(path, error);
+	return error ? path.lexically_normal() : resolved;
+}
+
+bool IsInside(const fs::path& file, const fs::path& folder)
+{
+	const auto relative = file.lexically_relative(folder);
+	return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// The first file under the folders with the same identity as `status`, searched only
+// for a file with more than one name.
+std::optional<fs::path> HardLinkIn(const std::vector<fs::path>& folders, const struct stat& status)
+{
+	if (status.st_nlink < 2)
+	{
+		return std::nullopt;
+	}
+	for (const auto& folder : folders)
+	{
+		std::error_code error;
+		for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+		     !error && it != end; it.increment(error))
+		{
+			struct stat other
+			{
+			};
+			if (::stat(it->path().c_str(), &other) == 0 && S_ISREG(other.st_mode) && other.st_dev == status.st_dev &&
+			    other.st_ino == status.st_ino)
+			{
+				return it->path();
+			}
+		}
+	}
+	return std::nullopt;
+}
+} // namespace
+
+std::optional<fs::path> StartLevelSearchPath(const fs::path& startLevel)
+{
+	if (startLevel.is_relative())
+	{
+		return std::nullopt;
+	}
+	bool inScripts = false;
+	for (const auto& component : startLevel)
+	{
+		inScripts = inScripts || component == "Scripts";
+	}
+	if (!inScripts)
+	{
+		return startLevel.parent_path();
+	}
+	auto folder = startLevel;
+	while (folder.filename() != "Scripts" && folder.parent_path() != folder)
+	{
+		folder = folder.parent_path();
+	}
+	return folder.parent_path();
+}
+
+std::string GameFileProblem(const fs::path& output, const fs::path& gamePath, const fs::path& startLevel)
+{
+	struct stat status
+	{
+	};
+	// A new file is read by no one, and a FIFO or a device holds no game data.
+	if (output.empty() || ::stat(output.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+	{
+		return {};
+	}
+	const auto file = Resolved(output);
+	const auto roots = SearchRoots(gamePath, startLevel);
+	std::vector<fs::path> folders;
+	for (const auto& root : roots)
+	{
+		for (const char* name : k_GameFolders)
+		{
+			const auto folder = root / name;
+			if (IsInside(file, Resolved(folder)))
+			{
+				return "it is a file the game reads, inside " + folder.string();
+			}
+			folders.push_back(folder);
+		}
+	}
+	// A start level outside any "Scripts" lies directly in the folder it adds.
+	std::error_code error;
+	const auto level = startLevel.is_absolute() || roots.empty() ? startLevel : roots.front() / "Scripts" / startLevel;
+	if (fs::equivalent(output, level, error) && !error)
+	{
+		return "it is the start level";
+	}
+	if (const auto original = HardLinkIn(folders, status))
+	{
+		return "it is a link to " + original->string() + ", a file the game reads";
+	}
+	return {};
+}
+
+std::string SameFileProblem(const fs::path& screenshot, const fs::path& log)
+{
+	std::error_code error;
+	const bool same = fs::exists(screenshot, error) && fs::exists(log, error)
+	                      ? fs::equivalent(screenshot, log, error) && !error
+	                      : Resolved(screenshot) == Resolved(log);
+	return same ? "it is the same file as the log, " + log.string() : std::string();
+}
+
+std::string SpecialFileKind(const fs::path& path)
+{
+	struct stat status
+	{
+	};
+	if (::stat(path.c_str(), &status) != 0)
+	{
+		return {};
+	}
+	switch (status.st_mode & S_IFMT)
+	{
+	case S_IFREG:
+		return {};
+	case S_IFDIR:
+		return "a directory";
+	case S_IFIFO:
+		return "a FIFO";
+	case S_IFCHR:
+		return "a character device";
+	case S_IFBLK:
+		return "a block device";
+	case S_IFSOCK:
+		return "a socket";
+	default:
+		return "a special file";
+	}
+}
+
+} // namespace velmorand

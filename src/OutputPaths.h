@@ -1,0 +1,35 @@
+#pragma once
+// Where the program's own outputs, its log and its screenshot, must not go: onto the
+// files the game reads, onto each other, or (a picture) onto what is no regular file.
+// Each answer ends a refusal of the path ("it is ..."), given before the log is opened,
+// so that a refused path is left as it was.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmorand
+{
+
+// The folder an absolute start level adds to the file system's search paths: the one
+// above its "Scripts" component, or its own folder when it has none. None for a
+// relative start level, which lies in the game's own "Scripts".
+std::optional<std::filesystem::path> StartLevelSearchPath(const std::filesystem::path& startLevel);
+
+// Why the program must not write at `output`: it is an existing file inside the Data,
+// Scripts or Audio folder of the game path or of the start level's search path (the
+// folders the game reads), the start level itself, or a hard link to one of those.
+// Empty when it may.
+std::string GameFileProblem(const std::filesystem::path& output, const std::filesystem::path& gamePath,
+                            const std::filesystem::path& startLevel);
+
+// Why the screenshot must not go to `screenshot` when the log goes to the file `log`:
+// they are the same file, by another spelling or a link, or will be once the log is
+// made. Empty when they are not.
+std::string SameFileProblem(const std::filesystem::path& screenshot, const std::filesystem::path& log);
+
+// What an existing path that is no regular file is ("a FIFO", "a character device"
+// ...); empty for a regular file, a link to one, or nothing at all.
+std::string SpecialFileKind(const std::filesystem::path& path);
+
+} // namespace velmorand

@@ -1,0 +1,441 @@
+// The game program's own outputs as a user meets them, through the built program: the
+// log and the screenshot never land on the game's files, on each other or on a FIFO;
+// a screenshot is whole or the earlier one stays, under a kill and a file-size limit;
+// a log that cannot be written fails the run and says so once.
+
+#include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/TestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+using velmorand::testing::ProgramPath;
+using velmorand::testing::ReadBytes;
+using velmorand::testing::ReadText;
+using velmorand::testing::RunOptions;
+using velmorand::testing::RunProgram;
+using velmorand::testing::RunResult;
+using velmorand::testing::TempDir;
+using velmorand::testing::WriteText;
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+namespace
+{
+std::string Quoted(const std::string& text)
+{
+	return "\xE2\x80\x98" + text + "\xE2\x80\x99";
+}
+
+std::string Refusal(const std::string& option, const std::string& value, const std::string& reason)
+{
+	return "Option " + Quoted(option) + " does not accept " + Quoted(value) + ": " + reason;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+	std::size_t count = 0;
+	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+	{
+		++count;
+	}
+	return count;
+}
+
+// Every file below a folder with its bytes, to see that nothing changed.
+std::map<fs::path, std::vector<uint8_t>> Contents(const fs::path& folder)
+{
+	std::map<fs::path, std::vector<uint8_t>> contents;
+	for (const auto& entry : fs::recursive_directory_iterator(folder))
+	{
+		if (entry.is_regular_file())
+		{
+			contents[fs::relative(entry.path(), folder)] = ReadBytes(entry.path());
+		}
+	}
+	return contents;
+}
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : fs::directory_iterator(folder))
+	{
+		names.push_back(entry.path().filename().string());
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// True once a running program with `argument` on its command line catches SIGTERM,
+// as the game does from the start of its set-up on, before it opens its log.
+bool CatchesSigterm(const std::string& argument)
+{
+	for (const auto& entry : fs::directory_iterator("/proc"))
+	{
+		const auto pid = entry.path().filename().string();
+		if (pid.find_first_not_of("0123456789") != std::string::npos)
+		{
+			continue;
+		}
+		std::string commandLine;
+		std::string status;
+		try
+		{
+			commandLine = ReadText(entry.path() / "cmdline");
+			status = ReadText(entry.path() / "status");
+		}
+		catch (const std::exception&)
+		{
+			continue; // gone meanwhile
+		}
+		if (commandLine.find(std::string(1, '\0') + argument + '\0') == std::string::npos)
+		{
+			continue;
+		}
+		const auto caught = status.find("SigCgt:");
+		return caught != std::string::npos &&
+		       (std::stoull(status.substr(caught + 7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+	}
+	return false;
+}
+
+struct Image
+{
+	int width = 0;
+	int height = 0;
+};
+
+// The size a PNG's pixels decode to; 0 x 0 when they do not.
+Image Decode(const std::vector<uint8_t>& png)
+{
+	Image image;
+	int channels = 0;
+	unsigned char* pixels =
+	    stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &image.width, &image.height, &channels, 4);
+	if (pixels == nullptr)
+	{
+		return {};
+	}
+	stbi_image_free(pixels);
+	return image;
+}
+
+class ProgramOutputs : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		fs::create_directories(_game / "Scripts/Quests");
+		WriteText(_game / "Scripts/Land1.txt", "");
+		velmorand::testing::CVVMImageBuilder challenge;
+		challenge.Emit(velmorand::testing::Op(velmorand::cvvm::Opcode::END));
+		challenge.AddScript("LandControlAll", 0);
+		velmorand::testing::WriteBytes(_game / "Scripts/Quests/challenge.chl", challenge.Build());
+		// The packs, fixed meshes, sky and info.dat start-up requires.
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", _game.string() }).exitCode, 0);
+	}
+
+	// In the test's folder, with OpenGL on SDL's offscreen driver when asked.
+	RunOptions Options(bool window = false) const
+	{
+		RunOptions options;
+		options.workingDirectory = _dir.Path();
+		// OpenAL's traces would fill standard error and add a file to the folder.
+		options.setEnv["ALSOFT_LOGFILE"] = "/dev/null";
+		// The GL driver keeps allocations to the end that it cannot free.
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		if (window)
+		{
+			options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+		}
+		options.timeoutMs = 180000; // the kill timer
+		return options;
+	}
+
+	// A screenshot of frame 1 at that size, the log on the terminal.
+	std::vector<std::string> ScreenshotRun(int width, int height, const fs::path& shot) const
+	{
+		return { "-n",           "3",  "-W",     std::to_string(width), "-H", std::to_string(height), "-g",
+			     _game.string(), "-l", "stdout", "--screenshot-frame",  "1",  "--screenshot-path",    shot.string() };
+	}
+
+	// An earlier screenshot at `shot`, as the program writes it.
+	std::vector<uint8_t> EarlierScreenshot(const fs::path& shot) const
+	{
+		const auto result = RunProgram(ProgramPath("velmorand"), ScreenshotRun(320, 200, shot), Options(true));
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		const auto bytes = ReadBytes(shot);
+		EXPECT_EQ(Decode(bytes).width, 320);
+		return bytes;
+	}
+
+	TempDir _dir;
+	fs::path _game = _dir / "game";
+};
+} // namespace
+
+// A log or a screenshot on a file the game reads would break it for this run and every
+// later one: each is refused before the log is opened, and the game's files and the
+// start level's folder stay byte for byte as they were.
+TEST_F(ProgramOutputs, AnOutputOnAFileTheGameReadsIsRefusedBeforeTheLogIsOpened)
+{
+	const auto mod = _dir / "mod";
+	fs::create_directories(mod / "Scripts");
+	WriteText(mod / "Scripts/My1.txt", "");
+	WriteText(mod / "Scripts/My2.txt", "VERSION(2.0)\n");
+	const auto levels = _dir / "levels";
+	fs::create_directories(levels);
+	WriteText(levels / "Alone.txt", "");
+	WriteText(_game / "Data/shot.png", "not a picture");
+	fs::create_symlink(_game / "Scripts/Land1.txt", _dir / "link.txt");
+	fs::create_hard_link(_game / "Scripts/Quests/challenge.chl", _dir / "hard.txt");
+	const auto game = _game.string();
+	const std::string shot = "--screenshot-path";
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string line;
+	};
+	const std::vector<Case> cases = {
+		{ { "-l", game + "/Scripts/Land1.txt" },
+		  Refusal("log-file", game + "/Scripts/Land1.txt",
+		          "it is a file the game reads, inside " + game + "/Scripts") },
+		{ { "-l", game + "/Data/../Scripts/Quests/challenge.chl" },
+		  Refusal("log-file", game + "/Data/../Scripts/Quests/challenge.chl",
+		          "it is a file the game reads, inside " + game + "/Scripts") },
+		{ { "-l", "link.txt" },
+		  Refusal("log-file", "link.txt", "it is a file the game reads, inside " + game + "/Scripts") },
+		{ { "-l", "hard.txt" },
+		  Refusal("log-file", "hard.txt",
+		          "it is a link to " + game + "/Scripts/Quests/challenge.chl, a file the game reads") },
+		// A start level in a folder of its own makes that folder a search root.
+		{ { "-s", (mod / "Scripts/My1.txt").string(), "-l", "mod/Scripts/My2.txt" },
+		  Refusal("log-file", "mod/Scripts/My2.txt",
+		          "it is a file the game reads, inside " + mod.string() + "/Scripts") },
+		{ { "-s", (levels / "Alone.txt").string(), "-l", "levels/Alone.txt" },
+		  Refusal("log-file", "levels/Alone.txt", "it is the start level") },
+		{ { "--screenshot-frame", "1", shot, game + "/Data/shot.png" },
+		  Refusal("screenshot-path", game + "/Data/shot.png",
+		          "it is a file the game reads, inside " + game + "/Data") },
+	};
+	const auto gameBefore = Contents(_game);
+	const auto modBefore = Contents(mod);
+	const auto levelsBefore = Contents(levels);
+	for (const auto& [args, line] : cases)
+	{
+		SCOPED_TRACE(line);
+		auto all = std::vector<std::string> { "-b", "Noop", "-g", game };
+		all.insert(all.end(), args.begin(), args.end());
+		const auto result = RunProgram(ProgramPath("velmorand"), all, Options());
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n')), line) << result.err;
+		EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+		EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
+		EXPECT_EQ(Contents(_game), gameBefore);
+		EXPECT_EQ(Contents(mod), modBefore);
+		EXPECT_EQ(Contents(levels), levelsBefore);
+	}
+	// A new file in the game's folders, or one beside them, is no file the game reads.
+	const auto fresh =
+	    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", game, "-l", game + "/Scripts/new.log" }, Options());
+	EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+	EXPECT_NE(ReadText(_game / "Scripts/new.log").find("A new run of velmorand begins"), std::string::npos);
+}
+
+// The screenshot would replace the log, or the log be appended to the picture: the
+// same file by any spelling or link is refused, and the log as it was.
+TEST_F(ProgramOutputs, TheLogAndTheScreenshotAreNeverTheSameFile)
+{
+	WriteText(_dir / "old.png", "the earlier log\n");
+	fs::create_symlink("old.png", _dir / "link.png");
+	fs::create_hard_link(_dir / "old.png", _dir / "hard.png");
+	fs::create_directory(_dir / "sub");
+	struct Case
+	{
+		std::string log;
+		std::string screenshot;
+	};
+	const std::vector<Case> cases = {
+		{ "same.png", "same.png" },
+		{ "same.png", "./same.png" },
+		{ "same.png", "sub/../same.png" },
+		{ "old.png", "link.png" },
+		{ "link.png", "old.png" },
+		{ "hard.png", "old.png" },
+		{ "sub/new.png", _dir.Path().string() + "/sub/new.png" },
+	};
+	for (const auto& [log, screenshot] : cases)
+	{
+		SCOPED_TRACE(log + " and " + screenshot);
+		const auto result = RunProgram(ProgramPath("velmorand"),
+		                               { "-g", _game.string(), "-n", "3", "-W", "320", "-H", "200", "-l", log,
+		                                 "--screenshot-frame", "1", "--screenshot-path", screenshot },
+		                               Options(true));
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+		          Refusal("screenshot-path", screenshot, "it is the same file as the log, " + log))
+		    << result.err;
+		EXPECT_EQ(ReadText(_dir / "old.png"), "the earlier log\n");
+		EXPECT_EQ(Names(_dir.Path()), (std::vector<std::string> { "game", "hard.png", "link.png", "old.png", "sub" }));
+	}
+}
+
+// A FIFO or a device as the screenshot would block the game in its open at the
+// screenshot's frame, where no quit reaches it: refused at once.
+TEST_F(ProgramOutputs, AScreenshotPathThatIsNoRegularFileIsRefused)
+{
+	ASSERT_EQ(mkfifo((_dir / "fifo.png").c_str(), 0600), 0);
+	fs::create_symlink("/dev/null", _dir / "null.png");
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{ "fifo.png", "fifo.png is a FIFO, not a regular file" },
+		{ "null.png", "null.png is a character device, not a regular file" },
+	};
+	for (const auto& [path, reason] : cases)
+	{
+		SCOPED_TRACE(path);
+		const auto started = std::chrono::steady_clock::now();
+		const auto result = RunProgram(ProgramPath("velmorand"), ScreenshotRun(320, 200, path), Options(true));
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n')), Refusal("screenshot-path", path, reason)) << result.err;
+		EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+	}
+}
+
+// A FIFO log stays allowed, since a reader may be on its way: its lines reach the
+// reader, and while none comes a quit still ends the game at once, as any quit during
+// start-up does.
+TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
+{
+	const auto fifo = _dir / "log.fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	std::string read;
+	std::thread reader(
+	    [&]
+	    {
+		    const int descriptor = ::open(fifo.c_str(), O_RDONLY);
+		    char buffer[4096];
+		    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof(buffer))) > 0;)
+		    {
+			    read.append(buffer, static_cast<std::size_t>(count));
+		    }
+		    ::close(descriptor);
+	    });
+	const auto served =
+	    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string(), "-l", fifo.string() }, Options());
+	// A reader still waiting for a writer that never came gets its end of file.
+	::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+	reader.join();
+	EXPECT_EQ(served.exitCode, 0) << served.err;
+	EXPECT_EQ(read.rfind("[", 0), 0u) << read;
+	EXPECT_EQ(Count(read, "] [game] [info] [Game.cpp:"), Count(read, "A new run of velmorand begins\n")) << read;
+	EXPECT_EQ(Count(read, "A new run of velmorand begins\n"), 1u) << read;
+	EXPECT_NE(read.find("EnTT version"), std::string::npos) << read;
+
+	for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+	{
+		SCOPED_TRACE(signal);
+		auto options = Options();
+		// Well into its wait: a while after it began to catch the signal.
+		std::optional<std::chrono::steady_clock::time_point> catching;
+		options.signal = signal;
+		options.signalWhen = [&]
+		{
+			if (!catching && CatchesSigterm(fifo.string()))
+			{
+				catching = std::chrono::steady_clock::now();
+			}
+			return catching && std::chrono::steady_clock::now() - *catching > milliseconds(300);
+		};
+		const auto waiting =
+		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string(), "-l", fifo.string() }, options);
+		EXPECT_FALSE(waiting.timedOut);
+		EXPECT_EQ(waiting.exitCode, 0) << waiting.err;
+		EXPECT_EQ(waiting.err, "");
+		ASSERT_TRUE(waiting.endAfterSignal.has_value());
+		EXPECT_LT(*waiting.endAfterSignal, std::chrono::seconds(1)) << waiting.endAfterSignal->count() << " ms";
+	}
+}
+
+// A log that cannot be opened or written loses the run's record: the run plays on (the
+// screenshot is taken), says so once on standard error, and exits with 1.
+TEST_F(ProgramOutputs, ALogThatCannotBeWrittenFailsTheRunAndSaysSoOnce)
+{
+	fs::create_directory(_dir / "folder.log");
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{ "/dev/full", "/dev/full: the log could not be written: No space left on device" },
+		{ "folder.log", "folder.log: the log could not be opened: Is a directory" },
+	};
+	for (const auto& [log, line] : cases)
+	{
+		SCOPED_TRACE(log);
+		fs::remove(_dir / "shot.png");
+		auto args = ScreenshotRun(320, 200, "shot.png");
+		*std::find(args.begin(), args.end(), "stdout") = log;
+		const auto result = RunProgram(ProgramPath("velmorand"), args, Options(true));
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, line + "\n");
+		EXPECT_EQ(Decode(ReadBytes(_dir / "shot.png")).width, 320);
+	}
+	// Past a file-size limit the write fails; the program is not ended by the signal.
+	const auto limited = RunProgram(
+	    "/usr/bin/prlimit",
+	    { "--fsize=400", ProgramPath("velmorand").string(), "-b", "Noop", "-g", _game.string(), "-l", "limited.log" },
+	    Options());
+	EXPECT_EQ(limited.exitCode, 1);
+	EXPECT_EQ(limited.err, "limited.log: the log could not be written: File too large\n");
+	EXPECT_EQ(fs::file_size(_dir / "limited.log"), 400u);
+}
+
+// The encode of a large screenshot takes seconds after its file is made: a kill in it
+// leaves the earlier screenshot as it was, byte for byte.
+TEST_F(ProgramOutputs, AScreenshotCutByAKillLeavesTheEarlierOne)
+{
+	const auto shot = _dir / "shot.png";
+	const auto earlier = EarlierScreenshot(shot);
+	const auto before = Names(_dir.Path());
+	auto options = Options(true);
+	options.signal = SIGKILL;
+	// As soon as the writing begins: a new file beside it, or the file itself changed.
+	options.signalWhen = [&]
+	{
+		std::error_code error;
+		return Names(_dir.Path()) != before || fs::file_size(shot, error) != earlier.size();
+	};
+	const auto result = RunProgram(ProgramPath("velmorand"), ScreenshotRun(3000, 3000, shot), options);
+	EXPECT_EQ(result.exitCode, 128 + SIGKILL) << result.err;
+	EXPECT_EQ(ReadBytes(shot), earlier);
+}
+
+// Past a file-size limit the screenshot cannot be written: the earlier one stays, no
+// other file is left, and the run fails with the reason.
+TEST_F(ProgramOutputs, AScreenshotPastAFileSizeLimitKeepsTheEarlierOne)
+{
+	const auto shot = _dir / "shot.png";
+	const auto earlier = EarlierScreenshot(shot);
+	const auto before = Names(_dir.Path());
+	const auto limit = std::to_string(earlier.size() + 100);
+	auto args = ScreenshotRun(640, 480, "shot.png");
+	args.insert(args.begin(), { "--fsize=" + limit, ProgramPath("velmorand").string() });
+	const auto result = RunProgram("/usr/bin/prlimit", args, Options(true));
+	EXPECT_EQ(result.exitCode, 1);
+	EXPECT_EQ(result.err, "Failed to save Screenshot (640x480) at shot.png: File too large\n");
+	EXPECT_NE(result.out.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << result.out;
+	EXPECT_EQ(ReadBytes(shot), earlier);
+	EXPECT_EQ(Names(_dir.Path()), before);
+}
