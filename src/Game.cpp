@@ -40,6 +40,7 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -126,8 +127,15 @@ Game::Game(Arguments&& args)
 	// A user watching the log sees each line within a second, not when the program
 	// ends; the flusher stops with the loggers in the destructor.
 	spdlog::flush_every(std::chrono::seconds(1));
-	// The log file is appended to: this line is where a run's lines begin.
-	SPDLOG_LOGGER_INFO(Log("game"), "A new run of velmorand begins");
+	// The log file is appended to: this line is where a run's lines begin. It goes to
+	// the sink past the loggers' levels, so that runs logged at warning and above are
+	// told apart too; only a log switched off for every logger is left without it.
+	if (std::any_of(args.logLevels.begin(), args.logLevels.end(),
+	                [](spdlog::level::level_enum level) { return level != spdlog::level::off; }))
+	{
+		const spdlog::source_loc here { __FILE__, __LINE__, static_cast<const char*>(SPDLOG_FUNCTION) };
+		sink->log(spdlog::details::log_msg(here, "game", spdlog::level::info, "A new run of velmorand begins"));
+	}
 
 	Instance = this;
 

@@ -245,6 +245,32 @@ TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 	    << "the second run's line comes after the first run's lines";
 }
 
+TEST_F(VelmorandCli, EachRunsFirstLineIsWrittenAtEveryLevelButOff)
+{
+	const struct
+	{
+		std::vector<std::string> levels;
+		bool written;
+	} cases[] = {
+		{ { "-L", "warning" }, true },
+		{ { "-L", "all=critical" }, true },
+		{ { "-L", "all=off", "-L", "ai=critical" }, true },
+		{ { "-L", "all=off" }, false },
+	};
+	for (const auto& [levels, written] : cases)
+	{
+		SCOPED_TRACE(levels.back());
+		fs::remove(_dir / "velmorand.log");
+		std::vector<std::string> args { "-b", "Noop", "-g", (_dir / "not there").string() };
+		args.insert(args.end(), levels.begin(), levels.end());
+		EXPECT_EQ(Run(args).exitCode, 1);
+		const auto log = fs::exists(_dir / "velmorand.log") ? ReadText(_dir / "velmorand.log") : std::string();
+		EXPECT_EQ(Count(log, "] [game] [info] [Game.cpp:"), written ? 1u : 0u) << log;
+		EXPECT_EQ(log.starts_with("["), written) << log;
+		EXPECT_EQ(log.substr(0, log.find('\n')).ends_with("A new run of velmorand begins"), written) << log;
+	}
+}
+
 TEST_F(VelmorandCli, StartUpFailuresPrintTheirReasonOnceOnStandardError)
 {
 	const auto game = MakeGame("game");
