@@ -154,32 +154,4 @@ std::string SameFileProblem(const fs::path& screenshot, const fs::path& log)
 	return same ? "it is the same file as the log, " + log.string() : std::string();
 }
 
-std::string SpecialFileKind(const fs::path& path)
-{
-	struct stat status
-	{
-	};
-	if (::stat(path.c_str(), &status) != 0)
-	{
-		return {};
-	}
-	switch (status.st_mode & S_IFMT)
-	{
-	case S_IFREG:
-		return {};
-	case S_IFDIR:
-		return "a directory";
-	case S_IFIFO:
-		return "a FIFO";
-	case S_IFCHR:
-		return "a character device";
-	case S_IFBLK:
-		return "a block device";
-	case S_IFSOCK:
-		return "a socket";
-	default:
-		return "a special file";
-	}
-}
-
 } // namespace velmorand

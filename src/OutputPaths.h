@@ -28,8 +28,4 @@ std::string GameFileProblem(const std::filesystem::path& output, const std::file
 // made. Empty when they are not.
 std::string SameFileProblem(const std::filesystem::path& screenshot, const std::filesystem::path& log);
 
-// What an existing path that is no regular file is ("a FIFO", "a character device"
-// ...); empty for a regular file, a link to one, or nothing at all.
-std::string SpecialFileKind(const std::filesystem::path& path);
-
 } // namespace velmorand

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <velmorand/FileInput.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand
@@ -19,14 +19,6 @@ namespace
 {
 // Past this many bytes the records are written before the next flush.
 constexpr std::size_t k_PendingLimit = 8 * 1024;
-
-bool IsFifo(const std::string& path)
-{
-	struct stat status
-	{
-	};
-	return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
-}
 
 // A reader of a FIFO log that goes away must not end the game by SIGPIPE: while
 // alive, the signal a write raises on this thread is held, and taken away unseen.

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <stb_image_write.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
+#include <velmorand/FileInput.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand::graphics
@@ -18,23 +18,14 @@ void Append(void* context, void* data, int size)
 	bytes.insert(bytes.end(), begin, begin + size);
 }
 
-// A FIFO would block the game in its open until someone reads it, where no quit
-// reaches it.
-std::string FifoProblem(const std::string& path)
-{
-	struct stat status
-	{
-	};
-	return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode) ? "it is a FIFO, not a regular file"
-	                                                                      : std::string();
-}
 } // namespace
 
 std::string WritePngFile(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba)
 {
-	if (auto problem = FifoProblem(path); !problem.empty())
+	// A FIFO would block the game in its open until someone reads it.
+	if (IsFifo(path))
 	{
-		return problem;
+		return "it is a FIFO, not a regular file";
 	}
 	// Made before the encode, which takes seconds for a large image: a folder that
 	// takes no file fails at once, and until the commit the earlier file stays.

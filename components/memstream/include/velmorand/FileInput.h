@@ -43,6 +43,42 @@ inline bool OpenRegularFile(std::ifstream& stream, const std::filesystem::path& 
 	return stream.is_open();
 }
 
+// What an existing path that is no regular file is ("a directory", "a FIFO", "a
+// character device" ...), from its status alone; empty for a regular file, a link to
+// one, or nothing at all.
+inline std::string SpecialFileKind(const std::filesystem::path& path)
+{
+	struct stat info
+	{
+	};
+	if (::stat(path.c_str(), &info) != 0)
+	{
+		return {};
+	}
+	constexpr std::pair<mode_t, const char*> kinds[] = {
+		{ S_IFREG, "" },
+		{ S_IFDIR, "a directory" },
+		{ S_IFIFO, "a FIFO" },
+		{ S_IFCHR, "a character device" },
+		{ S_IFBLK, "a block device" },
+		{ S_IFSOCK, "a socket" },
+	};
+	for (const auto& [kind, text] : kinds)
+	{
+		if ((info.st_mode & S_IFMT) == kind)
+		{
+			return text;
+		}
+	}
+	return "a special file";
+}
+
+// Opening a FIFO for writing waits for a reader, where no quit reaches the program.
+inline bool IsFifo(const std::filesystem::path& path)
+{
+	return SpecialFileKind(path) == "a FIFO";
+}
+
 // Why the path does not open as a regular file for reading, in the system's words
 // ("No such file or directory", "Is a directory", "Permission denied"; a pipe or a
 // device is named as what it is); empty when it opens. Nothing is opened that could
@@ -60,18 +96,9 @@ inline std::string OpenFailureReason(const std::filesystem::path& path)
 	{
 		return std::strerror(EISDIR);
 	}
-	constexpr std::pair<mode_t, const char*> kinds[] = {
-		{ S_IFIFO, "Is a FIFO, not a regular file" },
-		{ S_IFCHR, "Is a character device, not a regular file" },
-		{ S_IFBLK, "Is a block device, not a regular file" },
-		{ S_IFSOCK, "Is a socket, not a regular file" },
-	};
-	for (const auto& [kind, text] : kinds)
+	if (const auto kind = SpecialFileKind(path); !kind.empty())
 	{
-		if ((info.st_mode & S_IFMT) == kind)
-		{
-			return text;
-		}
+		return "Is " + kind + ", not a regular file";
 	}
 	const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (descriptor < 0)
