@@ -1,5 +1,7 @@
 #include "OutputPaths.h"
 
+#include "FileSystem/FileSystemInterface.h"
+
 #include <array>
 #include <sys/stat.h>
 #include <system_error>
@@ -15,16 +17,24 @@ namespace fs = std::filesystem;
 // reads in one of them.
 constexpr std::array<const char*, 3> k_GameFolders = { "Data", "Scripts", "Audio" };
 
+// Every folder the file system will search once the game has started, in its order:
+// the current folder (named by its absolute path, for the message), the game path and
+// the start level's search path.
 std::vector<fs::path> SearchRoots(const fs::path& gamePath, const fs::path& startLevel)
 {
-	std::vector<fs::path> roots;
-	if (!gamePath.empty())
+	std::vector<fs::path> additional;
+	if (auto folder = StartLevelSearchPath(startLevel))
 	{
-		roots.push_back(gamePath);
+		additional.push_back(std::move(*folder));
 	}
-	if (auto additional = StartLevelSearchPath(startLevel))
+	auto roots = filesystem::SearchFolders(gamePath, additional);
+	for (auto& root : roots)
 	{
-		roots.push_back(std::move(*additional));
+		if (root.empty())
+		{
+			std::error_code error;
+			root = fs::current_path(error);
+		}
 	}
 	return roots;
 }
@@ -108,11 +118,7 @@ std::optional<fs::path> StartLevelSearchPath(const fs::path& startLevel)
 
 std::string GameFileProblem(const fs::path& output, const fs::path& gamePath, const fs::path& startLevel)
 {
-	struct stat status
-	{
-	};
-	// A new file is read by no one, and a FIFO or a device holds no game data.
-	if (output.empty() || ::stat(output.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+	if (output.empty())
 	{
 		return {};
 	}
@@ -123,6 +129,8 @@ std::string GameFileProblem(const fs::path& output, const fs::path& gamePath, co
 	{
 		for (const char* name : k_GameFolders)
 		{
+			// A file made there only now is read too: as a level or a file found by its
+			// name, or as one of the sound packs listed in Audio.
 			const auto folder = root / name;
 			if (IsInside(file, Resolved(folder)))
 			{
@@ -131,12 +139,35 @@ std::string GameFileProblem(const fs::path& output, const fs::path& gamePath, co
 			folders.push_back(folder);
 		}
 	}
-	// A start level outside any "Scripts" lies directly in the folder it adds.
-	std::error_code error;
-	const auto level = startLevel.is_absolute() || roots.empty() ? startLevel : roots.front() / "Scripts" / startLevel;
-	if (fs::equivalent(output, level, error) && !error)
+	struct stat status
 	{
-		return "it is the start level";
+	};
+	// Elsewhere only an existing regular file can be one the game reads, by another name.
+	if (::stat(output.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+	{
+		return {};
+	}
+	// A start level outside any "Scripts" lies directly in the folder it adds; a
+	// relative one is looked for below each root's "Scripts".
+	std::vector<fs::path> levels;
+	if (startLevel.is_absolute())
+	{
+		levels.push_back(startLevel);
+	}
+	else
+	{
+		for (const auto& root : roots)
+		{
+			levels.push_back(root / "Scripts" / startLevel);
+		}
+	}
+	for (const auto& level : levels)
+	{
+		std::error_code error;
+		if (fs::equivalent(output, level, error) && !error)
+		{
+			return "it is the start level";
+		}
 	}
 	if (const auto original = HardLinkIn(folders, status))
 	{

@@ -16,10 +16,11 @@ namespace velmorand
 // relative start level, which lies in the game's own "Scripts".
 std::optional<std::filesystem::path> StartLevelSearchPath(const std::filesystem::path& startLevel);
 
-// Why the program must not write at `output`: it is an existing file inside the Data,
-// Scripts or Audio folder of the game path or of the start level's search path (the
-// folders the game reads), the start level itself, or a hard link to one of those.
-// Empty when it may.
+// Why the program must not write at `output`: it lies inside the Data, Scripts or Audio
+// folder of a folder the file system searches (the current folder, the game path, the
+// start level's search path), made yet or not, since the game reads what is there; or
+// it is the start level itself, or a hard link to a file in those folders. Empty when
+// it may.
 std::string GameFileProblem(const std::filesystem::path& output, const std::filesystem::path& gamePath,
                             const std::filesystem::path& startLevel);
 

@@ -306,10 +306,11 @@ void LandIsland::DumpMaps() const
 	const auto bytes = GetHeightMapBytes();
 	const std::filesystem::path path = "dump.raw";
 	// Whole or not at all: an earlier dump stays until this one is complete.
-	if (!output::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-	         .empty())
+	if (const auto failure =
+	        output::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+	    !failure.empty())
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Could not write {}", path.string());
+		SPDLOG_LOGGER_ERROR(Log("game"), "Could not write {}: {}", path.string(), failure);
 	}
 }
 

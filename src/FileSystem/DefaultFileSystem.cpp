@@ -29,17 +29,9 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 	}
 	else
 	{
-		if (PathExists(path))
+		for (const auto& folder : SearchFolders(_gamePath, _additionalPaths))
 		{
-			return path;
-		}
-		if (auto candidate = _gamePath / path; PathExists(candidate))
-		{
-			return candidate;
-		}
-		for (const auto& additional : _additionalPaths)
-		{
-			if (auto candidate = additional / path; PathExists(candidate))
+			if (auto candidate = folder / path; PathExists(candidate))
 			{
 				return candidate;
 			}

@@ -21,6 +21,22 @@ bool PathExists(const std::filesystem::path& path)
 	return std::filesystem::exists(status);
 }
 
+std::vector<std::filesystem::path> DataFolders(const std::filesystem::path& gamePath,
+                                               const std::vector<std::filesystem::path>& additionalPaths)
+{
+	std::vector<std::filesystem::path> folders { gamePath };
+	folders.insert(folders.end(), additionalPaths.begin(), additionalPaths.end());
+	return folders;
+}
+
+std::vector<std::filesystem::path> SearchFolders(const std::filesystem::path& gamePath,
+                                                 const std::vector<std::filesystem::path>& additionalPaths)
+{
+	auto folders = DataFolders(gamePath, additionalPaths);
+	folders.insert(folders.begin(), std::filesystem::path());
+	return folders;
+}
+
 const std::vector<std::filesystem::path>& FileSystemInterface::GetAdditionalPaths() const
 {
 	static const std::vector<std::filesystem::path> none;
@@ -92,8 +108,7 @@ std::vector<FileSystemInterface::SearchRoot> FileSystemInterface::SearchRoots(co
 		const auto absolute = std::filesystem::absolute(folder).lexically_normal();
 		roots.push_back({ absolute, (absolute / relative).lexically_normal(), LeavesDirectory(folder, written) });
 	};
-	add(gamePath);
-	for (const auto& folder : GetAdditionalPaths())
+	for (const auto& folder : DataFolders(gamePath, GetAdditionalPaths()))
 	{
 		add(folder);
 	}

@@ -28,6 +28,15 @@ namespace velmorand::filesystem
 // std::runtime_error "File <path> is a directory" or "... is not a regular file".
 std::filesystem::path RefuseSpecialFile(const std::filesystem::path& found);
 
+// The folders data paths are looked for in, in their order: the game path, then each
+// additional path.
+[[nodiscard]] std::vector<std::filesystem::path> DataFolders(const std::filesystem::path& gamePath,
+                                                             const std::vector<std::filesystem::path>& additionalPaths);
+// The folders a relative path is looked for in, in their order: the current folder (an
+// empty path), then the data folders. Whatever lies below any of them may be read.
+[[nodiscard]] std::vector<std::filesystem::path>
+SearchFolders(const std::filesystem::path& gamePath, const std::vector<std::filesystem::path>& additionalPaths);
+
 // "A", "A or B", "A, B or C": the places a file was looked for, for a message.
 [[nodiscard]] std::string PlacesText(const std::vector<std::filesystem::path>& places);
 

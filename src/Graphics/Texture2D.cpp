@@ -144,18 +144,17 @@ void Texture2D::DumpTexture() const
 		{
 			SPDLOG_LOGGER_INFO(logger, "Writing texture layer {} to {}.", layer, path);
 		}
-		// Names with folders in them get those folders inside "dump".
+		// "dump" is made at need, and a name with folders in it gets them inside it.
 		const std::filesystem::path parent = std::filesystem::path(path).parent_path();
 		std::error_code error;
-		if (parent != "dump" && std::filesystem::is_directory("dump", error))
-		{
-			std::filesystem::create_directories(parent, error);
-		}
-		if (const std::string failure = WritePngFile(path, _info.width, _info.height, rgba.data()); !failure.empty())
+		std::filesystem::create_directories(parent, error);
+		const std::string failure = error ? "the folder " + parent.string() + " could not be made: " + error.message()
+		                                  : WritePngFile(path, _info.width, _info.height, rgba.data());
+		if (!failure.empty())
 		{
 			if (logger)
 			{
-				SPDLOG_LOGGER_ERROR(logger, "Writing texture to {} failed!", path);
+				SPDLOG_LOGGER_ERROR(logger, "Writing texture to {} failed: {}", path, failure);
 			}
 			return;
 		}

@@ -71,6 +71,29 @@ std::map<fs::path, std::vector<uint8_t>> Contents(const fs::path& folder)
 	return contents;
 }
 
+// The files that differ between two readings of a folder: changed, made or removed.
+std::vector<fs::path> Changed(const std::map<fs::path, std::vector<uint8_t>>& before,
+                              const std::map<fs::path, std::vector<uint8_t>>& after)
+{
+	std::vector<fs::path> changed;
+	for (const auto& [path, bytes] : after)
+	{
+		const auto earlier = before.find(path);
+		if (earlier == before.end() || earlier->second != bytes)
+		{
+			changed.push_back(path);
+		}
+	}
+	for (const auto& [path, bytes] : before)
+	{
+		if (after.count(path) == 0)
+		{
+			changed.push_back(path);
+		}
+	}
+	return changed;
+}
+
 std::vector<std::string> Names(const fs::path& folder)
 {
 	std::vector<std::string> names;
@@ -251,11 +274,86 @@ TEST_F(ProgramOutputs, AnOutputOnAFileTheGameReadsIsRefusedBeforeTheLogIsOpened)
 		EXPECT_EQ(Contents(mod), modBefore);
 		EXPECT_EQ(Contents(levels), levelsBefore);
 	}
-	// A new file in the game's folders, or one beside them, is no file the game reads.
-	const auto fresh =
-	    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", game, "-l", game + "/Scripts/new.log" }, Options());
-	EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
-	EXPECT_NE(ReadText(_game / "Scripts/new.log").find("A new run of velmorand begins"), std::string::npos);
+}
+
+// The game reads whatever lies in the Data, Scripts and Audio folders of each folder it
+// searches, and for a relative path it tries the current folder first: an output there
+// is refused whether its file exists yet or not, and nothing is written anywhere.
+TEST_F(ProgramOutputs, AnOutputInsideAFolderTheGameSearchesIsRefusedMadeYetOrNot)
+{
+	// A second copy of the game, run from inside it with -g naming the first.
+	const auto copy = _dir / "copy";
+	fs::create_directories(copy / "Scripts");
+	fs::create_directories(copy / "Data");
+	WriteText(copy / "Scripts/Land1.txt", "");
+	fs::create_directories(_game / "Audio/Sfx");
+	const auto mod = _dir / "mod";
+	fs::create_directories(mod / "Scripts");
+	WriteText(mod / "Scripts/My1.txt", "");
+	fs::create_symlink(_game / "Scripts/later.txt", _dir / "dangling.log");
+	const auto game = _game.string();
+	const std::string frame = "--screenshot-frame";
+	const std::string shot = "--screenshot-path";
+	struct Case
+	{
+		fs::path folder; // where it runs
+		std::vector<std::string> args;
+		std::string line;
+	};
+	const auto inside = [](const fs::path& folder) { return "it is a file the game reads, inside " + folder.string(); };
+	const std::vector<Case> cases = {
+		{ copy, { "-l", "Scripts/Land1.txt" }, Refusal("log-file", "Scripts/Land1.txt", inside(copy / "Scripts")) },
+		{ copy,
+		  { "-l", "./Scripts/Quests/new.log" },
+		  Refusal("log-file", "./Scripts/Quests/new.log", inside(copy / "Scripts")) },
+		{ copy,
+		  { frame, "1", shot, "Data/new.png" },
+		  Refusal("screenshot-path", "Data/new.png", inside(copy / "Data")) },
+		{ _dir.Path(),
+		  { "-l", game + "/Audio/Sfx/new.sad" },
+		  Refusal("log-file", game + "/Audio/Sfx/new.sad", inside(_game / "Audio")) },
+		{ _dir.Path(),
+		  { "-l", game + "/Data/new.log" },
+		  Refusal("log-file", game + "/Data/new.log", inside(_game / "Data")) },
+		{ _dir.Path(),
+		  { "-l", "game/Scripts/new.log" },
+		  Refusal("log-file", "game/Scripts/new.log", inside(_game / "Scripts")) },
+		{ _dir.Path(), { "-l", "dangling.log" }, Refusal("log-file", "dangling.log", inside(_game / "Scripts")) },
+		{ _dir.Path(),
+		  { frame, "1", shot, game + "/Audio/Sfx/new.png" },
+		  Refusal("screenshot-path", game + "/Audio/Sfx/new.png", inside(_game / "Audio")) },
+		{ _dir.Path(),
+		  { "-s", (mod / "Scripts/My1.txt").string(), frame, "1", shot, "mod/Scripts/new.png" },
+		  Refusal("screenshot-path", "mod/Scripts/new.png", inside(mod / "Scripts")) },
+	};
+	const auto before = Contents(_dir.Path());
+	for (const auto& [folder, args, line] : cases)
+	{
+		SCOPED_TRACE(line);
+		auto all = std::vector<std::string> { "-b", "Noop", "-g", game };
+		all.insert(all.end(), args.begin(), args.end());
+		auto options = Options();
+		options.workingDirectory = folder;
+		const auto result = RunProgram(ProgramPath("velmorand"), all, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n')), line) << result.err;
+		EXPECT_EQ(Changed(before, Contents(_dir.Path())), std::vector<fs::path> {});
+	}
+
+	// Beside those folders, or in one the game does not search, a log is no file it reads.
+	fs::create_directories(_game / "Logs");
+	for (const auto& [folder, log] : { std::pair { copy, fs::path("run.log") },
+	                                   { _dir.Path(), _game / "run.log" },
+	                                   { _dir.Path(), _game / "Logs/run.log" } })
+	{
+		SCOPED_TRACE(log);
+		auto options = Options();
+		options.workingDirectory = folder;
+		const auto fresh =
+		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", game, "-l", log.string() }, options);
+		EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+		EXPECT_EQ(Count(ReadText(folder / log), "A new run of velmorand begins"), 1u);
+	}
 }
 
 // The screenshot would replace the log, or the log be appended to the picture: the

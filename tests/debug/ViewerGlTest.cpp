@@ -1,19 +1,25 @@
 // The resource viewers on the OpenGL back end: the mesh viewer's own frame buffer
 // with a cube in it, and the texture viewer's image drawn by the GUI, read back
-// from the PNGs the screenshot callback writes.
+// from the PNGs the screenshot callback writes; the land island window's dumps of
+// the textures read back from the GPU.
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#include "3D/LandIsland.h"
 #include "Debug/Gui.h"
+#include "Debug/LandIsland.h"
 #include "Debug/MeshViewer.h"
 #include "Debug/TextureViewer.h"
 #include "EngineConfig.h"
+#include "FileSystem/DefaultFileSystem.h"
 #include "Graphics/RendererInterface.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
 #include "Resources/Resources.h"
 #include "Windowing/WindowingInterface.h"
+#include "fixtures/ImGuiDriver.h"
+#include "fixtures/IslandBuilder.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
 #include "fixtures/TestWindowing.h"
@@ -67,6 +73,19 @@ Picture Load(const std::filesystem::path& path)
 	return picture;
 }
 
+// The current folder for the scope: the dumps are written in it.
+struct InFolder
+{
+	explicit InFolder(const std::filesystem::path& path) : previous(std::filesystem::current_path())
+	{
+		std::filesystem::current_path(path);
+	}
+	~InFolder() { std::filesystem::current_path(previous); }
+	InFolder(const InFolder&) = delete;
+	InFolder& operator=(const InFolder&) = delete;
+	std::filesystem::path previous;
+};
+
 class ViewerGl : public ::testing::Test
 {
 protected:
@@ -88,6 +107,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		Locator::landIsland.reset();
+		Locator::fileSystem.reset();
 		Locator::resources.reset();
 		Locator::renderer.reset();
 		Locator::windowing.reset();
@@ -236,6 +257,86 @@ TEST_F(ViewerGl, TheTextureViewerShowsTheTexturesFourColoursFlippedForOpenGl)
 	EXPECT_EQ(picture.At(x0 + 2, y0 + 509), 0xFF0000u);
 	EXPECT_EQ(picture.At(x0 + 509, y0 + 2), 0xFFFFFFu);
 	gui.reset();
+}
+
+// Dump Textures writes each layer of the island's materials as the GPU holds it into
+// dump/, made when it is missing; a dump that cannot be written says why.
+TEST_F(ViewerGl, TheLandIslandWindowDumpsItsMaterialsIntoAFolderItMakes)
+{
+	Locator::fileSystem.emplace<filesystem::DefaultFileSystem>();
+	Locator::engineConfig.emplace();
+	IslandSpec spec;
+	spec.blocks = { MakeIslandBlock(1, 1), MakeIslandBlock(3, 2) };
+	spec.countries = { MakeIslandCountry() };
+	spec.materials = 2;
+	spec.materialTexel = 0xFC00; // opaque red in BGR5A1
+	WriteIsland(dir / "land.lnd", spec);
+	Locator::landIsland.emplace<LandIsland>(dir / "land.lnd");
+	const InFolder inDir(dir.Path());
+
+	ImGuiTestContext gui({ 1280.0f, 2000.0f });
+	debug::gui::LandIsland window;
+	window.Open();
+	// Tall enough that the buttons below the two maps are in view.
+	const FrameFunction frame = [&]
+	{
+		gui.Frame(
+		    [&]
+		    {
+			    window.WindowDraw();
+			    ImGui::SetWindowSize("Land Island", { 600.0f, 1900.0f });
+		    });
+	};
+	// The new size holds from the second frame on.
+	frame();
+	frame();
+	{
+		LogCapture graphics("graphics");
+		ASSERT_TRUE(ClickItem(frame, "Land Island", "Dump Textures"));
+		EXPECT_EQ(graphics.Text(), "[info] Writing texture layer 0 to dump/LandIslandMaterialArray_0.png.\n"
+		                           "[info] Writing texture layer 1 to dump/LandIslandMaterialArray_1.png.\n");
+	}
+	for (const char* name : { "dump/LandIslandMaterialArray_0.png", "dump/LandIslandMaterialArray_1.png" })
+	{
+		SCOPED_TRACE(name);
+		const Picture picture = Load(name);
+		ASSERT_EQ(picture.width, 256);
+		ASSERT_EQ(picture.height, 256);
+		std::size_t red = 0;
+		for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+		{
+			red += picture.rgba[i] == 0xFF && picture.rgba[i + 1] == 0 && picture.rgba[i + 2] == 0 &&
+			               picture.rgba[i + 3] == 0xFF
+			           ? 1
+			           : 0;
+		}
+		EXPECT_EQ(red, 256u * 256u);
+	}
+
+	// A folder where the picture would go, and one where the height map would.
+	std::filesystem::remove("dump/LandIslandMaterialArray_0.png");
+	std::filesystem::create_directory("dump/LandIslandMaterialArray_0.png");
+	std::filesystem::create_directory("dump.raw");
+	{
+		LogCapture graphics("graphics");
+		LogCapture game("game");
+		ASSERT_TRUE(ClickItem(frame, "Land Island", "Dump Textures"));
+		ASSERT_TRUE(ClickItem(frame, "Land Island", "Dump Heightmap"));
+		EXPECT_TRUE(graphics.Contains("[error] Writing texture to dump/LandIslandMaterialArray_0.png failed: Is a "
+		                              "directory\n"))
+		    << graphics.Text();
+		EXPECT_TRUE(game.Contains("[error] Could not write dump.raw: Is a directory\n")) << game.Text();
+	}
+	// No folder can be made where a file is in the way.
+	std::filesystem::remove_all("dump");
+	WriteText("dump", "");
+	{
+		LogCapture graphics("graphics");
+		ASSERT_TRUE(ClickItem(frame, "Land Island", "Dump Textures"));
+		EXPECT_TRUE(graphics.Contains("[error] Writing texture to dump/LandIslandMaterialArray_0.png failed: the "
+		                              "folder dump could not be made: Not a directory\n"))
+		    << graphics.Text();
+	}
 }
 
 } // namespace

@@ -345,14 +345,8 @@ TEST_F(DumpTexture, WritesConvertibleLayersIntoDump)
 	height.Create(4, 4, 1, TextureFormat::R8, Wrapping::Repeat, true, texels.data(), 16);
 	{
 		LogCapture log("graphics");
-		height.DumpTexture(); // no "dump" folder yet
-		EXPECT_TRUE(log.Contains("[error] Writing texture to dump/Height Map_0.png failed!")) << log.Text();
-	}
-	std::filesystem::create_directory("dump");
-	{
-		LogCapture log("graphics");
-		height.DumpTexture();
-		EXPECT_TRUE(log.Contains("[info] Writing texture layer 0 to dump/Height Map_0.png.")) << log.Text();
+		height.DumpTexture(); // no "dump" folder yet: it is made
+		EXPECT_EQ(log.Text(), "[info] Writing texture layer 0 to dump/Height Map_0.png.\n");
 		EXPECT_TRUE(std::filesystem::exists("dump/Height Map_0.png"));
 	}
 	Texture2D skin("Meshes/Skin");

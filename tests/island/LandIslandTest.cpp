@@ -321,7 +321,7 @@ TEST_F(LandIslandLoad, DumpMapsWritesTheHeightMapBytesOrLogs)
 	std::filesystem::create_directory(dir.Path() / "dump.raw");
 	LogCapture log("game");
 	EXPECT_NO_THROW(island->DumpMaps());
-	EXPECT_TRUE(log.Contains("[error] Could not write dump.raw")) << log.Text();
+	EXPECT_TRUE(log.Contains("[error] Could not write dump.raw: Is a directory\n")) << log.Text();
 }
 
 } // namespace
