@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
+#include <velmorand/output/NamedFile.h>
 
 namespace velmorand
 {
@@ -39,25 +40,7 @@ std::vector<fs::path> SearchRoots(const fs::path& gamePath, const fs::path& star
 	return roots;
 }
 
-// The file a path names once its links are followed, also where the file or the
-// link's target does not exist yet.
-fs::path Resolved(fs::path path)
-{
-	std::error_code error;
-	path = fs::absolute(path, error);
-	// A link whose target is missing: the file the link would make.
-	for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops)
-	{
-		const auto target = fs::read_symlink(path, error);
-		if (error)
-		{
-			break;
-		}
-		path = target.is_absolute() ? target : path.parent_path() / target;
-	}
-	auto resolved = fs::weakly_canonical(path, error);
-	return error ? path.lexically_normal() : resolved;
-}
+using output::Resolved;
 
 bool IsInside(const fs::path& file, const fs::path& folder)
 {
@@ -178,11 +161,7 @@ std::string GameFileProblem(const fs::path& output, const fs::path& gamePath, co
 
 std::string SameFileProblem(const fs::path& screenshot, const fs::path& log)
 {
-	std::error_code error;
-	const bool same = fs::exists(screenshot, error) && fs::exists(log, error)
-	                      ? fs::equivalent(screenshot, log, error) && !error
-	                      : Resolved(screenshot) == Resolved(log);
-	return same ? "it is the same file as the log, " + log.string() : std::string();
+	return output::SameFile(screenshot, log) ? "it is the same file as the log, " + log.string() : std::string();
 }
 
 } // namespace velmorand

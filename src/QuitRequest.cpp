@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fmt/format.h>
+#include <velmorand/output/NewFiles.h>
 
 namespace velmorand
 {
@@ -51,7 +52,8 @@ void OnSignal(int signal)
 	{
 		// The quit the first one asked for was not obeyed in time: the game is stuck
 		// where nothing checks, so this one ends it as it ends a program that does not
-		// catch it.
+		// catch it. A file it was writing beside its target goes with it.
+		output::RemoveNewFiles();
 		SignalAction byDefault {};
 		byDefault.sa_handler = SIG_DFL;
 		sigemptyset(&byDefault.sa_mask);

@@ -28,7 +28,8 @@ std::string WritePngFile(const std::string& path, uint32_t width, uint32_t heigh
 		return "it is a FIFO, not a regular file";
 	}
 	// Made before the encode, which takes seconds for a large image: a folder that
-	// takes no file fails at once, and until the commit the earlier file stays.
+	// takes no file fails at once (or the file is to be written in place), and until
+	// the commit the earlier file stays.
 	output::WholeFile file(path);
 	if (!file.Failure().empty())
 	{

@@ -24,6 +24,7 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
+using velmorand::testing::Names;
 using velmorand::testing::ProgramPath;
 using velmorand::testing::ReadBytes;
 using velmorand::testing::ReadText;
@@ -92,17 +93,6 @@ std::vector<fs::path> Changed(const std::map<fs::path, std::vector<uint8_t>>& be
 		}
 	}
 	return changed;
-}
-
-std::vector<std::string> Names(const fs::path& folder)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : fs::directory_iterator(folder))
-	{
-		names.push_back(entry.path().filename().string());
-	}
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 // True once a running program with `argument` on its command line catches SIGTERM,
@@ -521,19 +511,129 @@ TEST_F(ProgramOutputs, AScreenshotCutByAKillLeavesTheEarlierOne)
 }
 
 // Past a file-size limit the screenshot cannot be written: the earlier one stays, no
-// other file is left, and the run fails with the reason.
+// other file is left, and the run fails with the reason. A regular file is judged by
+// what it is, wherever its path lies: on the tmpfs of /dev/shm and through the /proc
+// link to the working folder as in any folder.
 TEST_F(ProgramOutputs, AScreenshotPastAFileSizeLimitKeepsTheEarlierOne)
+{
+	const auto earlier = EarlierScreenshot(_dir / "shot.png");
+	ASSERT_TRUE(fs::is_directory("/dev/shm"));
+	const TempDir shm("/dev/shm");
+	struct Place
+	{
+		fs::path folder;  // where the screenshot lies
+		std::string path; // the screenshot's path as given
+	};
+	const std::vector<Place> places = {
+		{ _dir.Path(), "shot.png" },
+		{ _dir.Path(), "/proc/self/cwd/shot.png" }, // the game runs in the test's folder
+		{ shm.Path(), (shm / "shot.png").string() },
+	};
+	const auto limit = std::to_string(earlier.size() + 100);
+	for (const auto& [folder, path] : places)
+	{
+		SCOPED_TRACE(path);
+		velmorand::testing::WriteBytes(folder / "shot.png", earlier);
+		const auto before = Names(folder);
+		auto args = ScreenshotRun(640, 480, path);
+		args.insert(args.begin(), { "--fsize=" + limit, ProgramPath("velmorand").string() });
+		const auto result = RunProgram("/usr/bin/prlimit", args, Options(true));
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err, "Failed to save Screenshot (640x480) at " + path + ": File too large\n");
+		EXPECT_NE(result.out.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << result.out;
+		EXPECT_EQ(ReadBytes(folder / "shot.png"), earlier);
+		EXPECT_EQ(Names(folder), before);
+	}
+}
+
+// A screenshot the user may write, where no new file of the user's may take its place
+// (in a folder the user may not write, or another user's in a sticky folder), is
+// written in place, whole, as a plain write would: decided when its file is made,
+// before the encode, and never by a rename tried and refused; it stays the file it was.
+TEST_F(ProgramOutputs, AWritableScreenshotWhereNoNewFileMayTakeItsPlaceIsWrittenInPlace)
+{
+	const auto asUser = velmorand::testing::UnprivilegedUser();
+	if (!asUser)
+	{
+		GTEST_SKIP() << "running as root without setpriv to drop to an unprivileged user";
+	}
+	for (const auto& entry : fs::recursive_directory_iterator(_dir.Path()))
+	{
+		fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+		if (entry.is_directory())
+		{
+			fs::permissions(entry.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+		}
+	}
+	const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+	                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+	const std::vector<std::pair<std::string, fs::perms>> folders = {
+		{ "read-only", readOnly },
+		{ "sticky", fs::perms::all | fs::perms::sticky_bit },
+	};
+	for (const auto& [name, mode] : folders)
+	{
+		// Another user's file only where the test may make one: as root.
+		if (asUser->empty() && (mode & fs::perms::sticky_bit) != fs::perms::none)
+		{
+			continue;
+		}
+		SCOPED_TRACE(name);
+		const auto folder = _dir / name;
+		fs::create_directory(folder);
+		const auto shot = folder / "shot.png";
+		WriteText(shot, "the earlier screenshot");
+		fs::permissions(shot,
+		                fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+		fs::permissions(folder, mode);
+		struct stat before
+		{
+		};
+		ASSERT_EQ(::stat(shot.c_str(), &before), 0);
+		// A new file beside it, held in its flush to the disk, would be seen and the run
+		// killed: the rename is not tried.
+		auto options = Options(true);
+		options.setEnv["LD_PRELOAD"] = ProgramPath("held_fsync.so").string();
+		options.setEnv["VELMORAND_HOLD_FSYNC"] = "/.shot.png.";
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+		options.signal = SIGKILL;
+		options.signalWhen = [&] { return Names(folder).size() > 1; };
+		const auto result =
+		    velmorand::testing::RunProgramAs(*asUser, ProgramPath("velmorand"), ScreenshotRun(320, 200, shot), options);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_EQ(Decode(ReadBytes(shot)).width, 320);
+		struct stat after
+		{
+		};
+		ASSERT_EQ(::stat(shot.c_str(), &after), 0);
+		EXPECT_EQ(after.st_ino, before.st_ino);
+		EXPECT_EQ(after.st_uid, before.st_uid);
+		EXPECT_EQ(Names(folder), std::vector<std::string> { "shot.png" });
+		fs::permissions(folder, fs::perms::all);
+	}
+}
+
+// The game's forced end (a signal past the repeat interval of the first, the game held
+// in the flush of the screenshot's new file to the disk) removes that new file: nothing
+// is left beside the screenshot, the earlier one stays, and the status is the signal's.
+TEST_F(ProgramOutputs, AForcedEndDuringAScreenshotsWriteLeavesNothingBeside)
 {
 	const auto shot = _dir / "shot.png";
 	const auto earlier = EarlierScreenshot(shot);
 	const auto before = Names(_dir.Path());
-	const auto limit = std::to_string(earlier.size() + 100);
-	auto args = ScreenshotRun(640, 480, "shot.png");
-	args.insert(args.begin(), { "--fsize=" + limit, ProgramPath("velmorand").string() });
-	const auto result = RunProgram("/usr/bin/prlimit", args, Options(true));
-	EXPECT_EQ(result.exitCode, 1);
-	EXPECT_EQ(result.err, "Failed to save Screenshot (640x480) at shot.png: File too large\n");
-	EXPECT_NE(result.out.find("] [graphics] [error] [BgfxCallback.cpp:"), std::string::npos) << result.out;
+	auto options = Options(true);
+	options.setEnv["LD_PRELOAD"] = ProgramPath("held_fsync.so").string();
+	options.setEnv["VELMORAND_HOLD_FSYNC"] = "/.shot.png.";
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+	options.signal = SIGTERM;
+	// Once the new file is made: its write follows, and is held in its flush.
+	options.signalWhen = [&] { return Names(_dir.Path()) != before; };
+	options.laterSignals = { { milliseconds(2500), SIGTERM } };
+	const auto result = RunProgram(ProgramPath("velmorand"), ScreenshotRun(320, 200, shot), options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+	ASSERT_TRUE(result.endAfterSignal.has_value());
+	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(8)) << result.endAfterSignal->count() << " ms";
 	EXPECT_EQ(ReadBytes(shot), earlier);
 	EXPECT_EQ(Names(_dir.Path()), before);
 }

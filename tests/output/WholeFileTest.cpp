@@ -1,10 +1,14 @@
 // What the whole-or-absent writer leaves on the disk: the target replaced only by a
-// whole file, nothing beside it after a failure, and streams written where they are.
+// whole file, nothing beside it after a failure, and streams and open descriptors
+// written where they are.
 
 #include "fixtures/TestSupport.h"
 
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand::testing
@@ -83,15 +87,59 @@ TEST(WholeFile, ALinkToAFileNotMadeYetMakesItWhereItLeads)
 	EXPECT_EQ(Entries(dir.Path()), (std::vector<std::filesystem::path> { "new.txt", "nowhere.txt", "real" }));
 }
 
-TEST(WholeFile, StreamsAndDevicesAreWrittenWhereTheyAre)
+// A path that names an open descriptor is that descriptor: written at its offset, an
+// appending one appended to, never reopened and cut. So for a writer that opens the
+// path it is given by name.
+TEST(WholeFile, AnOpenDescriptorNamedAsAFileIsWrittenAsItIs)
 {
-	for (const char* device : { "/dev/null", "/dev/stdout" })
+	TempDir dir;
+	const auto file = dir / "appended.txt";
+	WriteText(file, "PREFIX\n");
+	const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+	ASSERT_GE(descriptor, 0);
+	const auto number = std::to_string(descriptor);
+	for (const std::string& name : { "/dev/fd/" + number, "/proc/self/fd/" + number })
 	{
-		WholeFile output(device);
-		EXPECT_EQ(output.Path(), device);
-		EXPECT_EQ(output.Commit(), "");
+		SCOPED_TRACE(name);
+		ASSERT_EQ(WriteWholeFile(name, "bytes;"), "");
+		WholeFile byName(name);
+		const auto path = byName.Path();
+		ASSERT_FALSE(path.empty()) << byName.Failure();
+		std::ofstream(path, std::ios::binary | std::ios::trunc) << "by name;";
+		EXPECT_EQ(byName.Commit(), "");
 	}
+	::close(descriptor);
+	EXPECT_EQ(ReadText(file), "PREFIX\nbytes;by name;bytes;by name;");
+	EXPECT_EQ(Entries(dir.Path()), std::vector<std::filesystem::path> { "appended.txt" });
+}
+
+TEST(WholeFile, DevicesAreWrittenWhereTheyAre)
+{
+	EXPECT_EQ(WriteWholeFile("/dev/null", "bytes"), "");
 	EXPECT_EQ(WriteWholeFile("/dev/full", "bytes"), "No space left on device");
+	WholeFile byName("/dev/full");
+	std::ofstream(byName.Path(), std::ios::binary | std::ios::trunc) << "bytes";
+	EXPECT_EQ(byName.Commit(), "No space left on device");
+}
+
+// The new file takes the mode a plain create would give under the process's umask.
+TEST(WholeFile, ANewFileTakesTheModeTheUmaskGives)
+{
+	TempDir dir;
+	const mode_t before = ::umask(022);
+	constexpr std::pair<mode_t, mode_t> cases[] = { { 022, 0644 }, { 077, 0600 }, { 002, 0664 } };
+	for (const auto& [mask, mode] : cases)
+	{
+		::umask(mask);
+		const auto target = dir / ("new" + std::to_string(mask));
+		ASSERT_EQ(WriteWholeFile(target, "bytes"), "");
+		struct stat status
+		{
+		};
+		ASSERT_EQ(::stat(target.c_str(), &status), 0);
+		EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mask;
+	}
+	::umask(before);
 }
 
 TEST(WholeFile, AFolderThatTakesNoNewFileIsNamedAsTheReason)

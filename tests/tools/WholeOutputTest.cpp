@@ -1,7 +1,9 @@
 // Every file a tool writes is whole, or the earlier file at that path is kept: each
-// writer cut short by a file-size limit leaves the earlier file byte for byte and no
-// other file beside it, and says why; a whole write replaces the earlier file; a
-// stream (/dev/stdout) is written where it is; a file the user may not write stays.
+// writer cut short by a file-size limit or ended by a signal leaves the earlier file
+// byte for byte and no other file beside it, and says why; a whole write replaces the
+// earlier file; a stream (/dev/stdout) and an open descriptor are written where they
+// are; a file the user may not write stays, and one the user may write where no new
+// file may take its place is written in place.
 
 #include "GltfDocument.h"
 #include "fixtures/GLWBuilder.h"
@@ -10,10 +12,13 @@
 #include "velmorand/y3d/Y3DFile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,16 +175,7 @@ struct Writers
 	}
 
 	// The names in the output folder.
-	std::vector<std::string> Outputs() const
-	{
-		std::vector<std::string> names;
-		for (const auto& entry : fs::directory_iterator(out))
-		{
-			names.push_back(entry.path().filename().string());
-		}
-		std::sort(names.begin(), names.end());
-		return names;
-	}
+	std::vector<std::string> Outputs() const { return Names(out); }
 };
 
 std::string Line(const Writer& writer, const std::vector<std::string>& args)
@@ -194,25 +190,45 @@ std::string Line(const Writer& writer, const std::vector<std::string>& args)
 
 } // namespace
 
+// A regular file is judged by what it is, wherever its path lies: on the tmpfs of
+// /dev/shm and through the /proc link to the working folder as in any folder.
 TEST(WholeOutput, AWriteCutByAFileSizeLimitKeepsTheEarlierFileAndLeavesNothingBeside)
 {
 	Writers writers;
 	ASSERT_TRUE(fs::exists("/usr/bin/prlimit"));
-	for (const auto& writer : writers.all)
+	ASSERT_TRUE(fs::is_directory("/dev/shm"));
+	const TempDir shm("/dev/shm");
+	struct Place
 	{
-		const auto target = (writers.out / writer.name).string();
-		WriteText(target, EarlierOutput);
-		std::vector<std::string> args { "--fsize=" + std::to_string(writer.limit), ProgramPath(writer.tool).string() };
-		const auto toolArgs = Writers::Args(writer, target);
-		args.insert(args.end(), toolArgs.begin(), toolArgs.end());
-		SCOPED_TRACE("prlimit " + args[0] + " " + Line(writer, toolArgs));
-		const auto run = RunProgram("/usr/bin/prlimit", args);
-		EXPECT_EQ(run.exitCode, 1);
-		EXPECT_EQ(run.err, target + ": could not be written: File too large\n");
-		EXPECT_EQ(run.out, "");
-		EXPECT_EQ(ReadText(target), EarlierOutput);
-		EXPECT_EQ(writers.Outputs(), std::vector<std::string> { writer.name });
-		fs::remove(target);
+		fs::path folder;   // where the output lies
+		std::string spelt; // the folder as the output's path gives it
+	};
+	const std::vector<Place> places = {
+		{ writers.out, writers.out.string() },
+		{ shm.Path(), shm.Path().string() },
+		{ writers.out, "/proc/self/cwd" }, // the tool runs in the output folder
+	};
+	RunOptions options;
+	options.workingDirectory = writers.out;
+	for (const auto& place : places)
+	{
+		for (const auto& writer : writers.all)
+		{
+			const auto target = place.spelt + "/" + writer.name;
+			WriteText(place.folder / writer.name, EarlierOutput);
+			std::vector<std::string> args { "--fsize=" + std::to_string(writer.limit),
+				                            ProgramPath(writer.tool).string() };
+			const auto toolArgs = Writers::Args(writer, target);
+			args.insert(args.end(), toolArgs.begin(), toolArgs.end());
+			SCOPED_TRACE("prlimit " + args[0] + " " + Line(writer, toolArgs));
+			const auto run = RunProgram("/usr/bin/prlimit", args, options);
+			EXPECT_EQ(run.exitCode, 1);
+			EXPECT_EQ(run.err, target + ": could not be written: File too large\n");
+			EXPECT_EQ(run.out, "");
+			EXPECT_EQ(ReadText(place.folder / writer.name), EarlierOutput);
+			EXPECT_EQ(Names(place.folder), std::vector<std::string> { writer.name });
+			fs::remove(place.folder / writer.name);
+		}
 	}
 }
 
@@ -240,20 +256,64 @@ TEST(WholeOutput, AWholeWriteReplacesTheEarlierFileAndAStreamIsWrittenWhereItIs)
 	}
 }
 
+// An output named by an open descriptor is written to that descriptor as it is: into
+// an appending redirection after what the file held, never reopened and cut.
+TEST(WholeOutput, AnOpenDescriptorIsWrittenAsItIsAfterWhatItsFileHeld)
+{
+	Writers writers;
+	struct Spelling
+	{
+		std::string output;
+		std::string redirection; // the shell's, appending to $APPEND_TO
+	};
+	const Spelling standardOutput { "/dev/stdout", ">>" };
+	const std::vector<Spelling> others = {
+		{ "/dev/stderr", "2>>" },
+		{ "/dev/fd/3", "3>>" },
+		{ "/proc/self/fd/3", "3>>" },
+	};
+	const auto append = writers.dir / "appended";
+	RunOptions options;
+	options.setEnv["APPEND_TO"] = append.string();
+	for (const auto& writer : writers.all)
+	{
+		// Every spelling for a writer that opens its output by name and one that hands
+		// over bytes; standard output for every writer.
+		auto spellings = std::vector<Spelling> { standardOutput };
+		if (writer.name == "glows.glw" || writer.name == "info.dat")
+		{
+			spellings.insert(spellings.end(), others.begin(), others.end());
+		}
+		for (const auto& spelling : spellings)
+		{
+			const std::string prefix = "PREFIX\n";
+			WriteText(append, prefix);
+			std::vector<std::string> args { "-c", "exec \"$@\" " + spelling.redirection + " \"$APPEND_TO\"", "sh",
+				                            ProgramPath(writer.tool).string() };
+			const auto toolArgs = Writers::Args(writer, spelling.output);
+			args.insert(args.end(), toolArgs.begin(), toolArgs.end());
+			SCOPED_TRACE(Line(writer, toolArgs) + " " + spelling.redirection + " appended");
+			const auto run = RunProgram("/bin/sh", args, options);
+			EXPECT_EQ(run.exitCode, 0) << run.err;
+			const auto bytes = ReadBytes(append);
+			ASSERT_GT(bytes.size(), prefix.size());
+			EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(prefix.size())), prefix);
+			writer.check(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(prefix.size()), bytes.end()));
+		}
+	}
+	EXPECT_EQ(writers.Outputs(), std::vector<std::string> {});
+}
+
 // The rename would replace a write-protected file that opening it for writing may
 // not: it is refused as before. Root may write any file, so as root the tools run
 // as the unprivileged user "nobody".
 TEST(WholeOutput, AFileTheUserMayNotWriteIsKept)
 {
 	Writers writers;
-	std::vector<std::string> asUser;
-	if (::geteuid() == 0)
+	const auto asUser = UnprivilegedUser();
+	if (!asUser)
 	{
-		if (!fs::exists("/usr/bin/setpriv"))
-		{
-			GTEST_SKIP() << "running as root without setpriv to drop to an unprivileged user";
-		}
-		asUser = { "--reuid=65534", "--regid=65534", "--clear-groups" };
+		GTEST_SKIP() << "running as root without setpriv to drop to an unprivileged user";
 	}
 	// The folder takes new files from anyone: only the file's own mode refuses.
 	fs::permissions(writers.dir.Path(), fs::perms::all);
@@ -263,17 +323,126 @@ TEST(WholeOutput, AFileTheUserMayNotWriteIsKept)
 		const auto target = (writers.out / writer.name).string();
 		WriteText(target, EarlierOutput);
 		fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-		auto args = asUser;
-		args.push_back(ProgramPath(writer.tool).string());
 		const auto toolArgs = Writers::Args(writer, target);
-		args.insert(args.end(), toolArgs.begin(), toolArgs.end());
 		SCOPED_TRACE(Line(writer, toolArgs));
-		const auto run =
-		    asUser.empty() ? RunProgram(ProgramPath(writer.tool), toolArgs) : RunProgram("/usr/bin/setpriv", args);
+		const auto run = RunProgramAs(*asUser, ProgramPath(writer.tool), toolArgs);
 		EXPECT_EQ(run.exitCode, 1);
 		EXPECT_EQ(run.err, target + ": could not be written: Permission denied\n");
 		EXPECT_EQ(ReadText(target), EarlierOutput);
 		EXPECT_EQ(writers.Outputs(), std::vector<std::string> { writer.name });
 		fs::remove(target);
+	}
+}
+
+// A file the user may write, in a folder where no new file of the user's may take its
+// place, is written in place as a plain write would, whole: it stays the file it was.
+// So in a folder the user may not write, for another user's file in a sticky folder,
+// and where a rename the writer did not foresee is refused (root without the right to
+// replace other users' files, in a sticky folder of theirs).
+TEST(WholeOutput, AWritableFileWhereNoNewFileMayTakeItsPlaceIsWrittenInPlace)
+{
+	Writers writers;
+	const auto asUser = UnprivilegedUser();
+	if (!asUser)
+	{
+		GTEST_SKIP() << "running as root without setpriv to drop to an unprivileged user";
+	}
+	fs::permissions(writers.dir.Path(), fs::perms::all);
+	const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+	                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+	const auto sticky = fs::perms::all | fs::perms::sticky_bit;
+	struct Folder
+	{
+		const char* what;
+		fs::perms mode;
+		std::vector<std::string> runner;
+		bool othersOwn = false; // the folder and the file are nobody's
+	};
+	std::vector<Folder> folders = { { "a folder the user may not write", readOnly, *asUser } };
+	// Another user's file only where the test may make one: as root.
+	if (!asUser->empty())
+	{
+		folders.push_back({ "a sticky folder", sticky, *asUser });
+		folders.push_back({ "another user's sticky folder, without the right to replace their files",
+		                    sticky,
+		                    { "/usr/bin/setpriv", "--bounding-set=-fowner", "--inh-caps=-fowner" },
+		                    true });
+	}
+	for (const auto& folder : folders)
+	{
+		for (const auto& writer : writers.all)
+		{
+			const auto target = writers.out / writer.name;
+			fs::permissions(writers.out, fs::perms::all);
+			WriteText(target, EarlierOutput);
+			fs::permissions(target,
+			                fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+			for (const auto& owned : { target, writers.out })
+			{
+				ASSERT_TRUE(!folder.othersOwn || ::chown(owned.c_str(), 65534, 65534) == 0);
+			}
+			struct stat before
+			{
+			};
+			ASSERT_EQ(::stat(target.c_str(), &before), 0);
+			fs::permissions(writers.out, folder.mode);
+			const auto toolArgs = Writers::Args(writer, target.string());
+			SCOPED_TRACE(Line(writer, toolArgs) + " in " + folder.what);
+			const auto run = RunProgramAs(folder.runner, ProgramPath(writer.tool), toolArgs);
+			EXPECT_EQ(run.exitCode, 0) << run.err;
+			EXPECT_EQ(run.err, "");
+			writer.check(ReadBytes(target));
+			struct stat after
+			{
+			};
+			ASSERT_EQ(::stat(target.c_str(), &after), 0);
+			EXPECT_EQ(after.st_ino, before.st_ino);
+			EXPECT_EQ(after.st_uid, before.st_uid);
+			EXPECT_EQ(writers.Outputs(), std::vector<std::string> { writer.name });
+			fs::permissions(writers.out, fs::perms::all);
+			fs::remove(target);
+		}
+	}
+}
+
+// A tool ended by a signal while its new file is written (held in its flush to the
+// disk) removes it: nothing is left beside the target, which stays as it was, and the
+// tool ends with the signal's status. The writers take the three signals in turn.
+TEST(WholeOutput, AToolEndedByASignalDuringItsWriteLeavesNothingBeside)
+{
+	Writers writers;
+	const int signals[] = { SIGINT, SIGTERM, SIGHUP };
+	for (std::size_t i = 0; i < writers.all.size(); ++i)
+	{
+		const auto& writer = writers.all[i];
+		const int signal = signals[i % 3];
+		const auto target = writers.out / writer.name;
+		WriteText(target, EarlierOutput);
+		RunOptions options;
+		options.setEnv["LD_PRELOAD"] = ProgramPath("held_fsync.so").string();
+		options.setEnv["VELMORAND_HOLD_FSYNC"] = "/." + writer.name + ".";
+		options.setEnv["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+		options.signal = signal;
+		// Once its new file is made (not one an earlier row left).
+		const auto hidden = "." + writer.name + ".";
+		options.signalWhen = [&]
+		{
+			const auto names = writers.Outputs();
+			return std::any_of(names.begin(), names.end(), [&](const auto& name) { return name.starts_with(hidden); });
+		};
+		options.timeoutMs = 60000;
+		const auto toolArgs = Writers::Args(writer, target.string());
+		SCOPED_TRACE(Line(writer, toolArgs) + " ended by " + strsignal(signal));
+		const auto run = RunProgram(ProgramPath(writer.tool), toolArgs, options);
+		EXPECT_FALSE(run.timedOut);
+		EXPECT_EQ(run.exitCode, 128 + signal) << run.err;
+		ASSERT_TRUE(run.endAfterSignal.has_value());
+		EXPECT_LT(*run.endAfterSignal, std::chrono::seconds(5));
+		EXPECT_EQ(ReadText(target), EarlierOutput);
+		EXPECT_EQ(writers.Outputs(), std::vector<std::string> { writer.name });
+		for (const auto& name : writers.Outputs())
+		{
+			fs::remove(writers.out / name);
+		}
 	}
 }

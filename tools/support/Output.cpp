@@ -2,31 +2,16 @@
 
 #include "velmorand/tools/Options.h"
 
+#include <velmorand/output/NamedFile.h>
+
 namespace velmorand::tools
 {
-
-namespace
-{
-
-bool SameFile(const std::filesystem::path& output, const std::filesystem::path& input)
-{
-	std::error_code error;
-	if (std::filesystem::exists(output, error))
-	{
-		return std::filesystem::equivalent(output, input, error);
-	}
-	std::error_code inputError;
-	const auto resolved = std::filesystem::weakly_canonical(output, error);
-	return !error && resolved == std::filesystem::weakly_canonical(input, inputError) && !inputError;
-}
-
-} // namespace
 
 bool OutputIsNoInput(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs)
 {
 	for (const auto& input : inputs)
 	{
-		if (!input.empty() && SameFile(output, input))
+		if (!input.empty() && output::SameFile(output, input))
 		{
 			ReportFileFailure(output, "is also an input");
 			return false;

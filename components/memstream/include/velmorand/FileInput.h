@@ -7,6 +7,7 @@
 // the game alike.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -43,40 +44,63 @@ inline bool OpenRegularFile(std::ifstream& stream, const std::filesystem::path& 
 	return stream.is_open();
 }
 
-// What an existing path that is no regular file is ("a directory", "a FIFO", "a
-// character device" ...), from its status alone; empty for a regular file, a link to
-// one, or nothing at all.
-inline std::string SpecialFileKind(const std::filesystem::path& path)
+// What a path names, from its status with links followed.
+enum class FileKind
+{
+	None, // no status: nothing there, or a folder on the way that may not be searched
+	Regular,
+	Directory,
+	Fifo,
+	CharacterDevice,
+	BlockDevice,
+	Socket,
+	Special, // none of the above
+};
+
+inline FileKind KindOfFile(const std::filesystem::path& path)
 {
 	struct stat info
 	{
 	};
 	if (::stat(path.c_str(), &info) != 0)
 	{
-		return {};
+		return FileKind::None;
 	}
-	constexpr std::pair<mode_t, const char*> kinds[] = {
-		{ S_IFREG, "" },
-		{ S_IFDIR, "a directory" },
-		{ S_IFIFO, "a FIFO" },
-		{ S_IFCHR, "a character device" },
-		{ S_IFBLK, "a block device" },
-		{ S_IFSOCK, "a socket" },
+	constexpr std::pair<mode_t, FileKind> kinds[] = {
+		{ S_IFREG, FileKind::Regular },         { S_IFDIR, FileKind::Directory },   { S_IFIFO, FileKind::Fifo },
+		{ S_IFCHR, FileKind::CharacterDevice }, { S_IFBLK, FileKind::BlockDevice }, { S_IFSOCK, FileKind::Socket },
 	};
-	for (const auto& [kind, text] : kinds)
+	for (const auto& [mode, kind] : kinds)
 	{
-		if ((info.st_mode & S_IFMT) == kind)
+		if ((info.st_mode & S_IFMT) == mode)
 		{
-			return text;
+			return kind;
 		}
 	}
-	return "a special file";
+	return FileKind::Special;
+}
+
+// How a kind that is no regular file is said ("a directory", "a FIFO", "a character
+// device" ...); empty for a regular file and for no status at all.
+inline std::string_view FileKindWords(FileKind kind)
+{
+	constexpr std::string_view words[] = {
+		"", "", "a directory", "a FIFO", "a character device", "a block device", "a socket", "a special file",
+	};
+	return words[static_cast<std::size_t>(kind)];
+}
+
+// What an existing path that is no regular file is, in words; empty for a regular
+// file, a link to one, or nothing at all.
+inline std::string SpecialFileKind(const std::filesystem::path& path)
+{
+	return std::string(FileKindWords(KindOfFile(path)));
 }
 
 // Opening a FIFO for writing waits for a reader, where no quit reaches the program.
 inline bool IsFifo(const std::filesystem::path& path)
 {
-	return SpecialFileKind(path) == "a FIFO";
+	return KindOfFile(path) == FileKind::Fifo;
 }
 
 // Why the path does not open as a regular file for reading, in the system's words

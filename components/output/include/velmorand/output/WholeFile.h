@@ -2,8 +2,16 @@
 // An output file that is whole or absent. A regular file, or one that does not exist
 // yet, is written into a new file beside it, which takes the target's place by rename
 // only once it is whole and on the disk: a failure removes the new file and leaves the
-// target as it was, and a kill at any moment leaves the target as it was or whole.
-// Anything else (a device, a pipe, /dev/stdout) is written directly, as a stream is.
+// target as it was, and a kill at any moment leaves the target as it was or whole (a
+// signal that ends the program removes the new file too; see NewFiles.h).
+//
+// What is no regular file (a device, a FIFO), judged by its status with links
+// followed, is opened where it is, without truncation; an open descriptor of the
+// program named as a file (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written as it
+// is, never reopened. A regular file the program may write in a folder that takes no
+// new file from it, or whose rename it may not do (another user's file in a sticky
+// folder), is written in place, truncated and written as a plain write would: only
+// there can a failed write leave the earlier file cut.
 
 #include <filesystem>
 #include <string>
@@ -15,36 +23,50 @@ namespace velmorand::output
 class WholeFile
 {
 public:
-	// Makes the new file beside the target; a target that is not a regular file is
-	// written where it is. A symbolic link is followed: the file it names is replaced.
+	// Decides how the target is written and makes the new file beside it, before the
+	// bytes exist: a folder that takes no file is found before a long encode. A
+	// symbolic link is followed: the file it names is replaced.
 	explicit WholeFile(const std::filesystem::path& target);
 	~WholeFile();
 	WholeFile(const WholeFile&) = delete;
 	WholeFile& operator=(const WholeFile&) = delete;
 
-	// Where the writer writes: the new file, or the target itself. Writers open it by
-	// name (created or truncated) and close it before Commit.
-	[[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-	// Why no new file could be made beside the target, or why the target may not be
-	// replaced (one the program may not write), in the system's words; empty when
-	// Path() is ready.
+	// Where a writer that opens a path by name (created or truncated) writes, closing it
+	// before Commit: the new file, or, for a target written where it is, a file in
+	// memory that Commit copies to it. Empty, with Failure() saying why, when there is
+	// no such place.
+	std::filesystem::path Path();
+	// Why the target cannot be written (no new file could be made beside it, it may
+	// not be replaced, it does not open), in the system's words; empty when it can.
 	[[nodiscard]] const std::string& Failure() const { return _failure; }
-	// Puts the written file in the target's place, flushed to the disk first. Empty, or
+	// Puts what was written in the target's place, flushed to the disk first. Empty, or
 	// the system's reason why not (the new file is then removed, the target as it was).
 	std::string Commit();
-	// Writes the bytes as the whole content of Path(), then commits: empty, or the
-	// system's reason why not. Lets a writer make the new file before it has the
-	// bytes, so that a folder that takes no file is found before a long encode.
+	// Writes the bytes as the whole content of the target, then commits: empty, or the
+	// system's reason why not.
 	std::string Write(std::string_view bytes);
-	// Removes the new file now, as the destructor does for one never committed.
+	// Gives up the write: the new file is removed now, as the destructor does for one
+	// never committed.
 	void Discard();
 
 private:
+	enum class Way
+	{
+		Replace, // a new file beside the target, renamed over it
+		InPlace, // the target itself, truncated when the bytes come
+		AsIs,    // a device, a FIFO or an open descriptor, written where it is
+	};
+
+	void MakeNewFile();
+	void OpenWhereItIs(Way way);
+
 	std::filesystem::path _target; // what the rename replaces: the target, its links followed
-	std::filesystem::path _path;
+	std::filesystem::path _path;   // the new file, or the file in memory
 	std::string _failure;
-	int _descriptor = -1; // of the new file, kept to flush it whoever wrote it
-	bool _direct = false;
+	Way _way = Way::Replace;
+	int _descriptor = -1; // the new file, or the target written where it is
+	int _memory = -1;     // the file in memory behind Path() for a target written where it is
+	int _record = -1;     // the new file in the record that signals clear
 };
 
 // The bytes as the whole content of the target. Empty when written, else the system's

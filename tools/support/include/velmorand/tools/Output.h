@@ -3,7 +3,8 @@
 // standard error, "<path>: could not be written: <the system's reason>". A regular
 // file is written beside its target and takes its place only once it is whole, so a
 // failure at any point (a full disk, a file-size limit, a kill) leaves the earlier
-// file as it was; a device or a pipe (/dev/stdout) is written where it is.
+// file as it was; a device or a pipe is written where it is, and /dev/stdout as the
+// open descriptor it is.
 
 #include <cerrno>
 #include <filesystem>
@@ -40,16 +41,18 @@ int WriteExitCode(const std::filesystem::path& path, const std::string& reason);
 // Runs a writer of a format library, which opens the path it is given with a
 // standard stream and reports only whether it wrote the whole file, and gives the
 // exit code, the system's reason named when it failed. The writer writes into the
-// new file beside `target` (write(path) -> bool written); a failed write removes it.
+// new file beside `target`, or into memory for a target written where it is
+// (write(path) -> bool written); a failed write removes it.
 template <typename Write> int WriteWith(const std::filesystem::path& target, Write&& write)
 {
 	output::WholeFile output(target);
-	if (!output.Failure().empty())
+	const auto path = output.Path();
+	if (path.empty())
 	{
 		return WriteExitCode(target, WriteFailure(output.Failure()));
 	}
 	errno = 0;
-	const bool written = write(output.Path());
+	const bool written = write(path);
 	const int error = errno;
 	if (!written)
 	{
