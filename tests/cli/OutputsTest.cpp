@@ -362,6 +362,8 @@ TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
 			}
 			return catching && std::chrono::steady_clock::now() - *catching > milliseconds(300);
 		};
+		// One that does not obey it is killed within seconds, and so fails here.
+		options.laterSignals = { { milliseconds(3000), SIGKILL } };
 		const auto waiting =
 		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string(), "-l", fifo.string() }, options);
 		EXPECT_FALSE(waiting.timedOut);
