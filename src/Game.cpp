@@ -12,7 +12,7 @@
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
-#include "Common/LogFile.h"
+#include "Common/Loggers.h"
 #include "Common/Profiler.h"
 #include "Common/StringUtils.h"
 #include "Debug/DebugGuiInterface.h"
@@ -40,14 +40,12 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iostream>
 #include <limits>
 #include <set>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
@@ -57,7 +55,6 @@ namespace velmorand
 namespace
 {
 constexpr uint32_t k_AllScriptTypes = 0xFFFFFFFF;
-constexpr const char* k_LogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] [%s:%#] %v";
 bool IsLandscapeLoaded()
 {
 	return Locator::landIsland && dynamic_cast<const UnloadedIsland*>(&Locator::landIsland.value()) == nullptr;
@@ -99,44 +96,7 @@ Game::Game(Arguments&& args)
       _commandLineScreenshot(args.requestScreenshot)
 {
 	Locator::camera.emplace(glm::vec3(0.0f));
-
-	// One sink shared by the seven loggers, so that their lines never interleave
-	// mid-record in the file, behind the filter that writes a script's line once.
-	spdlog::sink_ptr sink;
-	if (LogsToFile(args.logFile))
-	{
-		// A FIFO no one reads yet is waited for, until a quit.
-		_logFile = std::make_shared<LogFileSink>(args.logFile, [this] { return _quit.Asked(); });
-		sink = _logFile;
-	}
-	else
-	{
-		sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
-	}
-	sink = std::make_shared<chlapi::ScriptLineSink>(std::move(sink));
-	for (std::size_t i = 0; i < LoggerNames.size(); ++i)
-	{
-		const std::string name(LoggerNames[i]);
-		spdlog::drop(name);
-		auto logger = std::make_shared<spdlog::logger>(name, sink);
-		logger->set_pattern(k_LogPattern);
-		logger->set_level(args.logLevels[i]);
-		logger->flush_on(spdlog::level::warn);
-		spdlog::register_logger(logger);
-	}
-	// A user watching the log sees each line within a second, not when the program
-	// ends; the flusher stops with the loggers in the destructor.
-	spdlog::flush_every(std::chrono::seconds(1));
-	// The log file is appended to: this line is where a run's lines begin. It goes to
-	// the sink past the loggers' levels, so that runs logged at warning and above are
-	// told apart too; only a log switched off for every logger is left without it.
-	if (std::any_of(args.logLevels.begin(), args.logLevels.end(),
-	                [](spdlog::level::level_enum level) { return level != spdlog::level::off; }))
-	{
-		const spdlog::source_loc here { __FILE__, __LINE__, static_cast<const char*>(SPDLOG_FUNCTION) };
-		sink->log(spdlog::details::log_msg(here, "game", spdlog::level::info, "A new run of velmorand begins"));
-	}
-
+	_log = SetUpLoggers(args, { __FILE__, __LINE__, SPDLOG_FUNCTION }, [this] { return _quit.Asked(); });
 	Instance = this;
 
 	auto& config = Locator::engineConfig.emplace();
@@ -152,7 +112,7 @@ Game::~Game()
 {
 	ShutDownServices();
 	SDL_Quit();
-	spdlog::shutdown();
+	EndLoggers(*_log);
 	// A pointer to a destroyed game must not be followed.
 	if (Instance == this)
 	{

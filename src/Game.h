@@ -24,7 +24,7 @@ union SDL_Event;
 namespace velmorand
 {
 struct EngineConfig;
-class LogFileSink;
+class LogSink;
 
 namespace filesystem
 {
@@ -109,9 +109,9 @@ public:
 	// True once a quit was asked for (an event, SIGINT, SIGTERM): the frame loop ends,
 	// and a game turn or level load under way stops between runs or lines.
 	[[nodiscard]] bool IsQuitRequested() const { return _quit.Asked(); }
-	// The log file, or null when the log goes to the terminal. main keeps it past the
-	// game's end, whose last lines may be the ones that cannot be written.
-	[[nodiscard]] const std::shared_ptr<LogFileSink>& GetLogFile() const { return _logFile; }
+	// The log, a file or standard output. Its last lines are written as the game
+	// ends; main then asks it whether lines were lost.
+	[[nodiscard]] const std::shared_ptr<LogSink>& GetLog() const { return _log; }
 
 	static Game* Instance;
 
@@ -153,8 +153,9 @@ private:
 	bool _commandLineScreenshotAnswered = false;
 	std::string _screenshotFailure;
 	QuitRequest _quit;
-	// Opened once the quit request is in place, so that a quit ends a wait for a FIFO.
-	std::shared_ptr<LogFileSink> _logFile;
+	// Opened once the quit request is in place, so that a quit ends a wait for a FIFO
+	// or a slow reader.
+	std::shared_ptr<LogSink> _log;
 };
 
 } // namespace velmorand

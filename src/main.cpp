@@ -4,7 +4,7 @@
 // error there and in a message box.
 
 #include "Arguments.h"
-#include "Common/LogFile.h"
+#include "Common/LogSink.h"
 #include "Game.h"
 
 #include <SDL_messagebox.h>
@@ -62,10 +62,10 @@ int main(int argc, char** argv)
 			exitCode = 1;
 		}
 		// The game's end writes the last lines; a log that lost lines fails the run,
-		// which it has said on standard error as it happened.
-		const auto logFile = game->GetLogFile();
+		// which it has said on standard error.
+		const auto log = game->GetLog();
 		game.reset();
-		if (logFile && logFile->Failed())
+		if (log->Failed())
 		{
 			exitCode = 1;
 		}

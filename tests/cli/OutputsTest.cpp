@@ -450,6 +450,8 @@ TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
 			}
 			return catching && std::chrono::steady_clock::now() - *catching > milliseconds(300);
 		};
+		// One that does not obey it is killed within seconds, and so fails here.
+		options.laterSignals = { { milliseconds(3000), SIGKILL } };
 		const auto waiting =
 		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string(), "-l", fifo.string() }, options);
 		EXPECT_FALSE(waiting.timedOut);
@@ -461,7 +463,8 @@ TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
 }
 
 // A log that cannot be opened or written loses the run's record: the run plays on (the
-// screenshot is taken), says so once on standard error, and exits with 1.
+// screenshot is taken), says so once on standard error, and exits with 1, also when
+// only its last lines are lost.
 TEST_F(ProgramOutputs, ALogThatCannotBeWrittenFailsTheRunAndSaysSoOnce)
 {
 	fs::create_directory(_dir / "folder.log");
@@ -488,6 +491,18 @@ TEST_F(ProgramOutputs, ALogThatCannotBeWrittenFailsTheRunAndSaysSoOnce)
 	EXPECT_EQ(limited.exitCode, 1);
 	EXPECT_EQ(limited.err, "limited.log: the log could not be written: File too large\n");
 	EXPECT_EQ(fs::file_size(_dir / "limited.log"), 400u);
+
+	// A limit that only the lines written at the game's end meet fails the run as well.
+	auto args = ScreenshotRun(8, 8, "tiny.png");
+	*std::find(args.begin(), args.end(), "stdout") = "whole.log";
+	ASSERT_EQ(RunProgram(ProgramPath("velmorand"), args, Options(true)).exitCode, 0);
+	const auto cutAt = fs::file_size(_dir / "whole.log") - 10;
+	*std::find(args.begin(), args.end(), "whole.log") = "cut.log";
+	args.insert(args.begin(), { "--fsize=" + std::to_string(cutAt), ProgramPath("velmorand").string() });
+	const auto cut = RunProgram("/usr/bin/prlimit", args, Options(true));
+	EXPECT_EQ(cut.exitCode, 1);
+	EXPECT_EQ(cut.err, "cut.log: the log could not be written: File too large\n");
+	EXPECT_EQ(fs::file_size(_dir / "cut.log"), cutAt);
 }
 
 // The encode of a large screenshot takes seconds after its file is made: a kill in it

@@ -1,11 +1,14 @@
 // The game program as main runs it, but with the pause key pressed before the first
 // frame, as no user does in a test: the quit tests need the challenge's tasks to take
-// their turns, so that the log has repeated lines to count.
+// their turns, so that the log has repeated lines to count. A log that lost lines fails
+// the run, as in main.
 
 #include "Arguments.h"
+#include "Common/LogSink.h"
 #include "Game.h"
 
 #include <SDL.h>
+#include <memory>
 #include <utility>
 
 int main(int argc, char** argv)
@@ -16,8 +19,8 @@ int main(int argc, char** argv)
 	{
 		return exitCode;
 	}
-	velmorand::Game game(std::move(args));
-	if (!game.Initialize() || SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+	auto game = std::make_unique<velmorand::Game>(std::move(args));
+	if (!game->Initialize() || SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
 	{
 		return 1;
 	}
@@ -25,5 +28,8 @@ int main(int argc, char** argv)
 	key.type = SDL_KEYDOWN;
 	key.key.keysym.sym = SDLK_p;
 	SDL_PushEvent(&key);
-	return game.Run() ? 0 : 1;
+	const bool ran = game->Run();
+	const auto log = game->GetLog();
+	game.reset();
+	return ran && !log->Failed() ? 0 : 1;
 }

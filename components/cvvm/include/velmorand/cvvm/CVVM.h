@@ -99,6 +99,9 @@ public:
 	//  the lines scripts cause | chlapi::MaxScriptLines | counted, not written; the   | 2 MB, and 2 MB of log
 	//   (any logger), and the  |  different lines       |  counts are said once at    |
 	//   table of those written |                        |  the end                    |
+	//  the lines a log's       | LogSink::HeldBytes     | dropped and counted; the    | 1 MB
+	//   reader has not taken   |  (1 MB)                |  count is said at the end   |
+	//   yet                    |                        |  and fails the run          |
 	//
 	// Nothing else grows: a native that is not carried out (timers, sounds, music,
 	// camera paths, dialogue, text ...) keeps nothing but its line; the camera natives

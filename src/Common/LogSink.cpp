@@ -1,0 +1,290 @@
+#include "Common/LogSink.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <pthread.h>
+#include <spdlog/details/os.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <velmorand/FileInput.h>
+#include <velmorand/output/WholeFile.h>
+
+namespace velmorand
+{
+namespace
+{
+// Past this many bytes the records are written before the next flush.
+constexpr std::size_t k_PendingLimit = 8 * 1024;
+
+// The codes of spdlog's colour sink, by level, and the one that ends a colour.
+constexpr std::array<std::string_view, 7> k_LevelColours { "\033[37m",        "\033[36m",        "\033[32m",
+	                                                       "\033[33m\033[1m", "\033[31m\033[1m", "\033[1m\033[41m",
+	                                                       "\033[m" };
+constexpr std::string_view k_Reset = "\033[m";
+
+// No regular file (a pipe, a FIFO, a terminal): its reader may stop taking what is
+// written, and a write would then wait for it.
+bool MayStall(int descriptor)
+{
+	struct stat status;
+	return ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
+// A log's reader that goes away (a FIFO's, or a pipe's behind standard output) must
+// not end the game by SIGPIPE: while alive, the signal a write raises on this thread
+// is held, and taken away unseen; the write's EPIPE says it.
+class HeldBrokenPipe
+{
+public:
+	HeldBrokenPipe()
+	{
+		sigemptyset(&_pipe);
+		sigaddset(&_pipe, SIGPIPE);
+		sigpending(&_before);
+		pthread_sigmask(SIG_BLOCK, &_pipe, &_previous);
+	}
+	~HeldBrokenPipe()
+	{
+		sigset_t now;
+		sigpending(&now);
+		if (sigismember(&now, SIGPIPE) != 0 && sigismember(&_before, SIGPIPE) == 0)
+		{
+			const timespec none {};
+			sigtimedwait(&_pipe, nullptr, &none);
+		}
+		pthread_sigmask(SIG_SETMASK, &_previous, nullptr);
+	}
+	HeldBrokenPipe(const HeldBrokenPipe&) = delete;
+	HeldBrokenPipe& operator=(const HeldBrokenPipe&) = delete;
+
+private:
+	sigset_t _pipe {};
+	sigset_t _before {};
+	sigset_t _previous {};
+};
+} // namespace
+
+LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move(path)), _stop(std::move(stop))
+{
+	// A log past the file-size limit is a write that failed, not the end of the game.
+	output::MeetFileSizeLimitAsError();
+	const auto folder = std::filesystem::path(_name).parent_path();
+	std::error_code error;
+	if (!folder.empty() && !std::filesystem::exists(folder, error))
+	{
+		std::filesystem::create_directories(folder, error);
+	}
+	// Without O_NONBLOCK the open of a FIFO waits for a reader, and a quit could not
+	// reach the game there.
+	const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+	while ((_descriptor = ::open(_name.c_str(), flags, 0666)) < 0)
+	{
+		const int reason = errno;
+		if (reason == EINTR)
+		{
+			continue;
+		}
+		if (reason == ENXIO && IsFifo(_name))
+		{
+			if (Stopping())
+			{
+				return;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(ReopenMilliseconds));
+			continue;
+		}
+		Fail("opened", reason);
+		return;
+	}
+	_owned = true;
+	_mayStall = MayStall(_descriptor);
+	if (!_mayStall)
+	{
+		// Written as any file is, whole.
+		::fcntl(_descriptor, F_SETFL, ::fcntl(_descriptor, F_GETFL) & ~O_NONBLOCK);
+	}
+	// Anything else is this open's own and stays non-blocking: a reader that stops
+	// makes a write say so instead of holding the game.
+}
+
+LogSink::LogSink(StandardOutput, std::function<bool()> stop)
+    : _name("stdout"), _descriptor(STDOUT_FILENO), _eachRecord(true), _stop(std::move(stop))
+{
+	output::MeetFileSizeLimitAsError();
+	_mayStall = MayStall(_descriptor);
+	_colour = spdlog::details::os::in_terminal(stdout) && spdlog::details::os::is_color_terminal();
+}
+
+LogSink::~LogSink()
+{
+	Finish();
+	if (_owned)
+	{
+		::close(_descriptor);
+	}
+}
+
+void LogSink::Finish()
+{
+	const std::lock_guard lock(mutex_);
+	if (_finished)
+	{
+		return;
+	}
+	_finished = true;
+	const auto deadline = Clock::now() + (Stopping() ? QuitWait : FinalWait);
+	_stop = nullptr; // the deadline bounds the wait from here, after a quit too
+	WritePending(deadline);
+	_lostLines += static_cast<std::size_t>(std::count(_pending.begin(), _pending.end(), '\n'));
+	_pending.clear();
+	if (_lostLines > 0)
+	{
+		_failed = true;
+		std::fprintf(stderr, "%s: the log lost %zu %s: its reader did not take them\n", _name.c_str(), _lostLines,
+		             _lostLines == 1 ? "line" : "lines");
+		std::fflush(stderr);
+	}
+}
+
+void LogSink::sink_it_(const spdlog::details::log_msg& message)
+{
+	message.color_range_start = 0;
+	message.color_range_end = 0;
+	spdlog::memory_buf_t formatted;
+	formatter_->format(message, formatted);
+	std::string_view text(formatted.data(), formatted.size());
+	std::string coloured;
+	if (_colour && message.color_range_end > message.color_range_start)
+	{
+		const auto range = text.substr(message.color_range_start, message.color_range_end - message.color_range_start);
+		coloured.append(text.substr(0, message.color_range_start))
+		    .append(k_LevelColours[static_cast<std::size_t>(message.level)])
+		    .append(range)
+		    .append(k_Reset)
+		    .append(text.substr(message.color_range_end));
+		text = coloured;
+	}
+	if (_mayStall && !_pending.empty() && _pending.size() + text.size() > HeldBytes)
+	{
+		WritePending(RunDeadline());
+		if (!_pending.empty() && _pending.size() + text.size() > HeldBytes)
+		{
+			_lostLines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+			return;
+		}
+	}
+	_pending.append(text);
+	if (_eachRecord || _pending.size() >= k_PendingLimit)
+	{
+		WritePending(RunDeadline());
+	}
+}
+
+void LogSink::flush_()
+{
+	WritePending(RunDeadline());
+}
+
+void LogSink::WritePending(Clock::time_point deadline)
+{
+	if (_descriptor < 0 || _pending.empty())
+	{
+		_pending.clear();
+		return;
+	}
+	const HeldBrokenPipe held;
+	std::size_t written = 0;
+	while (written < _pending.size())
+	{
+		std::size_t size = _pending.size() - written;
+		if (_mayStall)
+		{
+			if (!Writable(deadline))
+			{
+				break;
+			}
+			// A pipe that poll finds writable takes this much without blocking.
+			size = std::min<std::size_t>(size, PIPE_BUF);
+		}
+		const auto count = ::write(_descriptor, _pending.data() + written, size);
+		if (count > 0)
+		{
+			written += static_cast<std::size_t>(count);
+			continue;
+		}
+		const int reason = count < 0 ? errno : 0;
+		if (reason == EINTR && !Stopping())
+		{
+			continue;
+		}
+		if (reason == EINTR || reason == EAGAIN || reason == EWOULDBLOCK)
+		{
+			break; // held, to be tried again
+		}
+		// The lines are lost; later ones are tried again, as the cause may pass.
+		Fail("written", reason);
+		written = _pending.size();
+	}
+	_pending.erase(0, written);
+}
+
+bool LogSink::Writable(Clock::time_point deadline)
+{
+	for (;;)
+	{
+		const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+		const auto wait = Stopping() ? std::chrono::milliseconds(0) : std::clamp(left, {}, Patience);
+		pollfd entry { _descriptor, POLLOUT, 0 };
+		const auto start = Clock::now();
+		const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
+		_waited += Clock::now() - start;
+		if (ready != 0)
+		{
+			// Writable, or a reader gone or a fault the write then names; a signal asks
+			// again whether to wait.
+			if (ready > 0 || errno != EINTR)
+			{
+				return true;
+			}
+			continue;
+		}
+		return false;
+	}
+}
+
+LogSink::Clock::time_point LogSink::RunDeadline()
+{
+	const auto now = Clock::now();
+	if (now - _secondStart >= std::chrono::seconds(1))
+	{
+		_secondStart = now;
+		_waited = {};
+	}
+	return now + (WaitPerSecond - _waited);
+}
+
+bool LogSink::Stopping() const
+{
+	return _stop && _stop();
+}
+
+void LogSink::Fail(const char* what, int error)
+{
+	if (!_failed.exchange(true))
+	{
+		std::fprintf(stderr, "%s: the log could not be %s: %s\n", _name.c_str(), what,
+		             output::SystemReason(error).c_str());
+		std::fflush(stderr);
+	}
+}
+
+} // namespace velmorand

@@ -1,0 +1,98 @@
+#pragma once
+// The log the seven loggers share: a file it opens and appends to, or standard output
+// as the descriptor it is. A reader that does not keep up (a pipe, a FIFO, a terminal)
+// is waited for only briefly, so that neither the frame loop nor a quit waits on it:
+// what it has not taken yet is held, and past a bound dropped and counted. No write is
+// left to block there: poll says when the reader takes more, and a pipe poll finds
+// writable takes PIPE_BUF bytes at once. That needs no thread of its own and no change
+// to standard output's flags, which other programs sharing its open file see. A log that
+// cannot be opened or written, or that lost lines, is said once on standard error with
+// its name and the reason, so that the run can fail at its end instead of ending with
+// its lines silently lost.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <spdlog/sinks/base_sink.h>
+#include <string>
+
+namespace velmorand
+{
+
+class LogSink final : public spdlog::sinks::base_sink<std::mutex>
+{
+public:
+	struct StandardOutput
+	{
+	};
+
+	// Opens the file for appending, creating it and its missing folders. A FIFO that
+	// no one reads yet is waited for until a reader comes or `stop` answers true
+	// (the log is then not opened, and that is no failure). `stop` is the quit: once
+	// it answers true no write waits for a slow reader.
+	LogSink(std::string path, std::function<bool()> stop);
+	// Standard output, named "stdout" in what is said; in colour on a colour terminal,
+	// as spdlog's automatic mode gives it (the pattern's colour range in its level's
+	// colour). Its flags are never changed: others may share its open file.
+	LogSink(StandardOutput, std::function<bool()> stop);
+	~LogSink() override;
+	LogSink(const LogSink&) = delete;
+	LogSink& operator=(const LogSink&) = delete;
+
+	// The end of the run: writes what is held, waiting for a slow reader at most
+	// FinalWait, and only while it takes something at least every Patience (QuitWait
+	// in all once a quit was asked); counts the rest as lost, says how many lines were
+	// lost, and stops asking `stop`. The destructor does it when no one did.
+	void Finish();
+
+	// True once the log could not be opened or written, or lost lines.
+	[[nodiscard]] bool Failed() const { return _failed; }
+
+	// How often a FIFO without a reader is tried again.
+	static constexpr int ReopenMilliseconds = 20;
+	// What a slow reader has not taken yet is held up to this many bytes (or one
+	// record larger than that); a record that finds no room is dropped and counted.
+	static constexpr std::size_t HeldBytes = 1024 * 1024;
+	// The run waits for a slow reader at most this long in each second.
+	static constexpr std::chrono::milliseconds WaitPerSecond { 100 };
+	// At the end, a reader that takes nothing for this long is waited for no more.
+	static constexpr std::chrono::milliseconds Patience { 250 };
+	static constexpr std::chrono::milliseconds FinalWait { 2000 };
+	// Short beside the second a quit is obeyed in.
+	static constexpr std::chrono::milliseconds QuitWait { 100 };
+
+protected:
+	void sink_it_(const spdlog::details::log_msg& message) override;
+	void flush_() override;
+
+private:
+	using Clock = std::chrono::steady_clock;
+
+	// Writes what is held; a reader that may stall only as far as it takes without
+	// blocking, waiting for it until `deadline`.
+	void WritePending(Clock::time_point deadline);
+	// Whether the reader takes more now, waiting for it until `deadline`.
+	bool Writable(Clock::time_point deadline);
+	// Until when a write may still wait in this second of the run.
+	Clock::time_point RunDeadline();
+	bool Stopping() const;
+	void Fail(const char* what, int error);
+
+	std::string _name;
+	int _descriptor = -1;
+	bool _owned = false;      // closed at the end; standard output is not
+	bool _mayStall = false;   // no regular file: a reader can stop taking what is written
+	bool _eachRecord = false; // written as it comes, as a terminal shows it
+	bool _colour = false;
+	std::function<bool()> _stop;
+	std::string _pending; // records formatted and not written yet
+	std::size_t _lostLines = 0;
+	Clock::time_point _secondStart {};
+	Clock::duration _waited {}; // in the second from _secondStart
+	bool _finished = false;
+	std::atomic<bool> _failed = false;
+};
+
+} // namespace velmorand
