@@ -226,6 +226,13 @@ void CVVM::RunUntilBreak(VMTask& task)
 				}
 			}
 			++task.instructionAddress;
+			// Natives do their work here, so a quit is obeyed within the run: it ends before
+			// its next instruction, from which the task goes on in its next run. The hot loop
+			// in between stops at the run's limit.
+			if (_executedInstructions - _tickStart >= _runCheckAt && RunInterrupted()) [[unlikely]]
+			{
+				break;
+			}
 		}
 	}
 	_currentTask = nullptr;
