@@ -855,9 +855,10 @@ TEST(CVVMMachine, AnInterruptCheckStopsRunsFromStarting)
 	EXPECT_TRUE(m.errors.empty());
 }
 
-// However little its natives weigh, a run that calls them is asked to stop every
-// InterruptCalls calls: the quit ends it right after such a call, and the task goes on
-// from there in its next run.
+// A native that charges nothing of its own still weighs NativeCallWork, so a run that
+// only calls it asks the interrupt check within InterruptWork / NativeCallWork calls,
+// whatever the native does: the quit ends the run right after such a call, and the task
+// goes on from there in its next run.
 TEST(CVVMMachine, AnInterruptCheckIsAskedEverySoManyNativeCalls)
 {
 	Machine m;
@@ -873,10 +874,10 @@ TEST(CVVMMachine, AnInterruptCheckIsAskedEverySoManyNativeCalls)
 	int asks = 0;
 	m.vm.SetInterruptCheck([&] { return ++asks == 2; });
 	m.vm.RunTick(AllScriptTypes);
-	// Asked before the run, then after the calls, long before their work would ask.
+	// Asked before the run, then after the calls.
 	EXPECT_EQ(asks, 2);
-	EXPECT_EQ(calls, CVVM::InterruptCalls);
-	EXPECT_LT(m.vm.GetTickWork(), CVVM::InterruptWork);
+	EXPECT_GT(calls, 0u);
+	EXPECT_LE(calls, CVVM::InterruptWork / CVVM::NativeCallWork);
 	ASSERT_EQ(m.vm.GetTasks().size(), 1u);
 	EXPECT_EQ(m.vm.GetTasks().begin()->second.instructionAddress, 1u);
 	// The next tick's run goes on from there, to its limit, and nothing asks the check

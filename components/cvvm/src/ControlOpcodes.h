@@ -134,11 +134,6 @@ inline void CVVM::OpSys(VMTask& task, const VMInstruction& instruction)
 			_nativeCallExit(nativeId);
 		}
 		_calledOut = true;
-		// However little the calls weigh, a run of them asks the interrupt check.
-		if (--_callsToAsk == 0) [[unlikely]]
-		{
-			_runCheckAt = 0;
-		}
 		return;
 	}
 	for (int32_t i = 0; i < function.stackIn; ++i)

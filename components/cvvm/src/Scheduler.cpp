@@ -168,7 +168,6 @@ bool CVVM::MayRunPastCheck(const VMTask& task, bool inRotation, uint32_t work)
 bool CVVM::AskInterrupt(uint32_t work)
 {
 	const bool asked = static_cast<bool>(_interruptCheck);
-	_callsToAsk = InterruptCalls;
 	if (asked && _interruptCheck())
 	{
 		_interrupted = true;
@@ -187,7 +186,6 @@ bool CVVM::RunInterrupted()
 	if (_tickDepth == 0)
 	{
 		_runCheckAt = UINT32_MAX;
-		_callsToAsk = InterruptCalls;
 		return false;
 	}
 	return _interrupted || AskInterrupt(_executedInstructions - _tickStart);

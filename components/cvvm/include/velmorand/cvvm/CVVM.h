@@ -50,10 +50,10 @@ public:
 	//   of work, plus one native's weight and one run for each RunTick a native nests in
 	//   it. A native call then weighs at least NativeCallWork, so a tick makes fewer than
 	//   660,000 native calls;
-	// - the interrupt check is asked every InterruptWork of work or InterruptCalls native
-	//   calls, whichever comes first, before runs and between the instructions of one:
-	//   once it answers true the run under way ends before its next instruction, so a quit
-	//   ends the tick within that much work or that many calls, whatever they weigh;
+	// - the interrupt check is asked every InterruptWork of work, before runs and between
+	//   the instructions of one: once it answers true the run under way ends before its
+	//   next instruction, so a quit ends the tick within that much work, which is at most
+	//   InterruptWork / NativeCallWork (256) native calls, whatever the natives weigh;
 	// - a task started by a task that itself started in the same tick waits for the next
 	//   tick, so one RunTick visits only the tasks live when it began and those they start;
 	// - after a tick whose budget left tasks without their run, each tick gives turns (a
@@ -157,11 +157,11 @@ public:
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
-	static constexpr uint32_t TaskWork = 24;
+	static constexpr uint32_t TaskWork = 16;
 	static constexpr uint32_t StopWork = 128;
 	static constexpr uint32_t NameWork = 8;
 	static constexpr uint32_t StringBytesPerWork = 8;
-	static constexpr uint32_t LocalsPerWork = 4;
+	static constexpr uint32_t LocalsPerWork = 1;
 	static constexpr uint32_t TasksWork(size_t tasks) { return Weighed(tasks, TaskWork); }
 	static constexpr uint32_t NamesWork(size_t names) { return Weighed(names, NameWork); }
 	static constexpr uint32_t BytesWork(size_t bytes) { return Weighed(bytes / StringBytesPerWork, 1); }
@@ -218,13 +218,11 @@ public:
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
 	// Asked before the first run of a tick, then, before a run and between the
-	// instructions of one, once the tick has done InterruptWork more work or made
-	// InterruptCalls more native calls since it last asked: once it answers true the tick
-	// starts no further run and ends the one under way before its next instruction, and
-	// every task keeps its state (the game's quit).
+	// instructions of one, once the tick has done InterruptWork more work since it last
+	// asked: once it answers true the tick starts no further run and ends the one under
+	// way before its next instruction, and every task keeps its state (the game's quit).
 	void SetInterruptCheck(std::function<bool()> check);
-	static constexpr uint32_t InterruptWork = 1u << 16;
-	static constexpr uint32_t InterruptCalls = 1024;
+	static constexpr uint32_t InterruptWork = 1u << 13;
 	// Runs one task until it stops, yields, waits, or enters or leaves a handler.
 	void ExecuteTask(VMTask& task);
 	void StopTask(uint32_t taskId);
@@ -559,10 +557,8 @@ private:
 	// interrupt check; 0 once interrupted.
 	uint32_t _checkAt = 0;
 	// The tick's work at which a run under way next asks the interrupt check: never
-	// without a check or outside a tick, 0 once interrupted or once the native calls
-	// since the last ask (counted down in _callsToAsk) make it due.
+	// without a check or outside a tick, 0 once interrupted.
 	uint32_t _runCheckAt = UINT32_MAX;
-	uint32_t _callsToAsk = InterruptCalls;
 
 	const std::vector<NativeFunction>* _functions = nullptr;
 	std::vector<NativeFunction> _ownedFunctions;
