@@ -8,6 +8,12 @@
 // "scripting" logger that writes to nothing, so what the natives do is timed too; each
 // iteration is the first tick of a fresh machine and world, the heaviest one.
 //
+// The natives whose work grows with an argument, each on long ones: ticks of 50,000
+// STOP_SCRIPT calls on a 64 KB name and on the empty one, ticks whose budget goes on
+// such calls ("time/work", beside a plain instruction's), and the natives called
+// directly on many tasks, long lists and many locals ("time/unit": what the weight of
+// one unit of that work in CVVM.h stands for).
+//
 // Beside them, one frame of the game on OpenGL (the offscreen video driver, 160x120)
 // after the turn in which the scripts made their objects: the sample's challenge, and
 // eight tasks looping CREATE_WITH_ANGLE_AND_SCALE with scale 1000 ("objects" counts the
@@ -26,6 +32,7 @@
 #include "Graphics/RendererInterface.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
+#include "fixtures/ArgumentWork.h"
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
 
@@ -83,6 +90,12 @@ std::vector<uint8_t> SampleChallenge()
 	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
+// The time of one unit of a tick's work (instructions and what the natives charge).
+benchmark::Counter TimePerWork(uint64_t work)
+{
+	return benchmark::Counter(static_cast<double>(work), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Loads the image, starts the script and times one tick per iteration.
 void RunTicks(benchmark::State& state, const std::vector<uint8_t>& image, const char* script)
 {
@@ -94,10 +107,13 @@ void RunTicks(benchmark::State& state, const std::vector<uint8_t>& image, const 
 		return;
 	}
 	const uint32_t before = vm->GetExecutedInstructions();
+	uint64_t work = 0;
 	for (auto _ : state)
 	{
 		vm->RunTick(AllScriptTypes);
+		work += vm->GetTickWork();
 	}
+	state.counters["time/work"] = TimePerWork(work);
 	state.counters["instructions"] = benchmark::Counter(static_cast<double>(vm->GetExecutedInstructions() - before),
 	                                                    benchmark::Counter::kAvgIterations);
 	state.counters["tasks"] = static_cast<double>(vm->GetTasks().size());
@@ -188,6 +204,209 @@ void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 	state.counters["instructions"] =
 	    benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kAvgIterations);
 	state.counters["objects"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kAvgIterations);
+}
+
+// Ticks one after another on the real natives in one world, from the image's first.
+void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image)
+{
+	if (!spdlog::get("scripting"))
+	{
+		spdlog::register_logger(
+		    std::make_shared<spdlog::logger>("scripting", std::make_shared<spdlog::sinks::null_sink_mt>()));
+	}
+	if (!Locator::chlApi)
+	{
+		Locator::chlApi.emplace();
+	}
+	Locator::camera.emplace(glm::vec3(0.0f));
+	Locator::infoConstants.set(std::make_shared<const v120::InfoConstants>());
+	chlapi::ForgetScriptState();
+	Locator::ecsRegistry.emplace();
+	auto& vm = Locator::cvvm.emplace();
+	vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	if (vm.LoadFromBuffer(image) != 0 || vm.StartScript("LandControlAll", AllScriptTypes) == 0)
+	{
+		state.SkipWithError("image refused");
+		return;
+	}
+	uint64_t work = 0;
+	for (auto _ : state)
+	{
+		vm.RunTick(AllScriptTypes);
+		work += vm.GetTickWork();
+	}
+	state.counters["work"] = benchmark::Counter(static_cast<double>(work), benchmark::Counter::kAvgIterations);
+	state.counters["time/work"] = TimePerWork(work);
+	Locator::cvvm.reset();
+	Locator::ecsRegistry.reset();
+}
+
+// 50,000 STOP_SCRIPT calls a run and a yield, on the empty name and on one of 64 KB:
+// no task has either name, and only so much of the long one is read as could name one.
+void Tick_StopScriptEmptyName(benchmark::State& state)
+{
+	static const auto image = testing::StopScriptImage(50000, 0).Build();
+	RunNativeTicks(state, image);
+}
+
+void Tick_StopScriptLongName(benchmark::State& state)
+{
+	static const auto image = testing::StopScriptImage(50000, 64 * 1024).Build();
+	RunNativeTicks(state, image);
+}
+
+// Each native whose work grows with an argument, in eight tasks that loop on it without a
+// yield, its texts 64 KB long: each run stops at its limit of work, four a tick, and
+// "time/work" beside Tick_HeavyYield's shows a unit of that work taking no longer than
+// a plain instruction.
+const bool k_ArgumentWorkRegistered = []
+{
+	for (auto& row : testing::ArgumentWorkImages(0, 64 * 1024, 8))
+	{
+		const auto image = std::make_shared<std::vector<uint8_t>>(row.image.Build());
+		benchmark::RegisterBenchmark(("Tick_ArgumentWork/" + row.name).c_str(),
+		                             [image](benchmark::State& state) { RunNativeTicks(state, *image); })
+		    ->Unit(benchmark::kMillisecond)
+		    ->Iterations(2);
+	}
+	return true;
+}();
+
+// What one unit of a native's argument costs, the native called directly (as SYS calls
+// it, outside a run): "time/unit" beside Tick_HeavyYield's "time/work" of a plain
+// instruction is the weight that unit's work should have.
+struct DirectCalls
+{
+	explicit DirectCalls(const testing::CVVMImageBuilder& image)
+	{
+		Locator::chlApi.emplace();
+		Locator::ecsRegistry.emplace();
+		vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		loaded = vm.LoadFromBuffer(image.Build()) == 0;
+	}
+	~DirectCalls()
+	{
+		vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		Locator::ecsRegistry.reset();
+	}
+	void Call(uint32_t row, const std::vector<uint32_t>& offsets)
+	{
+		for (const uint32_t offset : offsets)
+		{
+			vm.PushInt(static_cast<int32_t>(offset));
+		}
+		Locator::chlApi.value().GetFunctions()[row].impl();
+	}
+	CVVM& vm = Locator::cvvm.emplace();
+	bool loaded = false;
+};
+
+constexpr uint32_t k_StopAllScriptsExcluding = 153;
+constexpr uint32_t k_StopScript = 155;
+
+void TimePerUnit(benchmark::State& state, double units)
+{
+	state.counters["time/unit"] =
+	    benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A stop that looks at every task and stops none: a unit is a task.
+void Work_TasksLookedAt(benchmark::State& state)
+{
+	testing::CVVMImageBuilder b;
+	const uint32_t name = b.AddString("Nobody");
+	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
+	DirectCalls calls(b);
+	const auto tasks = static_cast<uint32_t>(state.range(0));
+	for (uint32_t i = 0; calls.loaded && i < tasks; ++i)
+	{
+		calls.vm.StartScript("Idle", AllScriptTypes);
+	}
+	for (auto _ : state)
+	{
+		calls.Call(k_StopScript, { name });
+	}
+	TimePerUnit(state, tasks);
+}
+
+// A short list, "Idle", beside many tasks: a unit is a task, looked at for its name and
+// then for the stop.
+void Work_ListTasks(benchmark::State& state)
+{
+	testing::CVVMImageBuilder b;
+	const uint32_t list = b.AddString("Idle");
+	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
+	DirectCalls calls(b);
+	const auto tasks = static_cast<uint32_t>(state.range(0));
+	for (uint32_t i = 0; calls.loaded && i < tasks; ++i)
+	{
+		calls.vm.StartScript("Idle", AllScriptTypes);
+	}
+	for (auto _ : state)
+	{
+		calls.Call(k_StopAllScriptsExcluding, { list });
+	}
+	TimePerUnit(state, tasks);
+}
+
+// A list of distinct short names read whole, beside one task: a unit is a name, of
+// about six bytes.
+void Work_ListNames(benchmark::State& state)
+{
+	std::string list;
+	uint32_t names = 0;
+	for (; list.size() < 1024 * 1024; ++names)
+	{
+		list.append(1, 'n').append(std::to_string(names)).append(1, ' ');
+	}
+	list.append("Idle");
+	testing::CVVMImageBuilder b;
+	const uint32_t text = b.AddString(list);
+	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
+	DirectCalls calls(b);
+	calls.vm.StartScript("Idle", AllScriptTypes);
+	for (auto _ : state)
+	{
+		calls.Call(k_StopAllScriptsExcluding, { text });
+	}
+	TimePerUnit(state, names + 1);
+}
+
+// The same length of list in names longer than any task's, which are passed over: a
+// unit is a byte.
+void Work_ListBytes(benchmark::State& state)
+{
+	std::string list;
+	while (list.size() < 1024 * 1024)
+	{
+		list.append(300, 'x').append(1, ' ');
+	}
+	list.append("Idle");
+	testing::CVVMImageBuilder b;
+	const uint32_t text = b.AddString(list);
+	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
+	DirectCalls calls(b);
+	calls.vm.StartScript("Idle", AllScriptTypes);
+	for (auto _ : state)
+	{
+		calls.Call(k_StopAllScriptsExcluding, { text });
+	}
+	TimePerUnit(state, static_cast<double>(list.size()));
+}
+
+// A task started and stopped, with as many locals as the range: a unit is the pair
+// (with no locals) or a local.
+void Work_StartAndStop(benchmark::State& state)
+{
+	const auto locals = static_cast<uint32_t>(state.range(0));
+	testing::CVVMImageBuilder b;
+	b.AddScript("Big", b.Emit(testing::Op(Opcode::END)), std::vector<std::string>(locals, "x"));
+	DirectCalls calls(b);
+	for (auto _ : state)
+	{
+		calls.vm.StopTask(calls.vm.StartScript("Big", AllScriptTypes));
+	}
+	TimePerUnit(state, std::max(locals, 1u));
 }
 
 // Four tasks loop on CREATE without a yield.
@@ -304,6 +523,13 @@ BENCHMARK(Tick_ForkHoldingLocals)->Unit(benchmark::kMillisecond)->Iterations(10)
 BENCHMARK(Tick_CreateLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Tick_CreateLoopYielding)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Tick_UnimplementedLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Tick_StopScriptEmptyName)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Tick_StopScriptLongName)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Work_TasksLookedAt)->Arg(1000)->Arg(60000);
+BENCHMARK(Work_ListTasks)->Arg(1000)->Arg(60000);
+BENCHMARK(Work_ListNames);
+BENCHMARK(Work_ListBytes);
+BENCHMARK(Work_StartAndStop)->Arg(0)->Arg(1 << 20);
 BENCHMARK(Frame_SampleChallenge)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Frame_CreateScale1000Loop)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

@@ -10,9 +10,11 @@
 namespace velmorand::chlapi
 {
 
-// The names of a text whose names are separated by single spaces; every other
-// character, tabs included, belongs to a name.
-std::unordered_set<std::string> SplitBySpace(std::string_view text);
+// Which of `names` a list holds whose names are separated by single spaces (every other
+// character, tabs included, belongs to a name), none of them longer than `longest`. Only
+// `names` are kept, however many the list holds; the names looked for are charged.
+std::unordered_set<std::string_view> ListedNames(std::string_view list,
+                                                 const std::unordered_set<std::string_view>& names, size_t longest);
 
 // Does nothing; bound to the row that keeps row numbers equal to native ids.
 void None();

@@ -29,13 +29,14 @@ enum Row : uint32_t
 	SQUARE_ROOT = 397,
 };
 
-using Names = std::unordered_set<std::string>;
+using Names = std::unordered_set<std::string_view>;
 
 } // namespace
 
-TEST(SplitBySpace, CutsAtSingleSpacesOnly)
+TEST_F(NativeWorld, AListIsCutAtSingleSpacesOnly)
 {
-	const std::pair<std::string, Names> cases[] = {
+	const Names candidates = { "a", "b", "", "a\tb", "LandControlAll", "c" };
+	const std::pair<std::string_view, Names> cases[] = {
 		{ "a b a", { "a", "b" } },
 		{ " a", { "", "a" } },
 		{ "a  b", { "a", "b", "" } },
@@ -44,11 +45,14 @@ TEST(SplitBySpace, CutsAtSingleSpacesOnly)
 		{ " ", { "" } },
 		{ "a\tb", { "a\tb" } },
 		{ "LandControlAll", { "LandControlAll" } },
+		{ "d e LandControlAllX", {} },
 	};
 	for (const auto& [text, names] : cases)
 	{
-		EXPECT_EQ(chlapi::SplitBySpace(text), names) << '"' << text << '"';
+		EXPECT_EQ(chlapi::ListedNames(text, candidates, 14), names) << '"' << text << '"';
 	}
+	// A name longer than every candidate is not looked for.
+	EXPECT_EQ(chlapi::ListedNames("a LandControlAll", candidates, 1), (Names { "a" }));
 }
 
 namespace

@@ -2,6 +2,7 @@
 // programs: the exit status, and the log's last lines (the counts of the lines that
 // were left out, then the quit line).
 
+#include "fixtures/ArgumentWork.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
 
@@ -271,6 +272,31 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 	EXPECT_LT(Count(log, skipped), static_cast<std::size_t>(k_Meshes));
 	// Neither the start level nor the challenge was looked at.
 	EXPECT_EQ(log.find("footpath file"), std::string::npos) << log;
+	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
+	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+}
+
+// Script tasks that each spend their run on a native's work over a long argument (1 MB
+// name lists, read whole on every call): a quit that comes during their turns is obeyed
+// within a second, and the game ends as on any quit.
+TEST_F(ProgramQuit, AQuitDuringTheHeavyNativesOfATurnIsObeyedWithinASecond)
+{
+	velmorand::testing::WriteBytes(_game / "Scripts/Quests/challenge.chl",
+	                               velmorand::testing::StopAllExcludingImage(1000, 0, 1024 * 1024).Build());
+	const std::string spent = "Script Loop: run without end";
+	// In a window, on SDL's offscreen driver: without one the game ends in its first frame.
+	auto options = Options();
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	options.signal = SIGTERM;
+	options.signalWhen = [&] { return Log().find(spent) != std::string::npos; };
+	const auto result =
+	    RunProgram(ProgramPath("unpausedgame"), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	ASSERT_TRUE(result.endAfterSignal.has_value());
+	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+	const auto log = Log();
+	EXPECT_NE(log.find(spent), std::string::npos);
 	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
 	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
 }

@@ -320,9 +320,15 @@ TEST_F(GameTest, EachTableAChallengeGrowsStopsAtItsBound)
 		switch (row.table)
 		{
 		case GrowingTable::ExceptionHandlers:
-		case GrowingTable::StoppedInTick:
 			EXPECT_EQ(ofScript, 0u);
 			EXPECT_EQ(tasks.size(), 1u); // LandControlAll
+			break;
+		case GrowingTable::StoppedInTick:
+			// LandControlAll, and the warmers that stay under the bound between them.
+			EXPECT_EQ(ofScript, 0u);
+			EXPECT_EQ(std::count_if(tasks.begin(), tasks.end(),
+			                        [](const auto& entry) { return entry.second.name != "Warmer"; }),
+			          1);
 			break;
 		case GrowingTable::Tasks:
 			EXPECT_EQ(tasks.size(), CVVM::MaxTasks);

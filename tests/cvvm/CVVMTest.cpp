@@ -788,10 +788,11 @@ TEST(CVVMMachine, ErrorCallbackStopsTheRunningTaskMidInstruction)
 	}
 }
 
-// The interrupt check is asked before a tick's first run and then before a run once the
-// tick has done InterruptWork more work since the last ask; once it answers true, the
-// tick starts no further run, in the handler pass as in the main one, and the tasks it
-// did not reach keep their state for the next tick.
+// The interrupt check is asked before a tick's first run and then, before a run or
+// between the instructions of one, once the tick has done InterruptWork more work since
+// the last ask; once it answers true, the run under way ends before its next
+// instruction, the tick starts no further run, in the handler pass as in the main one,
+// and every task keeps its state for the next tick.
 TEST(CVVMMachine, AnInterruptCheckStopsRunsFromStarting)
 {
 	Machine m;
@@ -827,26 +828,64 @@ TEST(CVVMMachine, AnInterruptCheckStopsRunsFromStarting)
 		m.vm.RunTick(AllScriptTypes);
 		return std::vector<float> { m.GlobalFloat(1), m.GlobalFloat(2), m.GlobalFloat(3) };
 	};
-	// Never true within the tick: asked before the first run and before the first
-	// marker, after the guarded task's work; the markers' few instructions ask no more.
+	// Never true within the tick: asked before the first run and after the guarded
+	// task's work, within its run; the markers' few instructions ask no more.
 	EXPECT_EQ(tick(100), (std::vector<float> { 0, 1, 3 }));
 	EXPECT_EQ(calls, 2);
-	// True at the third run, after the handler's work and the main code's: no marker
-	// ran, and the check is not asked again in that tick.
-	EXPECT_EQ(tick(3), (std::vector<float> { 1, 2, 3 }));
+	// True at the third ask, after the handler's work and the main code's: the main run
+	// ends at once, before its count, no marker runs, and the check is not asked again
+	// in that tick.
+	EXPECT_EQ(tick(3), (std::vector<float> { 1, 1, 3 }));
 	EXPECT_EQ(calls, 3);
+	EXPECT_EQ(m.vm.GetTasks().at(1).instructionAddress, 2u);
 	// True at once: the guarded task is not even moved into its handler.
-	EXPECT_EQ(tick(1), (std::vector<float> { 1, 2, 3 }));
+	EXPECT_EQ(tick(1), (std::vector<float> { 1, 1, 3 }));
 	EXPECT_EQ(calls, 1);
 	const auto& guarded = m.vm.GetTasks().at(1);
 	EXPECT_FALSE(guarded.inExceptionHandler);
-	EXPECT_EQ(guarded.instructionAddress, 1u);
+	EXPECT_EQ(guarded.instructionAddress, 2u);
 	EXPECT_EQ(m.vm.GetTasks().size(), 4u);
 	EXPECT_EQ(m.vm.GetTicks(), 3u);
-	// Without a check every task runs again where it stood.
+	// Without a check every task runs again where it stood: the guarded one's handler,
+	// then its count.
 	m.vm.SetInterruptCheck(nullptr);
 	m.vm.RunTick(AllScriptTypes);
 	EXPECT_EQ((std::vector<float> { m.GlobalFloat(1), m.GlobalFloat(2), m.GlobalFloat(3) }),
-	          (std::vector<float> { 2, 3, 6 }));
+	          (std::vector<float> { 2, 2, 6 }));
 	EXPECT_TRUE(m.errors.empty());
+}
+
+// A native that charges nothing of its own still weighs NativeCallWork, so a run that
+// only calls it asks the interrupt check within InterruptWork / NativeCallWork calls,
+// whatever the native does: the quit ends the run right after such a call, and the task
+// goes on from there in its next run.
+TEST(CVVMMachine, AnInterruptCheckIsAskedEverySoManyNativeCalls)
+{
+	Machine m;
+	uint32_t calls = 0;
+	const uint32_t count = m.AddNative([&calls] { ++calls; }, 0, 0, "COUNT");
+	m.Init();
+	CVVMImageBuilder b;
+	b.Emit(Op(Opcode::SYS, 0, DataType::NONE, count));          // 0
+	b.Emit(Op(Opcode::JMP, mode::Forward, DataType::NONE, 0u)); // 1, never yields
+	b.AddScript("Caller", 0);
+	m.Load(b);
+	m.vm.StartScript("Caller", AllScriptTypes);
+	int asks = 0;
+	m.vm.SetInterruptCheck([&] { return ++asks == 2; });
+	m.vm.RunTick(AllScriptTypes);
+	// Asked before the run, then after the calls.
+	EXPECT_EQ(asks, 2);
+	EXPECT_GT(calls, 0u);
+	EXPECT_LE(calls, CVVM::InterruptWork / CVVM::NativeCallWork);
+	ASSERT_EQ(m.vm.GetTasks().size(), 1u);
+	EXPECT_EQ(m.vm.GetTasks().begin()->second.instructionAddress, 1u);
+	// The next tick's run goes on from there, to its limit, and nothing asks the check
+	// once it is taken away.
+	m.vm.SetInterruptCheck(nullptr);
+	m.vm.RunTick(AllScriptTypes);
+	EXPECT_GT(calls, CVVM::MaxRunInstructions / (CVVM::NativeCallWork + 2) - 2);
+	EXPECT_TRUE(m.vm.GetTasks().empty());
+	ASSERT_EQ(m.errors.size(), 1u);
+	EXPECT_EQ(m.errors[0].text, "run without end");
 }

@@ -5,6 +5,7 @@
 #include "velmorand/cvvm/Names.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -81,6 +82,7 @@ void CVVM::Reset()
 	_variables.clear();
 	_globalNames.clear();
 	_scripts.clear();
+	_longestName = 0;
 	_autostart.clear();
 	_code.clear();
 	BuildDispatchCodes();
@@ -134,6 +136,11 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	_code = file.code;
 	BuildDispatchCodes();
 	_scripts = file.scripts;
+	_longestName = 0;
+	for (const auto& script : _scripts)
+	{
+		_longestName = std::max({ _longestName, script.name.size(), script.filename.size() });
+	}
 	_data = file.data;
 
 	_globalStack.count = 0;
@@ -313,6 +320,8 @@ uint32_t CVVM::StartTask(const VMScript& script)
 	}
 	_liveLocals += localCount;
 	OrderInsert(taskId, placed, startBits);
+	// Made in proportion to the script's locals, within a run of the starter's.
+	ChargeWork(LocalsWork(localCount));
 	return taskId;
 }
 
@@ -371,8 +380,8 @@ void CVVM::StopAllTasks()
 
 void CVVM::StopScripts(const TaskPredicate& predicate)
 {
-	// A native that looks at every task does work in proportion to them.
-	ChargeWork(static_cast<uint32_t>(std::min<size_t>(_tasks.size(), MaxTasks)) * TaskWork);
+	// A native that looks at every task does work in proportion to them, and to those it stops.
+	ChargeWork(TasksWork(_tasks.size()));
 	std::vector<uint32_t> ids;
 	for (const auto& [id, task] : _tasks)
 	{
@@ -381,6 +390,7 @@ void CVVM::StopScripts(const TaskPredicate& predicate)
 			ids.push_back(id);
 		}
 	}
+	ChargeWork(Weighed(ids.size(), StopWork));
 	for (const uint32_t id : ids)
 	{
 		StopTask(id);
@@ -418,20 +428,29 @@ std::string_view CVVM::GetLocalName(const VMTask& task, size_t local) const
 	return local < names.size() ? std::string_view(names[local]) : UnknownName;
 }
 
-std::string CVVM::GetString(uint32_t offset) const
+std::string_view CVVM::StringAt(uint32_t offset, size_t longest) const
 {
 	if (offset >= _data.size())
 	{
 		return {};
 	}
 	const auto* begin = reinterpret_cast<const char*>(_data.data()) + offset;
-	const size_t available = _data.size() - offset;
-	size_t length = 0;
-	while (length < available && begin[length] != '\0')
-	{
-		++length;
-	}
-	return std::string(begin, length);
+	const size_t looked = std::min(_data.size() - offset, longest);
+	const auto* end = static_cast<const char*>(std::memchr(begin, '\0', looked));
+	return { begin, end != nullptr ? static_cast<size_t>(end - begin) : looked };
+}
+
+std::string CVVM::GetString(uint32_t offset) const
+{
+	return std::string(StringAt(offset, SIZE_MAX));
+}
+
+std::string_view CVVM::ReadString(uint32_t offset, size_t longest)
+{
+	const auto text = StringAt(offset, longest);
+	// What memchr looked at: up to the NUL, or all it was allowed to.
+	ChargeWork(BytesWork(text.size() + 1));
+	return text;
 }
 
 void CVVM::StackError(ErrorCode code)

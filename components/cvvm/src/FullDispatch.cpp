@@ -204,10 +204,11 @@ void CVVM::RunUntilBreak(VMTask& task)
 			}
 			if (settle || _calledOut) [[unlikely]]
 			{
+				// What natives, callbacks and a start charged counts as the run's own work.
+				runStart -= std::exchange(_runCharge, 0);
 				if (_calledOut)
 				{
 					_calledOut = false;
-					runStart -= std::exchange(_runCharge, 0);
 					if (_currentTaskRemoved)
 					{
 						// Stopped by a callback: the record is gone.
@@ -222,6 +223,15 @@ void CVVM::RunUntilBreak(VMTask& task)
 				}
 				if (task.stop || task.yield || task.waitingTaskId != 0 || task.inExceptionHandler != wasInHandler)
 				{
+					break;
+				}
+				// Work that is charged is done here, so a quit is obeyed within the run: it
+				// ends before its next instruction, from which the task goes on in its next
+				// run. Between these points the run does plain instructions, which stop at
+				// its limit.
+				if (_executedInstructions - _tickStart >= _runCheckAt && RunInterrupted())
+				{
+					++task.instructionAddress;
 					break;
 				}
 			}

@@ -162,14 +162,33 @@ bool CVVM::MayRunPastCheck(const VMTask& task, bool inRotation, uint32_t work)
 		}
 		return false;
 	}
-	if (_interruptCheck && _interruptCheck())
+	return !AskInterrupt(work);
+}
+
+bool CVVM::AskInterrupt(uint32_t work)
+{
+	const bool asked = static_cast<bool>(_interruptCheck);
+	if (asked && _interruptCheck())
 	{
 		_interrupted = true;
 		_checkAt = 0;
+		_runCheckAt = 0;
+		return true;
+	}
+	_runCheckAt = asked && work < UINT32_MAX - InterruptWork ? work + InterruptWork : UINT32_MAX;
+	_checkAt = std::min(_runCheckAt, MaxTickInstructions);
+	return false;
+}
+
+bool CVVM::RunInterrupted()
+{
+	// Only a tick is interrupted: a run outside one (ExecuteTask called directly) is not.
+	if (_tickDepth == 0)
+	{
+		_runCheckAt = UINT32_MAX;
 		return false;
 	}
-	_checkAt = _interruptCheck ? std::min(work + InterruptWork, MaxTickInstructions) : MaxTickInstructions;
-	return true;
+	return _interrupted || AskInterrupt(_executedInstructions - _tickStart);
 }
 
 bool CVVM::RunInTick(VMTask& task)
@@ -364,6 +383,7 @@ void CVVM::RunTick(uint32_t typeMask)
 		_spenderFrom = 0;
 		_interrupted = false;
 		_checkAt = 0; // the first run asks the interrupt check
+		_runCheckAt = 0;
 		// The places of tasks stopped between ticks go, so that those the tick's walks keep
 		// are the tasks stopped in this tick.
 		if (_orderHoles != 0)
@@ -436,6 +456,10 @@ void CVVM::RunTick(uint32_t typeMask)
 
 	++_ticks;
 	_currentStack = &_globalStack;
+	if (outermost)
+	{
+		_runCheckAt = UINT32_MAX;
+	}
 }
 
 } // namespace velmorand::cvvm

@@ -3,7 +3,7 @@
 // once per RunTick, reaching the engine only through the bound native table and
 // reporting everything else through six callbacks. Script faults never throw:
 // they go to the error callback and execution goes on with a neutral value.
-// Single-threaded; natives re-enter the stack operations, GetString and StopScripts.
+// Single-threaded; natives re-enter the stack operations, ReadString and StopScripts.
 
 #include "velmorand/cvvm/CVVMFile.h"
 #include "velmorand/cvvm/ErrorCode.h"
@@ -47,8 +47,13 @@ public:
 	// - once a tick's work reaches MaxTickInstructions it starts no further run: the tasks
 	//   it did not reach keep their state. A run under way goes on to its own end, so a
 	//   tick does less than MaxTickInstructions + MaxRunInstructions (about 21 million)
-	//   of work, plus one run for each RunTick a native nests in it. A native call then
-	//   weighs at least NativeCallWork, so a tick makes fewer than 660,000 native calls;
+	//   of work, plus one native's weight and one run for each RunTick a native nests in
+	//   it. A native call then weighs at least NativeCallWork, so a tick makes fewer than
+	//   660,000 native calls;
+	// - the interrupt check is asked every InterruptWork of work, before runs and between
+	//   the instructions of one: once it answers true the run under way ends before its
+	//   next instruction, so a quit ends the tick within that much work, which is at most
+	//   InterruptWork / NativeCallWork (256) native calls, whatever the natives weigh;
 	// - a task started by a task that itself started in the same tick waits for the next
 	//   tick, so one RunTick visits only the tasks live when it began and those they start;
 	// - after a tick whose budget left tasks without their run, each tick gives turns (a
@@ -99,6 +104,9 @@ public:
 	//  the lines scripts cause | chlapi::MaxScriptLines | counted, not written; the   | 2 MB, and 2 MB of log
 	//   (any logger), and the  |  different lines       |  counts are said once at    |
 	//   table of those written |                        |  the end                    |
+	//  the names a stop native | the live tasks         | cannot grow past them: the  | 4 MB: a view of each task's
+	//   keeps of the lists it  |                        |  lists' other names are     |  name, for one call
+	//   is given, for one call |                        |  read, not kept             |
 	//  the lines a log's       | LogSink::HeldBytes     | dropped and counted; the    | 1 MB
 	//   reader has not taken   |  (1 MB)                |  count is said at the end   |
 	//   yet                    |                        |  and fails the run          |
@@ -106,8 +114,9 @@ public:
 	// Nothing else grows: a native that is not carried out (timers, sounds, music,
 	// camera paths, dialogue, text ...) keeps nothing but its line; the camera natives
 	// replace its origin and focus; the temple interior makes its rooms' entities on
-	// entry and destroys them on exit; the stop natives' name sets and the ids they stop
-	// last one call; the game binds no reference callbacks, so no object is held for a
+	// entry and destroys them on exit; the texts the natives read stay in the data
+	// section, and the ids the stop natives stop last one call; the game binds no
+	// reference callbacks, so no object is held for a
 	// variable, and it keeps one record of each script and kind it has logged. So all of
 	// it stays under some 120 MB whatever the image, and a real challenge comes nowhere
 	// near a bound: its handlers nest a handful deep and it runs tens of tasks.
@@ -127,14 +136,39 @@ public:
 	static constexpr size_t MaxStoppedInTick = MaxTasks;
 	static constexpr size_t MaxObjects = 4096;
 	static constexpr float MaxObjectScale = 64.0f; // its square is MaxObjects
-	// The weights of natives' work, in instructions: any call of a bound native; an
-	// object or entity a native makes or destroys (or a creation refused), and a system
-	// it builds anew; a line made for the log while a task runs, on any logger, whether
-	// it is then written or only counted; a task a native looks at.
+	// What natives do is charged as they do it, so a call weighs what its arguments make
+	// it do, in proportion to them: a text of the data section, the names of a list,
+	// the tasks, a script's locals. The weights are set so that a unit of each work takes
+	// no longer than a plain instruction (cvvm_tick_bench: each Work_ benchmark's
+	// time/unit against Tick_HeavyYield's time/work), and a tick that spends its budget
+	// on such calls no longer than one that spends it on instructions:
+	//
+	//  work                                              | weight, in instructions
+	//  --------------------------------------------------+---------------------------------
+	//  any call of a bound native                        | NativeCallWork
+	//  an object or entity a native makes or destroys    | ObjectWork
+	//   (or a creation refused), a system it builds anew |
+	//  a line made for the log while a task runs, on any | LineWork
+	//   logger, whether it is written or only counted    |
+	//  a task a native looks at: a stop's walk over the  | TaskWork
+	//   tasks, a list's look at their names              |
+	//  a task a native stops, and what its start made    | StopWork
+	//  a name of a list a native looks for               | NameWork
+	//  the bytes of the data section a native reads      | one for each StringBytesPerWork
+	//   (ReadString)                                     |
+	//  the locals a start makes                          | one for each LocalsPerWork
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
-	static constexpr uint32_t TaskWork = 4;
+	static constexpr uint32_t TaskWork = 16;
+	static constexpr uint32_t StopWork = 128;
+	static constexpr uint32_t NameWork = 8;
+	static constexpr uint32_t StringBytesPerWork = 8;
+	static constexpr uint32_t LocalsPerWork = 1;
+	static constexpr uint32_t TasksWork(size_t tasks) { return Weighed(tasks, TaskWork); }
+	static constexpr uint32_t NamesWork(size_t names) { return Weighed(names, NameWork); }
+	static constexpr uint32_t BytesWork(size_t bytes) { return Weighed(bytes / StringBytesPerWork, 1); }
+	static constexpr uint32_t LocalsWork(size_t locals) { return Weighed(locals / LocalsPerWork, 1); }
 
 	// What the machine refuses or contains, besides the faults of single instructions. A
 	// native's exception ends the call as an error the script goes on from; any other
@@ -186,11 +220,12 @@ public:
 	uint32_t StartTask(const VMScript& script);
 	// One scheduler tick over the tasks whose type shares a bit with the mask.
 	void RunTick(uint32_t typeMask);
-	// Asked before the first run of a tick, then before a run once the tick has done
-	// InterruptWork more work since it last asked: once it answers true the tick starts no
-	// further run and the tasks it did not reach keep their state (the game's quit).
+	// Asked before the first run of a tick, then, before a run and between the
+	// instructions of one, once the tick has done InterruptWork more work since it last
+	// asked: once it answers true the tick starts no further run and ends the one under
+	// way before its next instruction, and every task keeps its state (the game's quit).
 	void SetInterruptCheck(std::function<bool()> check);
-	static constexpr uint32_t InterruptWork = 1u << 16;
+	static constexpr uint32_t InterruptWork = 1u << 13;
 	// Runs one task until it stops, yields, waits, or enters or leaves a handler.
 	void ExecuteTask(VMTask& task);
 	void StopTask(uint32_t taskId);
@@ -228,6 +263,10 @@ public:
 	VMVar& GetVariable(VMTask& task, uint32_t id);
 	// The NUL-terminated text at that byte of the data section, never past its end.
 	[[nodiscard]] std::string GetString(uint32_t offset) const;
+	// For natives: the same text in place, valid until the next image is loaded, with the
+	// bytes looked at charged (StringBytesPerWork). No more than `longest` bytes are looked
+	// at: a longer text comes back cut to that length.
+	[[nodiscard]] std::string_view ReadString(uint32_t offset, size_t longest = SIZE_MAX);
 
 	// Within the error callback: the refusal being reported, or null for any other error.
 	[[nodiscard]] const Refusal* GetRefusal() const { return _refusal; }
@@ -254,6 +293,8 @@ public:
 
 	[[nodiscard]] const std::vector<std::string>& GetGlobalNames() const { return _globalNames; }
 	[[nodiscard]] const std::vector<VMScript>& GetScripts() const { return _scripts; }
+	// The longest script or file name of the image's scripts, so of every task.
+	[[nodiscard]] size_t GetLongestName() const { return _longestName; }
 	[[nodiscard]] const std::map<uint32_t, VMTask>& GetTasks() const { return _tasks; }
 	[[nodiscard]] const std::vector<VMVar>& GetVariables() const { return _variables; }
 	// Names come from the image: NullVariableName, then the global names; a task's
@@ -273,10 +314,19 @@ public:
 	[[nodiscard]] uint32_t GetHighestTaskId() const { return _highestTaskId; }
 	[[nodiscard]] uint32_t GetHighestScriptId() const { return _highestScriptId; }
 	[[nodiscard]] uint32_t GetExecutedInstructions() const { return _executedInstructions; }
+	// The work of the outermost tick under way or last run: its instructions and what the
+	// natives charged, held against MaxTickInstructions.
+	[[nodiscard]] uint32_t GetTickWork() const { return _executedInstructions - _tickStart; }
 	// The locals of all live tasks together, held against MaxLocals.
 	[[nodiscard]] size_t GetLiveLocals() const { return _liveLocals; }
 
 private:
+	// Past UINT32_MAX a charge stays there: one call can charge no more than a tick counts.
+	static constexpr uint32_t Weighed(size_t count, uint32_t weight)
+	{
+		return count < UINT32_MAX / weight ? static_cast<uint32_t>(count) * weight : UINT32_MAX;
+	}
+	[[nodiscard]] std::string_view StringAt(uint32_t offset, size_t longest) const;
 	// Out of line so the inlined stack operations stay small.
 	[[gnu::cold, gnu::noinline]] void StackError(ErrorCode code);
 
@@ -305,6 +355,10 @@ private:
 	// Books the work since the last booking to the script whose runs did it.
 	void BookSpending();
 	[[gnu::cold, gnu::noinline]] void ReportSpentBudget();
+	// Whether the interrupt check, asked now if it is due, ends the run under way.
+	[[gnu::cold, gnu::noinline]] bool RunInterrupted();
+	// Asks the interrupt check at that work of the tick, and sets when it is asked next.
+	bool AskInterrupt(uint32_t work);
 	// Whether the tick may start a run: the budget has work left and no interrupt came.
 	// One comparison unless the budget is spent or the interrupt check is due.
 	[[nodiscard]] bool MayRun(const VMTask& task, bool inRotation)
@@ -387,6 +441,7 @@ private:
 	// needs neither a bound check nor a range check. Rebuilt whenever the code changes.
 	std::vector<uint8_t> _dispatchCodes = std::vector<uint8_t>(1, OpcodeCount);
 	std::vector<VMScript> _scripts;
+	size_t _longestName = 0;
 	std::vector<uint32_t> _autostart;
 	std::vector<uint8_t> _data;
 	VMStack _globalStack;
@@ -504,6 +559,9 @@ private:
 	// The tick's work at which MayRun looks further: the budget, or the next ask of the
 	// interrupt check; 0 once interrupted.
 	uint32_t _checkAt = 0;
+	// The tick's work at which a run under way next asks the interrupt check: never
+	// without a check or outside a tick, 0 once interrupted.
+	uint32_t _runCheckAt = UINT32_MAX;
 
 	const std::vector<NativeFunction>* _functions = nullptr;
 	std::vector<NativeFunction> _ownedFunctions;
