@@ -116,10 +116,10 @@ public:
 	// replace its origin and focus; the temple interior makes its rooms' entities on
 	// entry and destroys them on exit; the texts the natives read stay in the data
 	// section, and the ids the stop natives stop last one call; the game binds no
-	// reference callbacks, so no object is held for a
-	// variable, and it keeps one record of each script and kind it has logged. So all of
-	// it stays under some 120 MB whatever the image, and a real challenge comes nowhere
-	// near a bound: its handlers nest a handful deep and it runs tens of tasks.
+	// reference callbacks, so no object is held for a variable, and it keeps one record
+	// of each script and kind it has logged. So all of it stays under some 120 MB
+	// whatever the image, and a real challenge comes nowhere near a bound: its handlers
+	// nest a handful deep and it runs tens of tasks.
 	//
 	// The room of objects: one at a scale of at most 1 takes one place, a larger one its
 	// scale squared, and no scale is above MaxObjectScale (one such object fills the
