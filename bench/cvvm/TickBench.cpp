@@ -164,8 +164,9 @@ void Tick_ForkHoldingLocals(benchmark::State& state)
 	RunTicks(state, image, "S");
 }
 
-// The first tick of each iteration's own machine, on the real natives in a new world.
-void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
+// What the natives reach: a "scripting" logger that writes to nothing, the table, the
+// camera and the object information.
+void NativeServices()
 {
 	if (!spdlog::get("scripting"))
 	{
@@ -178,20 +179,40 @@ void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 	}
 	Locator::camera.emplace(glm::vec3(0.0f));
 	Locator::infoConstants.set(std::make_shared<const v120::InfoConstants>());
+}
+
+// A new machine on the real natives with the image loaded and "LandControlAll" started,
+// the script state of an earlier one forgotten; null, with the benchmark skipped, for
+// an image it refuses.
+CVVM* StartOnNatives(benchmark::State& state, const std::vector<uint8_t>& image)
+{
+	chlapi::ForgetScriptState();
+	auto& vm = Locator::cvvm.emplace();
+	vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	if (vm.LoadFromBuffer(image) != 0 || vm.StartScript("LandControlAll", AllScriptTypes) == 0)
+	{
+		state.SkipWithError("image refused");
+		return nullptr;
+	}
+	return &vm;
+}
+
+// The first tick of each iteration's own machine, on the real natives in a new world.
+void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
+{
+	NativeServices();
 	uint64_t instructions = 0;
 	size_t objects = 0;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
-		chlapi::ForgetScriptState();
 		auto& world = Locator::ecsRegistry.emplace();
-		auto& vm = Locator::cvvm.emplace();
-		vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-		if (vm.LoadFromBuffer(image) != 0 || vm.StartScript("LandControlAll", AllScriptTypes) == 0)
+		auto* vmStarted = StartOnNatives(state, image);
+		if (vmStarted == nullptr)
 		{
-			state.SkipWithError("image refused");
 			return;
 		}
+		auto& vm = *vmStarted;
 		state.ResumeTiming();
 		vm.RunTick(AllScriptTypes);
 		state.PauseTiming();
@@ -209,26 +230,14 @@ void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 // Ticks one after another on the real natives in one world, from the image's first.
 void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 {
-	if (!spdlog::get("scripting"))
-	{
-		spdlog::register_logger(
-		    std::make_shared<spdlog::logger>("scripting", std::make_shared<spdlog::sinks::null_sink_mt>()));
-	}
-	if (!Locator::chlApi)
-	{
-		Locator::chlApi.emplace();
-	}
-	Locator::camera.emplace(glm::vec3(0.0f));
-	Locator::infoConstants.set(std::make_shared<const v120::InfoConstants>());
-	chlapi::ForgetScriptState();
+	NativeServices();
 	Locator::ecsRegistry.emplace();
-	auto& vm = Locator::cvvm.emplace();
-	vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-	if (vm.LoadFromBuffer(image) != 0 || vm.StartScript("LandControlAll", AllScriptTypes) == 0)
+	auto* vmStarted = StartOnNatives(state, image);
+	if (vmStarted == nullptr)
 	{
-		state.SkipWithError("image refused");
 		return;
 	}
+	auto& vm = *vmStarted;
 	uint64_t work = 0;
 	for (auto _ : state)
 	{
@@ -304,49 +313,45 @@ struct DirectCalls
 constexpr uint32_t k_StopAllScriptsExcluding = 153;
 constexpr uint32_t k_StopScript = 155;
 
+// The time of one iteration over that many units of its work.
 void TimePerUnit(benchmark::State& state, double units)
 {
 	state.counters["time/unit"] =
 	    benchmark::Counter(units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// A stop that looks at every task and stops none: a unit is a task.
-void Work_TasksLookedAt(benchmark::State& state)
+// `row` called again and again on the text, beside that many idle tasks; "time/unit"
+// is the time of a call over `units`.
+void CallOnText(benchmark::State& state, uint32_t row, const std::string& text, uint32_t tasks, double units)
 {
 	testing::CVVMImageBuilder b;
-	const uint32_t name = b.AddString("Nobody");
+	const uint32_t offset = b.AddString(text);
 	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
 	DirectCalls calls(b);
-	const auto tasks = static_cast<uint32_t>(state.range(0));
 	for (uint32_t i = 0; calls.loaded && i < tasks; ++i)
 	{
 		calls.vm.StartScript("Idle", AllScriptTypes);
 	}
 	for (auto _ : state)
 	{
-		calls.Call(k_StopScript, { name });
+		calls.Call(row, { offset });
 	}
-	TimePerUnit(state, tasks);
+	TimePerUnit(state, units);
+}
+
+// A stop that looks at every task and stops none: a unit is a task.
+void Work_TasksLookedAt(benchmark::State& state)
+{
+	const auto tasks = static_cast<uint32_t>(state.range(0));
+	CallOnText(state, k_StopScript, "Nobody", tasks, tasks);
 }
 
 // A short list, "Idle", beside many tasks: a unit is a task, looked at for its name and
 // then for the stop.
 void Work_ListTasks(benchmark::State& state)
 {
-	testing::CVVMImageBuilder b;
-	const uint32_t list = b.AddString("Idle");
-	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
-	DirectCalls calls(b);
 	const auto tasks = static_cast<uint32_t>(state.range(0));
-	for (uint32_t i = 0; calls.loaded && i < tasks; ++i)
-	{
-		calls.vm.StartScript("Idle", AllScriptTypes);
-	}
-	for (auto _ : state)
-	{
-		calls.Call(k_StopAllScriptsExcluding, { list });
-	}
-	TimePerUnit(state, tasks);
+	CallOnText(state, k_StopAllScriptsExcluding, "Idle", tasks, tasks);
 }
 
 // A list of distinct short names read whole, beside one task: a unit is a name, of
@@ -360,16 +365,7 @@ void Work_ListNames(benchmark::State& state)
 		list.append(1, 'n').append(std::to_string(names)).append(1, ' ');
 	}
 	list.append("Idle");
-	testing::CVVMImageBuilder b;
-	const uint32_t text = b.AddString(list);
-	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
-	DirectCalls calls(b);
-	calls.vm.StartScript("Idle", AllScriptTypes);
-	for (auto _ : state)
-	{
-		calls.Call(k_StopAllScriptsExcluding, { text });
-	}
-	TimePerUnit(state, names + 1);
+	CallOnText(state, k_StopAllScriptsExcluding, list, 1, names + 1);
 }
 
 // The same length of list in names longer than any task's, which are passed over: a
@@ -382,16 +378,7 @@ void Work_ListBytes(benchmark::State& state)
 		list.append(300, 'x').append(1, ' ');
 	}
 	list.append("Idle");
-	testing::CVVMImageBuilder b;
-	const uint32_t text = b.AddString(list);
-	b.AddScript("Idle", b.Emit(testing::Op(Opcode::JMP, 0, DataType::NONE, 0u)));
-	DirectCalls calls(b);
-	calls.vm.StartScript("Idle", AllScriptTypes);
-	for (auto _ : state)
-	{
-		calls.Call(k_StopAllScriptsExcluding, { text });
-	}
-	TimePerUnit(state, static_cast<double>(list.size()));
+	CallOnText(state, k_StopAllScriptsExcluding, list, 1, static_cast<double>(list.size()));
 }
 
 // A task started and stopped, with as many locals as the range: a unit is the pair
