@@ -36,6 +36,7 @@
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -358,14 +359,9 @@ void Work_ListTasks(benchmark::State& state)
 // about six bytes.
 void Work_ListNames(benchmark::State& state)
 {
-	std::string list;
-	uint32_t names = 0;
-	for (; list.size() < 1024 * 1024; ++names)
-	{
-		list.append(1, 'n').append(std::to_string(names)).append(1, ' ');
-	}
-	list.append("Idle");
-	CallOnText(state, k_StopAllScriptsExcluding, list, 1, names + 1);
+	const auto list = testing::NameList(1024 * 1024, "Idle");
+	CallOnText(state, k_StopAllScriptsExcluding, list, 1,
+	           static_cast<double>(std::count(list.begin(), list.end(), ' ') + 1));
 }
 
 // The same length of list in names longer than any task's, which are passed over: a

@@ -5,6 +5,7 @@
 #include "fixtures/ArgumentWork.h"
 
 #include "NativeWorld.h"
+#include "fixtures/BoundedTables.h"
 #include "fixtures/KillTimer.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ protected:
 		    std::any_of(tasks.begin(), tasks.end(), [](const auto& t) { return t.second.name == "Loop"; });
 		if (!outcome.cut)
 		{
-			EXPECT_EQ(vm->GetVariables()[ArgumentTurnsGlobal].value.floatVal, static_cast<float>(k_Ticks));
+			EXPECT_EQ(vm->GetVariables()[TurnsGlobal].value.floatVal, static_cast<float>(k_Ticks));
 		}
 		return outcome;
 	}
