@@ -47,6 +47,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
 
@@ -98,6 +99,8 @@ Game::Game(Arguments&& args)
 	Locator::camera.emplace(glm::vec3(0.0f));
 	_log = SetUpLoggers(args, { __FILE__, __LINE__, SPDLOG_FUNCTION }, [this] { return _quit.Asked(); });
 	Instance = this;
+	// Every reader and loader asks it as it goes, so a quit ends a load inside its file.
+	load::SetQuitCheck([this] { return _quit.Check(); });
 
 	auto& config = Locator::engineConfig.emplace();
 	config.numFramesToSimulate = args.numFramesToSimulate;
@@ -110,6 +113,7 @@ Game::Game(Arguments&& args)
 
 Game::~Game()
 {
+	load::SetQuitCheck({});
 	ShutDownServices();
 	SDL_Quit();
 	EndLoggers(*_log);
@@ -121,6 +125,24 @@ Game::~Game()
 }
 
 bool Game::Initialize()
+{
+	try
+	{
+		return InitializeAndLoad();
+	}
+	catch (const load::Interrupted&)
+	{
+		// A quit inside a file's load: the rest is not loaded, and Run ends at once.
+		return true;
+	}
+	catch (const load::NotEnoughMemory& error)
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", error.what());
+		return StartUpFailed(error.what());
+	}
+}
+
+bool Game::InitializeAndLoad()
 {
 	// A quit that came while the log was being opened: Run ends at once.
 	if (_quit.Check())
@@ -214,6 +236,20 @@ bool Game::StartUpFailed(std::string reason)
 
 bool Game::LoadMap(const std::filesystem::path& path)
 {
+	try
+	{
+		return LoadMapUntilQuit(path);
+	}
+	catch (const load::Interrupted&)
+	{
+		// The game is about to end: the rest of the level is not worth building.
+		SPDLOG_LOGGER_INFO(Log("game"), "The load of {} stopped: a quit was asked for", path.string());
+		return true;
+	}
+}
+
+bool Game::LoadMapUntilQuit(const std::filesystem::path& path)
+{
 	auto& fileSystem = Locator::fileSystem.value();
 	if (!fileSystem.Exists(path))
 	{
@@ -261,6 +297,10 @@ bool Game::LoadMap(const std::filesystem::path& path)
 		try
 		{
 			script.Load(source);
+		}
+		catch (const load::Ended&)
+		{
+			throw;
 		}
 		catch (const std::exception& error)
 		{
@@ -311,6 +351,10 @@ bool Game::LoadMap(const std::filesystem::path& path)
 		try
 		{
 			ecs::archetypes::FootpathArchetype::CreateFromFile(footpathPath);
+		}
+		catch (const load::Ended&)
+		{
+			throw;
 		}
 		catch (const std::exception& error)
 		{
@@ -382,9 +426,17 @@ bool Game::Run()
 	{
 		return EndRun();
 	}
-	if (!LoadMap(_startLevel))
+	try
 	{
-		return StartUpFailed(fmt::format("Could not find script {}", _startLevel.string()));
+		if (!LoadMap(_startLevel))
+		{
+			return StartUpFailed(fmt::format("Could not find script {}", _startLevel.string()));
+		}
+	}
+	catch (const load::NotEnoughMemory& error)
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", error.what());
+		return StartUpFailed(error.what());
 	}
 	if (_quit.Check())
 	{

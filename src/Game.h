@@ -120,6 +120,9 @@ private:
 
 	void UpdateHand();
 	void RegisterEventHandler();
+	// Initialize and LoadMap, but for a quit or a lack of memory inside a file's load.
+	bool InitializeAndLoad();
+	bool LoadMapUntilQuit(const std::filesystem::path& path);
 	// Keeps the reason start-up ends (already logged) and returns false.
 	bool StartUpFailed(std::string reason);
 	// Takes what became of the command line's screenshot from the renderer's answers.

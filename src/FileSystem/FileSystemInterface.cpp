@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <stdexcept>
 #include <velmorand/EchoText.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::filesystem
 {
@@ -75,6 +76,10 @@ void ReadNamingFile(const std::filesystem::path& place, const std::function<void
 	try
 	{
 		read();
+	}
+	catch (const load::Ended&)
+	{
+		throw;
 	}
 	catch (const std::exception& error)
 	{

@@ -14,6 +14,7 @@
 #include <velmorand/FileInput.h>
 #include <velmorand/rhi/Rhi.h>
 #include <velmorand/y3d/Y3DFile.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::graphics
 {
@@ -235,6 +236,10 @@ bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 			return true;
 		}
 		reason = WithReason(y3d::ResultToStr(result), openFailure);
+	}
+	catch (const load::Ended&)
+	{
+		throw;
 	}
 	catch (const std::exception& error)
 	{

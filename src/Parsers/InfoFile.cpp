@@ -10,6 +10,7 @@
 #include <utility>
 #include <velmorand/FileInput.h>
 #include <velmorand/pack/PackFile.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand
 {
@@ -95,6 +96,10 @@ std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesyste
 			return Nothing(failure, reason);
 		}
 		return constants;
+	}
+	catch (const load::Ended&)
+	{
+		throw;
 	}
 	catch (const std::exception& error)
 	{

@@ -1,0 +1,140 @@
+#pragma once
+// The work a load does, counted so that a quit is obeyed inside any one file's load
+// and not only between files. Readers and loaders charge what they do as they go (an
+// entry, a record, a KiB of bytes looked at, inflated or copied); every CheckWork
+// units the check the host installed is asked. The tools install none, so for them
+// charging costs a counter and nothing ever stops.
+//
+// Once the check has answered yes it stays yes: a reader returns its Interrupted
+// result, and a loader that meets that result (or sees Quitting) throws Interrupted,
+// which passes the handlers that skip a broken file and ends the load where it is.
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace velmorand::load
+{
+
+// Units of work between two asks. A unit costs at most a few microseconds (an entry
+// made into a mesh, a KiB inflated), so the check is asked many times a second
+// whatever a file holds.
+inline constexpr uint64_t CheckWork = 4096;
+
+// What ends a whole load, not just one file's: not a runtime error, so that no
+// handler of a broken file takes it for one. A handler that catches every exception
+// lets these through first (`catch (const load::Ended&) { throw; }`).
+class Ended : public std::exception
+{
+};
+
+// What a loader throws once a quit was asked for.
+class Interrupted final : public Ended
+{
+public:
+	[[nodiscard]] const char* what() const noexcept override { return "the load stopped: a quit was asked for"; }
+};
+
+// What a load throws when memory runs out for a file: "<file>: not enough memory to
+// load it". Not a runtime error either: the game cannot go on from it, so it ends
+// start-up with that line instead of skipping the file.
+class NotEnoughMemory final : public Ended
+{
+public:
+	explicit NotEnoughMemory(const std::filesystem::path& file)
+	    : _text(file.string() + ": not enough memory to load it")
+	{
+	}
+	[[nodiscard]] const char* what() const noexcept override { return _text.c_str(); }
+
+private:
+	std::string _text;
+};
+
+// Runs the load of one file; an allocation that fails in it becomes NotEnoughMemory
+// naming the file (the innermost file named, where loads nest).
+template <typename Load>
+decltype(auto) NamingFile(const std::filesystem::path& file, Load&& load)
+{
+	try
+	{
+		return std::forward<Load>(load)();
+	}
+	catch (const std::bad_alloc&)
+	{
+		throw NotEnoughMemory(file);
+	}
+}
+
+namespace detail
+{
+struct State
+{
+	std::function<bool()> check;
+	uint64_t work = 0;
+	uint64_t askAt = CheckWork;
+	bool quitting = false;
+};
+inline State& GetState()
+{
+	static State state;
+	return state;
+}
+} // namespace detail
+
+// The host's check (main thread only), asked during every load until replaced; an
+// empty one removes it. Installing forgets an earlier answer.
+inline void SetQuitCheck(std::function<bool()> check)
+{
+	auto& state = detail::GetState();
+	state.check = std::move(check);
+	state.askAt = state.work + CheckWork;
+	state.quitting = false;
+}
+
+// True once the check has answered yes.
+[[nodiscard]] inline bool Quitting()
+{
+	return detail::GetState().quitting;
+}
+
+// Charges the work; true once a quit was asked for. The check is asked when the work
+// since the last ask reaches CheckWork, so one charge of many units asks at once.
+inline bool Charge(uint64_t units = 1)
+{
+	auto& state = detail::GetState();
+	state.work += units;
+	if (state.work >= state.askAt && !state.quitting)
+	{
+		state.askAt = state.work + CheckWork;
+		state.quitting = state.check && state.check();
+	}
+	return state.quitting;
+}
+
+// As Charge, for a loader: throws Interrupted once a quit was asked for.
+inline void ChargeOrStop(uint64_t units = 1)
+{
+	if (Charge(units))
+	{
+		throw Interrupted();
+	}
+}
+
+// All the work charged so far, for tests and benchmarks that weigh a load.
+[[nodiscard]] inline uint64_t WorkCharged()
+{
+	return detail::GetState().work;
+}
+
+// Units for so many bytes looked at, copied or made: one a KiB, at least one.
+[[nodiscard]] constexpr uint64_t BytesWork(uint64_t bytes)
+{
+	return bytes / 1024 + 1;
+}
+
+} // namespace velmorand::load
