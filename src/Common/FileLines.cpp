@@ -41,8 +41,9 @@ bool FileLines::First(spdlog::level::level_enum level, const char* site)
 	{
 		return false;
 	}
-	const auto known = std::find_if(_lines.begin(), _lines.end(), [&](const Line& line)
-	                                { return line.level == level && std::strcmp(line.site, site) == 0; });
+	const auto known =
+	    std::find_if(_lines.begin(), _lines.end(),
+	                 [&](const Line& line) { return line.level == level && std::strcmp(line.site, site) == 0; });
 	if (known != _lines.end())
 	{
 		++known->more;

@@ -57,8 +57,7 @@ private:
 
 // Runs the load of one file; an allocation that fails in it becomes NotEnoughMemory
 // naming the file (the innermost file named, where loads nest).
-template <typename Load>
-decltype(auto) NamingFile(const std::filesystem::path& file, Load&& load)
+template <typename Load> decltype(auto) NamingFile(const std::filesystem::path& file, Load&& load)
 {
 	try
 	{

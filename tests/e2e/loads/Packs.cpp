@@ -1,0 +1,11 @@
+#include "e2e/HostileLoads.h"
+
+namespace velmorand::testing::e2e
+{
+
+std::vector<HostileLoad> PackLoads()
+{
+	return {};
+}
+
+} // namespace velmorand::testing::e2e
