@@ -418,6 +418,40 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 	_levelLoadedLandscape = true;
 }
 
+bool Game::LoadChallenge(const std::filesystem::path& challengePath)
+{
+	auto& fileSystem = Locator::fileSystem.value();
+	auto& vm = Locator::cvvm.value();
+	const auto fullChallengePath = fileSystem.GetGamePath() / challengePath;
+	// Read here rather than through LoadFromBuffer, so that a refusal can say why.
+	cvvm::CVVMFile image;
+	{
+		// The bytes go once read: the machine takes the image's lists, not a copy.
+		const auto bytes = fileSystem.ReadAll(challengePath);
+		if (image.ReadFromBuffer(bytes) == cvvm::ReadResult::Interrupted)
+		{
+			return false;
+		}
+	}
+	const std::string reason =
+	    image.valid ? std::string("it holds the saved state of a running machine") : image.failure;
+	const auto result = vm.Load(std::move(image));
+	if (result == cvvm::CVVM::LoadInterrupted)
+	{
+		return false;
+	}
+	if (result != 0)
+	{
+		const auto message =
+		    fmt::format("Challenge file at {} could not be loaded: {}", fullChallengePath.string(), reason);
+		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+		// The run goes on without its challenge; the log may be a file the user
+		// never opens, so say it once where they look.
+		std::cerr << message << std::endl;
+	}
+	return true;
+}
+
 bool Game::Run()
 {
 	WatchQuitEvents(); // the window may have been replaced since start-up
@@ -475,25 +509,20 @@ bool Game::Run()
 	vm.SetInterruptCheck([this] { return _quit.Check(); });
 	try
 	{
-		const auto bytes = fileSystem.ReadAll(challengePath);
-		// Read here rather than through LoadFromBuffer, so that a refusal can say why.
-		cvvm::CVVMFile image;
-		image.ReadFromBuffer(bytes);
-		if (vm.Load(image) != 0)
+		const bool loaded = load::NamingFile(fullChallengePath, [&] { return LoadChallenge(challengePath); });
+		if (!loaded)
 		{
-			const std::string reason =
-			    image.valid ? std::string("it holds the saved state of a running machine") : image.failure;
-			const auto message =
-			    fmt::format("Challenge file at {} could not be loaded: {}", fullChallengePath.string(), reason);
-			SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
-			// The run goes on without its challenge; the log may be a file the user
-			// never opens, so say it once where they look.
-			std::cerr << message << std::endl;
+			return EndRun();
 		}
 		if (vm.StartScript("LandControlAll", k_AllScriptTypes) == 0)
 		{
 			SPDLOG_LOGGER_ERROR(Log("game"), "Script LandControlAll was not started");
 		}
+	}
+	catch (const load::NotEnoughMemory& error)
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", error.what());
+		return StartUpFailed(error.what());
 	}
 	catch (const std::runtime_error& error)
 	{

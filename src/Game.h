@@ -123,6 +123,9 @@ private:
 	// Initialize and LoadMap, but for a quit or a lack of memory inside a file's load.
 	bool InitializeAndLoad();
 	bool LoadMapUntilQuit(const std::filesystem::path& path);
+	// Reads the challenge image into the machine, saying why one is refused; false when
+	// a quit was asked for during its read or load.
+	bool LoadChallenge(const std::filesystem::path& challengePath);
 	// Keeps the reason start-up ends (already logged) and returns false.
 	bool StartUpFailed(std::string reason);
 	// Takes what became of the command line's screenshot from the renderer's answers.

@@ -1,7 +1,10 @@
 #include "velmorand/cvvm/CVVMFile.h"
 
 #include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/LoadWork.h"
+#include "velmorand/cvvm/CVVM.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -306,6 +309,185 @@ TEST(CVVMFile, MalformedImages)
 		EXPECT_EQ(file.version, c.version);
 		EXPECT_EQ(file.failure, c.valid ? "" : "not a valid CVVM image: " + c.failure);
 	}
+}
+
+// A count past what a real image holds is refused at the count, before anything is
+// read or sized from it; the bound itself is read.
+TEST(CVVMFile, CountsPastWhatAnImageHoldsAreRefused)
+{
+	std::vector<MalformedCase> cases;
+	{
+		CVVMImageBuilder b;
+		b.globals.assign(MaxGlobalNames, "");
+		cases.push_back({ "as many global names as an image holds", b.Build(), true, false, 7 });
+		b.globals.emplace_back();
+		cases.push_back({ "one global name more", b.Build(), false, false, 7,
+		                  "the count 65537 at byte 8, in the global variable names, is more than the 65536 an image "
+		                  "may hold" });
+	}
+	{
+		auto b = SampleImage();
+		b.autostart.assign(MaxAutostart + 1, 1);
+		cases.push_back({ "an auto-start entry more than an image holds", b.Build(), false, false, 7,
+		                  "the count 131073 at byte 89, in the auto-start list, is more than the 131072 an image may "
+		                  "hold" });
+	}
+	{
+		CVVMImageBuilder b;
+		b.scripts.resize(MaxScripts + 1);
+		cases.push_back({ "a script more than an image holds", b.Build(), false, false, 7,
+		                  "the count 65537 at byte 20, in the scripts, is more than the 65536 an image may hold" });
+	}
+	{
+		// The bound is on the names of all the scripts together.
+		CVVMImageBuilder b;
+		b.AddScript("A", 0, std::vector<std::string>(MaxLocalNames - 1, ""));
+		b.AddScript("B", 0, { "", "" });
+		cases.push_back({ "local names past the bound in the second script", b.Build(), false, false, 7,
+		                  "the count 2 at byte 2097229, in the scripts, takes the local names of the scripts past "
+		                  "the 2097152 an image may hold" });
+	}
+	{
+		auto b = SampleImage();
+		b.State().variableValues.resize(MaxSavedValues + 1);
+		cases.push_back({ "a saved value more than there are globals and the null variable", b.Build(), false, false,
+		                  7,
+		                  "the count 65538 at byte 209, in the saved global variable values, is more than the 65537 "
+		                  "an image may hold" });
+	}
+	{
+		// The task count at byte 213, with bytes enough for each task.
+		auto b = SampleImage();
+		b.State();
+		auto bytes = b.Build();
+		const uint32_t count = MaxSavedTasks + 1;
+		std::memcpy(bytes.data() + 213, &count, sizeof count);
+		bytes.resize(bytes.size() + static_cast<size_t>(count) * 60);
+		cases.push_back({ "a saved task more than the machine runs", bytes, false, false, 7,
+		                  "the count 65537 at byte 213, in the saved tasks, is more than the 65536 an image may "
+		                  "hold" });
+	}
+	for (const uint32_t handlers : { MaxSavedHandlers, MaxSavedHandlers + 1 })
+	{
+		auto b = SampleImage();
+		SavedTask t;
+		t.scriptId = 1;
+		t.exceptionHandlerIps.assign(handlers, 0);
+		b.State().tasks = { t };
+		cases.push_back({ "a task of " + std::to_string(handlers) + " handlers", b.Build(), handlers <= 32,
+		                  handlers <= 32, 7,
+		                  handlers <= 32 ? ""
+		                                 : "the count 33 at byte 273, in the saved tasks, is more than the 32 a task "
+		                                   "may hold" });
+	}
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const auto file = Read(c.bytes);
+		EXPECT_EQ(file.valid, c.valid);
+		EXPECT_EQ(file.hasStatus, c.hasStatus);
+		EXPECT_EQ(file.result, c.valid ? ReadResult::Success : ReadResult::Malformed);
+		EXPECT_EQ(file.failure, c.valid ? "" : "not a valid CVVM image: " + c.failure);
+	}
+}
+
+// A quit check that answers yes from its first ask on, and counts the asks.
+class QuitAsked
+{
+public:
+	QuitAsked()
+	{
+		load::SetQuitCheck(
+		    [this]
+		    {
+			    ++asks;
+			    return true;
+		    });
+	}
+	~QuitAsked() { load::SetQuitCheck({}); }
+	QuitAsked(const QuitAsked&) = delete;
+	QuitAsked& operator=(const QuitAsked&) = delete;
+	uint32_t asks = 0;
+};
+
+// Whatever part of an image holds its bulk, the read charges it as it goes and ends at
+// the first ask of a quit, well before its end.
+TEST(CVVMFile, AQuitEndsTheReadInsideAnyPart)
+{
+	struct Case
+	{
+		std::string name;
+		CVVMImageBuilder image;
+	};
+	std::vector<Case> cases(5);
+	cases[0].name = "global names";
+	cases[0].image.globals.assign(MaxGlobalNames, "g");
+	cases[1].name = "code";
+	cases[1].image.code.assign(size_t { 1 } << 18, Op(Opcode::END));
+	cases[2].name = "local names";
+	cases[2].image.AddScript("S", 0, std::vector<std::string>(size_t { 1 } << 16, "l"));
+	cases[3].name = "data section";
+	cases[3].image.data.assign(size_t { 5 } << 20, 'd');
+	cases[4].name = "saved tasks";
+	cases[4].image.AddScript("S", 0);
+	SavedTask task;
+	task.scriptId = 1;
+	cases[4].image.State().tasks.assign(8192, task);
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const auto bytes = c.image.Build();
+		ASSERT_EQ(Read(bytes).result, ReadResult::Success);
+		QuitAsked quit;
+		const uint64_t before = load::WorkCharged();
+		CVVMFile file;
+		EXPECT_EQ(file.ReadFromBuffer(bytes), ReadResult::Interrupted);
+		EXPECT_EQ(quit.asks, 1u);
+		EXPECT_LE(load::WorkCharged() - before, 2 * load::CheckWork);
+		EXPECT_FALSE(file.valid);
+		EXPECT_EQ(file.failure, "a quit was asked for");
+
+		// The machine takes such an image as the quit it is, and stays as it was.
+		CVVM vm;
+		vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		EXPECT_EQ(vm.Load(file), CVVM::LoadInterrupted);
+		EXPECT_TRUE(vm.GetScripts().empty());
+	}
+}
+
+// The machine's load asks too, between the starts of the auto-start list.
+TEST(CVVMFile, AQuitEndsTheAutostartOfALoad)
+{
+	CVVM vm;
+	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	const auto bytes = velmorand::testing::AutostartImage(8192).Build();
+	QuitAsked quit;
+	EXPECT_EQ(vm.LoadFromBuffer(bytes), CVVM::LoadInterrupted);
+	EXPECT_EQ(quit.asks, 1u);
+	EXPECT_GT(vm.GetTasks().size(), 0u);
+	EXPECT_LT(vm.GetTasks().size(), 4096u);
+}
+
+// The machine takes the lists of an image it is handed to keep: the same bytes, not a
+// copy beside the reader's.
+TEST(CVVMFile, TheMachineTakesTheImageItIsHanded)
+{
+	auto b = SampleImage();
+	b.globals.assign(1000, std::string(40, 'g'));
+	auto file = Read(b.Build());
+	const auto* names = file.globalNames.data();
+	const auto* code = file.code.data();
+	const auto* scripts = file.scripts.data();
+	const auto* data = file.data.data();
+	CVVM vm;
+	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	ASSERT_EQ(vm.Load(std::move(file)), 0u);
+	EXPECT_EQ(vm.GetGlobalNames().data(), names);
+	EXPECT_EQ(vm.GetInstructions().data(), code);
+	EXPECT_EQ(vm.GetScripts().data(), scripts);
+	EXPECT_EQ(vm.GetData().data(), data);
+	EXPECT_EQ(vm.GetGlobalNames().size(), 1000u);
+	EXPECT_EQ(vm.GetTasks().size(), 1u); // Main, from the auto-start list
 }
 
 TEST(CVVMFile, NegativeCountsGoOnWithTheNextItem)

@@ -2,12 +2,15 @@
 
 #include "DepthGuard.h"
 #include "velmorand/EchoText.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/cvvm/Names.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace velmorand::cvvm
@@ -17,6 +20,63 @@ namespace
 {
 
 const std::vector<NativeFunction> NoFunctions;
+
+// A saved state holds what a machine can hold, so the reader's bounds are the machine's.
+static_assert(MaxSavedTasks == CVVM::MaxTasks);
+static_assert(MaxSavedLocals == CVVM::MaxLocals);
+static_assert(MaxSavedHandlers == CVVM::MaxExceptionHandlers);
+
+// Starts the auto-start list of the image just loaded; false when a quit was asked for.
+// Each entry starts the first script of its script's name, as StartScript does, found
+// once for the whole list rather than by a walk over the scripts per entry.
+bool StartAutostart(CVVM& vm)
+{
+	const auto& scripts = vm.GetScripts();
+	if (vm.GetAutostart().empty())
+	{
+		return !load::Quitting();
+	}
+	std::vector<uint32_t> firstOf(scripts.size() + 1, 0);
+	{
+		std::unordered_map<std::string_view, uint32_t> firstOfName;
+		firstOfName.reserve(scripts.size());
+		for (uint32_t id = 1; id <= scripts.size(); ++id)
+		{
+			firstOf[id] = firstOfName.try_emplace(scripts[id - 1].name, id).first->second;
+		}
+	}
+	// A copy, and the script table checked after each entry: a start runs callbacks,
+	// which may load another image (whose load then made its own starts).
+	const std::vector<uint32_t> autostart = vm.GetAutostart();
+	const VMScript* table = scripts.data();
+	for (const uint32_t id : autostart)
+	{
+		if (load::Charge())
+		{
+			return false;
+		}
+		if (id == 0 || id >= firstOf.size())
+		{
+			vm.SignalError(ErrorCode::SCRIPT_ID_NOT_FOUND, std::string(), id);
+		}
+		else if (const VMScript& script = scripts[firstOf[id] - 1]; !MatchesMask(script.type, AllScriptTypes))
+		{
+			const std::string name = script.name;
+			vm.SignalError(ErrorCode::NO_SCRIPT_OF_TYPE, name, 0);
+		}
+		else
+		{
+			// A start makes the script's locals.
+			load::Charge(load::BytesWork(script.localNames.size() * sizeof(VMVar)));
+			vm.StartTask(script);
+		}
+		if (vm.GetScripts().data() != table || vm.GetScripts().size() + 1 != firstOf.size())
+		{
+			break;
+		}
+	}
+	return !load::Quitting();
+}
 
 // Runs an action on every way out of a scope.
 template <typename Action> class AtExit
@@ -122,26 +182,45 @@ uint32_t CVVM::LoadFromBuffer(std::span<const uint8_t> buffer)
 {
 	CVVMFile file;
 	file.ReadFromBuffer(buffer);
-	return Load(file);
+	return Load(std::move(file));
 }
 
 uint32_t CVVM::Load(const CVVMFile& file)
 {
+	if (file.result == ReadResult::Interrupted)
+	{
+		return LoadInterrupted;
+	}
+	if (!file.valid || file.hasStatus)
+	{
+		return 1;
+	}
+	return Load(CVVMFile(file));
+}
+
+uint32_t CVVM::Load(CVVMFile&& file)
+{
+	if (file.result == ReadResult::Interrupted)
+	{
+		return LoadInterrupted;
+	}
 	if (!file.valid || file.hasStatus)
 	{
 		return 1;
 	}
 	StopAllTasks();
 
-	_code = file.code;
+	// Taken, not copied: the image's lists are as large as its bytes.
+	_code = std::move(file.code);
 	BuildDispatchCodes();
-	_scripts = file.scripts;
+	_scripts = std::move(file.scripts);
 	_longestName = 0;
 	for (const auto& script : _scripts)
 	{
 		_longestName = std::max({ _longestName, script.name.size(), script.filename.size() });
 	}
-	_data = file.data;
+	_data = std::move(file.data);
+	load::Charge(load::BytesWork(_code.size() * sizeof(VMInstruction)) + _scripts.size());
 
 	_globalStack.count = 0;
 	_globalStack.pushCount = 0;
@@ -149,7 +228,7 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	_currentTask = nullptr;
 	_currentStack = &_globalStack;
 
-	_globalNames = file.globalNames;
+	_globalNames = std::move(file.globalNames);
 	// Entry 0, "Null variable", then one per global name.
 	_variables.assign(_globalNames.size() + 1, VMVar { DataType::FLOAT, VMValue(0.0f) });
 
@@ -177,19 +256,8 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	_tickSpending.assign(_scripts.size() + 1, 0);
 	_tickSpenders.clear();
 
-	_autostart = file.autostart;
-	for (const uint32_t id : _autostart)
-	{
-		if (id == 0 || id > _scripts.size())
-		{
-			SignalError(ErrorCode::SCRIPT_ID_NOT_FOUND, std::string(), id);
-			continue;
-		}
-		// A copy: starting runs callbacks that may touch the script table.
-		const std::string name = _scripts[id - 1].name;
-		StartScript(name, AllScriptTypes);
-	}
-	return 0;
+	_autostart = std::move(file.autostart);
+	return StartAutostart(*this) ? 0 : LoadInterrupted;
 }
 
 // ---- tasks ----------------------------------------------------------------------------

@@ -2,11 +2,14 @@
 
 #include "velmorand/EchoText.h"
 #include "velmorand/FileInput.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace velmorand::cvvm
 {
@@ -22,6 +25,10 @@ constexpr uint64_t MinScriptSize = 2 * MinStringSize + 4 + 4 + 4 + 4 + 4 + 4;
 constexpr uint64_t MinVariableSize = 1 + 4 + MinStringSize;
 constexpr uint64_t MinStackSize = 3 * 4;
 constexpr uint64_t MinTaskSize = 4 + 9 * 4 + 4 + MinStackSize + 4;
+// Fixed-size items are read in pieces of this many, so a long list neither needs a
+// second copy of its bytes nor holds off a quit.
+constexpr uint32_t PieceItems = 4096;
+constexpr std::string_view QuitText = "a quit was asked for";
 
 // Reads little-endian fields, tracking how many bytes remain so that counts can be
 // checked before they size anything. The first fault is kept as the reason the
@@ -47,6 +54,41 @@ public:
 			_failure = std::move(reason);
 		}
 		return false;
+	}
+
+	// Charges the work; a quit asked for ends the read as a fault that says so.
+	bool Work(uint64_t units)
+	{
+		if (!load::Charge(units))
+		{
+			return true;
+		}
+		_interrupted = true;
+		return Fail(std::string(QuitText));
+	}
+	[[nodiscard]] bool Interrupted() const { return _interrupted; }
+
+	// A count past what a real image holds (the bounds of CVVMFile.h).
+	bool Bounded(uint32_t count, uint32_t bound, uint64_t at, std::string_view holder = "an image")
+	{
+		if (count <= bound)
+		{
+			return true;
+		}
+		return Fail(CountAt(count, at) + " is more than the " + std::to_string(bound) + " " + std::string(holder) +
+		            " may hold");
+	}
+
+	// A count that takes a total of the image past its bound.
+	bool BoundedTotal(uint32_t count, uint32_t& total, uint32_t bound, uint64_t at, std::string_view what)
+	{
+		if (count <= bound - total)
+		{
+			total += count;
+			return true;
+		}
+		return Fail(CountAt(count, at) + " takes the " + std::string(what) + " past the " + std::to_string(bound) +
+		            " an image may hold");
 	}
 
 	bool Bytes(void* out, uint64_t size)
@@ -134,21 +176,45 @@ public:
 		}
 	}
 
-	bool Strings(std::vector<std::string>& out)
+	// A list of strings whose count `bound` accepts (count, byte), each charged as an entry.
+	template <typename Bound> bool Strings(std::vector<std::string>& out, Bound&& bound)
 	{
+		const uint64_t at = Offset();
 		uint32_t n = 0;
-		if (!Count(n, MinStringSize))
+		if (!Count(n, MinStringSize) || !bound(n, at))
 		{
 			return false;
 		}
+		out.reserve(n);
 		for (uint32_t i = 0; i < n; ++i)
 		{
 			std::string s;
-			if (!String(s))
+			if (!Work(1) || !String(s))
 			{
 				return false;
 			}
 			out.push_back(std::move(s));
+		}
+		return true;
+	}
+
+	// `count` fixed-size items of `itemSize` bytes, handed to `take` a piece at a time.
+	template <typename Take> bool Pieces(uint32_t count, uint32_t itemSize, Take&& take)
+	{
+		std::vector<uint8_t> piece(static_cast<size_t>(std::min(count, PieceItems)) * itemSize);
+		for (uint32_t done = 0; done < count;)
+		{
+			const uint32_t items = std::min(count - done, PieceItems);
+			const size_t bytes = static_cast<size_t>(items) * itemSize;
+			if (!Work(load::BytesWork(bytes)) || !Bytes(piece.data(), bytes))
+			{
+				return false;
+			}
+			for (uint32_t i = 0; i < items; ++i)
+			{
+				take(piece.data() + static_cast<size_t>(i) * itemSize);
+			}
+			done += items;
 		}
 		return true;
 	}
@@ -192,30 +258,36 @@ public:
 		return true;
 	}
 
-	bool Variables(std::vector<NamedVariable>& out)
+	// A variable list whose count `bound` accepts (count, byte), each entry handed to
+	// `take` with its name.
+	template <typename Bound, typename Take> bool Variables(Bound&& bound, Take&& take)
 	{
+		const uint64_t at = Offset();
 		uint32_t n = 0;
-		if (!UnsignedCount(n, MinVariableSize))
+		if (!UnsignedCount(n, MinVariableSize) || !bound(n, at))
 		{
 			return false;
 		}
+		std::string name;
 		for (uint32_t i = 0; i < n; ++i)
 		{
-			NamedVariable var;
 			uint8_t type = 0;
 			uint32_t value = 0;
-			if (!U8(type) || !U32(value) || !String(var.name))
+			if (!Work(1) || !U8(type) || !U32(value) || !String(name))
 			{
 				return false;
 			}
-			var.type = static_cast<DataType>(type);
-			var.value = VMValue(value);
-			out.push_back(std::move(var));
+			take(n, VMVar { static_cast<DataType>(type), VMValue(value) }, std::move(name));
 		}
 		return true;
 	}
 
 private:
+	[[nodiscard]] std::string CountAt(uint32_t count, uint64_t at) const
+	{
+		return "the count " + std::to_string(count) + " at byte " + std::to_string(at) + ", in the " + _part + ",";
+	}
+
 	bool Ends() { return Fail("the image ends at byte " + std::to_string(_size) + ", in the " + _part); }
 
 	bool Fits(uint32_t count, uint64_t minSize, uint64_t at)
@@ -233,6 +305,7 @@ private:
 	uint64_t _remaining;
 	std::string _part = "header";
 	std::string _failure;
+	bool _interrupted = false;
 };
 
 uint32_t LoadU32(const uint8_t* p)
@@ -241,13 +314,16 @@ uint32_t LoadU32(const uint8_t* p)
 	       static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool ReadScript(Reader& in, VMScript& script)
+// `localNames`: the local names read so far, held against MaxLocalNames.
+bool ReadScript(Reader& in, VMScript& script, uint32_t& localNames)
 {
 	const uint64_t at = in.Offset();
 	uint32_t type = 0;
-	if (!in.String(script.name) || !in.String(script.filename) || !in.U32(type) || !in.U32(script.variablesOffset) ||
-	    !in.Strings(script.localNames) || !in.U32(script.instructionAddress) || !in.U32(script.parameterCount) ||
-	    !in.U32(script.scriptId))
+	const auto bound = [&](uint32_t n, uint64_t byte)
+	{ return in.BoundedTotal(n, localNames, MaxLocalNames, byte, "local names of the scripts"); };
+	if (!in.Work(1) || !in.String(script.name) || !in.String(script.filename) || !in.U32(type) ||
+	    !in.U32(script.variablesOffset) || !in.Strings(script.localNames, bound) ||
+	    !in.U32(script.instructionAddress) || !in.U32(script.parameterCount) || !in.U32(script.scriptId))
 	{
 		return false;
 	}
@@ -263,7 +339,8 @@ bool ReadScript(Reader& in, VMScript& script)
 	return true;
 }
 
-bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
+// `locals`: the saved locals read so far, held against MaxSavedLocals.
+bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts, uint32_t& locals)
 {
 	const uint64_t at = in.Offset();
 	uint32_t type = 0;
@@ -271,31 +348,37 @@ bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
 	uint8_t stop = 0;
 	uint8_t yield = 0;
 	uint8_t sleeping = 0;
-	std::vector<NamedVariable> locals;
-	if (!in.Variables(locals) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
+	const auto local = [&](uint32_t n, VMVar var, std::string&& name)
+	{
+		if (task.locals.empty())
+		{
+			task.locals.reserve(n);
+			task.localNames.reserve(n);
+		}
+		task.locals.push_back(var);
+		task.localNames.push_back(std::move(name));
+	};
+	const auto bound = [&](uint32_t n, uint64_t byte)
+	{ return in.BoundedTotal(n, locals, MaxSavedLocals, byte, "locals of the tasks"); };
+	if (!in.Variables(bound, local) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
 	    !in.U32(task.prevInstructionAddress) || !in.U32(task.waitingTaskId) || !in.U32(task.variablesOffset) ||
 	    !in.I32(task.currentExceptionHandlerIndex) || !in.U32(task.ticks) || !in.U32(task.scriptId) || !in.U32(type) ||
 	    !in.U8(inHandler) || !in.U8(stop) || !in.U8(yield) || !in.U8(sleeping) || !in.Stack(task.stack))
 	{
 		return false;
 	}
-	task.locals.reserve(locals.size());
-	task.localNames.reserve(locals.size());
-	for (auto& local : locals)
-	{
-		task.locals.push_back(VMVar { local.type, local.value });
-		task.localNames.push_back(std::move(local.name));
-	}
 	task.type = static_cast<ScriptType>(type);
 	task.inExceptionHandler = inHandler != 0;
 	task.stop = stop != 0;
 	task.yield = yield != 0;
 	task.sleeping = sleeping != 0;
+	const uint64_t handlersAt = in.Offset();
 	uint32_t handlers = 0;
-	if (!in.UnsignedCount(handlers, 4))
+	if (!in.UnsignedCount(handlers, 4) || !in.Bounded(handlers, MaxSavedHandlers, handlersAt, "a task"))
 	{
 		return false;
 	}
+	task.exceptionHandlerIps.reserve(handlers);
 	for (uint32_t i = 0; i < handlers; ++i)
 	{
 		uint32_t ip = 0;
@@ -348,64 +431,58 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 
 	in.Part("global variable names");
-	if (!in.Strings(image.globalNames))
+	if (!in.Strings(image.globalNames, [&](uint32_t count, uint64_t at) { return in.Bounded(count, MaxGlobalNames, at); }))
 	{
 		return false;
 	}
 
+	// Each instruction costs what its bytes do: the count needs no bound but theirs.
 	in.Part("code");
 	uint32_t n = 0;
 	if (!in.Count(n, InstructionSize))
 	{
 		return false;
 	}
+	image.code.reserve(n);
+	if (!in.Pieces(n, InstructionSize,
+	               [&](const uint8_t* p)
+	               {
+		               VMInstruction instruction;
+		               instruction.code = static_cast<Opcode>(LoadU32(p));
+		               instruction.mode = LoadU32(p + 4);
+		               instruction.type = static_cast<DataType>(LoadU32(p + 8));
+		               instruction.data = VMValue(LoadU32(p + 12));
+		               instruction.line = LoadU32(p + 16);
+		               image.code.push_back(instruction);
+	               }))
 	{
-		std::vector<uint8_t> bytes(static_cast<size_t>(n) * InstructionSize);
-		if (!in.Bytes(bytes.data(), bytes.size()))
-		{
-			return false;
-		}
-		image.code.reserve(n);
-		for (uint32_t i = 0; i < n; ++i)
-		{
-			const uint8_t* p = bytes.data() + static_cast<size_t>(i) * InstructionSize;
-			VMInstruction instruction;
-			instruction.code = static_cast<Opcode>(LoadU32(p));
-			instruction.mode = LoadU32(p + 4);
-			instruction.type = static_cast<DataType>(LoadU32(p + 8));
-			instruction.data = VMValue(LoadU32(p + 12));
-			instruction.line = LoadU32(p + 16);
-			image.code.push_back(instruction);
-		}
+		return false;
 	}
 
 	in.Part("auto-start list");
-	if (!in.Count(n, 4))
+	uint64_t at = in.Offset();
+	if (!in.Count(n, 4) || !in.Bounded(n, MaxAutostart, at))
 	{
 		return false;
 	}
+	image.autostart.reserve(n);
+	if (!in.Pieces(n, 4, [&](const uint8_t* p) { image.autostart.push_back(LoadU32(p)); }))
 	{
-		std::vector<uint8_t> bytes(static_cast<size_t>(n) * 4);
-		if (!in.Bytes(bytes.data(), bytes.size()))
-		{
-			return false;
-		}
-		image.autostart.reserve(n);
-		for (uint32_t i = 0; i < n; ++i)
-		{
-			image.autostart.push_back(LoadU32(bytes.data() + static_cast<size_t>(i) * 4));
-		}
+		return false;
 	}
 
 	in.Part("scripts");
-	if (!in.Count(n, MinScriptSize))
+	at = in.Offset();
+	if (!in.Count(n, MinScriptSize) || !in.Bounded(n, MaxScripts, at))
 	{
 		return false;
 	}
+	image.scripts.reserve(n);
+	uint32_t localNames = 0;
 	for (uint32_t i = 0; i < n; ++i)
 	{
 		VMScript script;
-		if (!ReadScript(in, script))
+		if (!ReadScript(in, script, localNames))
 		{
 			return false;
 		}
@@ -413,7 +490,7 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 
 	in.Part("data section");
-	if (!in.Count(n, 1))
+	if (!in.Count(n, 1) || !in.Work(load::BytesWork(n)))
 	{
 		return false;
 	}
@@ -436,19 +513,33 @@ bool ReadImage(Reader& in, CVVMFile& image)
 		return false;
 	}
 	in.Part("saved global variable values");
-	if (!in.Variables(image.variableValues))
+	if (!in.Variables([&](uint32_t count, uint64_t byte) { return in.Bounded(count, MaxSavedValues, byte); },
+	                  [&](uint32_t count, VMVar var, std::string&& name)
+	                  {
+		                  if (image.variableValues.empty())
+		                  {
+			                  image.variableValues.reserve(count);
+		                  }
+		                  NamedVariable named;
+		                  static_cast<VMVar&>(named) = var;
+		                  named.name = std::move(name);
+		                  image.variableValues.push_back(std::move(named));
+	                  }))
 	{
 		return false;
 	}
 	in.Part("saved tasks");
-	if (!in.UnsignedCount(n, MinTaskSize))
+	at = in.Offset();
+	if (!in.UnsignedCount(n, MinTaskSize) || !in.Bounded(n, MaxSavedTasks, at))
 	{
 		return false;
 	}
+	image.tasks.reserve(n);
+	uint32_t locals = 0;
 	for (uint32_t i = 0; i < n; ++i)
 	{
 		SavedTask task;
-		if (!ReadTask(in, task, image.scripts))
+		if (!in.Work(1) || !ReadTask(in, task, image.scripts, locals))
 		{
 			return false;
 		}
@@ -467,25 +558,25 @@ bool ReadImage(Reader& in, CVVMFile& image)
 
 } // namespace
 
-void CVVMFile::ReadFromBuffer(std::span<const uint8_t> buffer)
+ReadResult CVVMFile::ReadFromBuffer(std::span<const uint8_t> buffer)
 {
 	imemstream stream(buffer.data(), buffer.size());
-	ReadFile(stream);
+	return ReadFile(stream);
 }
 
-void CVVMFile::Open(const std::filesystem::path& path)
+ReadResult CVVMFile::Open(const std::filesystem::path& path)
 {
 	*this = CVVMFile();
 	std::ifstream stream;
 	if (!OpenRegularFile(stream, path))
 	{
-		failure = "Could not open file.";
-		return;
+		failure = OpenFailedText;
+		return result = ReadResult::OpenFailed;
 	}
-	ReadFile(stream);
+	return ReadFile(stream);
 }
 
-void CVVMFile::ReadFile(std::istream& stream)
+ReadResult CVVMFile::ReadFile(std::istream& stream)
 {
 	*this = CVVMFile();
 
@@ -496,19 +587,26 @@ void CVVMFile::ReadFile(std::istream& stream)
 	if (!stream || end < 0)
 	{
 		failure = "not a valid CVVM image: its size cannot be measured";
-		return;
+		return result;
 	}
 	const auto size = static_cast<uint64_t>(end);
 	if (size < 8)
 	{
 		failure = "not a valid CVVM image: it is " + std::to_string(size) + " bytes, shorter than its 8-byte header";
-		return;
+		return result;
 	}
 	Reader in(stream, size);
-	if (!ReadImage(in, *this))
+	if (ReadImage(in, *this))
 	{
-		failure = "not a valid CVVM image: " + in.Failure();
+		return result = ReadResult::Success;
 	}
+	if (in.Interrupted())
+	{
+		failure = QuitText;
+		return result = ReadResult::Interrupted;
+	}
+	failure = "not a valid CVVM image: " + in.Failure();
+	return result;
 }
 
 } // namespace velmorand::cvvm

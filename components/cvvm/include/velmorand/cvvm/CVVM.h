@@ -208,9 +208,14 @@ public:
 	                AddReferenceCallback addReference, RemoveReferenceCallback removeReference);
 
 	// 0 when loaded; 1 for an image that is not valid or carries a saved state,
-	// which leaves the machine as it was.
+	// which leaves the machine as it was; LoadInterrupted when a quit was asked for
+	// during the read or the load (load::Charge), which leaves the auto-start entries
+	// not yet reached unstarted. The machine takes the image's lists from an image it
+	// is handed to keep, and copies them from one it is not.
+	static constexpr uint32_t LoadInterrupted = 2;
 	uint32_t LoadFromBuffer(std::span<const uint8_t> buffer);
 	uint32_t Load(const CVVMFile& file);
+	uint32_t Load(CVVMFile&& file);
 
 	// The task id, or 0 when nothing was started (errors 4 and 5).
 	uint32_t StartScript(const std::string& name, uint32_t typeMask);
