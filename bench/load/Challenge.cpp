@@ -46,8 +46,9 @@ const std::filesystem::path& Written(const std::string& name, CVVMImageBuilder (
 {
 	// Removed at exit with the program's files.
 	static std::map<std::string, std::filesystem::path> files;
-	auto [it, made] = files.try_emplace(name, std::filesystem::temp_directory_path() /
-	                                              ("velmorand-load-" + std::to_string(::getpid()) + "-" + name + ".chl"));
+	auto [it, made] =
+	    files.try_emplace(name, std::filesystem::temp_directory_path() /
+	                                ("velmorand-load-" + std::to_string(::getpid()) + "-" + name + ".chl"));
 	if (made)
 	{
 		const auto bytes = make().Build();

@@ -350,8 +350,7 @@ TEST(CVVMFile, CountsPastWhatAnImageHoldsAreRefused)
 	{
 		auto b = SampleImage();
 		b.State().variableValues.resize(MaxSavedValues + 1);
-		cases.push_back({ "a saved value more than there are globals and the null variable", b.Build(), false, false,
-		                  7,
+		cases.push_back({ "a saved value more than there are globals and the null variable", b.Build(), false, false, 7,
 		                  "the count 65538 at byte 209, in the saved global variable values, is more than the 65537 "
 		                  "an image may hold" });
 	}

@@ -431,7 +431,8 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 
 	in.Part("global variable names");
-	if (!in.Strings(image.globalNames, [&](uint32_t count, uint64_t at) { return in.Bounded(count, MaxGlobalNames, at); }))
+	if (!in.Strings(image.globalNames,
+	                [&](uint32_t count, uint64_t at) { return in.Bounded(count, MaxGlobalNames, at); }))
 	{
 		return false;
 	}

@@ -19,25 +19,25 @@
 //  (rows of each file kind)
 //
 //  Challenge image (Scripts/Quests/challenge.chl; the counts in cvvm/CVVMFile.h)
-//  global names             | MaxGlobalNames (65536)      | the image is refused: "Challenge     | 3 MB: 40 bytes a name
-//                           |                             |  file at <file> could not be       |  and its variable
-//                           |                             |  loaded: not a valid CVVM image:   |
+//  global names             | MaxGlobalNames (65536)      | the image is refused: "Challenge   | 3 MB: 40 bytes a
+//                           |                             |  file at <file> could not be       |  name and its
+//                           |                             |  loaded: not a valid CVVM image:   |  variable
 //                           |                             |  the count <n> at byte <b>, in the |
 //                           |                             |  <part>, is more than the <bound>  |
 //                           |                             |  an image may hold"; the run goes  |
 //                           |                             |  on without it                     |
-//  scripts                  | MaxScripts (65536)          | refused, as above                  | 8 MB: 120 bytes a script
-//  local names of all the   | MaxLocalNames (2M)          | refused: "... takes the local      | 64 MB: 32 bytes a name
-//   scripts                 |                             |  names of the scripts past ..."    |
-//  auto-start list          | MaxAutostart (128K)         | refused, as above; each entry      | 512 KB, and the tasks it
-//                           |                             |  starts a task (the machine's      |  starts (the machine's
-//                           |                             |  bounds, cvvm/CVVM.h)              |  table)
+//  scripts                  | MaxScripts (65536)          | refused, as above                  | 8 MB: 120 bytes each
+//  local names of all the   | MaxLocalNames (2M)          | refused: "... takes the local      | 64 MB: 32 bytes a
+//   scripts                 |                             |  names of the scripts past ..."    |  name
+//  auto-start list          | MaxAutostart (128K)         | refused, as above; each entry      | 512 KB, and the tasks
+//                           |                             |  starts a task (the machine's      |  it starts (the
+//                           |                             |  bounds, cvvm/CVVM.h)              |  machine's table)
 //  code, data section       | their bytes                 | cannot grow past them              | 1.05 times the bytes
 //  saved global values      | MaxSavedValues (64K + 1)    | refused, as above                  | 3 MB
-//  saved tasks, their       | MaxSavedTasks (65536),      | refused, as above                  | 70 MB: 1 KB a task with
-//   locals and handlers     |  MaxSavedLocals (4M) in all,|                                    |  its script's names; 40
-//                           |  MaxSavedHandlers (32) each |                                    |  bytes a local (7 times
-//                           |                             |                                    |  its bytes)
+//  saved tasks, their       | MaxSavedTasks (65536),      | refused, as above                  | 70 MB: 1 KB a task
+//   locals and handlers     |  MaxSavedLocals (4M) in     |                                    |  with its script's
+//                           |  all, MaxSavedHandlers (32) |                                    |  names; a local 40
+//                           |  a task                     |                                    |  bytes (7 times its)
 //  The bytes of the file are let go once read, and the machine takes the image's lists
 //  rather than copying them, so an image costs what the reader holds, once.
 
