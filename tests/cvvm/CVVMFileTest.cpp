@@ -373,11 +373,11 @@ TEST(CVVMFile, CountsPastWhatAnImageHoldsAreRefused)
 		t.scriptId = 1;
 		t.exceptionHandlerIps.assign(handlers, 0);
 		b.State().tasks = { t };
-		cases.push_back({ "a task of " + std::to_string(handlers) + " handlers", b.Build(), handlers <= 32,
-		                  handlers <= 32, 7,
-		                  handlers <= 32 ? ""
-		                                 : "the count 33 at byte 273, in the saved tasks, is more than the 32 a task "
-		                                   "may hold" });
+		const bool held = handlers <= MaxSavedHandlers;
+		cases.push_back({ held ? "a task of as many handlers as the machine holds" : "a task of a handler more",
+		                  b.Build(), held, held, 7,
+		                  held ? std::string()
+		                       : "the count 33 at byte 273, in the saved tasks, is more than the 32 a task may hold" });
 	}
 	for (const auto& c : cases)
 	{
