@@ -333,13 +333,13 @@ TEST(PackFile, MeshPackTexturesAndMeshes)
 	ASSERT_EQ(textures.size(), 3u);
 	ASSERT_TRUE(textures.contains("ff"));
 	ASSERT_TRUE(textures.contains("100"));
-	EXPECT_EQ(textures.at("ff").ddsData, dxt1.pixels);
+	EXPECT_EQ(Bytes(textures.at("ff").ddsData), dxt1.pixels);
 	EXPECT_EQ(textures.at("ff").ddsHeader.width, 6u);
 	EXPECT_EQ(textures.at("ff").ddsHeader.height, 10u);
 	EXPECT_EQ(textures.at("ff").header.id, 0xffu);
-	EXPECT_EQ(textures.at("100").ddsData, dxt5.pixels);
+	EXPECT_EQ(Bytes(textures.at("100").ddsData), dxt5.pixels);
 	EXPECT_EQ(std::string(textures.at("100").ddsHeader.pixelFormat.fourCC.data(), 4), "DXT5");
-	EXPECT_EQ(textures.at("3").ddsData,
+	EXPECT_EQ(Bytes(textures.at("3").ddsData),
 	          std::vector<uint8_t>(withLinearSize.pixels.begin(), withLinearSize.pixels.begin() + 12));
 	ASSERT_EQ(file.GetInfoBlockLookup().size(), 3u);
 	EXPECT_EQ(file.GetInfoBlockLookup()[1].blockId, 0x100u);
@@ -358,10 +358,10 @@ TEST(PackFile, ShortPixelDataIsZeroFilled)
 	ASSERT_EQ(Read(BuildPack(MeshPackBlocks({ computed, stated }, {})), file), PackResult::Success);
 	auto expected = computed.pixels;
 	expected.resize(32, 0);
-	EXPECT_EQ(file.GetTextures().at("1").ddsData, expected);
+	EXPECT_EQ(Bytes(file.GetTextures().at("1").ddsData), expected);
 	expected = stated.pixels;
 	expected.resize(16, 0);
-	EXPECT_EQ(file.GetTextures().at("2").ddsData, expected);
+	EXPECT_EQ(Bytes(file.GetTextures().at("2").ddsData), expected);
 }
 
 TEST(PackFile, MeshLengthsComeFromTheOffsets)
@@ -487,18 +487,18 @@ TEST(PackFile, ReadingByPathMatchesReadingFromMemory)
 		std::map<std::string, std::vector<uint8_t>> expectedBlocks;
 		for (const auto& [name, block] : byPath.GetBlocks())
 		{
-			blocks[name] = Bytes(block);
+			blocks[std::string(name)] = Bytes(block);
 		}
 		for (const auto& [name, block] : fromMemory.GetBlocks())
 		{
-			expectedBlocks[name] = Bytes(block);
+			expectedBlocks[std::string(name)] = Bytes(block);
 		}
 		EXPECT_EQ(blocks, expectedBlocks);
 		EXPECT_EQ(Bytes(byPath.GetMeshes()), Bytes(fromMemory.GetMeshes()));
 		EXPECT_EQ(byPath.GetTextures().size(), fromMemory.GetTextures().size());
 		for (const auto& [name, texture] : fromMemory.GetTextures())
 		{
-			EXPECT_EQ(byPath.GetTextures().at(name).ddsData, texture.ddsData);
+			EXPECT_EQ(Bytes(byPath.GetTextures().at(name).ddsData), Bytes(texture.ddsData));
 		}
 		EXPECT_EQ(byPath.GetAnimations(), fromMemory.GetAnimations());
 		EXPECT_EQ(Bytes(byPath.GetAudioSamplesData()), Bytes(fromMemory.GetAudioSamplesData()));

@@ -17,6 +17,19 @@
 //  file and what grows      | bound                       | past it (the line logged)          | memory at most
 //  -------------------------+-----------------------------+------------------------------------+--------------------
 //  (rows of each file kind)
+//
+//  Packs, textures, sounds, info.dat, animations
+//  pack blocks (mesh pack,  | what the file holds: a block | -                                  | the file once (read
+//   animation pack, sound   |  costs its bytes and two     |                                    |  whole or mapped), and
+//   packs, info.dat)        |  views, its name not copied  |                                    |  32 bytes a block
+//  mesh pack texture: zero  | at most the pixel bytes it   | "Unable to load AllMeshes.g3d:     | twice the bytes it
+//   fill of pixel data that |  holds, or MaxTextureZeroFill| Invalid DDS header sizes."        |  holds (views else)
+//   ends early              |  bytes                       |                                    |
+//  animation pack Body      | one 84-byte header in the    | "Unable to load AllAnims.anm:      | the pack's bytes
+//   entries                 |  block for each, after the   | Unrecognized Pack Block header."   |  twice and each
+//                           |  8-byte table entry          |                                    |  animation built
+//  sound pack samples       | 65535 (a 16-bit count), 640  | "Unable to load sound pack ...:    | the headers; shared
+//                           |  bytes of table each         | File too small to be a valid ..."  |  wave bytes once
 
 #include <cstddef>
 #include <cstdint>
@@ -27,5 +40,9 @@ namespace velmorand::load
 // Different lines of one file remembered for counting; past it a new line is only
 // counted among the rest.
 inline constexpr std::size_t MaxCountedLines = 64;
+
+// Packs, textures, sounds, info.dat, animations
+// The zero fill a mesh pack texture may have beyond the pixel bytes it holds.
+inline constexpr uint64_t MaxTextureZeroFill = 64;
 
 } // namespace velmorand::load
