@@ -19,17 +19,14 @@
 //  (rows of each file kind)
 //
 //  Packs, textures, sounds, info.dat, animations
-//  pack blocks (mesh pack,  | what the file holds: a block | -                                  | the file once (read
-//   animation pack, sound   |  costs its bytes and two     |                                    |  whole or mapped), and
-//   packs, info.dat)        |  views, its name not copied  |                                    |  32 bytes a block
-//  mesh pack texture: zero  | at most the pixel bytes it   | "Unable to load AllMeshes.g3d:     | twice the bytes it
-//   fill of pixel data that |  holds, or MaxTextureZeroFill| Invalid DDS header sizes."        |  holds (views else)
-//   ends early              |  bytes                       |                                    |
-//  animation pack Body      | one 84-byte header in the    | "Unable to load AllAnims.anm:      | the pack's bytes
-//   entries                 |  block for each, after the   | Unrecognized Pack Block header."   |  twice and each
-//                           |  8-byte table entry          |                                    |  animation built
-//  sound pack samples       | 65535 (a 16-bit count), 640  | "Unable to load sound pack ...:    | the headers; shared
-//                           |  bytes of table each         | File too small to be a valid ..."  |  wave bytes once
+//  pack blocks              | a block costs its bytes and  | -                                  | the file once and
+//                           |  two views, no copied name   |                                    |  32 bytes a block
+//  mesh pack texture: zero  | the pixel bytes it holds, or | "Unable to load AllMeshes.g3d:     | twice its bytes
+//   fill of short pixels    |  MaxTextureZeroFill bytes    | Invalid DDS header sizes."         |
+//  animation pack Body      | an 84-byte header in the     | "Unable to load AllAnims.anm:      | the pack twice and
+//   entries                 |  block for each entry        | Unrecognized Pack Block header."   |  each animation
+//  sound pack samples       | 65535, 640 bytes of table    | "Unable to load sound pack ...:    | the headers; wave
+//                           |  each                        | File too small to be a valid ..."  |  bytes shared once
 
 #include <cstddef>
 #include <cstdint>
