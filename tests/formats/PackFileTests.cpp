@@ -1,6 +1,7 @@
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 #include "velmorand/pack/PackFile.h"
 
@@ -589,7 +590,8 @@ TEST(PackFile, SoundSamplesByOffsetAndLength)
 	ASSERT_EQ(Read(BuildPack(SoundPackBlocks({ { std::string(300, 'x'), 8000, 0, 0x41414141, { 1 } } })), unterminated),
 	          PackResult::Success);
 	EXPECT_EQ(unterminated.GetAudioSampleHeaders()[0].Name(), std::string(260, 'x'));
-	EXPECT_EQ(Bytes(file.GetAudioSamplesData()), (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
+	EXPECT_EQ(Bytes(file.GetAudioSamplesData()),
+	          (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
 }
 
 TEST(PackFile, OpenByPath)
@@ -602,4 +604,29 @@ TEST(PackFile, OpenByPath)
 	PackFile file;
 	EXPECT_EQ(file.Open(dir / "with space.sad"), PackResult::Success);
 	EXPECT_EQ(Bytes(file.GetAudioSamplesData()).at(0), (std::vector<uint8_t> { 9, 9 }));
+}
+
+// A pack of many empty blocks is charged a unit a block, and a quit asked for inside
+// it ends the read with its own result, whichever way the pack is read.
+TEST(PackFile, AQuitEndsTheReadInsideAPackOfEmptyBlocks)
+{
+	std::vector<PackBlockSpec> blocks;
+	for (int i = 0; i < 20000; ++i)
+	{
+		blocks.push_back({ "e" + std::to_string(i), {} });
+	}
+	const auto bytes = BuildPack(blocks);
+	const uint64_t before = load::WorkCharged();
+	PackFile whole;
+	ASSERT_EQ(Read(bytes, whole), PackResult::Success);
+	EXPECT_GE(load::WorkCharged() - before, 20000u);
+	// The last empty block fills the last 36 bytes, which are never read.
+	EXPECT_EQ(whole.GetBlocks().size(), 19999u);
+
+	load::SetQuitCheck([] { return true; });
+	PackFile stopped;
+	EXPECT_EQ(Read(bytes, stopped), PackResult::Interrupted);
+	EXPECT_FALSE(stopped.IsLoaded());
+	EXPECT_EQ(ResultToStr(PackResult::Interrupted), "a quit was asked for");
+	load::SetQuitCheck({});
 }
