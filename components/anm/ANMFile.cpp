@@ -1,6 +1,7 @@
 #include "velmorand/anm/ANMFile.h"
 
 #include "velmorand/FileInput.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
 #include <array>
@@ -18,6 +19,8 @@ std::string_view ResultToStr(ANMResult result)
 		return "Success";
 	case ANMResult::OpenFailed:
 		return "Could not open file.";
+	case ANMResult::Interrupted:
+		return "a quit was asked for";
 	default:
 		return "File too small to be a valid ANM file.";
 	}
@@ -91,6 +94,10 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 	uint64_t bodyBytes = 0;
 	for (uint32_t i = 0; i < _header.frameCount; ++i)
 	{
+		if (load::Charge())
+		{
+			return ANMResult::Interrupted;
+		}
 		uint32_t p1 = 0;
 		uint32_t p2 = 0;
 		uint32_t p3 = 0;
@@ -117,6 +124,10 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 		if (!fits(uint64_t { p3 } + sizeof(head), bytes) || bodyBytes > size)
 		{
 			return ANMResult::FileTooSmall;
+		}
+		if (load::Charge(load::BytesWork(bytes)))
+		{
+			return ANMResult::Interrupted;
 		}
 		std::vector<ANMBoneTransform> bones(head[0]);
 		stream.read(reinterpret_cast<char*>(bones.data()), static_cast<std::streamsize>(bytes));

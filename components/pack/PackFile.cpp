@@ -5,8 +5,14 @@
 #include "velmorand/FileInput.h"
 #include "velmorand/MemoryStream.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <velmorand/LoadBounds.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::pack
 {
@@ -18,6 +24,10 @@ constexpr std::array<char, 8> kMagic { 'C', 'o', 'R', 'v', 'A', 'l', 'I', 's' };
 constexpr std::array<char, 4> kMeshMagic { 'M', 'K', 'J', 'C' };
 // The largest texture side the rendering layer creates.
 constexpr uint32_t kMaxTextureDimension = 16384;
+// The header of an animation of the animation pack, in its Body block.
+constexpr size_t kAnimationHeaderSize = 84;
+// The zero fill a texture whose pixel data ends early may always have: a few blocks.
+constexpr uint64_t kMaxZeroFill = load::MaxTextureZeroFill;
 
 // Reads raw bytes into a value that starts zeroed, so a short read leaves zeros.
 template <typename T> void ReadInto(std::istream& stream, T& value)
@@ -47,11 +57,6 @@ uint64_t Remaining(std::istream& stream, uint64_t size)
 		return 0;
 	}
 	return size - static_cast<uint64_t>(position);
-}
-
-std::string NameOf(const std::array<char, 32>& field)
-{
-	return { field.data(), strnlen(field.data(), field.size()) };
 }
 
 std::string TextureBlockName(uint32_t id)
@@ -128,6 +133,8 @@ std::string_view ResultToStr(PackResult result)
 		return "Unrecognized Mesh Block header.";
 	case PackResult::NotImplemented:
 		return "Function is not yet implemented.";
+	case PackResult::Interrupted:
+		return "a quit was asked for";
 	}
 	return "Function is not yet implemented.";
 }
@@ -173,6 +180,23 @@ PackResult PackFile::OpenFromBuffer(std::span<const uint8_t> buffer)
 {
 	imemstream stream(buffer.data(), buffer.size());
 	return ReadFile(stream);
+}
+
+PackBlocks::const_iterator PackBlocks::find(std::string_view name) const
+{
+	const auto found = std::lower_bound(_blocks.begin(), _blocks.end(), name,
+	                                    [](const PackBlock& block, std::string_view key) { return block.name < key; });
+	return found != _blocks.end() && found->name == name ? found : _blocks.end();
+}
+
+std::span<const uint8_t> PackBlocks::at(std::string_view name) const
+{
+	const auto found = find(name);
+	if (found == end())
+	{
+		throw std::out_of_range("no pack block named " + std::string(name));
+	}
+	return found->data;
 }
 
 bool PackFile::HasBlock(const std::string& name) const
@@ -241,6 +265,33 @@ PackResult PackFile::Read(std::istream& stream, const uint8_t* inPlace)
 	return PackResult::Success;
 }
 
+// The stream's bytes in one buffer the pack keeps, read a chunk at a time so that a
+// quit is asked as they come; nothing when a quit was asked for. A stream that ends
+// before its measured size leaves the rest zero.
+const uint8_t* PackFile::ReadWhole(std::istream& stream, uint64_t size, uint64_t& got)
+{
+	constexpr uint64_t kChunk = uint64_t { 1 } << 20;
+	auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(static_cast<size_t>(size)));
+	got = 0;
+	while (got < size)
+	{
+		const uint64_t want = std::min(kChunk, size - got);
+		stream.read(reinterpret_cast<char*>(memory.Data() + got), static_cast<std::streamsize>(want));
+		const auto read = static_cast<uint64_t>(stream.gcount());
+		got += read;
+		if (load::Charge(load::BytesWork(read)))
+		{
+			return nullptr;
+		}
+		if (read < want)
+		{
+			std::memset(memory.Data() + got, 0, static_cast<size_t>(size - got));
+			break;
+		}
+	}
+	return memory.Data();
+}
+
 PackResult PackFile::ReadBlocks(std::istream& stream, const uint8_t* inPlace)
 {
 	const int64_t measured = MeasureSize(stream);
@@ -260,50 +311,103 @@ PackResult PackFile::ReadBlocks(std::istream& stream, const uint8_t* inPlace)
 	{
 		return PackResult::UnrecognizedPackHeader;
 	}
+	// The blocks stay where they are: in the mapped file, or in one buffer the whole
+	// stream is read into, so a block costs its bytes and two views.
+	const uint8_t* bytes = inPlace;
+	uint64_t arrived = size; // a stream may end before the size it measured
+	if (bytes == nullptr)
+	{
+		stream.seekg(0, std::ios_base::beg);
+		bytes = ReadWhole(stream, size, arrived);
+		if (bytes == nullptr)
+		{
+			return PackResult::Interrupted;
+		}
+	}
 
 	// Once 36 bytes or fewer remain after a block, the rest is ignored.
 	const uint64_t limit = size - sizeof(PackBlockHeader);
 	uint64_t position = kMagic.size();
+	auto& blocks = _blocks._blocks;
+	// The blocks kept unless a duplicate name comes first, and what is wrong past them.
+	size_t kept = SIZE_MAX;
+	auto failure = PackResult::Success;
 	while (position < limit)
 	{
+		if (load::Charge())
+		{
+			return PackResult::Interrupted;
+		}
 		PackBlockHeader header {};
-		ReadInto(stream, header);
-		auto name = NameOf(header.name);
-		if (_blocks.contains(name))
+		std::memcpy(&header, bytes + position, sizeof(header));
+		position += sizeof(header);
+		const std::string_view name(reinterpret_cast<const char*>(bytes + position - sizeof(header)),
+		                            strnlen(header.name.data(), header.name.size()));
+		if (header.size > size - position)
 		{
-			return PackResult::DuplicateBlockName;
+			// Refused before its bytes are looked at.
+			kept = blocks.size();
+			failure = PackResult::NotEvenlySplit;
+			blocks.push_back({ name, {} });
+			break;
 		}
-		// A block that runs past the end cannot be whole; refuse it before reserving its bytes.
-		if (header.size > Remaining(stream, size))
+		blocks.push_back({ name, { bytes + position, header.size } });
+		position += header.size;
+		if (position > arrived)
 		{
-			return PackResult::NotEvenlySplit;
+			// The stream ended inside the block: it is kept, zero where it ended.
+			kept = blocks.size();
+			failure = PackResult::NotEvenlySplit;
+			break;
 		}
-		if (inPlace != nullptr)
-		{
-			_blocks.emplace(std::move(name),
-			                std::span(inPlace + static_cast<std::streamoff>(stream.tellg()), header.size));
-			stream.seekg(header.size, std::ios_base::cur);
-		}
-		else
-		{
-			auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(header.size));
-			stream.read(reinterpret_cast<char*>(memory.Data()), static_cast<std::streamsize>(header.size));
-			const bool failed = stream.fail();
-			// A stream that ends early leaves the rest of the block zero.
-			const auto got = static_cast<size_t>(stream.gcount());
-			if (got < header.size)
-			{
-				std::memset(memory.Data() + got, 0, header.size - got);
-			}
-			_blocks.emplace(std::move(name), std::span<const uint8_t>(memory.Data(), header.size));
-			if (failed)
-			{
-				return PackResult::NotEvenlySplit;
-			}
-		}
-		position = static_cast<uint64_t>(stream.tellg());
 	}
-	return position > size ? PackResult::NotEvenlySplit : PackResult::Success;
+	return OrderBlocks(std::min(kept, blocks.size()), failure);
+}
+
+// Orders the blocks read by name, keeping the first `kept` (and the failure past
+// them) unless a duplicate name comes before, as a reading in order would tell it.
+PackResult PackFile::OrderBlocks(size_t kept, PackResult failure)
+{
+	auto& blocks = _blocks._blocks;
+	std::vector<uint32_t> order(blocks.size());
+	for (uint32_t i = 0; i < order.size(); ++i)
+	{
+		order[i] = i;
+	}
+	std::sort(order.begin(), order.end(),
+	          [&blocks](uint32_t a, uint32_t b)
+	          { return blocks[a].name != blocks[b].name ? blocks[a].name < blocks[b].name : a < b; });
+	// Sorting weighs about a unit per block.
+	if (load::Charge(order.size()))
+	{
+		return PackResult::Interrupted;
+	}
+	// Every block read lies at or before the failing one, so a duplicate name among
+	// them is met first in order.
+	std::optional<size_t> duplicate;
+	for (size_t i = 1; i < order.size(); ++i)
+	{
+		if (blocks[order[i]].name == blocks[order[i - 1]].name)
+		{
+			duplicate = std::min<size_t>(duplicate.value_or(order[i]), order[i]);
+		}
+	}
+	if (duplicate)
+	{
+		kept = *duplicate;
+		failure = PackResult::DuplicateBlockName;
+	}
+	std::vector<PackBlock> ordered;
+	ordered.reserve(kept);
+	for (const uint32_t i : order)
+	{
+		if (i < kept)
+		{
+			ordered.push_back(blocks[i]);
+		}
+	}
+	blocks = std::move(ordered);
+	return failure;
 }
 
 PackResult PackFile::ResolveInfoBlock()
@@ -313,13 +417,17 @@ PackResult PackFile::ResolveInfoBlock()
 	{
 		return PackResult::NoInfoBlock;
 	}
-	const auto block = found->second;
+	const auto block = found->data;
 	imemstream stream(block.data(), block.size());
 	uint32_t count = 0;
 	ReadInto(stream, count);
 	if (static_cast<uint64_t>(count) * sizeof(InfoBlockLookup) > Remaining(stream, block.size()))
 	{
 		return PackResult::FileTooSmall;
+	}
+	if (load::Charge(load::BytesWork(static_cast<uint64_t>(count) * sizeof(InfoBlockLookup))))
+	{
+		return PackResult::Interrupted;
 	}
 	_infoBlockLookup.resize(count);
 	stream.read(reinterpret_cast<char*>(_infoBlockLookup.data()),
@@ -331,13 +439,17 @@ PackResult PackFile::ExtractTextures()
 {
 	for (const auto& entry : _infoBlockLookup)
 	{
+		if (load::Charge())
+		{
+			return PackResult::Interrupted;
+		}
 		auto name = TextureBlockName(entry.blockId);
 		const auto found = _blocks.find(name);
 		if (found == _blocks.end())
 		{
 			return PackResult::MissingTextureBlock;
 		}
-		const auto& block = found->second;
+		const auto& block = found->data;
 		imemstream stream(block.data(), block.size());
 
 		PackTexture texture {};
@@ -375,20 +487,29 @@ PackResult PackFile::ExtractTextures()
 			length = CompressedLength(texture.ddsHeader);
 		}
 		// Pixel data that ends early reads zero-filled, as stored packs may rely on, but
-		// only up to what the header's dimensions and format give for a texture the
-		// renderer can hold: a four-byte size must not stand for gigabytes of zeros.
+		// a declared size is believed only as far as the bytes behind it: the fill is at
+		// most what the texture holds (or a few blocks), so that a 184-byte entry cannot
+		// stand for a 256 MiB texture.
 		const uint64_t available = buffer.size() > sizeof(DdsHeader) ? buffer.size() - sizeof(DdsHeader) : 0;
-		if (length > available && !ZeroFillAllowed(texture.ddsHeader, length))
+		if (length > available &&
+		    (!ZeroFillAllowed(texture.ddsHeader, length) || length - available > std::max(available, kMaxZeroFill)))
 		{
 			return PackResult::InvalidDdsHeader;
 		}
-		if (const auto present = std::min(length, available); present != 0)
+		const auto pixels = buffer.subspan(std::min(buffer.size(), sizeof(DdsHeader)),
+		                                   static_cast<size_t>(std::min(length, available)));
+		if (length > available)
 		{
-			const auto pixels = buffer.subspan(sizeof(DdsHeader), present);
-			texture.ddsData.assign(pixels.begin(), pixels.end());
+			auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(static_cast<size_t>(length)));
+			std::copy(pixels.begin(), pixels.end(), memory.Data());
+			std::memset(memory.Data() + pixels.size(), 0, static_cast<size_t>(length) - pixels.size());
+			texture.ddsData = { memory.Data(), static_cast<size_t>(length) };
 		}
-		texture.ddsData.resize(length);
-		_textures.emplace(std::move(name), std::move(texture));
+		else
+		{
+			texture.ddsData = pixels;
+		}
+		_textures.emplace(std::move(name), texture);
 	}
 	return PackResult::Success;
 }
@@ -400,7 +521,7 @@ PackResult PackFile::ResolveMeshBlock()
 	{
 		return PackResult::NoMeshesBlock;
 	}
-	const auto block = found->second;
+	const auto block = found->data;
 	imemstream stream(block.data(), block.size());
 	std::array<char, 4> magic {};
 	ReadInto(stream, magic);
@@ -420,6 +541,10 @@ PackResult PackFile::ResolveMeshBlock()
 
 	// Lengths come from consecutive offsets; decreasing ones, or one past the block,
 	// would make a negative length.
+	if (load::Charge(load::BytesWork(offsets.size() * sizeof(uint32_t))))
+	{
+		return PackResult::Interrupted;
+	}
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		const uint64_t end = i + 1 < count ? offsets[i + 1] : block.size();
@@ -450,6 +575,10 @@ PackResult PackFile::ResolveMeshBlock()
 	uint64_t start = 0;
 	for (uint32_t i = 0; i < count; ++i)
 	{
+		if (load::Charge())
+		{
+			return PackResult::Interrupted;
+		}
 		const uint64_t end = i + 1 < count ? offsets[i + 1] : block.size();
 		_meshes[i] = images.subspan(start, end - offsets[i]);
 		start += end - offsets[i];
@@ -464,7 +593,7 @@ PackResult PackFile::ResolveBodyBlock()
 	{
 		return PackResult::NoBodyBlock;
 	}
-	const auto& block = found->second;
+	const auto& block = found->data;
 	imemstream stream(block.data(), block.size());
 	std::array<char, 4> magic {};
 	ReadInto(stream, magic);
@@ -474,7 +603,11 @@ PackResult PackFile::ResolveBodyBlock()
 	}
 	uint32_t count = 0;
 	ReadInto(stream, count);
-	if (static_cast<uint64_t>(count) * sizeof(BodyBlockLookup) > Remaining(stream, block.size()))
+	// Every animation of a real pack has its own header in the block, after the table:
+	// a count the block cannot hold that many of would let entries that name one
+	// header again each make an animation.
+	if (static_cast<uint64_t>(count) * (sizeof(BodyBlockLookup) + kAnimationHeaderSize) >
+	    Remaining(stream, block.size()))
 	{
 		return PackResult::UnrecognizedBlockHeader;
 	}
@@ -486,7 +619,7 @@ PackResult PackFile::ResolveBodyBlock()
 
 PackResult PackFile::ExtractAnimations()
 {
-	constexpr size_t kHeaderSize = 84;
+	constexpr size_t kHeaderSize = kAnimationHeaderSize;
 	const auto& body = _blocks.at("Body");
 	_animations.resize(_bodyBlockLookup.size());
 	for (size_t n = 0; n < _bodyBlockLookup.size(); ++n)
@@ -496,7 +629,11 @@ PackResult PackFile::ExtractAnimations()
 		{
 			return PackResult::MissingTextureBlock;
 		}
-		const auto& keldan = found->second;
+		const auto& keldan = found->data;
+		if (load::Charge(load::BytesWork(kHeaderSize + keldan.size())))
+		{
+			return PackResult::Interrupted;
+		}
 		auto& animation = _animations[n];
 		animation.resize(kHeaderSize + keldan.size());
 		// A header that starts near the end of "Body" keeps the zero fill for what is missing.
@@ -518,7 +655,7 @@ PackResult PackFile::ResolveAudioSampleTable()
 	{
 		return PackResult::NoSampleTableBlock;
 	}
-	const auto& block = found->second;
+	const auto& block = found->data;
 	imemstream stream(block.data(), block.size());
 	const int64_t size = MeasureSize(stream);
 	if (size < 4)
@@ -542,6 +679,10 @@ PackResult PackFile::ResolveAudioSampleTable()
 		                 " bytes needs " + std::to_string(needed) + ".";
 		return PackResult::FileTooSmall;
 	}
+	if (load::Charge(load::BytesWork(static_cast<uint64_t>(size))))
+	{
+		return PackResult::Interrupted;
+	}
 	_audioSampleHeaders.resize(count);
 	stream.read(reinterpret_cast<char*>(_audioSampleHeaders.data()),
 	            static_cast<std::streamsize>(_audioSampleHeaders.size() * sizeof(AudioSampleHeader)));
@@ -555,10 +696,14 @@ PackResult PackFile::ResolveAudioWaveData()
 	{
 		return PackResult::NoWaveDataBlock;
 	}
-	const auto& block = found->second;
+	const auto& block = found->data;
 	_audioSamplesData.resize(_audioSampleHeaders.size());
 	for (size_t i = 0; i < _audioSampleHeaders.size(); ++i)
 	{
+		if (load::Charge())
+		{
+			return PackResult::Interrupted;
+		}
 		const auto& header = _audioSampleHeaders[i];
 		const uint64_t end = static_cast<uint64_t>(header.offset) + header.length;
 		if (header.offset > block.size() || end > block.size())

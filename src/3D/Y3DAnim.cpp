@@ -1,5 +1,6 @@
 #include "3D/Y3DAnim.h"
 
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
@@ -10,10 +11,36 @@
 #include <unordered_map>
 #include <vector>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/anm/ANMFile.h>
 
 namespace velmorand
 {
+
+namespace
+{
+// The stream's bytes, a chunk at a time so that a quit is asked as they come; false
+// once a quit was asked for.
+bool ReadWhole(std::istream& stream, std::vector<uint8_t>& bytes)
+{
+	constexpr size_t kChunk = size_t { 1 } << 20;
+	bytes.clear();
+	while (stream)
+	{
+		const size_t had = bytes.size();
+		bytes.resize(had + kChunk);
+		stream.read(reinterpret_cast<char*>(bytes.data() + had), kChunk);
+		const auto got = static_cast<size_t>(stream.gcount());
+		bytes.resize(had + got);
+		if (load::Charge(load::BytesWork(got)))
+		{
+			return false;
+		}
+	}
+	bytes.shrink_to_fit();
+	return true;
+}
+} // namespace
 
 void Y3DAnim::Load(const anm::ANMFile& file)
 {
@@ -35,6 +62,7 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 	std::unordered_map<const anm::ANMBoneTransform*, SharedList<glm::mat4>> built;
 	for (const auto& frame : file.GetKeyframes())
 	{
+		load::ChargeOrStop();
 		Keyframe keyframe { frame.time, {} };
 		if (frame.bones.empty())
 		{
@@ -44,6 +72,7 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 		auto [found, added] = built.try_emplace(frame.bones.data());
 		if (added)
 		{
+			load::ChargeOrStop(load::BytesWork(frame.bones.size() * sizeof(glm::mat4)));
 			std::vector<glm::mat4> bones;
 			bones.reserve(frame.bones.size());
 			for (const auto& bone : frame.bones)
@@ -60,13 +89,21 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 	}
 }
 
-bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes)
+bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes, FileLines* lines)
 {
 	anm::ANMFile file;
 	const auto result = file.OpenFromBuffer(bytes);
+	if (result == anm::ANMResult::Interrupted)
+	{
+		throw load::Interrupted();
+	}
 	if (result != anm::ANMResult::Success)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from buffer: {}", anm::ResultToStr(result));
+		// A pack of many broken entries says so once, with the count.
+		if (lines == nullptr || lines->First(spdlog::level::err, "Failed to open y3d animation from buffer"))
+		{
+			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from buffer: {}", anm::ResultToStr(result));
+		}
 		return false;
 	}
 	Load(file);
@@ -83,10 +120,11 @@ bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 	const auto result = filesystem::ReadGameFile<anm::ANMResult>(
 	    Locator::fileSystem.value(), path, reason,
 	    [&](std::istream& stream)
-	    {
-		    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-		    return file.OpenFromBuffer(bytes);
-	    });
+	    { return ReadWhole(stream, bytes) ? file.OpenFromBuffer(bytes) : anm::ANMResult::Interrupted; });
+	if (result == anm::ANMResult::Interrupted)
+	{
+		throw load::Interrupted();
+	}
 	if (result != anm::ANMResult::Success)
 	{
 		const auto text = WithReason(anm::ResultToStr(result), reason);

@@ -17,6 +17,7 @@ namespace anm
 {
 class ANMFile;
 }
+class FileLines;
 
 class Y3DAnim
 {
@@ -33,8 +34,9 @@ public:
 
 	// Replaces whatever was loaded before.
 	void Load(const anm::ANMFile& file);
-	// False, logged, when the bytes do not parse; nothing is loaded then.
-	bool LoadFromBuffer(std::span<const uint8_t> bytes);
+	// False, logged, when the bytes do not parse; nothing is loaded then. The lines of
+	// the file the bytes come from, when given, count the failures it repeats.
+	bool LoadFromBuffer(std::span<const uint8_t> bytes, FileLines* lines = nullptr);
 	// As LoadFromBuffer, with the reader's reason in *failure when given; a missing
 	// file throws from the file system.
 	bool LoadFromFilesystem(const std::filesystem::path& path, std::string* failure = nullptr);

@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <utility>
 #include <velmorand/FileInput.h>
-#include <velmorand/pack/PackFile.h>
 #include <velmorand/LoadWork.h>
+#include <velmorand/pack/PackFile.h>
 
 namespace velmorand
 {
@@ -65,8 +65,17 @@ std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesyste
 		auto constants = std::make_unique<v120::InfoConstants>();
 		pack::PackFile pack;
 		std::string reason;
-		const auto result = filesystem::ReadGameFile<pack::PackResult>(
-		    fileSystem, path, reason, [&pack](std::istream& stream) { return pack.ReadFile(stream); });
+		const auto result = load::NamingFile(path,
+		                                     [&]
+		                                     {
+			                                     return filesystem::ReadGameFile<pack::PackResult>(
+			                                         fileSystem, path, reason,
+			                                         [&pack](std::istream& stream) { return pack.ReadFile(stream); });
+		                                     });
+		if (result == pack::PackResult::Interrupted)
+		{
+			throw load::Interrupted();
+		}
 		if (result != pack::PackResult::Success)
 		{
 			const auto text = WithReason(pack::ResultToStr(result), reason);

@@ -80,9 +80,9 @@ public:
 		return LoadId(MakeResourceId(name), FromDiskTag {}, path);
 	}
 	// Entry `index` of the animation pack, under the decimal text of the index.
-	LoadResult Load(std::size_t index, std::span<const uint8_t> bytes)
+	LoadResult Load(std::size_t index, std::span<const uint8_t> bytes, FileLines* lines = nullptr)
 	{
-		return LoadId(MakeResourceId(index), FromBufferTag {}, bytes);
+		return LoadId(MakeResourceId(index), FromBufferTag {}, bytes, lines);
 	}
 };
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/glw/GLWFile.h>
 #include <velmorand/pack/PackFile.h>
 
@@ -135,11 +136,12 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std
 	return mesh;
 }
 
-std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromBufferTag, std::span<const uint8_t> bytes) const
+std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromBufferTag, std::span<const uint8_t> bytes,
+                                                     FileLines* lines) const
 {
 	auto animation = std::make_shared<Y3DAnim>();
 	// A pack entry that does not parse is only logged: the pack keeps its slot.
-	animation->LoadFromBuffer(bytes);
+	animation->LoadFromBuffer(bytes, lines);
 	return animation;
 }
 
@@ -147,7 +149,7 @@ std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromDiskTag, const std::fil
 {
 	auto animation = std::make_shared<Y3DAnim>();
 	std::string failure;
-	if (!animation->LoadFromFilesystem(path, &failure))
+	if (!load::NamingFile(path, [&] { return animation->LoadFromFilesystem(path, &failure); }))
 	{
 		throw std::runtime_error(fmt::format("Unable to load animation {}: {}", ShownPath(path), failure));
 	}
@@ -169,6 +171,7 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromDiskTag, cons
 	}
 	std::vector<uint8_t> data(size);
 	stream->Read(data.data(), data.size());
+	load::ChargeOrStop(load::BytesWork(size));
 	auto texture = std::make_shared<graphics::Texture2D>((std::filesystem::path("raw") / path.stem()).string());
 	texture->Create(layout->side, layout->side, 1, layout->format, graphics::Wrapping::Repeat, true, data.data(),
 	                static_cast<uint32_t>(data.size()));
@@ -190,6 +193,7 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromBufferTag, co
 	{
 		throw std::runtime_error("Unsupported compressed texture size");
 	}
+	load::ChargeOrStop(load::BytesWork(texture.ddsData.size()));
 	auto result = std::make_shared<graphics::Texture2D>(name);
 	result->Create(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 1, *format, graphics::Wrapping::Repeat,
 	               true, texture.ddsData.data(), static_cast<uint32_t>(texture.ddsData.size()));

@@ -16,6 +16,7 @@
 namespace velmorand
 {
 class Y3DAnim;
+class FileLines;
 namespace graphics
 {
 class Y3DMesh;
@@ -54,7 +55,9 @@ struct MeshLoader
 struct AnimationLoader
 {
 	// A pack entry that does not parse is logged and still returned, empty.
-	std::shared_ptr<Y3DAnim> operator()(FromBufferTag, std::span<const uint8_t> bytes) const;
+	// `lines`, when given, counts the failures of the entries of one pack.
+	std::shared_ptr<Y3DAnim> operator()(FromBufferTag, std::span<const uint8_t> bytes,
+	                                    FileLines* lines = nullptr) const;
 	std::shared_ptr<Y3DAnim> operator()(FromDiskTag, const std::filesystem::path& path) const;
 };
 

@@ -4,6 +4,7 @@
 #include "3D/MeshNames.h"
 #include "Audio/AudioManagerInterface.h"
 #include "Audio/Sound.h"
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Common/StringUtils.h"
 #include "FileSystem/FileSystemInterface.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/pack/PackFile.h>
 
 namespace velmorand
@@ -64,10 +66,16 @@ void Walk(const Path& folder, bool recursive, const std::function<void(const Pat
 }
 
 // A pack of the game read whole; one that does not open is result 1 with the reason.
+// A quit asked for during its read ends the load.
 pack::PackResult ReadPack(pack::PackFile& pack, const Path& path, std::string& reason)
 {
-	return filesystem::ReadGameFile<pack::PackResult>(FileSystem(), path, reason,
-	                                                  [&pack](std::istream& stream) { return pack.ReadFile(stream); });
+	const auto result = filesystem::ReadGameFile<pack::PackResult>(
+	    FileSystem(), path, reason, [&pack](std::istream& stream) { return pack.ReadFile(stream); });
+	if (result == pack::PackResult::Interrupted)
+	{
+		throw load::Interrupted();
+	}
+	return result;
 }
 
 std::string Stem(const Path& path)
@@ -102,7 +110,7 @@ void LoadTempleInterior(const Path& path)
 	}
 }
 
-bool LoadMeshPack(std::string* failure)
+bool LoadMeshPackEntries(std::string* failure)
 {
 	pack::PackFile pack;
 	std::string reason;
@@ -122,11 +130,13 @@ bool LoadMeshPack(std::string* failure)
 	const auto& entries = pack.GetMeshes();
 	for (size_t i = 0; i < entries.size(); ++i)
 	{
+		load::ChargeOrStop();
 		meshes.Load(i, std::string(MeshNames.at(i)), entries[i]);
 	}
 	auto& textures = Resources().GetTextures();
 	for (const auto& lookup : pack.GetInfoBlockLookup())
 	{
+		load::ChargeOrStop();
 		const std::string name = fmt::format("{:x}", lookup.blockId);
 		const auto& texture = pack.GetTextures().at(name);
 		if (!textures.Contains(resources::ResourceId { texture.header.id }))
@@ -137,7 +147,13 @@ bool LoadMeshPack(std::string* failure)
 	return true;
 }
 
-bool LoadAnimationPack(std::string* failure)
+bool LoadMeshPack(std::string* failure)
+{
+	return load::NamingFile(FileSystem().GetDataPath() / "AllMeshes.g3d",
+	                        [failure] { return LoadMeshPackEntries(failure); });
+}
+
+bool LoadAnimationPackEntries(std::string* failure)
 {
 	pack::PackFile pack;
 	std::string reason;
@@ -155,14 +171,22 @@ bool LoadAnimationPack(std::string* failure)
 	}
 	auto& animations = Resources().GetAnimations();
 	const auto& entries = pack.GetAnimations();
+	FileLines lines(FileSystem().GetDataPath() / "AllAnims.anm");
 	for (size_t i = 0; i < entries.size(); ++i)
 	{
+		load::ChargeOrStop();
 		if (!resources::ResourceCacheContains(animations, i))
 		{
-			animations.Load(i, entries[i]);
+			animations.Load(i, entries[i], &lines);
 		}
 	}
 	return true;
+}
+
+bool LoadAnimationPack(std::string* failure)
+{
+	return load::NamingFile(FileSystem().GetDataPath() / "AllAnims.anm",
+	                        [failure] { return LoadAnimationPackEntries(failure); });
 }
 
 void LoadCreatureMesh(const Path& path)
@@ -228,12 +252,8 @@ void LoadPlaygroundLevel(const Path& path)
 	}
 }
 
-void LoadSoundPack(const Path& path)
+void LoadSoundPackSamples(const Path& path)
 {
-	if (path.extension() != ".sad")
-	{
-		return;
-	}
 	const std::string group = path.filename().string();
 	pack::PackFile pack;
 	std::string reason;
@@ -260,11 +280,13 @@ void LoadSoundPack(const Path& path)
 	}
 	audio.CreateSoundGroup(group);
 	auto& sounds = Resources().GetSounds();
+	load::ChargeOrStop(load::BytesWork(pack.GetBlock("CVAudioWaveData").size()));
 	// The pack's sounds share one copy of the wave data they cover: samples whose
 	// ranges overlap cost their bytes once, however many of them name the bytes.
 	std::optional<audio::SampleFiles> shared;
 	for (size_t i = 0; i < headers.size(); ++i)
 	{
+		load::ChargeOrStop();
 		const auto& header = headers[i];
 		if (i >= samples.size() || samples[i].empty())
 		{
@@ -284,11 +306,19 @@ void LoadSoundPack(const Path& path)
 	}
 }
 
+void LoadSoundPack(const Path& path)
+{
+	if (path.extension() == ".sad")
+	{
+		load::NamingFile(path, [&path] { LoadSoundPackSamples(path); });
+	}
+}
+
 void LoadRawTexture(const Path& path)
 {
 	if (ToLower(path.extension().string()) == ".raw")
 	{
-		Resources().GetTextures().Load(fmt::format("raw/{}", Stem(path)), path);
+		load::NamingFile(path, [&path] { Resources().GetTextures().Load(fmt::format("raw/{}", Stem(path)), path); });
 	}
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 #include "velmorand/pack/PackFile.h"
 
@@ -333,13 +334,13 @@ TEST(PackFile, MeshPackTexturesAndMeshes)
 	ASSERT_EQ(textures.size(), 3u);
 	ASSERT_TRUE(textures.contains("ff"));
 	ASSERT_TRUE(textures.contains("100"));
-	EXPECT_EQ(textures.at("ff").ddsData, dxt1.pixels);
+	EXPECT_EQ(Bytes(textures.at("ff").ddsData), dxt1.pixels);
 	EXPECT_EQ(textures.at("ff").ddsHeader.width, 6u);
 	EXPECT_EQ(textures.at("ff").ddsHeader.height, 10u);
 	EXPECT_EQ(textures.at("ff").header.id, 0xffu);
-	EXPECT_EQ(textures.at("100").ddsData, dxt5.pixels);
+	EXPECT_EQ(Bytes(textures.at("100").ddsData), dxt5.pixels);
 	EXPECT_EQ(std::string(textures.at("100").ddsHeader.pixelFormat.fourCC.data(), 4), "DXT5");
-	EXPECT_EQ(textures.at("3").ddsData,
+	EXPECT_EQ(Bytes(textures.at("3").ddsData),
 	          std::vector<uint8_t>(withLinearSize.pixels.begin(), withLinearSize.pixels.begin() + 12));
 	ASSERT_EQ(file.GetInfoBlockLookup().size(), 3u);
 	EXPECT_EQ(file.GetInfoBlockLookup()[1].blockId, 0x100u);
@@ -358,10 +359,10 @@ TEST(PackFile, ShortPixelDataIsZeroFilled)
 	ASSERT_EQ(Read(BuildPack(MeshPackBlocks({ computed, stated }, {})), file), PackResult::Success);
 	auto expected = computed.pixels;
 	expected.resize(32, 0);
-	EXPECT_EQ(file.GetTextures().at("1").ddsData, expected);
+	EXPECT_EQ(Bytes(file.GetTextures().at("1").ddsData), expected);
 	expected = stated.pixels;
 	expected.resize(16, 0);
-	EXPECT_EQ(file.GetTextures().at("2").ddsData, expected);
+	EXPECT_EQ(Bytes(file.GetTextures().at("2").ddsData), expected);
 }
 
 TEST(PackFile, MeshLengthsComeFromTheOffsets)
@@ -487,18 +488,18 @@ TEST(PackFile, ReadingByPathMatchesReadingFromMemory)
 		std::map<std::string, std::vector<uint8_t>> expectedBlocks;
 		for (const auto& [name, block] : byPath.GetBlocks())
 		{
-			blocks[name] = Bytes(block);
+			blocks[std::string(name)] = Bytes(block);
 		}
 		for (const auto& [name, block] : fromMemory.GetBlocks())
 		{
-			expectedBlocks[name] = Bytes(block);
+			expectedBlocks[std::string(name)] = Bytes(block);
 		}
 		EXPECT_EQ(blocks, expectedBlocks);
 		EXPECT_EQ(Bytes(byPath.GetMeshes()), Bytes(fromMemory.GetMeshes()));
 		EXPECT_EQ(byPath.GetTextures().size(), fromMemory.GetTextures().size());
 		for (const auto& [name, texture] : fromMemory.GetTextures())
 		{
-			EXPECT_EQ(byPath.GetTextures().at(name).ddsData, texture.ddsData);
+			EXPECT_EQ(Bytes(byPath.GetTextures().at(name).ddsData), Bytes(texture.ddsData));
 		}
 		EXPECT_EQ(byPath.GetAnimations(), fromMemory.GetAnimations());
 		EXPECT_EQ(Bytes(byPath.GetAudioSamplesData()), Bytes(fromMemory.GetAudioSamplesData()));
@@ -589,7 +590,8 @@ TEST(PackFile, SoundSamplesByOffsetAndLength)
 	ASSERT_EQ(Read(BuildPack(SoundPackBlocks({ { std::string(300, 'x'), 8000, 0, 0x41414141, { 1 } } })), unterminated),
 	          PackResult::Success);
 	EXPECT_EQ(unterminated.GetAudioSampleHeaders()[0].Name(), std::string(260, 'x'));
-	EXPECT_EQ(Bytes(file.GetAudioSamplesData()), (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
+	EXPECT_EQ(Bytes(file.GetAudioSamplesData()),
+	          (std::vector<std::vector<uint8_t>> { { 1, 2, 3 }, { 4, 5, 6, 7, 8 } }));
 }
 
 TEST(PackFile, OpenByPath)
@@ -602,4 +604,29 @@ TEST(PackFile, OpenByPath)
 	PackFile file;
 	EXPECT_EQ(file.Open(dir / "with space.sad"), PackResult::Success);
 	EXPECT_EQ(Bytes(file.GetAudioSamplesData()).at(0), (std::vector<uint8_t> { 9, 9 }));
+}
+
+// A pack of many empty blocks is charged a unit a block, and a quit asked for inside
+// it ends the read with its own result, whichever way the pack is read.
+TEST(PackFile, AQuitEndsTheReadInsideAPackOfEmptyBlocks)
+{
+	std::vector<PackBlockSpec> blocks;
+	for (int i = 0; i < 20000; ++i)
+	{
+		blocks.push_back({ "e" + std::to_string(i), {} });
+	}
+	const auto bytes = BuildPack(blocks);
+	const uint64_t before = load::WorkCharged();
+	PackFile whole;
+	ASSERT_EQ(Read(bytes, whole), PackResult::Success);
+	EXPECT_GE(load::WorkCharged() - before, 20000u);
+	// The last empty block fills the last 36 bytes, which are never read.
+	EXPECT_EQ(whole.GetBlocks().size(), 19999u);
+
+	load::SetQuitCheck([] { return true; });
+	PackFile stopped;
+	EXPECT_EQ(Read(bytes, stopped), PackResult::Interrupted);
+	EXPECT_FALSE(stopped.IsLoaded());
+	EXPECT_EQ(ResultToStr(PackResult::Interrupted), "a quit was asked for");
+	load::SetQuitCheck({});
 }

@@ -120,7 +120,8 @@ TEST_F(Loaders, PackTexturesByFourCCAndSize)
 		std::memcpy(texture.ddsHeader.pixelFormat.fourCC.data(), c.fourCC, 4);
 		texture.ddsHeader.width = c.width;
 		texture.ddsHeader.height = 4;
-		texture.ddsData.assign(16, 0xAB);
+		const std::vector<uint8_t> pixels(16, 0xAB);
+		texture.ddsData = pixels;
 		Resources resources;
 		std::string error = ErrorOf([&] { resources.GetTextures().Load(0x1234, "1234", texture); });
 		if (c.outcome.starts_with("format="))

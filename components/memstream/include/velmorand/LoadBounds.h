@@ -40,6 +40,16 @@
 //                           |  a task                     |                                    |  bytes (7 times its)
 //  The bytes of the file are let go once read, and the machine takes the image's lists
 //  rather than copying them, so an image costs what the reader holds, once.
+//
+//  Packs, textures, sounds, info.dat, animations
+//  pack blocks              | a block costs its bytes and  | -                                  | the file once and
+//                           |  two views, no copied name   |                                    |  32 bytes a block
+//  mesh pack texture: zero  | the pixel bytes it holds, or | "Unable to load AllMeshes.g3d:     | twice its bytes
+//   fill of short pixels    |  MaxTextureZeroFill bytes    | Invalid DDS header sizes."         |
+//  animation pack Body      | an 84-byte header in the     | "Unable to load AllAnims.anm:      | the pack twice and
+//   entries                 |  block for each entry        | Unrecognized Pack Block header."   |  each animation
+//  sound pack samples       | 65535, 640 bytes of table    | "Unable to load sound pack ...:    | the headers; wave
+//                           |  each                        | File too small to be a valid ..."  |  bytes shared once
 
 #include <cstddef>
 #include <cstdint>
@@ -50,5 +60,9 @@ namespace velmorand::load
 // Different lines of one file remembered for counting; past it a new line is only
 // counted among the rest.
 inline constexpr std::size_t MaxCountedLines = 64;
+
+// Packs, textures, sounds, info.dat, animations
+// The zero fill a mesh pack texture may have beyond the pixel bytes it holds.
+inline constexpr uint64_t MaxTextureZeroFill = 64;
 
 } // namespace velmorand::load

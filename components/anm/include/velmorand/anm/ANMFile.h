@@ -2,6 +2,8 @@
 // The ANM animation format: an 84-byte header and keyframes, each a time and one
 // transform per bone, reached from a frame table through three positions.
 
+#include "velmorand/SharedList.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "velmorand/SharedList.h"
-
 namespace velmorand::anm
 {
 
@@ -22,9 +22,10 @@ enum class ANMResult : uint8_t
 	Success = 0,
 	OpenFailed = 1,
 	FileTooSmall = 2,
+	Interrupted = 3,
 };
 
-// Every value other than 0 and 1 gives the text of 2.
+// Every value other than 0, 1 and 3 gives the text of 2.
 std::string_view ResultToStr(ANMResult result);
 
 struct ANMHeader

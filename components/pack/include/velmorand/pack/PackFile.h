@@ -39,6 +39,7 @@ enum class PackResult : uint8_t
 	NoMeshesBlock = 16,
 	UnrecognizedMeshBlockHeader = 17,
 	NotImplemented = 18,
+	Interrupted = 19,
 };
 
 std::string_view ResultToStr(PackResult result);
@@ -116,7 +117,9 @@ struct PackTexture
 {
 	TextureBlockHeader header;
 	DdsHeader ddsHeader;
-	std::vector<uint8_t> ddsData; // the pixel data after the DDS header
+	// The pixel data after the DDS header: a view into the pack's memory, as the
+	// meshes are, valid as long as the pack.
+	std::span<const uint8_t> ddsData;
 };
 
 // A 640-byte sample header of a sound pack; the bytes not named are carried unread.
@@ -153,6 +156,34 @@ namespace detail
 class PackMemory;
 }
 
+// A block of a pack: its name and its bytes, both views into the pack's memory.
+struct PackBlock
+{
+	std::string_view name;
+	std::span<const uint8_t> data;
+};
+
+// The blocks of a pack ordered by name. A pack may hold millions of tiny blocks, so
+// each costs two views and no copy of its name.
+class PackBlocks
+{
+public:
+	using const_iterator = std::vector<PackBlock>::const_iterator;
+
+	[[nodiscard]] const_iterator begin() const { return _blocks.begin(); }
+	[[nodiscard]] const_iterator end() const { return _blocks.end(); }
+	[[nodiscard]] size_t size() const { return _blocks.size(); }
+	[[nodiscard]] bool empty() const { return _blocks.empty(); }
+	[[nodiscard]] const_iterator find(std::string_view name) const;
+	[[nodiscard]] bool contains(std::string_view name) const { return find(name) != end(); }
+	// std::out_of_range when no block has the name.
+	[[nodiscard]] std::span<const uint8_t> at(std::string_view name) const;
+
+private:
+	friend class PackFile;
+	std::vector<PackBlock> _blocks;
+};
+
 // Blocks, meshes and sound samples are views into memory the pack owns (its mapped file, or the
 // buffers its blocks were read into): they stay valid as long as the pack does.
 class PackFile
@@ -182,7 +213,7 @@ public:
 	[[nodiscard]] bool HasBlock(const std::string& name) const;
 	// The bytes of a block; std::out_of_range when no block has the name.
 	[[nodiscard]] std::span<const uint8_t> GetBlock(const std::string& name) const;
-	[[nodiscard]] const std::map<std::string, std::span<const uint8_t>>& GetBlocks() const { return _blocks; }
+	[[nodiscard]] const PackBlocks& GetBlocks() const { return _blocks; }
 	[[nodiscard]] const std::vector<InfoBlockLookup>& GetInfoBlockLookup() const { return _infoBlockLookup; }
 	[[nodiscard]] const std::vector<BodyBlockLookup>& GetBodyBlockLookup() const { return _bodyBlockLookup; }
 	[[nodiscard]] const std::map<std::string, PackTexture>& GetTextures() const { return _textures; }
@@ -199,6 +230,8 @@ private:
 	// 1, with the reason the path does not open kept for DescribeResult.
 	PackResult NotOpened(const std::filesystem::path& path);
 	PackResult ReadBlocks(std::istream& stream, const uint8_t* inPlace);
+	const uint8_t* ReadWhole(std::istream& stream, uint64_t size, uint64_t& got);
+	PackResult OrderBlocks(size_t kept, PackResult failure);
 	PackResult ResolveInfoBlock();
 	PackResult ExtractTextures();
 	PackResult ResolveMeshBlock();
@@ -209,7 +242,7 @@ private:
 
 	bool _isLoaded { false };
 	std::string _failureDetail; // what the last read's result code alone cannot say
-	std::map<std::string, std::span<const uint8_t>> _blocks;
+	PackBlocks _blocks;
 	std::vector<InfoBlockLookup> _infoBlockLookup;
 	std::vector<BodyBlockLookup> _bodyBlockLookup;
 	std::map<std::string, PackTexture> _textures;
