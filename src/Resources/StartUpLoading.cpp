@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/pack/PackFile.h>
 
 namespace velmorand
@@ -120,10 +121,14 @@ bool LoadMeshPack(std::string* failure)
 	}
 	auto& meshes = Resources().GetMeshes();
 	const auto& entries = pack.GetMeshes();
-	for (size_t i = 0; i < entries.size(); ++i)
-	{
-		meshes.Load(i, std::string(MeshNames.at(i)), entries[i]);
-	}
+	load::NamingFile(FileSystem().GetDataPath(true) / "AllMeshes.g3d",
+	                 [&]
+	                 {
+		                 for (size_t i = 0; i < entries.size(); ++i)
+		                 {
+			                 meshes.Load(i, std::string(MeshNames.at(i)), entries[i]);
+		                 }
+	                 });
 	auto& textures = Resources().GetTextures();
 	for (const auto& lookup : pack.GetInfoBlockLookup())
 	{
