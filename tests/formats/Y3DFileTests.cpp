@@ -34,19 +34,27 @@ Y3DSpec FootprintSpec(uint32_t width, uint32_t height, uint32_t slack)
 	return spec;
 }
 
-// The sample mesh with its submesh table replaced by `entries` entries that all name
-// one empty submesh header (no primitives, no bones) added at the end.
-std::vector<uint8_t> TableNamingOneSubmesh(uint32_t entries)
+// Adds an empty record of `recordSize` bytes and a table of `entries` entries all
+// naming it to the end of a mesh; returns the table's position.
+uint32_t AddTableNamingOneRecord(std::vector<uint8_t>& bytes, std::size_t recordSize, uint32_t entries)
 {
-	auto bytes = BuildY3D(SampleY3DSpec()).bytes;
-	const auto header = static_cast<uint32_t>(bytes.size());
-	bytes.resize(bytes.size() + 20, 0);
+	const auto record = static_cast<uint32_t>(bytes.size());
+	bytes.resize(bytes.size() + recordSize, 0);
 	const auto table = static_cast<uint32_t>(bytes.size());
 	bytes.resize(bytes.size() + std::size_t { entries } * 4);
 	for (uint32_t i = 0; i < entries; ++i)
 	{
-		PatchU32(bytes, table + std::size_t { i } * 4, header);
+		PatchU32(bytes, table + std::size_t { i } * 4, record);
 	}
+	return table;
+}
+
+// The sample mesh with its submesh table replaced by `entries` entries that all name
+// one empty submesh header (no primitives, no bones).
+std::vector<uint8_t> TableNamingOneSubmesh(uint32_t entries)
+{
+	auto bytes = BuildY3D(SampleY3DSpec()).bytes;
+	const auto table = AddTableNamingOneRecord(bytes, 20, entries);
 	PatchU32(bytes, Y3DLayout::kSubmeshCount, entries);
 	PatchU32(bytes, Y3DLayout::kSubmeshOffsetsOffset, table);
 	return bytes;
@@ -54,7 +62,7 @@ std::vector<uint8_t> TableNamingOneSubmesh(uint32_t entries)
 
 // The sample mesh whose primitives number `total`: its first submesh's table is
 // replaced by one whose entries all name one empty primitive header (no vertices,
-// triangles, groups or blends) added at the end.
+// triangles, groups or blends).
 std::vector<uint8_t> TableNamingOnePrimitive(uint32_t total)
 {
 	auto built = BuildY3D(SampleY3DSpec());
@@ -63,14 +71,7 @@ std::vector<uint8_t> TableNamingOnePrimitive(uint32_t total)
 	uint32_t own = 0;
 	std::memcpy(&own, bytes.data() + first, 4);
 	const auto entries = static_cast<uint32_t>(total - (built.layout.primitiveHeaders.size() - own));
-	const auto header = static_cast<uint32_t>(bytes.size());
-	bytes.resize(bytes.size() + 48, 0);
-	const auto table = static_cast<uint32_t>(bytes.size());
-	bytes.resize(bytes.size() + std::size_t { entries } * 4);
-	for (uint32_t i = 0; i < entries; ++i)
-	{
-		PatchU32(bytes, table + std::size_t { i } * 4, header);
-	}
+	const auto table = AddTableNamingOneRecord(bytes, 48, entries);
 	PatchU32(bytes, first, entries);
 	PatchU32(bytes, built.layout.submeshHeaders[0] + kY3DSubmeshPrimitivesOffset, table);
 	return bytes;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,24 +42,19 @@ std::vector<HostileLoad> MeshLoads()
 {
 	std::vector<HostileLoad> rows;
 	// 1M entries (4 MB): refused from the count, not built and logged entry by entry.
-	{
-		HostileLoad row;
-		row.name = "CreatureMeshTableNamingOneSubmesh";
-		row.write = [](const fs::path& game)
-		{ return TableNamingOneHeader(game / "Data/CreatureMesh/C_Cow_Base2.y3d", 1u << 20); };
-		row.maxExtraKiB = 32 * 1024;
-		row.logHolds = { "C_Cow_Base2.y3d: More submeshes than a mesh can have." };
-		rows.push_back(std::move(row));
-	}
 	// The sky is read while the services are made, before start-up asks for a quit
 	// between files.
+	const std::pair<const char*, const char*> tables[] {
+		{ "CreatureMeshTableNamingOneSubmesh", "Data/CreatureMesh/C_Cow_Base2.y3d" },
+		{ "SkyMeshTableNamingOneSubmesh", "Data/WeatherSystem/sky.y3d" },
+	};
+	for (const auto& [name, mesh] : tables)
 	{
 		HostileLoad row;
-		row.name = "SkyMeshTableNamingOneSubmesh";
-		row.write = [](const fs::path& game)
-		{ return TableNamingOneHeader(game / "Data/WeatherSystem/sky.y3d", 1u << 20); };
+		row.name = name;
+		row.write = [mesh](const fs::path& game) { return TableNamingOneHeader(game / mesh, 1u << 20); };
 		row.maxExtraKiB = 32 * 1024;
-		row.logHolds = { "sky.y3d: More submeshes than a mesh can have." };
+		row.logHolds = { fs::path(mesh).filename().string() + ": More submeshes than a mesh can have." };
 		rows.push_back(std::move(row));
 	}
 	// Within the bound each entry is built and fails: one line, then a count naming the file.
