@@ -1,6 +1,7 @@
 #include "velmorand/glw/GLWFile.h"
 
 #include "velmorand/FileInput.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
 #include <fstream>
@@ -16,6 +17,8 @@ std::string_view ResultToStr(GLWResult result)
 		return "Success";
 	case GLWResult::OpenFailed:
 		return "Could not open file.";
+	case GLWResult::Interrupted:
+		return "a quit was asked for";
 	default:
 		return "Less glow items than expected.";
 	}
@@ -57,6 +60,10 @@ GLWResult GLWFile::ReadFile(std::istream& stream)
 	uint64_t position = 0;
 	while (size - position > sizeof(GLWGlow))
 	{
+		if (load::Charge())
+		{
+			return GLWResult::Interrupted;
+		}
 		GLWGlow glow {};
 		if (!stream.read(reinterpret_cast<char*>(&glow), sizeof(glow)))
 		{

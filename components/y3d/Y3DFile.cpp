@@ -1,6 +1,7 @@
 #include "velmorand/y3d/Y3DFile.h"
 
 #include "velmorand/FileInput.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
 #include <algorithm>
@@ -26,6 +27,12 @@ template <typename T> void ReadAt(std::istream& stream, uint64_t position, T* de
 	}
 	stream.seekg(static_cast<std::streamoff>(position), std::ios_base::beg);
 	stream.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count * sizeof(T)));
+}
+
+// Charges the work of so many bytes read or looked at; true once a quit was asked for.
+bool Stopped(uint64_t bytes)
+{
+	return load::Charge(load::BytesWork(bytes));
 }
 
 // Whether count records of a size starting at a position lie inside the file.
@@ -85,6 +92,10 @@ Y3DResult ReadRuns(std::istream& stream, uint64_t size, const std::vector<Run>& 
 		{
 			continue;
 		}
+		if (Stopped(run.count * sizeof(T)))
+		{
+			return Y3DResult::Interrupted;
+		}
 		ReadAt(stream, run.offset, out.data() + next, run.count);
 		next += run.count;
 	}
@@ -101,7 +112,7 @@ constexpr uint64_t Left(uint64_t bufferSize, uint64_t position)
 
 std::string_view ResultToStr(Y3DResult result)
 {
-	static constexpr std::array<std::string_view, 26> kTexts {
+	static constexpr std::array<std::string_view, 29> kTexts {
 		"Success",
 		"Could not open file.",
 		"File too small to be a valid Y3D file.",
@@ -128,6 +139,9 @@ std::string_view ResultToStr(Y3DResult result)
 		"Footprint mesh data go beyond file.",
 		"Footprint texture data go beyond footprint data.",
 		"Footprint pixel data go beyond footprint data.",
+		"a quit was asked for",
+		"More submeshes than a mesh can have.",
+		"More primitives than a mesh can have.",
 	};
 	const auto index = static_cast<size_t>(result);
 	return index < kTexts.size() ? kTexts[index] : std::string_view {};
@@ -199,6 +213,10 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 	{
 		return Y3DResult::SubmeshDataBeyondFile;
 	}
+	if (submeshOffsets.size() > kMaxSubmeshes)
+	{
+		return Y3DResult::TooManySubmeshes;
+	}
 	std::vector<uint32_t> skinOffsets;
 	if (!readTable(_header.skinCount, _header.skinOffsetsOffset, sizeof(uint32_t), skinOffsets))
 	{
@@ -217,6 +235,10 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		if (static_cast<uint64_t>(offset) + sizeof(Y3DSubmeshHeader) > size)
 		{
 			return Y3DResult::SubmeshHeaderBeyondFile;
+		}
+		if (Stopped(sizeof(Y3DSubmeshHeader)))
+		{
+			return Y3DResult::Interrupted;
 		}
 		Y3DSubmeshHeader header {};
 		ReadAt(stream, offset, &header, 1);
@@ -240,6 +262,10 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		{
 			return Y3DResult::SkinTextureBeyondFile;
 		}
+		if (Stopped(sizeof(Y3DSkin)))
+		{
+			return Y3DResult::Interrupted;
+		}
 		skinsRead.insert(offset);
 		ReadAt(stream, offset, &_skins.emplace_back(), 1);
 	}
@@ -256,6 +282,10 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 	if (primitiveTotal > size / sizeof(uint32_t))
 	{
 		return Y3DResult::PrimitiveDataBeyondFile;
+	}
+	if (primitiveTotal > kMaxPrimitives)
+	{
+		return Y3DResult::TooManyPrimitives;
 	}
 	std::vector<uint32_t> primitiveOffsets(primitiveTotal);
 	{
@@ -274,6 +304,10 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		if (static_cast<uint64_t>(offset) + sizeof(Y3DPrimitiveHeader) > size)
 		{
 			return Y3DResult::PrimitiveHeadersBeyondFile;
+		}
+		if (Stopped(sizeof(Y3DPrimitiveHeader)))
+		{
+			return Y3DResult::Interrupted;
 		}
 		Y3DPrimitiveHeader header {};
 		ReadAt(stream, offset, &header, 1);
@@ -378,6 +412,8 @@ Y3DResult Y3DFile::ReadTrailingBlocks(std::istream& stream, uint64_t size)
 			}
 			position += bytes;
 		};
+		// Every entry takes at least 12 bytes of the buffer, so no more can be real.
+		footprint.entries.reserve(std::min<uint64_t>(footprint.header.count, buffer.size() / 12));
 		for (uint32_t i = 0; i < footprint.header.count; ++i)
 		{
 			Y3DFootprintEntry entry {};
@@ -398,6 +434,10 @@ Y3DResult Y3DFile::ReadTrailingBlocks(std::istream& stream, uint64_t size)
 			if (Left(buffer.size(), position) < pixelCount * sizeof(uint16_t))
 			{
 				return Y3DResult::FootprintTextureDataBeyondFootprint;
+			}
+			if (Stopped(uint64_t { triangleCount } * sizeof(Y3DFootprintTriangle) + pixelCount * sizeof(uint16_t)))
+			{
+				return Y3DResult::Interrupted;
 			}
 			entry.pixels.resize(pixelCount);
 			take(entry.pixels.data(), entry.pixels.size() * sizeof(uint16_t));

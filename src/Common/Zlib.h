@@ -11,8 +11,9 @@ namespace velmorand
 
 // Exactly `size` bytes: what the stream inflates to, zero-filled where it ends
 // early. Throws std::runtime_error "Data is too large to inflate" for a size no
-// input of that length can inflate to, "Failed to initialise: {}" and "Failed to
-// inflate: {}" for zlib's failures.
+// input of that length can inflate to or one past load::MaxInflatedMesh, "Failed to
+// initialise: {}" and "Failed to inflate: {}" for zlib's failures; load::Interrupted
+// once a quit was asked for.
 [[nodiscard]] std::vector<uint8_t> Inflate(std::span<const uint8_t> compressed, uint64_t size);
 
 // The text of a zlib status code.

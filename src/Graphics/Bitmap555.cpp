@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <stdexcept>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::graphics
 {
@@ -32,6 +33,9 @@ Bitmap555::Bitmap555(const std::filesystem::path& path, const SizeCheck& check)
 	{
 		check(_width, _height);
 	}
+	// The sky reads its images while the services are made, before start-up asks for
+	// a quit between files: its reads ask it themselves.
+	load::ChargeOrStop(load::BytesWork(_size));
 	_data = std::make_unique<uint16_t[]>(static_cast<size_t>(uint64_t { _width } * _height));
 	stream->Read(_data.get(), static_cast<size_t>(_size));
 }

@@ -1,5 +1,6 @@
 #include "Graphics/Y3DMesh.h"
 
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
@@ -12,9 +13,9 @@
 #include <string_view>
 #include <utility>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/rhi/Rhi.h>
 #include <velmorand/y3d/Y3DFile.h>
-#include <velmorand/LoadWork.h>
 
 namespace velmorand::graphics
 {
@@ -54,13 +55,16 @@ Y3DMesh::Y3DMesh(std::string debugName) : _debugName(std::move(debugName)) {}
 
 Y3DMesh::~Y3DMesh() = default;
 
-bool Y3DMesh::Load(const y3d::Y3DFile& file)
+bool Y3DMesh::Load(const y3d::Y3DFile& file, std::string_view source)
 {
+	// A mesh of thousands of broken submeshes says so once, with the count.
+	FileLines lines(source.empty() ? std::string_view(_debugName) : source);
 	_flags = static_cast<uint32_t>(file.GetFlags());
 	_nameData = file.GetNameData();
 
 	for (const auto& skin : file.GetSkins())
 	{
+		load::ChargeOrStop(load::BytesWork(sizeof(skin.texels)));
 		auto texture = std::make_unique<Texture2D>(_debugName);
 		texture->Create(k_SkinSide, k_SkinSide, 1, TextureFormat::BGRA4, Wrapping::Repeat, true, skin.texels.data(),
 		                static_cast<uint32_t>(sizeof(skin.texels)));
@@ -75,7 +79,7 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file)
 
 	if (Has(_flags, y3d::Y3DMeshFlags::ContainsLandscapeFeature) && file.HasFootprint())
 	{
-		LoadFootprints(file);
+		LoadFootprints(file, lines);
 	}
 
 	if (Has(_flags, y3d::Y3DMeshFlags::ContainsExtraMetrics))
@@ -93,10 +97,17 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file)
 	bool result = true;
 	for (uint32_t j = 0; j < file.GetSubmeshHeaders().size(); ++j)
 	{
+		// A submesh is checked and built by walking its vertices and indices.
+		load::ChargeOrStop(load::BytesWork(file.GetSubmeshVertices(j).size_bytes() +
+		                                   file.GetSubmeshIndices(j).size_bytes() +
+		                                   file.GetSubmeshPrimitives(j).size_bytes()));
 		auto submesh = std::make_unique<Y3DSubMesh>(*this);
 		if (!submesh->Load(file, j))
 		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open Y3DSubMesh");
+			if (lines.First(spdlog::level::err, "Failed to open Y3DSubMesh"))
+			{
+				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open Y3DSubMesh");
+			}
 			result = false;
 			continue;
 		}
@@ -125,7 +136,7 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file)
 	return result;
 }
 
-void Y3DMesh::LoadFootprints(const y3d::Y3DFile& file)
+void Y3DMesh::LoadFootprints(const y3d::Y3DFile& file, FileLines& lines)
 {
 	const auto& footprint = file.GetFootprint();
 	const uint32_t width = footprint.header.width;
@@ -134,9 +145,15 @@ void Y3DMesh::LoadFootprints(const y3d::Y3DFile& file)
 	for (const auto& entry : footprint.entries)
 	{
 		++k;
+		load::ChargeOrStop(load::BytesWork(entry.triangles.size() * sizeof(y3d::Y3DFootprintTriangle) +
+		                                   entry.pixels.size() * sizeof(uint16_t)));
 		// Texture sizes are 16-bit, and the width divides the texel coordinates.
 		if (width == 0 || height == 0 || width > k_MaxTextureSide || height > k_MaxTextureSide)
 		{
+			if (!lines.First(spdlog::level::warn, "Skipping footprint"))
+			{
+				continue;
+			}
 			SPDLOG_LOGGER_WARN(Log("game"), "Skipping footprint {} of {}: unsupported size {}x{}", k, _debugName, width,
 			                   height);
 			continue;
@@ -195,6 +212,10 @@ bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failur
 {
 	y3d::Y3DFile file;
 	const auto result = file.OpenFromBuffer(bytes);
+	if (result == y3d::Y3DResult::Interrupted)
+	{
+		throw load::Interrupted();
+	}
 	if (result != y3d::Y3DResult::Success)
 	{
 		if (failure != nullptr)
@@ -208,7 +229,7 @@ bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failur
 		return false;
 	}
 	const size_t before = _submeshes.size();
-	if (!Load(file))
+	if (!Load(file, source))
 	{
 		const size_t total = file.GetSubmeshHeaders().size();
 		SPDLOG_LOGGER_WARN(Log("game"),
@@ -225,17 +246,30 @@ bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 	std::string reason;
 	try
 	{
-		y3d::Y3DFile file;
-		std::string openFailure;
-		const auto result =
-		    filesystem::ReadGameFile<y3d::Y3DResult>(Locator::fileSystem.value(), path, openFailure,
-		                                             [&](std::istream& stream) { return file.ReadFile(stream); });
-		if (result == y3d::Y3DResult::Success)
+		const bool loaded = load::NamingFile(path,
+		                                     [&]
+		                                     {
+			                                     y3d::Y3DFile file;
+			                                     std::string openFailure;
+			                                     const auto result = filesystem::ReadGameFile<y3d::Y3DResult>(
+			                                         Locator::fileSystem.value(), path, openFailure,
+			                                         [&](std::istream& stream) { return file.ReadFile(stream); });
+			                                     if (result == y3d::Y3DResult::Interrupted)
+			                                     {
+				                                     throw load::Interrupted();
+			                                     }
+			                                     if (result != y3d::Y3DResult::Success)
+			                                     {
+				                                     reason = WithReason(y3d::ResultToStr(result), openFailure);
+				                                     return false;
+			                                     }
+			                                     Load(file, path.string());
+			                                     return true;
+		                                     });
+		if (loaded)
 		{
-			Load(file);
 			return true;
 		}
-		reason = WithReason(y3d::ResultToStr(result), openFailure);
 	}
 	catch (const load::Ended&)
 	{

@@ -28,6 +28,11 @@ namespace velmorand::y3d
 class Y3DFile;
 }
 
+namespace velmorand
+{
+class FileLines;
+}
+
 namespace velmorand::graphics
 {
 
@@ -41,8 +46,10 @@ public:
 	Y3DMesh(const Y3DMesh&) = delete;
 	Y3DMesh& operator=(const Y3DMesh&) = delete;
 
-	// False when a submesh failed to load (it is dropped, the rest is kept).
-	bool Load(const y3d::Y3DFile& file);
+	// False when a submesh failed to load (it is dropped, the rest is kept). The
+	// lines a mesh repeats are said once, counted, with the source (the mesh's name
+	// when empty). Throws load::Interrupted once a quit was asked for.
+	bool Load(const y3d::Y3DFile& file, std::string_view source = {});
 	// False when the bytes do not parse: the reader's reason goes to *failure when
 	// given, for the caller to report once in its own words, and is logged when not.
 	// True otherwise, also when a submesh failed: that is logged as a warning naming
@@ -74,7 +81,7 @@ private:
 		void operator()(btConvexHullShape* shape) const;
 	};
 
-	void LoadFootprints(const y3d::Y3DFile& file);
+	void LoadFootprints(const y3d::Y3DFile& file, FileLines& lines);
 	void LoadBones(const y3d::Y3DFile& file);
 
 	uint32_t _flags = 0;

@@ -95,7 +95,9 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, std::si
 	return mesh;
 }
 
-std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
+namespace
+{
+std::shared_ptr<graphics::Y3DMesh> LoadMeshFile(const std::filesystem::path& path)
 {
 	auto mesh = std::make_shared<graphics::Y3DMesh>(path.stem().string());
 	const std::string extension = ToLower(path.extension().string());
@@ -134,6 +136,12 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std
 		}
 	}
 	return mesh;
+}
+} // namespace
+
+std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
+{
+	return load::NamingFile(path, [&] { return LoadMeshFile(path); });
 }
 
 std::shared_ptr<Y3DAnim> AnimationLoader::operator()(FromBufferTag, std::span<const uint8_t> bytes,
@@ -212,6 +220,10 @@ std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesyst
 	std::string reason;
 	const auto result = filesystem::ReadGameFile<glw::GLWResult>(
 	    Locator::fileSystem.value(), path, reason, [&](std::istream& stream) { return file.ReadFile(stream); });
+	if (result == glw::GLWResult::Interrupted)
+	{
+		throw load::Interrupted();
+	}
 	if (result != glw::GLWResult::Success)
 	{
 		const auto text = WithReason(glw::ResultToStr(result), reason);

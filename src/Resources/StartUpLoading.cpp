@@ -149,7 +149,7 @@ bool LoadMeshPackEntries(std::string* failure)
 
 bool LoadMeshPack(std::string* failure)
 {
-	return load::NamingFile(FileSystem().GetDataPath() / "AllMeshes.g3d",
+	return load::NamingFile(FileSystem().GetDataPath(true) / "AllMeshes.g3d",
 	                        [failure] { return LoadMeshPackEntries(failure); });
 }
 
@@ -185,7 +185,7 @@ bool LoadAnimationPackEntries(std::string* failure)
 
 bool LoadAnimationPack(std::string* failure)
 {
-	return load::NamingFile(FileSystem().GetDataPath() / "AllAnims.anm",
+	return load::NamingFile(FileSystem().GetDataPath(true) / "AllAnims.anm",
 	                        [failure] { return LoadAnimationPackEntries(failure); });
 }
 

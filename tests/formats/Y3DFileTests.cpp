@@ -1,6 +1,7 @@
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
 #include "fixtures/Y3DBuilder.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/y3d/Y3DFile.h"
 
 #include <cstring>
@@ -31,6 +32,49 @@ Y3DSpec FootprintSpec(uint32_t width, uint32_t height, uint32_t slack)
 	footprint.entries.push_back(entry);
 	spec.footprint = footprint;
 	return spec;
+}
+
+// Adds an empty record of `recordSize` bytes and a table of `entries` entries all
+// naming it to the end of a mesh; returns the table's position.
+uint32_t AddTableNamingOneRecord(std::vector<uint8_t>& bytes, std::size_t recordSize, uint32_t entries)
+{
+	const auto record = static_cast<uint32_t>(bytes.size());
+	bytes.resize(bytes.size() + recordSize, 0);
+	const auto table = static_cast<uint32_t>(bytes.size());
+	bytes.resize(bytes.size() + std::size_t { entries } * 4);
+	for (uint32_t i = 0; i < entries; ++i)
+	{
+		PatchU32(bytes, table + std::size_t { i } * 4, record);
+	}
+	return table;
+}
+
+// The sample mesh with its submesh table replaced by `entries` entries that all name
+// one empty submesh header (no primitives, no bones).
+std::vector<uint8_t> TableNamingOneSubmesh(uint32_t entries)
+{
+	auto bytes = BuildY3D(SampleY3DSpec()).bytes;
+	const auto table = AddTableNamingOneRecord(bytes, 20, entries);
+	PatchU32(bytes, Y3DLayout::kSubmeshCount, entries);
+	PatchU32(bytes, Y3DLayout::kSubmeshOffsetsOffset, table);
+	return bytes;
+}
+
+// The sample mesh whose primitives number `total`: its first submesh's table is
+// replaced by one whose entries all name one empty primitive header (no vertices,
+// triangles, groups or blends).
+std::vector<uint8_t> TableNamingOnePrimitive(uint32_t total)
+{
+	auto built = BuildY3D(SampleY3DSpec());
+	auto& bytes = built.bytes;
+	const auto first = built.layout.submeshHeaders[0] + kY3DSubmeshPrimitiveCount;
+	uint32_t own = 0;
+	std::memcpy(&own, bytes.data() + first, 4);
+	const auto entries = static_cast<uint32_t>(total - (built.layout.primitiveHeaders.size() - own));
+	const auto table = AddTableNamingOneRecord(bytes, 48, entries);
+	PatchU32(bytes, first, entries);
+	PatchU32(bytes, built.layout.submeshHeaders[0] + kY3DSubmeshPrimitivesOffset, table);
+	return bytes;
 }
 
 } // namespace
@@ -64,6 +108,9 @@ TEST(Y3DFile, ResultTexts)
 		"Footprint mesh data go beyond file.",
 		"Footprint texture data go beyond footprint data.",
 		"Footprint pixel data go beyond footprint data.",
+		"a quit was asked for",
+		"More submeshes than a mesh can have.",
+		"More primitives than a mesh can have.",
 	};
 	for (size_t i = 0; i < texts.size(); ++i)
 	{
@@ -304,6 +351,55 @@ TEST(Y3DFile, OffsetTableQuirks)
 	Y3DFile noSkin;
 	EXPECT_EQ(noSkin.OpenFromBuffer(built.bytes), Y3DResult::Success);
 	EXPECT_TRUE(noSkin.GetSkins().empty());
+}
+
+// Tables whose entries name one header again: up to what a mesh can have they are
+// read (a table naming one submesh is what a mesh without a table position gives);
+// past it the mesh is refused before one header is read.
+TEST(Y3DFile, TablesPastWhatAMeshHasAreRefused)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<uint8_t> bytes;
+		Y3DResult expected;
+	};
+	const std::vector<Case> cases {
+		{ "submeshes at the bound", TableNamingOneSubmesh(y3d::kMaxSubmeshes), Y3DResult::Success },
+		{ "submeshes past the bound", TableNamingOneSubmesh(y3d::kMaxSubmeshes + 1), Y3DResult::TooManySubmeshes },
+		{ "primitives at the bound", TableNamingOnePrimitive(y3d::kMaxPrimitives), Y3DResult::Success },
+		{ "primitives past the bound", TableNamingOnePrimitive(y3d::kMaxPrimitives + 1), Y3DResult::TooManyPrimitives },
+	};
+	for (const auto& c : cases)
+	{
+		Y3DFile file;
+		EXPECT_EQ(file.OpenFromBuffer(c.bytes), c.expected) << c.what;
+		if (c.expected == Y3DResult::Success)
+		{
+			EXPECT_TRUE(file.GetSubmeshHeaders().size() == y3d::kMaxSubmeshes ||
+			            file.GetPrimitiveHeaders().size() == y3d::kMaxPrimitives)
+			    << c.what;
+		}
+	}
+}
+
+// The read charges its work entry by entry, so a quit asked for while a large table
+// is read ends it with its own result, and a read after a quit reads nothing.
+TEST(Y3DFile, AQuitEndsTheRead)
+{
+	const auto bytes = TableNamingOneSubmesh(y3d::kMaxSubmeshes);
+	uint32_t asks = 0;
+	load::SetQuitCheck([&] { return ++asks == 1; });
+	const auto before = load::WorkCharged();
+	Y3DFile file;
+	EXPECT_EQ(file.OpenFromBuffer(bytes), Y3DResult::Interrupted);
+	EXPECT_EQ(asks, 1u);
+	EXPECT_LE(load::WorkCharged() - before, load::CheckWork + 16) << "stopped at the first ask";
+	Y3DFile later;
+	EXPECT_EQ(later.OpenFromBuffer(bytes), Y3DResult::Interrupted);
+	load::SetQuitCheck({});
+	Y3DFile after;
+	EXPECT_EQ(after.OpenFromBuffer(bytes), Y3DResult::Success);
 }
 
 TEST(Y3DFile, FootprintAndTrailingBlocks)

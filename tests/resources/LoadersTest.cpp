@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <velmorand/LoadBounds.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/pack/PackFile.h>
 #include <zlib.h>
 
@@ -170,6 +172,25 @@ TEST(Inflate, SizesAndStreams)
 	EXPECT_EQ(ZlibErrorString(-3), "invalid or incomplete deflate data");
 	EXPECT_EQ(ZlibErrorString(-6), "zlib version mismatch");
 	EXPECT_EQ(ZlibErrorString(1), "unknown error");
+}
+
+// A large stream inflates in pieces that charge their work, so a quit is obeyed
+// inside it; a stated size past what a mesh can use is refused before anything is
+// allocated, however far the stream could expand.
+TEST(Inflate, ChargedAndBoundedByWhatAMeshCanUse)
+{
+	const std::vector<uint8_t> zeros(8u << 20, 0);
+	const auto stream = Deflate(zeros);
+	EXPECT_EQ(ErrorOf([&] { (void)Inflate(stream, load::MaxInflatedMesh + 1); }), "Data is too large to inflate");
+
+	uint32_t asks = 0;
+	load::SetQuitCheck([&] { return ++asks == 1; });
+	EXPECT_THROW((void)Inflate(stream, zeros.size()), load::Interrupted);
+	EXPECT_EQ(asks, 1u);
+	load::SetQuitCheck({});
+	const auto before = load::WorkCharged();
+	EXPECT_EQ(Inflate(stream, zeros.size()), zeros);
+	EXPECT_GE(load::WorkCharged() - before, zeros.size() / 1024);
 }
 
 TEST_F(Loaders, MeshFilesByExtension)

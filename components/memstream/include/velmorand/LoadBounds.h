@@ -50,6 +50,25 @@
 //   entries                 |  block for each entry        | Unrecognized Pack Block header."   |  each animation
 //  sound pack samples       | 65535, 640 bytes of table    | "Unable to load sound pack ...:    | the headers; wave
 //                           |  each                        | File too small to be a valid ..."  |  bytes shared once
+//
+//  -- Y3D meshes: temple .zzz, temple glows .glw, mesh pack entries, creature, fixed and sky meshes, sky .555 --
+//  .zzz inflated size       | MaxInflatedMesh (64 MiB),   | "<file>: Data is too large to      | the stated size
+//                           | and 1032x the stream        |  inflate" (the mesh is skipped)    |
+//  Y3D submesh table        | y3d::kMaxSubmeshes (4096)   | "... More submeshes than a mesh    | 60 B each
+//                           |                             |  can have." (the mesh is refused)  |
+//  Y3D primitive tables     | y3d::kMaxPrimitives (65536) | "... More primitives than a mesh   | 48 B each
+//   (all submeshes)         |                             |  can have." (the mesh is refused)  |
+//  Y3D vertices, indices,   | the bytes behind them (runs | "... data is beyond the size of    | 1x their bytes
+//   groups, blends, bones   |  together fit in the file)  |  the file." and the like           |  (GPU: 1.2x)
+//  Y3D skins                | distinct positions, 128 KiB | "Skin texture data is beyond the   | 1x their bytes
+//                           |  each in the file           |  end of the file."                 |
+//  Y3D footprint entries    | 12 bytes of footprint each  | "Footprint ... go beyond ..."      | ~6x their bytes
+//  "Failed to open          | one line a mesh, the rest   | "<mesh>: N more lines "Failed to   | -
+//   Y3DSubMesh", "Skipping  |  counted                    |  open Y3DSubMesh" were left out    |
+//   footprint ..."          |                             |  of the log"                       |
+//  .glw glows               | the bytes behind them       | "Less glow items than expected."   | 196 B each
+//  sky .555 images          | 256 x 256 texels each       | "Sky image <file> is WxH, expected | 128 KiB each
+//                           |                             |  256x256"                          |
 
 #include <cstddef>
 #include <cstdint>
@@ -64,5 +83,9 @@ inline constexpr std::size_t MaxCountedLines = 64;
 // Packs, textures, sounds, info.dat, animations
 // The zero fill a mesh pack texture may have beyond the pixel bytes it holds.
 inline constexpr uint64_t MaxTextureZeroFill = 64;
+
+// Y3D meshes. The most a compressed (.zzz) mesh may inflate to: a temple mesh of
+// several submeshes at their 65536 vertices each, with its skins, is well below it.
+inline constexpr uint64_t MaxInflatedMesh = 64ull * 1024 * 1024;
 
 } // namespace velmorand::load

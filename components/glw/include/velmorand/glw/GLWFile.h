@@ -19,6 +19,7 @@ enum class GLWResult : uint8_t
 	Success = 0,
 	OpenFailed = 1,
 	ItemCountMismatch = 2,
+	Interrupted = 3,
 };
 
 // Every value other than 0 and 1 gives the text of 2.

@@ -47,7 +47,17 @@ enum class Y3DResult : uint8_t
 	FootprintMeshDataBeyondFile = 23,
 	FootprintTextureDataBeyondFootprint = 24,
 	FootprintPixelDataBeyondFootprint = 25,
+	Interrupted = 26,
+	TooManySubmeshes = 27,
+	TooManyPrimitives = 28,
 };
+
+// The most submeshes and primitives (over all submeshes) one mesh may have. A real
+// mesh has a handful of submeshes (its levels of detail and a physics hull) and a
+// primitive per material of each; a few bytes of offset table could otherwise stand
+// for millions of 20- and 48-byte headers, each built into a GPU submesh.
+inline constexpr uint32_t kMaxSubmeshes = 4096;
+inline constexpr uint32_t kMaxPrimitives = 65536;
 
 std::string_view ResultToStr(Y3DResult result);
 
