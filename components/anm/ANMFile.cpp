@@ -82,7 +82,8 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 		return true;
 	};
 
-	if (!fits(_header.framesBase, uint64_t { _header.frameCount } * sizeof(uint32_t)))
+	if (_header.frameCount > kMaxKeyframes ||
+	    !fits(_header.framesBase, uint64_t { _header.frameCount } * sizeof(uint32_t)))
 	{
 		return ANMResult::FileTooSmall;
 	}

@@ -374,13 +374,31 @@ PackResult PackFile::OrderBlocks(size_t kept, PackResult failure)
 	{
 		order[i] = i;
 	}
-	std::sort(order.begin(), order.end(),
-	          [&blocks](uint32_t a, uint32_t b)
-	          { return blocks[a].name != blocks[b].name ? blocks[a].name < blocks[b].name : a < b; });
-	// Sorting weighs about a unit per block.
-	if (load::Charge(order.size()))
+	const auto before = [&blocks](uint32_t a, uint32_t b)
+	{ return blocks[a].name != blocks[b].name ? blocks[a].name < blocks[b].name : a < b; };
+	// Sorted in runs that are then merged, so that a quit is asked while millions of
+	// blocks are sorted; the order is total, so the result is a whole sort's. A run or
+	// a merge weighs about a unit a block.
+	constexpr size_t kRun = size_t { 1 } << 14;
+	const auto at = [&order](size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(std::min(i, order.size())); };
+	for (size_t start = 0; start < order.size(); start += kRun)
 	{
-		return PackResult::Interrupted;
+		std::sort(at(start), at(start + kRun), before);
+		if (load::Charge(static_cast<uint64_t>(at(start + kRun) - at(start))))
+		{
+			return PackResult::Interrupted;
+		}
+	}
+	for (size_t width = kRun; width < order.size(); width *= 2)
+	{
+		for (size_t start = 0; start + width < order.size(); start += 2 * width)
+		{
+			std::inplace_merge(at(start), at(start + width), at(start + 2 * width), before);
+			if (load::Charge(static_cast<uint64_t>(at(start + 2 * width) - at(start))))
+			{
+				return PackResult::Interrupted;
+			}
+		}
 	}
 	// Every block read lies at or before the failing one, so a duplicate name among
 	// them is met first in order.

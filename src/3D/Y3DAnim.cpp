@@ -56,13 +56,26 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 	_unknown0x50 = header.unknown0x50;
 
 	_keyframes.clear();
-	_keyframes.reserve(file.GetKeyframes().size());
 	// The reader shares one bone list among the keyframes of one body; the matrices
 	// are built once per list, so the animation stays as small as the file.
 	std::unordered_map<const anm::ANMBoneTransform*, SharedList<glm::mat4>> built;
-	for (const auto& frame : file.GetKeyframes())
+	const auto& frames = file.GetKeyframes();
+	// A sample at a time meets the first keyframe later than every one before it, or
+	// the keyframe just before such a one, or the last: no other keyframe is ever
+	// sampled, so none is made. A frame table that names one keyframe again and again
+	// thus makes it once.
+	uint32_t latest = 0; // the latest time of the keyframes before
+	for (size_t i = 0; i < frames.size(); ++i)
 	{
 		load::ChargeOrStop();
+		const auto& frame = frames[i];
+		const bool sampled = i == 0 || frame.time > latest;
+		latest = i == 0 ? frame.time : std::max(latest, frame.time);
+		const bool beforeSampled = i + 1 < frames.size() && frames[i + 1].time > latest;
+		if (!sampled && !beforeSampled && i + 1 < frames.size())
+		{
+			continue;
+		}
 		Keyframe keyframe { frame.time, {} };
 		if (frame.bones.empty())
 		{
@@ -87,6 +100,7 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 		keyframe.bones = found->second;
 		_keyframes.push_back(std::move(keyframe));
 	}
+	_keyframes.shrink_to_fit();
 }
 
 bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes, FileLines* lines)
@@ -121,6 +135,8 @@ bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 	    Locator::fileSystem.value(), path, reason,
 	    [&](std::istream& stream)
 	    { return ReadWhole(stream, bytes) ? file.OpenFromBuffer(bytes) : anm::ANMResult::Interrupted; });
+	// The reader holds what it read: the bytes go before the keyframes are made.
+	std::vector<uint8_t>().swap(bytes);
 	if (result == anm::ANMResult::Interrupted)
 	{
 		throw load::Interrupted();

@@ -32,7 +32,8 @@ public:
 	Y3DAnim() = default;
 	virtual ~Y3DAnim() = default;
 
-	// Replaces whatever was loaded before.
+	// Replaces whatever was loaded before. Keyframes in file order, leaving out those
+	// no time can sample (see GetBoneMatrices), which change nothing a user sees.
 	void Load(const anm::ANMFile& file);
 	// False, logged, when the bytes do not parse; nothing is loaded then. The lines of
 	// the file the bytes come from, when given, count the failures it repeats.

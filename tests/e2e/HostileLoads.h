@@ -38,6 +38,11 @@ struct HostileLoad
 	std::string errHolds;
 };
 
+// A Y3D mesh made into one whose submesh table has `entries` entries, all naming one
+// empty submesh header (no primitives, no bones) added at its end: a few bytes an
+// entry that stood for a submesh made, and a line logged, each.
+std::vector<uint8_t> TableNamingOneHeader(std::vector<uint8_t> mesh, uint32_t entries);
+
 // The rows of each kind of file, from its own source file.
 std::vector<HostileLoad> MeshLoads();      // Y3D meshes: temple, mesh pack, creatures, fixed, sky
 std::vector<HostileLoad> PackLoads();      // packs, their textures, sounds and info.dat

@@ -1,6 +1,7 @@
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/anm/ANMFile.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@ using namespace velmorand;
 using namespace velmorand::testing;
 using anm::ANMFile;
 using anm::ANMResult;
+using anm::kMaxKeyframes;
 
 namespace
 {
@@ -164,4 +166,23 @@ TEST(ANMFile, KeyframesNamedTwiceShareTheirBones)
 	ANMFile overlapping;
 	EXPECT_EQ(overlapping.OpenFromBuffer(image), ANMResult::FileTooSmall);
 	EXPECT_FALSE(overlapping.IsLoaded());
+}
+
+// A real animation has a few hundred keyframes: a frame table of more than the bound
+// is refused before a keyframe is made, and one within it shares the keyframe it
+// names again.
+TEST(ANMFile, AFrameTableLongerThanAnAnimationHasIsRefused)
+{
+	ANMFile full;
+	ASSERT_EQ(full.OpenFromBuffer(BuildANMNamingOneKeyframe(kMaxKeyframes)), ANMResult::Success);
+	ASSERT_EQ(full.GetKeyframes().size(), kMaxKeyframes);
+	EXPECT_TRUE(full.GetKeyframes().back().bones.SharesStoreWith(full.GetKeyframes().front().bones));
+
+	const auto past = BuildANMNamingOneKeyframe(kMaxKeyframes + 1);
+	const uint64_t before = load::WorkCharged();
+	ANMFile refused;
+	EXPECT_EQ(refused.OpenFromBuffer(past), ANMResult::FileTooSmall);
+	EXPECT_FALSE(refused.IsLoaded());
+	EXPECT_TRUE(refused.GetKeyframes().empty());
+	EXPECT_LT(load::WorkCharged() - before, 16u);
 }

@@ -5,12 +5,14 @@
 #include "velmorand/MemoryStream.h"
 #include "velmorand/pack/PackFile.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace velmorand;
 using namespace velmorand::testing;
 using pack::PackFile;
+using pack::PackBlock;
 using pack::PackResult;
 
 namespace
@@ -606,27 +608,46 @@ TEST(PackFile, OpenByPath)
 	EXPECT_EQ(Bytes(file.GetAudioSamplesData()).at(0), (std::vector<uint8_t> { 9, 9 }));
 }
 
-// A pack of many empty blocks is charged a unit a block, and a quit asked for inside
-// it ends the read with its own result, whichever way the pack is read.
+// A pack of many empty blocks is charged as it is walked and sorted, and a quit asked
+// for inside it ends the read at the next ask, not once every block is read, whichever
+// way the pack is read.
 TEST(PackFile, AQuitEndsTheReadInsideAPackOfEmptyBlocks)
 {
 	std::vector<PackBlockSpec> blocks;
-	for (int i = 0; i < 20000; ++i)
+	for (int i = 0; i < 40000; ++i)
 	{
 		blocks.push_back({ "e" + std::to_string(i), {} });
 	}
-	const auto bytes = BuildPack(blocks);
+	auto bytes = BuildPack(blocks);
 	const uint64_t before = load::WorkCharged();
 	PackFile whole;
 	ASSERT_EQ(Read(bytes, whole), PackResult::Success);
-	EXPECT_GE(load::WorkCharged() - before, 20000u);
-	// The last empty block fills the last 36 bytes, which are never read.
-	EXPECT_EQ(whole.GetBlocks().size(), 19999u);
+	EXPECT_GE(load::WorkCharged() - before, 40000u);
+	// The last empty block fills the last 36 bytes, which are never read. The blocks
+	// are sorted in runs of thousands, merged.
+	ASSERT_EQ(whole.GetBlocks().size(), 39999u);
+	EXPECT_TRUE(std::is_sorted(whole.GetBlocks().begin(), whole.GetBlocks().end(),
+	                           [](const PackBlock& a, const PackBlock& b) { return a.name < b.name; }));
+	EXPECT_EQ(whole.GetBlocks().begin()->name, "e0");
+	// A name met again in another run is still a duplicate.
+	PatchU32(bytes, 8 + 36 * 39000, 0x00003565); // "e5"
+	PackFile duplicate;
+	EXPECT_EQ(Read(bytes, duplicate), PackResult::DuplicateBlockName);
 
-	load::SetQuitCheck([] { return true; });
-	PackFile stopped;
-	EXPECT_EQ(Read(bytes, stopped), PackResult::Interrupted);
-	EXPECT_FALSE(stopped.IsLoaded());
+	const auto clean = BuildPack(blocks);
+	TempDir dir;
+	WriteBytes(dir / "empty.sad", clean);
+	for (const bool mapped : { false, true })
+	{
+		SCOPED_TRACE(mapped ? "mapped" : "in memory");
+		load::SetQuitCheck([] { return true; });
+		const uint64_t asked = load::WorkCharged();
+		PackFile stopped;
+		EXPECT_EQ(mapped ? stopped.Open(dir / "empty.sad") : Read(clean, stopped),
+		          PackResult::Interrupted);
+		EXPECT_LE(load::WorkCharged() - asked, 2 * load::CheckWork);
+		EXPECT_FALSE(stopped.IsLoaded());
+		load::SetQuitCheck({});
+	}
 	EXPECT_EQ(ResultToStr(PackResult::Interrupted), "a quit was asked for");
-	load::SetQuitCheck({});
 }

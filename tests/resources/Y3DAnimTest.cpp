@@ -5,6 +5,7 @@
 #include "fixtures/ANMBuilder.h"
 
 #include <gtest/gtest.h>
+#include <velmorand/anm/ANMFile.h>
 
 namespace velmorand
 {
@@ -80,6 +81,33 @@ TEST(Y3DAnim, KeyframesOfDifferentBoneCounts)
 	EXPECT_EQ(Markers(Animation(30, { { 0, { 0 } }, { 10, { 10, 40 } } }).GetBoneMatrices(5)),
 	          (std::vector<float> { 5, 40 }));
 	EXPECT_EQ(Markers(Animation(30, { { 0, { 0, 8 } }, { 10, { 10 } } }).GetBoneMatrices(5)), std::vector<float> { 5 });
+}
+
+// Keyframes no time can sample (one no later than those before it, and not just
+// before a later one nor the last) are not made; what every time samples is the same.
+TEST(Y3DAnim, KeyframesNoTimeSamplesAreNotMade)
+{
+	const Y3DAnim animation =
+	    Animation(40, { { 0, { 0 } }, { 10, { 10 } }, { 5, { 5 } }, { 10, { 11 } }, { 20, { 20 } }, { 20, { 21 } },
+	                    { 3, { 3 } } });
+	std::vector<uint32_t> times;
+	for (const auto& keyframe : animation.GetKeyframes())
+	{
+		times.push_back(keyframe.time);
+	}
+	EXPECT_EQ(times, (std::vector<uint32_t> { 0, 10, 10, 20, 3 }));
+	for (const auto& [time, marker] : { std::pair { 7u, 7.0f }, { 15u, 15.5f }, { 20u, 20.0f }, { 30u, 3.0f } })
+	{
+		SCOPED_TRACE(time);
+		EXPECT_EQ(Markers(animation.GetBoneMatrices(time)), std::vector<float> { marker });
+	}
+
+	// A frame table naming one keyframe again and again makes it once, and the last.
+	Y3DAnim named;
+	ASSERT_TRUE(named.LoadFromBuffer(testing::BuildANMNamingOneKeyframe(anm::kMaxKeyframes, 2)));
+	ASSERT_EQ(named.GetKeyframes().size(), 2u);
+	EXPECT_TRUE(named.GetKeyframes()[1].bones.SharesStoreWith(named.GetKeyframes()[0].bones));
+	EXPECT_EQ(named.GetBoneMatrices(50).size(), 2u);
 }
 
 } // namespace

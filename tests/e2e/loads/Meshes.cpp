@@ -16,12 +16,16 @@ void PutU32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value)
 	std::memcpy(bytes.data() + at, &value, sizeof(value));
 }
 
-// The game's mesh at `file` made into one whose submesh table has `entries` entries,
-// all naming one empty submesh header (no primitives, no bones) added at its end: a
-// few bytes an entry that stood for a submesh made, and a line logged, each.
-fs::path TableNamingOneHeader(const fs::path& file, uint32_t entries)
+fs::path WithTableNamingOneHeader(const fs::path& file, uint32_t entries)
 {
-	auto bytes = ReadBytes(file);
+	WriteBytes(file, TableNamingOneHeader(ReadBytes(file), entries));
+	return file;
+}
+
+} // namespace
+
+std::vector<uint8_t> TableNamingOneHeader(std::vector<uint8_t> bytes, uint32_t entries)
+{
 	const auto header = static_cast<uint32_t>(bytes.size());
 	bytes.resize(bytes.size() + 20, 0);
 	const auto table = static_cast<uint32_t>(bytes.size());
@@ -32,11 +36,8 @@ fs::path TableNamingOneHeader(const fs::path& file, uint32_t entries)
 	}
 	PutU32(bytes, 12, entries); // submesh count
 	PutU32(bytes, 16, table);   // submesh table
-	WriteBytes(file, bytes);
-	return file;
+	return bytes;
 }
-
-} // namespace
 
 std::vector<HostileLoad> MeshLoads()
 {
@@ -52,7 +53,7 @@ std::vector<HostileLoad> MeshLoads()
 	{
 		HostileLoad row;
 		row.name = name;
-		row.write = [mesh](const fs::path& game) { return TableNamingOneHeader(game / mesh, 1u << 20); };
+		row.write = [mesh](const fs::path& game) { return WithTableNamingOneHeader(game / mesh, 1u << 20); };
 		row.maxExtraKiB = 32 * 1024;
 		row.logHolds = { fs::path(mesh).filename().string() + ": More submeshes than a mesh can have." };
 		rows.push_back(std::move(row));
@@ -61,7 +62,7 @@ std::vector<HostileLoad> MeshLoads()
 	{
 		HostileLoad row;
 		row.name = "FixedMeshOfFailingSubmeshes";
-		row.write = [](const fs::path& game) { return TableNamingOneHeader(game / "Data/cone.y3d", 4096); };
+		row.write = [](const fs::path& game) { return WithTableNamingOneHeader(game / "Data/cone.y3d", 4096); };
 		row.maxExtraKiB = 8 * 1024;
 		row.maxExtraLogBytes = 4 * 1024;
 		row.logHolds = { "] Failed to open Y3DSubMesh\n",

@@ -1,8 +1,13 @@
 #include "e2e/HostileLoads.h"
+#include "fixtures/ANMBuilder.h"
+#include "fixtures/GLWBuilder.h"
 #include "fixtures/PackBuilder.h"
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <velmorand/anm/ANMFile.h>
+#include <velmorand/pack/PackFile.h>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +32,73 @@ fs::path WithEmptyBlocks(const fs::path& file, std::size_t bytes)
 	return file;
 }
 
+// The blocks of the pack at `file`, by name.
+std::vector<PackBlockSpec> BlocksOf(const fs::path& file)
+{
+	pack::PackFile pack;
+	if (pack.Open(file) != pack::PackResult::Success)
+	{
+		throw std::runtime_error("cannot read the pack " + file.string());
+	}
+	std::vector<PackBlockSpec> blocks;
+	for (const auto& block : pack.GetBlocks())
+	{
+		blocks.push_back({ std::string(block.name), { block.data.begin(), block.data.end() } });
+	}
+	return blocks;
+}
+
+std::vector<uint8_t>& Block(std::vector<PackBlockSpec>& blocks, const std::string& name)
+{
+	for (auto& block : blocks)
+	{
+		if (block.name == name)
+		{
+			return block.data;
+		}
+	}
+	throw std::runtime_error("no block " + name);
+}
+
+// The sample game's animation pack with `count` more animations, each of `entries`
+// frame table entries that all name one keyframe.
+fs::path WithFrameTables(const fs::path& game, uint32_t count, uint32_t entries)
+{
+	const auto file = game / "Data/AllAnims.anm";
+	pack::PackFile pack;
+	if (pack.Open(file) != pack::PackResult::Success)
+	{
+		throw std::runtime_error("cannot read the pack " + file.string());
+	}
+	auto animations = pack.GetAnimations();
+	const auto crafted = BuildANMNamingOneKeyframe(entries);
+	animations.insert(animations.end(), count, crafted);
+	WriteBytes(file, BuildPack(AnimationPackBlocks(animations)));
+	return file;
+}
+
+// The sample game's mesh pack with its first mesh's submesh table made `entries`
+// entries naming one header.
+fs::path WithMeshTable(const fs::path& game, uint32_t entries)
+{
+	const auto file = game / "Data/AllMeshes.g3d";
+	pack::PackFile pack;
+	if (pack.Open(file) != pack::PackResult::Success)
+	{
+		throw std::runtime_error("cannot read the pack " + file.string());
+	}
+	std::vector<std::vector<uint8_t>> meshes;
+	for (const auto& mesh : pack.GetMeshes())
+	{
+		meshes.emplace_back(mesh.begin(), mesh.end());
+	}
+	meshes.front() = TableNamingOneHeader(std::move(meshes.front()), entries);
+	auto blocks = BlocksOf(file);
+	Block(blocks, "MESHES") = BuildMeshesBlock(meshes);
+	WriteBytes(file, BuildPack(blocks));
+	return file;
+}
+
 HostileLoad EmptyBlocks(std::string name, fs::path file)
 {
 	return {
@@ -43,18 +115,8 @@ HostileLoad EmptyBlocks(std::string name, fs::path file)
 fs::path WithHugeTextures(const fs::path& game)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
-	const auto pack = ReadBytes(file);
-	std::vector<PackBlockSpec> blocks;
-	for (std::size_t position = 8; position + 36 <= pack.size();)
-	{
-		const auto size = ReadU32(pack, position + 32);
-		const auto* name = reinterpret_cast<const char*>(pack.data() + position);
-		blocks.push_back({ std::string(name, strnlen(name, 32)),
-		                   { pack.begin() + static_cast<std::ptrdiff_t>(position + 36),
-		                     pack.begin() + static_cast<std::ptrdiff_t>(position + 36 + size) } });
-		position += 36 + size;
-	}
-	auto& info = blocks.front().data; // the mesh pack starts with "INFO"
+	auto blocks = BlocksOf(file);
+	auto& info = Block(blocks, "INFO");
 	std::vector<uint32_t> ids;
 	for (uint32_t i = 0; i < ReadU32(info, 0); ++i)
 	{
@@ -80,11 +142,61 @@ std::vector<HostileLoad> PackLoads()
 		EmptyBlocks("SoundPackEmptyBlocks", "Audio/Sfx/Sfx.sad"),
 		EmptyBlocks("InfoDatEmptyBlocks", "Scripts/info.dat"),
 		{
+		    .name = "MeshPackEntryTableNamingOneSubmesh",
+		    .write = [](const fs::path& game) { return WithMeshTable(game, 1u << 20); },
+		    .maxExtraKiB = 24 * 1024,
+		    .logHolds = { "More submeshes than a mesh can have." },
+		},
+		{
 		    .name = "MeshPackTexturesWithoutPixels",
 		    .write = WithHugeTextures,
 		    .maxExtraKiB = 8 * 1024,
 		    .logHolds = { "Unable to load AllMeshes.g3d: Invalid DDS header sizes." },
 		    .exitCode = 1,
+		},
+		// A frame table of 4M entries naming one keyframe (16 MB): more than an
+		// animation has, refused before a keyframe is made. The pack keeps its slot.
+		{
+		    .name = "AnimationPackFrameTableNamingOneKeyframe",
+		    .write = [](const fs::path& game) { return WithFrameTables(game, 1, 4u << 20); },
+		    .maxExtraKiB = 40 * 1024,
+		    .logHolds = { "Failed to open y3d animation from buffer: File too small to be a valid ANM file." },
+		},
+		// Sixteen animations of as many keyframes as one may have, all naming one (4 MB):
+		// each keyframe no time can sample is left out, so each animation holds two.
+		{
+		    .name = "AnimationPackOfLongFrameTables",
+		    .write = [](const fs::path& game) { return WithFrameTables(game, 16, anm::kMaxKeyframes); },
+		    .maxExtraKiB = 16 * 1024,
+		},
+		// The loose animation read at start-up, of 4M entries: refused, which ends
+		// start-up as any animation it cannot read.
+		{
+		    .name = "LooseAnimationFrameTableNamingOneKeyframe",
+		    .write =
+		        [](const fs::path& game)
+		    {
+			    const auto file = game / "Data/Misc/coffre.anm";
+			    WriteBytes(file, BuildANMNamingOneKeyframe(4u << 20));
+			    return file;
+		    },
+		    .maxExtraKiB = 24 * 1024,
+		    .logHolds = { "Failed to open y3d animation from filesystem",
+		                  "coffre.anm: File too small to be a valid ANM file." },
+		    .exitCode = 1,
+		    .errHolds = "coffre.anm: File too small to be a valid ANM file.",
+		},
+		// A temple room's glows: 20,000 of them (4 MB), each made a light.
+		{
+		    .name = "TempleGlowsOfManyItems",
+		    .write =
+		        [](const fs::path& game)
+		    {
+			    const auto file = game / "Data/Citadel/engine/main.glw";
+			    WriteBytes(file, BuildGLW(std::vector<GLWGlowSpec>(20000, GLWGlowSpec { "glow", 1, 1, 1, 0, 5, 0, 2 })));
+			    return file;
+		    },
+		    .maxExtraKiB = 16 * 1024,
 		},
 	};
 }

@@ -16,8 +16,6 @@
 //
 //  file and what grows      | bound                       | past it (the line logged)          | memory at most
 //  -------------------------+-----------------------------+------------------------------------+--------------------
-//  (rows of each file kind)
-//
 //  Challenge image (Scripts/Quests/challenge.chl; the counts in cvvm/CVVMFile.h)
 //  global names             | MaxGlobalNames (65536)      | the image is refused: "Challenge   | 3 MB: 40 bytes a
 //                           |                             |  file at <file> could not be       |  name and its
@@ -41,17 +39,41 @@
 //  The bytes of the file are let go once read, and the machine takes the image's lists
 //  rather than copying them, so an image costs what the reader holds, once.
 //
-//  Packs, textures, sounds, info.dat, animations
-//  pack blocks              | a block costs its bytes and  | -                                  | the file once and
-//                           |  two views, no copied name   |                                    |  32 bytes a block
-//  mesh pack texture: zero  | the pixel bytes it holds, or | "Unable to load AllMeshes.g3d:     | twice its bytes
-//   fill of short pixels    |  MaxTextureZeroFill bytes    | Invalid DDS header sizes."         |
-//  animation pack Body      | an 84-byte header in the     | "Unable to load AllAnims.anm:      | the pack twice and
-//   entries                 |  block for each entry        | Unrecognized Pack Block header."   |  each animation
-//  sound pack samples       | 65535, 640 bytes of table    | "Unable to load sound pack ...:    | the headers; wave
-//                           |  each                        | File too small to be a valid ..."  |  bytes shared once
+//  Packs: Data/AllMeshes.g3d, Data/AllAnims.anm, the sound and music packs, Scripts/info.dat
+//  (the reader, pack/PackFile.h)
+//  pack blocks              | a block costs its bytes and | -                                  | the file once, 32
+//                           |  two views, no copied name; |                                    |  bytes a block (68
+//                           |  sorted in runs and merged  |                                    |  while ordered)
+//  mesh pack texture: zero  | the pixel bytes it holds,   | "Unable to load AllMeshes.g3d:     | twice its bytes
+//   fill of short pixels    |  or MaxTextureZeroFill      |  Invalid DDS header sizes."        |
+//  mesh pack entries        | a view each; each entry a   | "Unable to load mesh <i> (<name>): | 16 B each, and the
+//                           |  Y3D mesh (below)           |  ..." as for any mesh              |  mesh (Y3D rows)
+//  animation pack Body      | an 84-byte header in the    | "Unable to load AllAnims.anm:      | the pack twice
+//   entries                 |  block for each entry       |  Unrecognized Pack Block header."  |  while loading
+//  sound pack samples       | 65535, 640 bytes of table   | "Unable to load sound pack ...:    | the headers; wave
+//                           |  each                       |  File too small to be a valid ..." |  bytes shared once
+//  music packs              | read when a track plays,    | "Unable to load music ...: ..."    | the pack mapped;
+//                           |  not at start-up            |                                    |  its wave bytes once
+//  info.dat Info block      | the size of version 1.0 or  | "Info block size does not match    | the image, once
+//                           |  1.2, nothing else          |  that of GInfo ..."                |
 //
-//  -- Y3D meshes: temple .zzz, temple glows .glw, mesh pack entries, creature, fixed and sky meshes, sky .555 --
+//  Animations: AllAnims.anm entries, Data/Misc/coffre.anm (the count in anm/ANMFile.h)
+//  keyframes                | anm::kMaxKeyframes (65536)  | "Failed to open y3d animation from | 24 B a keyframe
+//                           |  in the frame table         |  buffer: File too small to be a    |  while read, at
+//                           |                             |  valid ANM file." (the pack keeps  |  most 1.5 MB
+//                           |                             |  the slot); from filesystem for a  |
+//                           |                             |  loose file, which ends start-up   |
+//  keyframes that name one  | shared: its bones read and  | -                                  | once
+//   body again              |  widened once               |                                    |
+//  keyframes no time can    | not made (see Y3DAnim's     | -                                  | -
+//   sample                  |  Load)                      |                                    |
+//  bones                    | the bytes behind them: the  | "File too small to be a valid ANM  | 1.33x their bytes
+//                           |  distinct bodies fit in it  |  file."                            |  (48 B to 64 B)
+//  "Failed to open y3d      | one line a pack, the rest   | "AllAnims.anm: N more lines ..."   | -
+//   animation from buffer"  |  counted                    |                                    |
+//
+//  Y3D meshes: temple .zzz, temple glows .glw, mesh pack entries, creature, fixed and sky meshes,
+//  sky .555 (the counts in y3d/Y3DFile.h)
 //  .zzz inflated size       | MaxInflatedMesh (64 MiB),   | "<file>: Data is too large to      | the stated size
 //                           | and 1032x the stream        |  inflate" (the mesh is skipped)    |
 //  Y3D submesh table        | y3d::kMaxSubmeshes (4096)   | "... More submeshes than a mesh    | 60 B each
@@ -80,8 +102,7 @@ namespace velmorand::load
 // counted among the rest.
 inline constexpr std::size_t MaxCountedLines = 64;
 
-// Packs, textures, sounds, info.dat, animations
-// The zero fill a mesh pack texture may have beyond the pixel bytes it holds.
+// Packs. The zero fill a mesh pack texture may have beyond the pixel bytes it holds.
 inline constexpr uint64_t MaxTextureZeroFill = 64;
 
 // Y3D meshes. The most a compressed (.zzz) mesh may inflate to: a temple mesh of

@@ -28,6 +28,11 @@ enum class ANMResult : uint8_t
 // Every value other than 0, 1 and 3 gives the text of 2.
 std::string_view ResultToStr(ANMResult result);
 
+// The most keyframes an animation may have: a real one holds a few hundred at most.
+// A frame table of more is refused before a keyframe is made, so that 4 bytes of
+// table cannot each stand for a keyframe.
+inline constexpr uint32_t kMaxKeyframes = 65536;
+
 struct ANMHeader
 {
 	std::array<char, 32> name; // NUL-padded, not always NUL-terminated
