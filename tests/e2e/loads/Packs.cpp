@@ -78,7 +78,8 @@ fs::path WithFrameTables(const fs::path& game, uint32_t count, uint32_t entries)
 }
 
 // The sample game's mesh pack with its first mesh's submesh table made `entries`
-// entries naming one header.
+// entries naming one header: refused from the count, as a mesh the pack cannot load
+// ends start-up.
 fs::path WithMeshTable(const fs::path& game, uint32_t entries)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
@@ -145,7 +146,9 @@ std::vector<HostileLoad> PackLoads()
 		    .name = "MeshPackEntryTableNamingOneSubmesh",
 		    .write = [](const fs::path& game) { return WithMeshTable(game, 1u << 20); },
 		    .maxExtraKiB = 24 * 1024,
-		    .logHolds = { "More submeshes than a mesh can have." },
+		    .logHolds = { "Unable to load mesh 0 (Dummy): More submeshes than a mesh can have." },
+		    .exitCode = 1,
+		    .errHolds = "Unable to load mesh 0 (Dummy): More submeshes than a mesh can have.",
 		},
 		{
 		    .name = "MeshPackTexturesWithoutPixels",
