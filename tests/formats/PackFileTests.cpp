@@ -649,5 +649,17 @@ TEST(PackFile, AQuitEndsTheReadInsideAPackOfEmptyBlocks)
 		EXPECT_FALSE(stopped.IsLoaded());
 		load::SetQuitCheck({});
 	}
+	// Past the read and the walk (some 41,400 units), the sort is charged as it goes.
+	const uint64_t from = load::WorkCharged();
+	load::SetQuitCheck([from] { return load::WorkCharged() - from > 42000; });
+	PackFile sorting;
+	EXPECT_EQ(Read(clean, sorting), PackResult::Interrupted);
+	load::SetQuitCheck({});
+
+	// One block of 8 MiB is charged as its bytes are read from a stream.
+	load::SetQuitCheck([] { return true; });
+	PackFile big;
+	EXPECT_EQ(Read(BuildPack({ { "big", std::vector<uint8_t>(8u << 20) } }), big), PackResult::Interrupted);
+	load::SetQuitCheck({});
 	EXPECT_EQ(ResultToStr(PackResult::Interrupted), "a quit was asked for");
 }

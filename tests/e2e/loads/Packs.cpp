@@ -104,9 +104,10 @@ HostileLoad EmptyBlocks(std::string name, fs::path file)
 {
 	return {
 		.name = std::move(name),
-		.write = [file](const fs::path& game) { return WithEmptyBlocks(game / file, std::size_t { 4 } << 20); },
-		// 4 MiB of blocks: at most eight times that.
-		.maxExtraKiB = 32 * 1024,
+		// 64 MiB of blocks (1.9M): read, walked and sorted whole, uncharged, they hold
+		// a quit for seconds. The file once and 68 bytes a block at most.
+		.write = [file](const fs::path& game) { return WithEmptyBlocks(game / file, std::size_t { 64 } << 20); },
+		.maxExtraKiB = 256 * 1024,
 	};
 }
 
