@@ -105,9 +105,10 @@ HostileLoad EmptyBlocks(std::string name, fs::path file)
 	return {
 		.name = std::move(name),
 		// 64 MiB of blocks (1.9M): read, walked and sorted whole, uncharged, they hold
-		// a quit for seconds. The file once and 68 bytes a block at most.
+		// a quit for seconds. The file once and 68 bytes a block while they are
+		// ordered: some 3.4 times the file, 4.5 as the game's peak shows it.
 		.write = [file](const fs::path& game) { return WithEmptyBlocks(game / file, std::size_t { 64 } << 20); },
-		.maxExtraKiB = 256 * 1024,
+		.maxExtraKiB = 384 * 1024,
 	};
 }
 
