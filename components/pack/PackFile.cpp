@@ -380,7 +380,8 @@ PackResult PackFile::OrderBlocks(size_t kept, PackResult failure)
 	// blocks are sorted; the order is total, so the result is a whole sort's. A run or
 	// a merge weighs about a unit a block.
 	constexpr size_t kRun = size_t { 1 } << 14;
-	const auto at = [&order](size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(std::min(i, order.size())); };
+	const auto at = [&order](size_t i)
+	{ return order.begin() + static_cast<std::ptrdiff_t>(std::min(i, order.size())); };
 	for (size_t start = 0; start < order.size(); start += kRun)
 	{
 		std::sort(at(start), at(start + kRun), before);

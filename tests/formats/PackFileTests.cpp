@@ -11,8 +11,8 @@
 
 using namespace velmorand;
 using namespace velmorand::testing;
-using pack::PackFile;
 using pack::PackBlock;
+using pack::PackFile;
 using pack::PackResult;
 
 namespace
@@ -643,8 +643,7 @@ TEST(PackFile, AQuitEndsTheReadInsideAPackOfEmptyBlocks)
 		load::SetQuitCheck([] { return true; });
 		const uint64_t asked = load::WorkCharged();
 		PackFile stopped;
-		EXPECT_EQ(mapped ? stopped.Open(dir / "empty.sad") : Read(clean, stopped),
-		          PackResult::Interrupted);
+		EXPECT_EQ(mapped ? stopped.Open(dir / "empty.sad") : Read(clean, stopped), PackResult::Interrupted);
 		EXPECT_LE(load::WorkCharged() - asked, 2 * load::CheckWork);
 		EXPECT_FALSE(stopped.IsLoaded());
 		load::SetQuitCheck({});

@@ -87,9 +87,9 @@ TEST(Y3DAnim, KeyframesOfDifferentBoneCounts)
 // before a later one nor the last) are not made; what every time samples is the same.
 TEST(Y3DAnim, KeyframesNoTimeSamplesAreNotMade)
 {
-	const Y3DAnim animation =
-	    Animation(40, { { 0, { 0 } }, { 10, { 10 } }, { 5, { 5 } }, { 10, { 11 } }, { 20, { 20 } }, { 20, { 21 } },
-	                    { 3, { 3 } } });
+	const Y3DAnim animation = Animation(
+	    40,
+	    { { 0, { 0 } }, { 10, { 10 } }, { 5, { 5 } }, { 10, { 11 } }, { 20, { 20 } }, { 20, { 21 } }, { 3, { 3 } } });
 	std::vector<uint32_t> times;
 	for (const auto& keyframe : animation.GetKeyframes())
 	{

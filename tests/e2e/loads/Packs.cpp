@@ -181,9 +181,9 @@ std::vector<HostileLoad> PackLoads()
 		    .write =
 		        [](const fs::path& game)
 		    {
-			    const auto file = game / "Data/Misc/coffre.anm";
-			    WriteBytes(file, BuildANMNamingOneKeyframe(4u << 20));
-			    return file;
+		        const auto file = game / "Data/Misc/coffre.anm";
+		        WriteBytes(file, BuildANMNamingOneKeyframe(4u << 20));
+		        return file;
 		    },
 		    .maxExtraKiB = 24 * 1024,
 		    .logHolds = { "Failed to open y3d animation from filesystem",
@@ -197,9 +197,10 @@ std::vector<HostileLoad> PackLoads()
 		    .write =
 		        [](const fs::path& game)
 		    {
-			    const auto file = game / "Data/Citadel/engine/main.glw";
-			    WriteBytes(file, BuildGLW(std::vector<GLWGlowSpec>(20000, GLWGlowSpec { "glow", 1, 1, 1, 0, 5, 0, 2 })));
-			    return file;
+		        const auto file = game / "Data/Citadel/engine/main.glw";
+		        WriteBytes(file,
+		                   BuildGLW(std::vector<GLWGlowSpec>(20000, GLWGlowSpec { "glow", 1, 1, 1, 0, 5, 0, 2 })));
+		        return file;
 		    },
 		    .maxExtraKiB = 16 * 1024,
 		},
