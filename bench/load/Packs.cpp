@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <tuple>
 #include <velmorand/anm/ANMFile.h>
 #include <velmorand/pack/PackFile.h>
 
@@ -158,56 +160,28 @@ void LoadAnimations(benchmark::State& state, const fs::path& file)
 	SetBytes(state, file);
 }
 
-void BM_MeshPackPlainRead(benchmark::State& state)
+// Each file's plain read and load, registered under "Packs/<file>/".
+const bool k_Registered = []
 {
-	bench::PlainReadBench(state, TheFiles().meshPack);
-}
-void BM_MeshPackLoad(benchmark::State& state)
-{
-	LoadPack(state, TheFiles().meshPack);
-}
-void BM_SoundPackPlainRead(benchmark::State& state)
-{
-	bench::PlainReadBench(state, TheFiles().soundPack);
-}
-void BM_SoundPackLoad(benchmark::State& state)
-{
-	LoadPack(state, TheFiles().soundPack);
-}
-void BM_InfoPlainRead(benchmark::State& state)
-{
-	bench::PlainReadBench(state, TheFiles().info);
-}
-void BM_InfoLoad(benchmark::State& state)
-{
-	LoadPack(state, TheFiles().info);
-}
-void BM_SamplesPlainRead(benchmark::State& state)
-{
-	bench::PlainReadBench(state, TheFiles().samples);
-}
-void BM_SamplesLoad(benchmark::State& state)
-{
-	LoadSamples(state, TheFiles().samples);
-}
-void BM_AnimationsPlainRead(benchmark::State& state)
-{
-	bench::PlainReadBench(state, TheFiles().animations);
-}
-void BM_AnimationsLoad(benchmark::State& state)
-{
-	LoadAnimations(state, TheFiles().animations);
-}
+	using Load = void (*)(benchmark::State&, const fs::path&);
+	const std::tuple<const char*, fs::path Files::*, Load> rows[] {
+		{ "MeshPackEmptyBlocks", &Files::meshPack, LoadPack },
+		{ "SoundPackEmptyBlocks", &Files::soundPack, LoadPack },
+		{ "InfoDatEmptyBlocks", &Files::info, LoadPack },
+		{ "SamplesNamingOneRange", &Files::samples, LoadSamples },
+		{ "AnimationFrameTables", &Files::animations, LoadAnimations },
+	};
+	for (const auto& [name, file, load] : rows)
+	{
+		benchmark::RegisterBenchmark((std::string("Packs/") + name + "/PlainRead").c_str(),
+		                             [file](benchmark::State& state)
+		                             { bench::PlainReadBench(state, TheFiles().*file); })
+		    ->Unit(benchmark::kMillisecond);
+		benchmark::RegisterBenchmark((std::string("Packs/") + name + "/Load").c_str(),
+		                             [file, load](benchmark::State& state) { load(state, TheFiles().*file); })
+		    ->Unit(benchmark::kMillisecond);
+	}
+	return true;
+}();
 
 } // namespace
-
-BENCHMARK(BM_MeshPackPlainRead)->Name("Packs/MeshPackEmptyBlocks/PlainRead")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeshPackLoad)->Name("Packs/MeshPackEmptyBlocks/Load")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoundPackPlainRead)->Name("Packs/SoundPackEmptyBlocks/PlainRead")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoundPackLoad)->Name("Packs/SoundPackEmptyBlocks/Load")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InfoPlainRead)->Name("Packs/InfoDatEmptyBlocks/PlainRead")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InfoLoad)->Name("Packs/InfoDatEmptyBlocks/Load")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SamplesPlainRead)->Name("Packs/SamplesNamingOneRange/PlainRead")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SamplesLoad)->Name("Packs/SamplesNamingOneRange/Load")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnimationsPlainRead)->Name("Packs/AnimationFrameTables/PlainRead")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnimationsLoad)->Name("Packs/AnimationFrameTables/Load")->Unit(benchmark::kMillisecond);

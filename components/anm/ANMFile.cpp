@@ -2,9 +2,10 @@
 
 #include "velmorand/FileInput.h"
 #include "velmorand/LoadWork.h"
-#include "velmorand/MemoryStream.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -39,12 +40,6 @@ ANMResult ANMFile::Open(const std::filesystem::path& path)
 	return ReadFile(stream);
 }
 
-ANMResult ANMFile::OpenFromBuffer(std::span<const uint8_t> buffer)
-{
-	imemstream stream(buffer.data(), buffer.size());
-	return ReadFile(stream);
-}
-
 ANMResult ANMFile::ReadFile(std::istream& stream)
 {
 	stream.seekg(0, std::ios_base::end);
@@ -58,13 +53,38 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 	{
 		return ANMResult::FileTooSmall;
 	}
-	const auto size = static_cast<uint64_t>(measured);
+	// Read whole, a chunk at a time so that a quit is asked as the bytes come, and no
+	// further than they go: a stream may measure more than it holds.
+	constexpr uint64_t kChunk = uint64_t { 1 } << 20;
+	std::vector<uint8_t> bytes;
+	while (bytes.size() < static_cast<uint64_t>(measured))
+	{
+		const size_t had = bytes.size();
+		const auto want = static_cast<size_t>(std::min(kChunk, static_cast<uint64_t>(measured) - had));
+		bytes.resize(had + want);
+		stream.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(want));
+		const auto got = static_cast<size_t>(stream.gcount());
+		bytes.resize(had + got);
+		if (load::Charge(load::BytesWork(got)))
+		{
+			return ANMResult::Interrupted;
+		}
+		if (got < want)
+		{
+			break;
+		}
+	}
+	return OpenFromBuffer(bytes);
+}
 
-	_header = {};
-	if (!stream.read(reinterpret_cast<char*>(&_header), sizeof(_header)))
+ANMResult ANMFile::OpenFromBuffer(std::span<const uint8_t> image)
+{
+	const uint64_t size = image.size();
+	if (size < sizeof(ANMHeader))
 	{
 		return ANMResult::FileTooSmall;
 	}
+	std::memcpy(&_header, image.data(), sizeof(_header));
 
 	// Every position and count is tested against the image before it is followed,
 	// so a damaged image is reported rather than read as zeros.
@@ -77,8 +97,7 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 		{
 			return false;
 		}
-		stream.seekg(static_cast<std::streamoff>(position), std::ios_base::beg);
-		stream.read(reinterpret_cast<char*>(&value), sizeof(value));
+		std::memcpy(&value, image.data() + position, sizeof(value));
 		return true;
 	};
 
@@ -111,8 +130,7 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 		{
 			return ANMResult::FileTooSmall;
 		}
-		stream.seekg(p3, std::ios_base::beg);
-		stream.read(reinterpret_cast<char*>(head.data()), sizeof(head));
+		std::memcpy(head.data(), image.data() + p3, sizeof(head));
 		auto& frame = _keyframes[i];
 		frame.time = head[1];
 		if (const auto shared = bodies.find(p3); shared != bodies.end())
@@ -131,7 +149,7 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 			return ANMResult::Interrupted;
 		}
 		std::vector<ANMBoneTransform> bones(head[0]);
-		stream.read(reinterpret_cast<char*>(bones.data()), static_cast<std::streamsize>(bytes));
+		std::memcpy(bones.data(), image.data() + p3 + sizeof(head), static_cast<size_t>(bytes));
 		frame.bones = std::move(bones);
 		bodies.emplace(p3, &frame.bones);
 	}

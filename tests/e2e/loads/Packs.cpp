@@ -32,14 +32,20 @@ fs::path WithEmptyBlocks(const fs::path& file, std::size_t bytes)
 	return file;
 }
 
-// The blocks of the pack at `file`, by name.
-std::vector<PackBlockSpec> BlocksOf(const fs::path& file)
+// The sample game's pack at `file`, read.
+void Open(pack::PackFile& pack, const fs::path& file)
 {
-	pack::PackFile pack;
 	if (pack.Open(file) != pack::PackResult::Success)
 	{
 		throw std::runtime_error("cannot read the pack " + file.string());
 	}
+}
+
+// The blocks of the pack at `file`, by name.
+std::vector<PackBlockSpec> BlocksOf(const fs::path& file)
+{
+	pack::PackFile pack;
+	Open(pack, file);
 	std::vector<PackBlockSpec> blocks;
 	for (const auto& block : pack.GetBlocks())
 	{
@@ -66,10 +72,7 @@ fs::path WithFrameTables(const fs::path& game, uint32_t count, uint32_t entries)
 {
 	const auto file = game / "Data/AllAnims.anm";
 	pack::PackFile pack;
-	if (pack.Open(file) != pack::PackResult::Success)
-	{
-		throw std::runtime_error("cannot read the pack " + file.string());
-	}
+	Open(pack, file);
 	auto animations = pack.GetAnimations();
 	const auto crafted = BuildANMNamingOneKeyframe(entries);
 	animations.insert(animations.end(), count, crafted);
@@ -84,10 +87,7 @@ fs::path WithMeshTable(const fs::path& game, uint32_t entries)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
 	pack::PackFile pack;
-	if (pack.Open(file) != pack::PackResult::Success)
-	{
-		throw std::runtime_error("cannot read the pack " + file.string());
-	}
+	Open(pack, file);
 	std::vector<std::vector<uint8_t>> meshes;
 	for (const auto& mesh : pack.GetMeshes())
 	{
