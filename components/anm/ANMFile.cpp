@@ -149,7 +149,10 @@ ANMResult ANMFile::OpenFromBuffer(std::span<const uint8_t> image)
 			return ANMResult::Interrupted;
 		}
 		std::vector<ANMBoneTransform> bones(head[0]);
-		std::memcpy(bones.data(), image.data() + p3 + sizeof(head), static_cast<size_t>(bytes));
+		if (!bones.empty())
+		{
+			std::memcpy(bones.data(), image.data() + p3 + sizeof(head), static_cast<size_t>(bytes));
+		}
 		frame.bones = std::move(bones);
 		bodies.emplace(p3, &frame.bones);
 	}
