@@ -17,31 +17,6 @@
 namespace velmorand
 {
 
-namespace
-{
-// The stream's bytes, a chunk at a time so that a quit is asked as they come; false
-// once a quit was asked for.
-bool ReadWhole(std::istream& stream, std::vector<uint8_t>& bytes)
-{
-	constexpr size_t kChunk = size_t { 1 } << 20;
-	bytes.clear();
-	while (stream)
-	{
-		const size_t had = bytes.size();
-		bytes.resize(had + kChunk);
-		stream.read(reinterpret_cast<char*>(bytes.data() + had), kChunk);
-		const auto got = static_cast<size_t>(stream.gcount());
-		bytes.resize(had + got);
-		if (load::Charge(load::BytesWork(got)))
-		{
-			return false;
-		}
-	}
-	bytes.shrink_to_fit();
-	return true;
-}
-} // namespace
-
 void Y3DAnim::Load(const anm::ANMFile& file)
 {
 	const auto& header = file.GetHeader();
@@ -126,17 +101,11 @@ bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes, FileLines* lines)
 
 bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string* failure)
 {
-	// Read whole first: the reader follows the frame table's positions back and
-	// forth, and each seek of a file stream would read its buffer again.
-	std::vector<uint8_t> bytes;
+	// The reader reads the file whole and lets its bytes go before the keyframes are made.
 	anm::ANMFile file;
 	std::string reason;
 	const auto result = filesystem::ReadGameFile<anm::ANMResult>(
-	    Locator::fileSystem.value(), path, reason,
-	    [&](std::istream& stream)
-	    { return ReadWhole(stream, bytes) ? file.OpenFromBuffer(bytes) : anm::ANMResult::Interrupted; });
-	// The reader holds what it read: the bytes go before the keyframes are made.
-	std::vector<uint8_t>().swap(bytes);
+	    Locator::fileSystem.value(), path, reason, [&](std::istream& stream) { return file.ReadFile(stream); });
 	if (result == anm::ANMResult::Interrupted)
 	{
 		throw load::Interrupted();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <velmorand/anm/ANMFile.h>
 #include <velmorand/pack/PackFile.h>
@@ -17,18 +18,24 @@ namespace
 {
 
 // The sample game's pack at `file` with `bytes` of empty blocks after its own: each
-// 36 bytes, a name and nothing else.
+// 36 bytes, a name and nothing else. Written a chunk at a time: a child's peak memory
+// counts from what this process held when it started the child.
 fs::path WithEmptyBlocks(const fs::path& file, std::size_t bytes)
 {
-	auto pack = ReadBytes(file);
+	std::ofstream out(file, std::ios::binary | std::ios::app);
+	std::vector<uint8_t> chunk;
 	char name[16];
 	for (std::size_t i = 0; i < bytes / 36; ++i)
 	{
 		std::snprintf(name, sizeof(name), "e%07zx", i);
 		const auto block = BuildPackBlock({ name, {} });
-		pack.insert(pack.end(), block.begin(), block.end());
+		chunk.insert(chunk.end(), block.begin(), block.end());
+		if (chunk.size() >= (1u << 20) || i + 1 == bytes / 36)
+		{
+			out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+			chunk.clear();
+		}
 	}
-	WriteBytes(file, pack);
 	return file;
 }
 
@@ -190,6 +197,24 @@ std::vector<HostileLoad> PackLoads()
 		                  "coffre.anm: File too small to be a valid ANM file." },
 		    .exitCode = 1,
 		    .errHolds = "coffre.anm: File too small to be a valid ANM file.",
+		},
+		// A sound pack of 6,000 samples of a byte each (4 MB of sample table): each a
+		// sound of its own, its header read once.
+		{
+		    .name = "SoundPackOfManySamples",
+		    .write =
+		        [](const fs::path& game)
+		    {
+		        std::vector<SoundSampleSpec> samples;
+		        for (uint32_t i = 0; i < 6000; ++i)
+		        {
+		            samples.push_back({ "s" + std::to_string(i) + ".wav", 22050, 0, 1000 + i, { 1 } });
+		        }
+		        const auto file = game / "Audio/Sfx/Sfx.sad";
+		        WriteBytes(file, BuildPack(SoundPackBlocks(samples)));
+		        return file;
+		    },
+		    .maxExtraKiB = 16 * 1024,
 		},
 		// A temple room's glows: 20,000 of them (4 MB), each made a light.
 		{

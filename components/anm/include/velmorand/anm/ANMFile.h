@@ -76,6 +76,7 @@ public:
 	ANMFile();
 	virtual ~ANMFile();
 
+	// Reads the stream whole, as far as it goes, then the image as OpenFromBuffer does.
 	ANMResult ReadFile(std::istream& stream);
 	// Reads an image already in memory; the bytes must outlive the call only.
 	ANMResult OpenFromBuffer(std::span<const uint8_t> buffer);
