@@ -24,7 +24,7 @@ fs::path WithEmptyBlocks(const fs::path& file, std::size_t bytes)
 {
 	std::ofstream out(file, std::ios::binary | std::ios::app);
 	std::vector<uint8_t> chunk;
-	char name[16];
+	char name[32];
 	for (std::size_t i = 0; i < bytes / 36; ++i)
 	{
 		std::snprintf(name, sizeof(name), "e%07zx", i);
