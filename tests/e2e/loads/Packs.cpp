@@ -126,7 +126,7 @@ fs::path WithHugeTextures(const fs::path& game)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
 	auto blocks = BlocksOf(file);
-	auto& info = Block(blocks, "INFO");
+	const auto& info = Block(blocks, "INFO");
 	std::vector<uint32_t> ids;
 	for (uint32_t i = 0; i < ReadU32(info, 0); ++i)
 	{
@@ -136,9 +136,9 @@ fs::path WithHugeTextures(const fs::path& game)
 	{
 		ids.push_back(id);
 		PackTextureSpec texture { .id = id, .blockHeaderId = id, .fourCC = "DXT5", .width = 16384, .height = 16384 };
-		blocks.insert(blocks.begin() + 1, { TextureBlockName(id), BuildTextureBlock(texture) });
+		blocks.push_back({ TextureBlockName(id), BuildTextureBlock(texture) });
 	}
-	info = BuildInfoBlock(ids);
+	Block(blocks, "INFO") = BuildInfoBlock(ids);
 	WriteBytes(file, BuildPack(blocks));
 	return file;
 }
