@@ -39,8 +39,8 @@
 //  The bytes of the file are let go once read, and the machine takes the image's lists
 //  rather than copying them, so an image costs what the reader holds, once.
 //
-//  Packs: Data/AllMeshes.g3d, Data/AllAnims.anm, the sound and music packs, Scripts/info.dat
-//  (the reader, pack/PackFile.h)
+//  Packs (Data/AllMeshes.g3d, Data/AllAnims.anm, the sound and music packs, Scripts/info.dat;
+//  the reader in pack/PackFile.h)
 //  pack blocks              | a block costs its bytes and | -                                  | the file once, 32
 //                           |  two views, no copied name; |                                    |  bytes a block (68
 //                           |  sorted in runs and merged  |                                    |  while ordered)
@@ -57,7 +57,7 @@
 //  info.dat Info block      | the size of version 1.0 or  | "Info block size does not match    | the image, once
 //                           |  1.2, nothing else          |  that of GInfo ..."                |
 //
-//  Animations: AllAnims.anm entries, Data/Misc/coffre.anm (the count in anm/ANMFile.h)
+//  Animations (the entries of Data/AllAnims.anm, Data/Misc/coffre.anm; the count in anm/ANMFile.h)
 //  keyframes                | anm::kMaxKeyframes (65536)  | "Failed to open y3d animation from | 24 B a keyframe
 //                           |  in the frame table         |  buffer: File too small to be a    |  while read, at
 //                           |                             |  valid ANM file." (the pack keeps  |  most 1.5 MB
@@ -72,8 +72,8 @@
 //  "Failed to open y3d      | one line a pack, the rest   | "AllAnims.anm: N more lines ..."   | -
 //   animation from buffer"  |  counted                    |                                    |
 //
-//  Y3D meshes: temple .zzz, temple glows .glw, mesh pack entries, creature, fixed and sky meshes,
-//  sky .555 (the counts in y3d/Y3DFile.h)
+//  Y3D meshes (temple .zzz, temple glows .glw, mesh pack entries, creature, fixed and sky
+//  meshes, sky .555; the counts in y3d/Y3DFile.h)
 //  .zzz inflated size       | MaxInflatedMesh (64 MiB),   | "<file>: Data is too large to      | the stated size
 //                           | and 1032x the stream        |  inflate" (the mesh is skipped)    |
 //  Y3D submesh table        | y3d::kMaxSubmeshes (4096)   | "... More submeshes than a mesh    | 60 B each
