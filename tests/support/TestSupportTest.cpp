@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace velmorand::testing;
 
@@ -27,4 +28,19 @@ TEST(TestSupport, SuitesGetEveryEnvironmentEntry)
 {
 	EXPECT_STREQ(std::getenv("VELMORAND_A"), "1");
 	EXPECT_STREQ(std::getenv("VELMORAND_B"), "2");
+}
+
+// A program's peak memory is its own: a child started while this process holds much
+// begins in this process's memory, and wait4's maximum RSS would count it.
+TEST(TestSupport, APeakIsTheProgramsOwn)
+{
+	{
+		std::vector<char> held(256u << 20, 1);
+		volatile char touched = held[held.size() / 2];
+		(void)touched;
+	}
+	const auto run = RunProgram("/bin/sh", { "-c", "sleep 0.3" });
+	EXPECT_EQ(run.exitCode, 0);
+	EXPECT_GT(run.peakResidentKiB, 0);
+	EXPECT_LT(run.peakResidentKiB, 64 * 1024);
 }
