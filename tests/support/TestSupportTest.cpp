@@ -1,9 +1,9 @@
-#include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
 
-#include <gtest/gtest.h>
+#include "fixtures/LogCapture.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace velmorand::testing;

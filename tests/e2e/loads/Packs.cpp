@@ -208,7 +208,7 @@ std::vector<HostileLoad> PackLoads()
 		        std::vector<SoundSampleSpec> samples;
 		        for (uint32_t i = 0; i < 6000; ++i)
 		        {
-		            samples.push_back({ "s" + std::to_string(i) + ".wav", 22050, 0, 1000 + i, { 1 } });
+			        samples.push_back({ "s" + std::to_string(i) + ".wav", 22050, 0, 1000 + i, { 1 } });
 		        }
 		        const auto file = game / "Audio/Sfx/Sfx.sad";
 		        WriteBytes(file, BuildPack(SoundPackBlocks(samples)));
