@@ -11,6 +11,7 @@
 #include "CVScriptX/Script.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Common/Loggers.h"
 #include "Common/Profiler.h"
@@ -256,8 +257,11 @@ bool Game::LoadMapUntilQuit(const std::filesystem::path& path)
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not find script {}", path.string());
 		return false;
 	}
-	const auto bytes = fileSystem.ReadAll(path);
-	const std::string source(bytes.begin(), bytes.end());
+	std::string source = [&]
+	{
+		const auto bytes = fileSystem.ReadAll(path);
+		return std::string(bytes.begin(), bytes.end());
+	}();
 
 	// The old level's sounds stop before its entities go: a source left behind
 	// without its emitter could never be stopped.
@@ -294,9 +298,13 @@ bool Game::LoadMapUntilQuit(const std::filesystem::path& path)
 		_landscapePlayer = registry::null;
 		cvscriptx::Script script;
 		script.SetInterruptCheck([this] { return _quit.Check(); });
+		// A level of a million lines that each log the same complaint says it once,
+		// with the count, whichever part of the game its commands reach.
+		FileLines lines(path);
+		const FileLinesScope linesScope(lines);
 		try
 		{
-			script.Load(source);
+			script.Load(std::move(source));
 		}
 		catch (const load::Ended&)
 		{

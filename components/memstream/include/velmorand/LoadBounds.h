@@ -88,4 +88,23 @@ inline constexpr uint64_t MaxTextureZeroFill = 64;
 // several submeshes at their 65536 vertices each, with its skins, is well below it.
 inline constexpr uint64_t MaxInflatedMesh = 64ull * 1024 * 1024;
 
+// Level scripts, landscapes, footpaths.
+// A landscape's blocks are named by one-byte look-up entries, its countries by four
+// bits of a cell and its materials by one byte of a country's entry: what lies past
+// these is never built.
+inline constexpr std::size_t MaxLandscapeBlocks = 255;
+inline constexpr std::size_t MaxLandscapeCountries = 16;
+inline constexpr std::size_t MaxLandscapeMaterials = 256;
+// The entries of a footpath file's lists, in all its lists together (a record named
+// again counts each time): nodes, one for each cell of the 512 x 512 island; footpaths
+// (the file's list and its links' lists) and saved links, far more than an island
+// has room for.
+inline constexpr uint64_t MaxFootpathNodes = 512 * 512;
+inline constexpr uint64_t MaxFootpaths = 65536;
+inline constexpr uint64_t MaxFootpathLinks = 65536;
+// What the footpath entities hold in all: nodes, at most MaxFootpathNodes and no more
+// than the file's bytes, and as many entries of their links (saved links that name
+// one link share its list in the file, not in their entities).
+inline constexpr uint64_t MaxFootpathLinkEntries = MaxFootpathNodes;
+
 } // namespace velmorand::load
