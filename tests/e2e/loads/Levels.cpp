@@ -38,16 +38,16 @@ fs::path FootpathsOf(const fs::path& game, const std::vector<uint8_t>& bytes)
 	return file;
 }
 
-// No saved link, then a footpath list of one footpath of `nodes` new nodes, each
-// checksum one off when `badChecksums`.
-std::vector<uint8_t> OneFootpathOfNodes(uint32_t nodes, bool badChecksums)
+// A footpath file of new things only: `saves` saved links, each of its own empty link,
+// then a footpath list of one footpath of `nodes` nodes and `emptyFootpaths` footpaths
+// without nodes; each checksum one off when `badChecksums`.
+std::vector<uint8_t> FootpathFileOf(uint32_t saves, uint32_t nodes, uint32_t emptyFootpaths, bool badChecksums)
 {
 	FootpathWriter writer;
-	writer.U32(0).U32(1).NewThing(1, FootpathWriter::kFootpath).U32(0).U8(0).U32(nodes);
-	for (uint32_t i = 0; i < nodes; ++i)
+	uint32_t index = 0;
+	const auto newThing = [&](uint32_t type)
 	{
-		const uint32_t x = 196605 + i % 5000; // about (30, 30) on the island
-		writer.U32(i + 2).U32(FootpathWriter::kFootpathNode).U32(0);
+		writer.U32(++index).U32(type).U32(0);
 		if (badChecksums)
 		{
 			writer.Checksum(writer.RunningChecksum() + 1);
@@ -56,9 +56,30 @@ std::vector<uint8_t> OneFootpathOfNodes(uint32_t nodes, bool badChecksums)
 		{
 			writer.Checksum();
 		}
-		writer.U32(0).U8(0).Position(x, 196605, 0.5f).U8(0);
+	};
+	constexpr uint32_t kAbout30 = 196605; // 30 world units, in fixed point
+	writer.U32(saves);
+	for (uint32_t i = 0; i < saves; ++i)
+	{
+		newThing(FootpathWriter::kFootpathLinkSave);
+		writer.U32(0).U8(0).Position(kAbout30, kAbout30, 1.0f);
+		newThing(FootpathWriter::kFootpathLink);
+		writer.U32(0).U8(0).U32(0);
+	}
+	writer.U32(1 + emptyFootpaths);
+	newThing(FootpathWriter::kFootpath);
+	writer.U32(0).U8(0).U32(nodes);
+	for (uint32_t i = 0; i < nodes; ++i)
+	{
+		newThing(FootpathWriter::kFootpathNode);
+		writer.U32(0).U8(0).Position(kAbout30 + i % 5000, kAbout30, 0.5f).U8(0);
 	}
 	writer.U32(0);
+	for (uint32_t i = 0; i < emptyFootpaths; ++i)
+	{
+		newThing(FootpathWriter::kFootpath);
+		writer.U32(0).U8(0).U32(0).U32(0);
+	}
 	return writer.Bytes();
 }
 
@@ -81,14 +102,15 @@ std::vector<HostileLoad> LevelLoads()
 			                 " more lines \"Function Create has could not find closest town.\" were left out of the log" };
 		rows.push_back(std::move(row));
 	}
-	// 8 MB of tokens that make no statement: no line is run, and each token is charged.
+	// 6M lines of a token that makes no statement: the scan of start-up, which reads
+	// every line for the level's name, is charged line by line and the quit comes
+	// inside it; the level's own run charges every token.
 	{
 		HostileLoad row;
-		row.name = "LevelOfTokensWithoutAStatement";
-		row.write = [](const fs::path& game) { return LevelOf(game, std::string(1023, ',') + "\n", 8192); };
-		row.under = FileWatch::Event::ReadClosed;
-		row.times = 3;
-		row.maxExtraKiB = 8 * 8192;
+		row.name = "LevelOfManyLinesWithoutAStatement";
+		row.write = [](const fs::path& game) { return LevelOf(game, "1\n", 6u << 20); };
+		row.times = 2; // the scan for its name; the first stops at the landscape line
+		row.maxExtraKiB = 8 * 12 * 1024;
 		rows.push_back(std::move(row));
 	}
 	// 1,500 copies of a land block that the look-up table never names: read, not built.
@@ -145,20 +167,21 @@ std::vector<HostileLoad> LevelLoads()
 	{
 		HostileLoad row;
 		row.name = "FootpathsWithBadChecksums";
-		row.write = [](const fs::path& game) { return FootpathsOf(game, OneFootpathOfNodes(100000, true)); };
+		row.write = [](const fs::path& game) { return FootpathsOf(game, FootpathFileOf(0, 100000, 0, true)); };
 		row.maxExtraKiB = 8 * 3400;
 		row.maxExtraLogBytes = 4 * 1024;
 		row.logHolds = { "] Failed checksum (expected=",
-			             "land1.fot: 99999 more lines \"Failed checksum\" were left out of the log" };
+			             "land1.fot: 100000 more lines \"Failed checksum\" were left out of the log" };
 		rows.push_back(std::move(row));
 	}
-	// As many nodes as the island has cells, less a few: read and placed, with a quit
-	// obeyed inside.
+	// Nearly as many nodes, footpaths and saved links as a file may hold (14.6 MB): read,
+	// placed and linked, with a quit obeyed inside.
 	{
 		HostileLoad row;
 		row.name = "FootpathsOfManyNodes";
-		row.write = [](const fs::path& game) { return FootpathsOf(game, OneFootpathOfNodes(262000, false)); };
-		row.maxExtraKiB = 8 * 8700;
+		row.write = [](const fs::path& game)
+		{ return FootpathsOf(game, FootpathFileOf(65000, 262000, 65000, false)); };
+		row.maxExtraKiB = 8 * 15000;
 		rows.push_back(std::move(row));
 	}
 	return rows;
