@@ -69,6 +69,41 @@
 //  .glw glows               | the bytes behind them       | "Less glow items than expected."   | 196 B each
 //  sky .555 images          | 256 x 256 texels each       | "Sky image <file> is WxH, expected | 128 KiB each
 //                           |                             |  256x256"                          |
+//
+//  Level scripts, landscapes (.lnd), footpaths (.fot)
+//  level script text        | its bytes, held once        | -                                  | 1x the file
+//  arguments of a line      | 9, the most a command takes | "<level>:<line>: <command>:        | 9 tokens
+//                           |                             |  Invalid number of script          |
+//                           |                             |  arguments" (the level ends)       |
+//  a line one level repeats | one line, the rest counted  | "<level>: N more lines "..." were  | -
+//   (a command not carried  |                             |  left out of the log"              |
+//   out, no town, no mesh)  |                             |                                    |
+//  tokens, lines            | the bytes: each is charged  | -                                  | -
+//  entities a line makes    | a line's own few            | -                                  | 4-5x the lines (Noop)
+//  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
+//                           |                             |  file." and the like               |
+//  land blocks built        | those the look-up table     | "The block look-up table of <file> | 140 KiB a block (its
+//                           |  names: MaxLandscapeBlocks  |  names N of its M block records:   |  mesh, its body): 35 MB
+//                           |  (255, one-byte entries)    |  the others are not built"         |
+//  countries, materials     | MaxLandscapeCountries (16), | - (the rest are read, not used)    | 32 MiB of layers
+//                           |  MaxLandscapeMaterials 256  |                                    |
+//  height map, footprints   | the 32 x 32 grid            | "Land block <i> lies outside the   | 529 x 529 bytes; 8192
+//                           |                             |  32 x 32 grid"                     |  x 8192 RGBA8 (256 MiB)
+//  footpath node entries    | MaxFootpathNodes (262144)   | "<level>: footpath file <file>:    | 44 B each: 12 MB
+//                           |                             |  More footpath nodes than a        |
+//                           |                             |  footpath file can have (262144)   |
+//                           |                             |  at 0x<offset>"                    |
+//  footpath list entries    | MaxFootpaths (65536)        | "... More footpaths than ..."      | 40 B each, an entity
+//                           |                             |                                    |  each: 8 MB
+//  saved footpath links     | MaxFootpathLinks (65536)    | "... More saved footpath links     | 72 B each, an entity
+//                           |                             |  than ..."                         |  each: 9 MB
+//  footpath entities' nodes | MaxFootpathNodes and the    | "Footpath file <file> names its    | 12 B a node, 4 B a
+//   and link entries        |  file's bytes, as many      |  footpaths too often: ..."         |  link entry: 4 MB
+//                           |  MaxFootpathLinkEntries     |                                    |
+//  "Failed checksum"        | one line a file, the rest   | "<file>: N more lines "Failed      | -
+//                           |  counted                    |  checksum" were left out ..."      |
+//  A level is read once and handed to the lexer, not copied. A landscape builds only
+//  what its look-up table names; the records it does not name are read and let go.
 
 #include <cstddef>
 #include <cstdint>
