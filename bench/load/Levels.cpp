@@ -6,13 +6,13 @@
 // many nodes as a file may hold, padded to 16 MB with null entries, made into
 // entities.
 
-#include "Common/FileLines.h"
+#include "3D/LandIsland.h"
 #include "CVScriptX/Script.h"
+#include "Common/FileLines.h"
 #include "ECS/Archetypes/FootpathArchetype.h"
 #include "ECS/Registry.h"
 #include "FileSystem/DefaultFileSystem.h"
 #include "Graphics/RendererInterface.h"
-#include "3D/LandIsland.h"
 #include "LoadBench.h"
 #include "Locator.h"
 #include "fixtures/FootpathBuilder.h"

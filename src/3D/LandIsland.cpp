@@ -14,8 +14,8 @@
 #include <fstream>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <velmorand/FileInput.h>
 #include <velmorand/LoadBounds.h>

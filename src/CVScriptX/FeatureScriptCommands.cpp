@@ -95,7 +95,7 @@ bool FirstNotImplemented(const std::shared_ptr<spdlog::logger>& logger, const ch
 #define CVSCRIPTX_NOT_IMPLEMENTED(ARGUMENTS, ...)                                                                      \
 	do                                                                                                                 \
 	{                                                                                                                  \
-		if (auto logger = spdlog::get("scripting"); FirstNotImplemented(logger, __func__))                            \
+		if (auto logger = spdlog::get("scripting"); FirstNotImplemented(logger, __func__))                             \
 		{                                                                                                              \
 			SPDLOG_LOGGER_ERROR(logger, "CVScriptX: {}:{}: Function {}(" ARGUMENTS ") not implemented.",               \
 			                    SourceFileName(__FILE__), __LINE__, __func__, __VA_ARGS__);                            \

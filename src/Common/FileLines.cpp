@@ -40,18 +40,16 @@ bool FileLines::First(spdlog::level::level_enum level, const char* site)
 	return First(_logger, level, site);
 }
 
-bool FileLines::First(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level,
-                      const char* site)
+bool FileLines::First(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level, const char* site)
 {
 	if (!logger || !logger->should_log(level))
 	{
 		return false;
 	}
-	const auto known = std::find_if(_lines.begin(), _lines.end(),
-	                                [&](const Line& line) {
-		                                return line.level == level && line.logger == logger &&
-		                                       std::strcmp(line.site, site) == 0;
-	                                });
+	const auto known =
+	    std::find_if(_lines.begin(), _lines.end(),
+	                 [&](const Line& line)
+	                 { return line.level == level && line.logger == logger && std::strcmp(line.site, site) == 0; });
 	if (known != _lines.end())
 	{
 		++known->more;

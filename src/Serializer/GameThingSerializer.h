@@ -133,7 +133,7 @@ private:
 	filesystem::Stream& _stream;
 	FileLines* _lines;
 	uint32_t _checksum = 0;
-	uint64_t _entries[3] {}; // nodes, footpaths, saved links
+	uint64_t _entries[3] {};                         // nodes, footpaths, saved links
 	std::vector<std::shared_ptr<GameThing>> _things; // entry k holds index k + 1
 };
 

@@ -1,17 +1,17 @@
 #include "CVScriptX/FeatureScriptCommands.h"
 
 #include "3D/UnloadedIsland.h"
-#include "Common/FileLines.h"
 #include "CVScriptX/Script.h"
 #include "CVScriptX/ScriptingBindingUtils.h"
+#include "Common/FileLines.h"
 #include "ECS/Registry.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
 #include "RecordingIsland.h"
 #include "fixtures/LogCapture.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -348,7 +348,8 @@ TEST_F(CommandTableTest, LogOnlyRowsRepeatedInALevelAreCounted)
 	{
 		velmorand::FileLines lines("Scripts/Land9.txt");
 		const velmorand::FileLinesScope scope(lines);
-		Script().Load("CREATE_PATH(1, 2, 3, 4)\nCREATE_PATH(5, 6, 7, 8)\nSET_LAND_NUMBER(3)\nCREATE_PATH(9, 9, 9, 9)\n");
+		Script().Load(
+		    "CREATE_PATH(1, 2, 3, 4)\nCREATE_PATH(5, 6, 7, 8)\nSET_LAND_NUMBER(3)\nCREATE_PATH(9, 9, 9, 9)\n");
 	}
 	const auto text = log.Text();
 	const auto counted = text.find("[error] Scripts/Land9.txt: 2 more lines \"CVScriptX: Function CreatePath(...) "

@@ -97,9 +97,11 @@ std::vector<HostileLoad> LevelLoads()
 		row.under = FileWatch::Event::ReadClosed;
 		row.times = 3; // the scans of start-up read it first
 		row.maxExtraKiB = 8 * 4400;
-		row.logHolds = { "] Function Create has could not find closest town.\n",
-			             "Scripts/Land1.txt: " + std::to_string(kLines - 1) +
-			                 " more lines \"Function Create has could not find closest town.\" were left out of the log" };
+		row.logHolds = {
+			"] Function Create has could not find closest town.\n",
+			"Scripts/Land1.txt: " + std::to_string(kLines - 1) +
+			    " more lines \"Function Create has could not find closest town.\" were left out of the log"
+		};
 		rows.push_back(std::move(row));
 	}
 	// 6M lines of a token that makes no statement: the scan of start-up, which reads
@@ -179,8 +181,7 @@ std::vector<HostileLoad> LevelLoads()
 	{
 		HostileLoad row;
 		row.name = "FootpathsOfManyNodes";
-		row.write = [](const fs::path& game)
-		{ return FootpathsOf(game, FootpathFileOf(65000, 262000, 65000, false)); };
+		row.write = [](const fs::path& game) { return FootpathsOf(game, FootpathFileOf(65000, 262000, 65000, false)); };
 		row.maxExtraKiB = 8 * 15000;
 		rows.push_back(std::move(row));
 	}
