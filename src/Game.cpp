@@ -48,6 +48,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
@@ -295,6 +296,7 @@ bool Game::LoadMapUntilQuit(const std::filesystem::path& path)
 			LoadingScope& operator=(const LoadingScope&) = delete;
 		} scope(_loadingLevel);
 		_levelLoadedLandscape = false;
+		_levelLandscapes = 0;
 		_landscapePlayer = registry::null;
 		cvscriptx::Script script;
 		script.SetInterruptCheck([this] { return _quit.Check(); });
@@ -391,6 +393,12 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 {
 	// The level names it: it is looked for in the game directory, then in the start
 	// level's own folder, and nowhere else.
+	// A level of a thousand landscape lines would load a landscape a thousand times.
+	if (_levelLandscapes == load::MaxLevelLandscapes)
+	{
+		throw std::runtime_error(fmt::format("a level loads at most {} landscapes", load::MaxLevelLandscapes));
+	}
+	++_levelLandscapes;
 	auto& fileSystem = Locator::fileSystem.value();
 	const auto resolved = fileSystem.FindDataFile(path.string());
 	// A second landscape in one level replaces the first one's bookmarks and player,

@@ -115,6 +115,21 @@ std::vector<HostileLoad> LevelLoads()
 		row.maxExtraKiB = 8 * 12 * 1024;
 		rows.push_back(std::move(row));
 	}
+	// A landscape line again and again: each loads the landscape whole, so past the
+	// bound the level is refused.
+	{
+		HostileLoad row;
+		row.name = "LevelOfLandscapeLines";
+		row.write = [](const fs::path& game) { return LevelOf(game, kLandscapeLine, 10000); };
+		row.under = FileWatch::Event::ReadClosed;
+		row.times = 3;
+		row.maxExtraKiB = 8 * 1024;
+		const std::string refusal = "Scripts/Land1.txt:9: LOAD_LANDSCAPE: a level loads at most 8 landscapes";
+		row.logHolds = { refusal };
+		row.exitCode = 1;
+		row.errHolds = refusal;
+		rows.push_back(std::move(row));
+	}
 	// 1,500 copies of a land block that the look-up table never names: read, not built.
 	{
 		HostileLoad row;

@@ -79,6 +79,8 @@
 //   (a command not carried  |                             |  left out of the log"              |
 //   out, no town, no mesh)  |                             |                                    |
 //  tokens, lines            | the bytes: each is charged  | -                                  | -
+//  landscapes a level loads | MaxLevelLandscapes (8)      | "<level>:<line>: LOAD_LANDSCAPE: a | one island, each
+//                           |                             |  level loads at most 8 landscapes" |  replacing the last
 //  entities a line makes    | a line's own few            | -                                  | 4-5x the lines (Noop)
 //  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
 //                           |                             |  file." and the like               |
@@ -127,6 +129,8 @@ inline constexpr uint64_t MaxInflatedMesh = 64ull * 1024 * 1024;
 // A landscape's blocks are named by one-byte look-up entries, its countries by four
 // bits of a cell and its materials by one byte of a country's entry: what lies past
 // these is never built.
+// A level names its one landscape; each more replaces the one before, loaded whole.
+inline constexpr uint32_t MaxLevelLandscapes = 8;
 inline constexpr std::size_t MaxLandscapeBlocks = 255;
 inline constexpr std::size_t MaxLandscapeCountries = 16;
 inline constexpr std::size_t MaxLandscapeMaterials = 256;
