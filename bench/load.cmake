@@ -2,7 +2,7 @@
 # the plain read of their bytes. Each file kind's benchmarks are a source of
 # bench/load, built on the fixture builders listed here.
 file(GLOB LOAD_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/load/*.cpp)
-set(LOAD_BENCH_FIXTURES PackBuilder Y3DBuilder ANMBuilder LNDBuilder FootpathBuilder CVVMImageBuilder)
+set(LOAD_BENCH_FIXTURES PackBuilder Y3DBuilder ANMBuilder LNDBuilder IslandBuilder FootpathBuilder CVVMImageBuilder)
 list(TRANSFORM LOAD_BENCH_FIXTURES PREPEND ${PROJECT_SOURCE_DIR}/tests/fixtures/)
 list(TRANSFORM LOAD_BENCH_FIXTURES APPEND .cpp)
 add_executable(load_bench ${LOAD_BENCH_SOURCES} ${LOAD_BENCH_FIXTURES})

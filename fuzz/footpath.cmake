@@ -3,7 +3,7 @@
 # so that the fuzzer's coverage instrumentation reaches them.
 velmorand_add_fuzzer(footpath
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/footpath.cpp ${PROJECT_SOURCE_DIR}/src/Serializer/GameThingSerializer.cpp
-    ${PROJECT_SOURCE_DIR}/src/Common/Log.cpp
+    ${PROJECT_SOURCE_DIR}/src/Common/Log.cpp ${PROJECT_SOURCE_DIR}/src/Common/FileLines.cpp
   LIBS spdlog::spdlog fmt::fmt velmorand_memstream
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/footpath)
 foreach(target footpath_replay footpath_fuzz)

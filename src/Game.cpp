@@ -11,6 +11,7 @@
 #include "CVScriptX/Script.h"
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Common/Loggers.h"
 #include "Common/Profiler.h"
@@ -47,6 +48,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
@@ -256,8 +258,11 @@ bool Game::LoadMapUntilQuit(const std::filesystem::path& path)
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not find script {}", path.string());
 		return false;
 	}
-	const auto bytes = fileSystem.ReadAll(path);
-	const std::string source(bytes.begin(), bytes.end());
+	std::string source = [&]
+	{
+		const auto bytes = fileSystem.ReadAll(path);
+		return std::string(bytes.begin(), bytes.end());
+	}();
 
 	// The old level's sounds stop before its entities go: a source left behind
 	// without its emitter could never be stopped.
@@ -291,12 +296,17 @@ bool Game::LoadMapUntilQuit(const std::filesystem::path& path)
 			LoadingScope& operator=(const LoadingScope&) = delete;
 		} scope(_loadingLevel);
 		_levelLoadedLandscape = false;
+		_levelLandscapes = 0;
 		_landscapePlayer = registry::null;
 		cvscriptx::Script script;
 		script.SetInterruptCheck([this] { return _quit.Check(); });
+		// A level of a million lines that each log the same complaint says it once,
+		// with the count, whichever part of the game its commands reach.
+		FileLines lines(path);
+		const FileLinesScope linesScope(lines);
 		try
 		{
-			script.Load(source);
+			script.Load(std::move(source));
 		}
 		catch (const load::Ended&)
 		{
@@ -383,6 +393,12 @@ void Game::LoadLandscape(const std::filesystem::path& path)
 {
 	// The level names it: it is looked for in the game directory, then in the start
 	// level's own folder, and nowhere else.
+	// A level of a thousand landscape lines would load a landscape a thousand times.
+	if (_levelLandscapes == load::MaxLevelLandscapes)
+	{
+		throw std::runtime_error(fmt::format("a level loads at most {} landscapes", load::MaxLevelLandscapes));
+	}
+	++_levelLandscapes;
 	auto& fileSystem = Locator::fileSystem.value();
 	const auto resolved = fileSystem.FindDataFile(path.string());
 	// A second landscape in one level replaces the first one's bookmarks and player,

@@ -152,6 +152,7 @@ private:
 	std::optional<ScreenshotRequest> _requestScreenshot;
 	bool _loadingLevel = false;
 	bool _levelLoadedLandscape = false;
+	uint32_t _levelLandscapes = 0; // loaded by the level being loaded
 	// Player 0 as the level's last landscape created it.
 	registry::Entity _landscapePlayer = registry::null;
 	std::string _startUpError;

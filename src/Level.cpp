@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <utility>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand
 {
@@ -19,6 +20,9 @@ void ScanLines(const std::filesystem::path& path, const std::function<bool(const
 	auto stream = Locator::fileSystem.value().Open(path, filesystem::Stream::Mode::Read);
 	while (!stream->IsEndOfFile())
 	{
+		// A level of millions of lines is scanned at start-up: each line is charged,
+		// so a quit is obeyed inside the scan.
+		load::ChargeOrStop();
 		const int64_t before = stream->Position();
 		const std::string line = stream->ReadLine();
 		if (!function(line))

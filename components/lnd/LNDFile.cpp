@@ -1,8 +1,10 @@
 #include "velmorand/lnd/LNDFile.h"
 
 #include "velmorand/FileInput.h"
+#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -12,19 +14,33 @@ namespace velmorand::lnd
 namespace
 {
 
-template <typename T> void ReadRecords(std::istream& stream, T* destination, uint64_t count)
+// Bytes read between two charges: a section of tens of MB is read in pieces, so a
+// quit is asked for inside it.
+constexpr uint64_t k_ReadPiece = 1u << 20;
+
+// Reads `count` records; false once a quit was asked for.
+template <typename T> [[nodiscard]] bool ReadRecords(std::istream& stream, T* destination, uint64_t count)
 {
-	if (count != 0)
+	auto* bytes = reinterpret_cast<char*>(destination);
+	for (uint64_t left = count * sizeof(T); left != 0;)
 	{
-		stream.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count * sizeof(T)));
+		const uint64_t piece = std::min(left, k_ReadPiece);
+		if (load::Charge(load::BytesWork(piece)))
+		{
+			return false;
+		}
+		stream.read(bytes, static_cast<std::streamsize>(piece));
+		bytes += piece;
+		left -= piece;
 	}
+	return true;
 }
 
 } // namespace
 
 std::string_view ResultToStr(LNDResult result)
 {
-	static constexpr std::array<std::string_view, 11> kTexts {
+	static constexpr std::array<std::string_view, 12> kTexts {
 		"Success",
 		"Could not open file.",
 		"File too small to be a valid LND file.",
@@ -36,6 +52,7 @@ std::string_view ResultToStr(LNDResult result)
 		"Countries are beyond the end of the file.",
 		"Extra Textures are beyond the end of the file.",
 		"Parsing ended without reaching end of file.",
+		"a quit was asked for",
 	};
 	const auto index = static_cast<size_t>(result);
 	return index < kTexts.size() ? kTexts[index] : std::string_view {};
@@ -76,7 +93,10 @@ LNDResult LNDFile::ReadFile(std::istream& stream)
 	const auto size = static_cast<uint64_t>(measured);
 
 	_header = {};
-	ReadRecords(stream, &_header, 1);
+	if (!ReadRecords(stream, &_header, 1))
+	{
+		return LNDResult::Interrupted;
+	}
 	if (_header.blockSize != LNDHeader::kBlockSize)
 	{
 		return LNDResult::NonStandardBlockSize;
@@ -100,7 +120,10 @@ LNDResult LNDFile::ReadFile(std::istream& stream)
 			return LNDResult::FileTooSmall;
 		}
 		LNDLowResolutionTextureHeader header {};
-		ReadRecords(stream, &header, 1);
+		if (!ReadRecords(stream, &header, 1))
+		{
+			return LNDResult::Interrupted;
+		}
 		position += sizeof(header);
 		if (header.texelDataSize < 4 || header.texelDataSize - 4 > size - position)
 		{
@@ -109,7 +132,10 @@ LNDResult LNDFile::ReadFile(std::istream& stream)
 		auto& texture = _lowResolutionTextures.emplace_back();
 		texture.header = header;
 		texture.texels.resize(header.texelDataSize - 4);
-		ReadRecords(stream, texture.texels.data(), texture.texels.size());
+		if (!ReadRecords(stream, texture.texels.data(), texture.texels.size()))
+		{
+			return LNDResult::Interrupted;
+		}
 		position += texture.texels.size();
 	}
 
@@ -121,7 +147,10 @@ LNDResult LNDFile::ReadFile(std::istream& stream)
 		return LNDResult::BlocksBeyondFile;
 	}
 	_blocks.resize(blockRecords);
-	ReadRecords(stream, _blocks.data(), _blocks.size());
+	if (!ReadRecords(stream, _blocks.data(), _blocks.size()))
+	{
+		return LNDResult::Interrupted;
+	}
 	position += blockRecords * sizeof(LNDBlock);
 
 	if (position + uint64_t { _header.countryCount } * sizeof(LNDCountry) > size)
@@ -129,7 +158,10 @@ LNDResult LNDFile::ReadFile(std::istream& stream)
 		return LNDResult::CountriesBeyondFile;
 	}
 	_countries.resize(_header.countryCount);
-	ReadRecords(stream, _countries.data(), _countries.size());
+	if (!ReadRecords(stream, _countries.data(), _countries.size()))
+	{
+		return LNDResult::Interrupted;
+	}
 	position += _countries.size() * sizeof(LNDCountry);
 
 	if (position + uint64_t { _header.materialCount } * sizeof(LNDMaterial) > size)
@@ -137,22 +169,31 @@ LNDResult LNDFile::ReadFile(std::istream& stream)
 		return LNDResult::MaterialsBeyondFile;
 	}
 	_materials.resize(_header.materialCount);
-	ReadRecords(stream, _materials.data(), _materials.size());
+	if (!ReadRecords(stream, _materials.data(), _materials.size()))
+	{
+		return LNDResult::Interrupted;
+	}
 	position += _materials.size() * sizeof(LNDMaterial);
 
 	if (position + _noiseMap.size() + _bumpMap.size() > size)
 	{
 		return LNDResult::ExtraTexturesBeyondFile;
 	}
-	ReadRecords(stream, _noiseMap.data(), _noiseMap.size());
-	ReadRecords(stream, _bumpMap.data(), _bumpMap.size());
+	if (!ReadRecords(stream, _noiseMap.data(), _noiseMap.size()) ||
+	    !ReadRecords(stream, _bumpMap.data(), _bumpMap.size()))
+	{
+		return LNDResult::Interrupted;
+	}
 	position += _noiseMap.size() + _bumpMap.size();
 
 	using Traits = std::istream::traits_type;
 	if (!Traits::eq_int_type(stream.peek(), Traits::eof()))
 	{
 		_unaccounted.resize(size - position);
-		ReadRecords(stream, _unaccounted.data(), _unaccounted.size());
+		if (!ReadRecords(stream, _unaccounted.data(), _unaccounted.size()))
+		{
+			return LNDResult::Interrupted;
+		}
 	}
 	if (!Traits::eq_int_type(stream.peek(), Traits::eof()))
 	{

@@ -14,9 +14,12 @@
 #include <fstream>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadBounds.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
 
@@ -64,6 +67,10 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 		std::string reason;
 		const auto result = filesystem::ReadGameFile<lnd::LNDResult>(
 		    Locator::fileSystem.value(), path, reason, [&](std::istream& stream) { return file->ReadFile(stream); });
+		if (result == lnd::LNDResult::Interrupted)
+		{
+			throw load::Interrupted();
+		}
 		std::string failure;
 		if (result != lnd::LNDResult::Success)
 		{
@@ -102,33 +109,55 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 
 	std::copy(file->GetLookUpTable().begin(), file->GetLookUpTable().end(), _blockIndex.begin());
 
+	// Only the records the look-up table names are built: the island's cells are read
+	// through the table, so a record it does not name shows nothing of its own. An
+	// entry is one byte, so at most 255 records are ever built, whatever the file holds;
+	// entries naming one record share its block.
 	const auto& records = file->GetBlocks();
-	_blocks.resize(records.size());
+	std::vector<bool> named(records.size(), false);
+	size_t pastRecords = 0;
+	for (const uint32_t entry : _blockIndex)
+	{
+		if (entry > records.size())
+		{
+			++pastRecords;
+		}
+		else if (entry != 0)
+		{
+			named[entry - 1] = true;
+		}
+	}
+	std::array<uint32_t, load::MaxLandscapeBlocks + 1> builtOf {}; // 1-based place in _blocks of each named record
 	for (size_t i = 0; i < records.size(); ++i)
 	{
-		_blocks[i].SetRecord(records[i]);
+		if (named[i])
+		{
+			_blocks.emplace_back().SetRecord(records[i]);
+			builtOf[i + 1] = static_cast<uint32_t>(_blocks.size());
+		}
 	}
-	// An entry naming a block past those read has no land either.
-	size_t named = 0;
-	size_t pastRecords = 0;
 	for (size_t i = 0; i < _blockIndex.size(); ++i)
 	{
-		const uint32_t entry = _blockIndex[i];
-		_blockRecords[i] = entry != 0 && entry <= _blocks.size() ? _blocks[entry - 1].GetRecord() : nullptr;
-		named += _blockRecords[i] != nullptr ? 1 : 0;
-		pastRecords += entry > _blocks.size() ? 1 : 0;
+		const uint32_t built = builtOf[_blockIndex[i]];
+		_blockRecords[i] = built != 0 ? _blocks[built - 1].GetRecord() : nullptr;
 	}
 	// Such a table loads, but the island then shows less land than its blocks hold.
 	if (pastRecords != 0)
 	{
 		SPDLOG_LOGGER_WARN(
 		    Log("game"), "The block look-up table of {} names blocks past its {} block records in {} of its {} entries",
-		    path.string(), _blocks.size(), pastRecords, _blockIndex.size());
+		    path.string(), records.size(), pastRecords, _blockIndex.size());
 	}
-	else if (named == 0)
+	else if (_blocks.empty())
 	{
 		SPDLOG_LOGGER_WARN(Log("game"), "The block look-up table of {} names none of its {} block records",
-		                   path.string(), _blocks.size());
+		                   path.string(), records.size());
+	}
+	else if (_blocks.size() != records.size())
+	{
+		SPDLOG_LOGGER_WARN(Log("game"),
+		                   "The block look-up table of {} names {} of its {} block records: the others are not built",
+		                   path.string(), _blocks.size(), records.size());
 	}
 
 	// Extents: on ties the first block in file order sets the world value.
@@ -189,15 +218,21 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	_orthoProj[3][3] = 1.0f;
 	_orthoView = glm::rotate(glm::mat4(1.0f), -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
 
-	_countries = file->GetCountries();
+	// A cell names its country in four bits: the countries past the sixteenth are never used.
+	const auto& countries = file->GetCountries();
+	_countries.assign(countries.begin(), countries.begin() + std::min(countries.size(), load::MaxLandscapeCountries));
 
 	{
-		const auto& materials = file->GetMaterials();
+		// The blocks name a material by the low byte of a country's entry: the materials
+		// past the 256th are never drawn.
+		const std::span materials(file->GetMaterials().data(),
+		                          std::min(file->GetMaterials().size(), load::MaxLandscapeMaterials));
 		constexpr size_t texelsPerMaterial = lnd::LNDMaterial::kWidth * lnd::LNDMaterial::kHeight;
 		std::vector<uint16_t> texels;
 		texels.reserve(materials.size() * texelsPerMaterial);
 		for (const auto& material : materials)
 		{
+			load::ChargeOrStop(load::BytesWork(sizeof(material.texels)));
 			texels.insert(texels.end(), material.texels.begin(), material.texels.end());
 		}
 		// The terrain shader samples an array, and the layer makes one only for more than one layer:
@@ -224,6 +259,7 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 
 	for (auto& block : _blocks)
 	{
+		load::ChargeOrStop(load::BytesWork(sizeof(LandBlock::Vertex) * LandBlock::k_VertexCount));
 		block.BuildMesh(*this);
 	}
 

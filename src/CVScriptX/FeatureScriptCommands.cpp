@@ -1,6 +1,7 @@
 #include "FeatureScriptCommands.h"
 
 #include "Camera/Camera.h"
+#include "Common/FileLines.h"
 #include "Common/StringUtils.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
 #include "ECS/Archetypes/CreatureArchetype.h"
@@ -72,14 +73,29 @@ constexpr float k_CameraDistance = 120.0f;
 constexpr uint32_t k_CameraPitchBits = 0x3E65C8C7; // 0.22439872 rad
 constexpr uint32_t k_CameraYawBits = 0x402FF0BB;   // 2.749068 rad
 
+// Whether a command that is not carried out says so: the first time in a level's load
+// (the rest are counted), always outside one.
+bool FirstNotImplemented(const std::shared_ptr<spdlog::logger>& logger, const char* function)
+{
+	if (!logger || !FirstInLoad(logger, spdlog::level::err, function))
+	{
+		return false;
+	}
+	if (auto* lines = FileLinesScope::Current())
+	{
+		lines->Name(function, fmt::format("CVScriptX: Function {}(...) not implemented.", function));
+	}
+	return true;
+}
+
 } // namespace
 
-// Commands the game accepts but does not carry out: they say so on every call.
-// ARGUMENTS is the format of the arguments inside the parentheses.
+// Commands the game accepts but does not carry out: they say so on every call, once in
+// a level's load. ARGUMENTS is the format of the arguments inside the parentheses.
 #define CVSCRIPTX_NOT_IMPLEMENTED(ARGUMENTS, ...)                                                                      \
 	do                                                                                                                 \
 	{                                                                                                                  \
-		if (auto logger = spdlog::get("scripting"))                                                                    \
+		if (auto logger = spdlog::get("scripting"); FirstNotImplemented(logger, __func__))                             \
 		{                                                                                                              \
 			SPDLOG_LOGGER_ERROR(logger, "CVScriptX: {}:{}: Function {}(" ARGUMENTS ") not implemented.",               \
 			                    SourceFileName(__FILE__), __LINE__, __func__, __VA_ARGS__);                            \
@@ -201,7 +217,7 @@ constinit const std::array<ScriptCommandSignature, k_FeatureScriptCommandCount> 
 
 void FeatureScriptCommands::SetATownInfluenceMultiplier(int32_t townId, float multiplier)
 {
-	if (auto logger = spdlog::get("scripting"))
+	if (auto logger = spdlog::get("scripting"); FirstNotImplemented(logger, __func__))
 	{
 		SPDLOG_LOGGER_ERROR(logger, "CVScriptX Function {}(townId={}, multiplier={}) not implemented.", __func__,
 		                    townId, multiplier);

@@ -78,6 +78,8 @@ public:
 	// offset and as a 1-based line of the source. Lines are counted only when asked
 	// for, so that a run costs nothing for them until it reports one.
 	[[nodiscard]] size_t TokenStart() const { return _tokenStart; }
+	// The byte offset the next token is looked for from.
+	[[nodiscard]] size_t Position() const { return _position; }
 	[[nodiscard]] size_t LineAt(size_t offset) const;
 
 private:

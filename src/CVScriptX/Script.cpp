@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "3D/LandIslandInterface.h"
+#include "Common/FileLines.h"
 #include "FeatureScriptCommands.h"
 #include "Locator.h"
 
@@ -13,6 +14,7 @@
 #include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <velmorand/EchoText.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::cvscriptx
 {
@@ -54,6 +56,12 @@ std::optional<glm::vec2> ParsePosition(const std::string& text)
 	}
 	return glm::vec2(*x, *z);
 }
+
+// Ends a run at a quit asked for while its tokens are read; the statement being read
+// is not run.
+struct StopForQuit
+{
+};
 
 std::string DescribeToken(const Token& token)
 {
@@ -101,9 +109,10 @@ const ScriptCommandSignature& Script::LookupOrThrow(const std::string& name) con
 	return *signature;
 }
 
-void Script::Load(const std::string& source)
+void Script::Load(std::string source)
 {
-	Lexer lexer(source);
+	// The lexer takes the text rather than a copy: a level is held once.
+	Lexer lexer(std::move(source));
 	_errorLocation = {};
 	_interruptedAtLine = 0;
 	// The statement being run, for the error's location; none between statements.
@@ -112,6 +121,10 @@ void Script::Load(const std::string& source)
 	try
 	{
 		RunStatements(lexer, statementStart, command);
+	}
+	catch (const StopForQuit&)
+	{
+		_interruptedAtLine = lexer.LineAt(command.empty() ? lexer.TokenStart() : statementStart);
 	}
 	catch (...)
 	{
@@ -123,7 +136,17 @@ void Script::Load(const std::string& source)
 
 void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& command)
 {
-	const auto fetch = [&]() { _token = lexer.GetToken(); };
+	// Every token is charged with the bytes it took, so a quit is obeyed inside a level
+	// of millions of lines, comments or tokens, not only before each statement.
+	const auto fetch = [&]()
+	{
+		const size_t from = lexer.Position();
+		_token = lexer.GetToken();
+		if (load::Charge(load::BytesWork(lexer.Position() - from)))
+		{
+			throw StopForQuit {};
+		}
+	};
 
 	// A token left from an earlier text belongs to that text's lexer.
 	_token = Token {};
@@ -155,6 +178,12 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 			{
 				while (true)
 				{
+					// No command takes more: a line of a million arguments is refused at
+					// the first one too many, not held whole.
+					if (arguments.size() == k_MaxCommandParameters)
+					{
+						throw std::runtime_error("Invalid number of script arguments");
+					}
 					arguments.push_back(_token);
 					fetch();
 					if (_token.type != TokenType::Operator)
@@ -178,7 +207,9 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 			fetch();
 			if (_token.type != TokenType::EndOfLine && _token.type != TokenType::EndOfFile)
 			{
-				if (auto logger = spdlog::get("scripting"))
+				if (auto logger = spdlog::get("scripting");
+				    logger &&
+				    FirstInLoad(logger, spdlog::level::warn, "CVScriptX: text after a closing parenthesis is not run"))
 				{
 					SPDLOG_LOGGER_WARN(logger, "CVScriptX: {} after the closing parenthesis of {} is not run",
 					                   DescribeToken(_token), EchoText(name));

@@ -34,11 +34,13 @@ public:
 
 	// Runs every statement of the text. Errors leave as exceptions; statements before
 	// the failing one keep their effects.
-	void Load(const std::string& source);
+	void Load(std::string source);
 	// Asked before each statement: once it answers true, Load stops there, as at the end
-	// of the text (the game's quit during a long level).
+	// of the text (the game's quit during a long level). The tokens are charged as load
+	// work (velmorand/LoadWork.h) too, and a quit that answers stops Load before the
+	// statement being read.
 	void SetInterruptCheck(std::function<bool()> check) { _interruptCheck = std::move(check); }
-	// The line of the statement Load stopped before when the check stopped it; 0 otherwise.
+	// The line of the statement Load stopped before when a quit stopped it; 0 otherwise.
 	[[nodiscard]] size_t InterruptedAtLine() const { return _interruptedAtLine; }
 
 	void RunCommand(const std::string& identifier, const std::vector<Token>& args);

@@ -18,13 +18,13 @@ FileLines::~FileLines()
 	{
 		if (line.more == 1)
 		{
-			SPDLOG_LOGGER_CALL(_logger.get(), line.level, "{}: 1 more line \"{}\" was left out of the log", _file,
+			SPDLOG_LOGGER_CALL(line.logger.get(), line.level, "{}: 1 more line \"{}\" was left out of the log", _file,
 			                   line.text);
 		}
 		else if (line.more > 1)
 		{
-			SPDLOG_LOGGER_CALL(_logger.get(), line.level, "{}: {} more lines \"{}\" were left out of the log", _file,
-			                   line.more, line.text);
+			SPDLOG_LOGGER_CALL(line.logger.get(), line.level, "{}: {} more lines \"{}\" were left out of the log",
+			                   _file, line.more, line.text);
 		}
 	}
 	if (_uncounted != 0)
@@ -37,13 +37,19 @@ FileLines::~FileLines()
 
 bool FileLines::First(spdlog::level::level_enum level, const char* site)
 {
-	if (!_logger->should_log(level))
+	return First(_logger, level, site);
+}
+
+bool FileLines::First(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level, const char* site)
+{
+	if (!logger || !logger->should_log(level))
 	{
 		return false;
 	}
 	const auto known =
 	    std::find_if(_lines.begin(), _lines.end(),
-	                 [&](const Line& line) { return line.level == level && std::strcmp(line.site, site) == 0; });
+	                 [&](const Line& line)
+	                 { return line.level == level && line.logger == logger && std::strcmp(line.site, site) == 0; });
 	if (known != _lines.end())
 	{
 		++known->more;
@@ -55,7 +61,7 @@ bool FileLines::First(spdlog::level::level_enum level, const char* site)
 		_uncountedLevel = std::max(_uncountedLevel, level);
 		return false;
 	}
-	_lines.push_back({ site, level, site });
+	_lines.push_back({ site, level, site, logger });
 	return true;
 }
 
@@ -68,6 +74,36 @@ void FileLines::Name(const char* site, std::string text)
 			line.text = std::move(text);
 		}
 	}
+}
+
+namespace
+{
+FileLines*& CurrentLines()
+{
+	static FileLines* current = nullptr;
+	return current;
+}
+} // namespace
+
+FileLinesScope::FileLinesScope(FileLines& lines) : _previous(CurrentLines())
+{
+	CurrentLines() = &lines;
+}
+
+FileLinesScope::~FileLinesScope()
+{
+	CurrentLines() = _previous;
+}
+
+FileLines* FileLinesScope::Current()
+{
+	return CurrentLines();
+}
+
+bool FirstInLoad(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level, const char* site)
+{
+	FileLines* lines = FileLinesScope::Current();
+	return lines == nullptr ? true : lines->First(logger, level, site);
 }
 
 } // namespace velmorand

@@ -30,6 +30,9 @@ public:
 	// literal that outlives this) is met at that level, false (and counted) after
 	// that. Past load::MaxCountedLines different sites a new one is only counted.
 	bool First(spdlog::level::level_enum level, const char* site);
+	// As First, for a line written on another logger than the file's: its count is
+	// said there too.
+	bool First(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level, const char* site);
 	// The text the counts name for the site, when it is not the site itself (the
 	// first line as written, say); called after a First that returned true.
 	void Name(const char* site, std::string text);
@@ -43,6 +46,7 @@ private:
 		const char* site;
 		spdlog::level::level_enum level;
 		std::string text;
+		std::shared_ptr<spdlog::logger> logger;
 		uint64_t more = 0;
 	};
 	std::string _file;
@@ -51,5 +55,27 @@ private:
 	uint64_t _uncounted = 0; // lines past the sites remembered
 	spdlog::level::level_enum _uncountedLevel = spdlog::level::trace;
 };
+
+// The lines of the file whose load is under way, for log sites its load reaches
+// without being handed them (the archetypes a level's commands call): set while the
+// scope lives, the scope it replaced again after.
+class FileLinesScope
+{
+public:
+	explicit FileLinesScope(FileLines& lines);
+	~FileLinesScope();
+	FileLinesScope(const FileLinesScope&) = delete;
+	FileLinesScope& operator=(const FileLinesScope&) = delete;
+
+	// The lines of the innermost scope, or null outside every scope.
+	[[nodiscard]] static FileLines* Current();
+
+private:
+	FileLines* _previous;
+};
+
+// Whether to write a line at such a site: FileLines::First of the load under way, and
+// always outside a load.
+bool FirstInLoad(const std::shared_ptr<spdlog::logger>& logger, spdlog::level::level_enum level, const char* site);
 
 } // namespace velmorand

@@ -1,10 +1,16 @@
 #include "Serializer/GameThingSerializer.h"
 
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "FileSystem/Stream.h"
 
+#include <array>
 #include <fmt/format.h>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <velmorand/LoadBounds.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::serializer
 {
@@ -86,7 +92,9 @@ bool GameThingSerializer::FootpathLinkSave::Deserialize(GameThingSerializer& ser
 	return true;
 }
 
-GameThingSerializer::GameThingSerializer(filesystem::Stream& stream) : _stream(stream) {}
+GameThingSerializer::GameThingSerializer(filesystem::Stream& stream, FileLines* lines) : _stream(stream), _lines(lines)
+{
+}
 
 void GameThingSerializer::Read(void* buffer, size_t length)
 {
@@ -121,7 +129,7 @@ void GameThingSerializer::ReadChecksum()
 {
 	const uint32_t expected = _checksum;
 	const uint32_t read = ReadUInt32();
-	if (read != expected)
+	if (read != expected && (_lines == nullptr || _lines->First(spdlog::level::err, "Failed checksum")))
 	{
 		if (auto logger = Log("game"))
 		{
@@ -133,6 +141,9 @@ void GameThingSerializer::ReadChecksum()
 
 std::shared_ptr<GameThingSerializer::GameThing> GameThingSerializer::ReadGameThing(Type expected)
 {
+	// An entry is a few bytes whatever it names: each is charged, so a quit is
+	// obeyed inside a file of millions of them.
+	load::ChargeOrStop();
 	const uint32_t index = ReadUInt32();
 	if (index == 0)
 	{
@@ -178,8 +189,35 @@ std::shared_ptr<GameThingSerializer::GameThing> GameThingSerializer::ReadGameThi
 	return thing->Deserialize(*this) ? thing : nullptr;
 }
 
+namespace
+{
+// What one kind of list may hold in all the lists of a file, as its entries, and the
+// words its refusal names them by.
+struct EntryBound
+{
+	uint64_t most;
+	std::string_view what;
+};
+constexpr std::array<EntryBound, 3> k_EntryBounds { {
+	{ load::MaxFootpathNodes, "footpath nodes" },
+	{ load::MaxFootpaths, "footpaths" },
+	{ load::MaxFootpathLinks, "saved footpath links" },
+} };
+} // namespace
+
 template <typename Record> std::vector<Record> GameThingSerializer::ReadList(Type type)
 {
+	// Entries that name one record again are a few bytes each but copies in the
+	// lists: each kind is bounded by what a real file holds.
+	size_t kind = 0;
+	if constexpr (std::is_same_v<Record, Footpath>)
+	{
+		kind = 1;
+	}
+	else if constexpr (std::is_same_v<Record, FootpathLinkSave>)
+	{
+		kind = 2;
+	}
 	// The count is not trusted for reserving: a damaged file ends at its last byte instead.
 	const uint32_t count = ReadUInt32();
 	std::vector<Record> records;
@@ -188,6 +226,12 @@ template <typename Record> std::vector<Record> GameThingSerializer::ReadList(Typ
 		const auto thing = ReadGameThing(type);
 		if (const auto* record = dynamic_cast<const Record*>(thing.get()))
 		{
+			if (++_entries[kind] > k_EntryBounds[kind].most)
+			{
+				throw std::runtime_error(fmt::format("More {} than a footpath file can have ({}) at 0x{:08x}",
+				                                     k_EntryBounds[kind].what, k_EntryBounds[kind].most,
+				                                     _stream.Position()));
+			}
 			records.push_back(*record);
 		}
 	}

@@ -3,12 +3,17 @@
 // other by 1-based index, each new thing preceded by a checksum over every byte
 // field read before it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "velmorand/SharedList.h"
 
+namespace velmorand
+{
+class FileLines;
+}
 namespace velmorand::filesystem
 {
 class Stream;
@@ -85,14 +90,17 @@ public:
 		FootpathLink link;
 	};
 
-	explicit GameThingSerializer(filesystem::Stream& stream);
+	// With `lines`, a line the file causes again and again (a failed checksum) is
+	// logged once and then counted there.
+	explicit GameThingSerializer(filesystem::Stream& stream, FileLines* lines = nullptr);
 
 	std::vector<FootpathLinkSave> ReadFootpathLinkSaves();
 	std::vector<Footpath> ReadFootpaths();
 	std::vector<FootpathNode> ReadFootpathNodes();
 	// One thing reference: null for index 0, an index beyond the next new one, or
 	// a new thing whose body is incomplete. Throws std::runtime_error when a new
-	// thing's type differs from the expected one.
+	// thing's type differs from the expected one, and load::Interrupted once a quit
+	// was asked for.
 	std::shared_ptr<GameThing> ReadGameThing(Type expected);
 	// Reads one checksum field and logs a mismatch on "game"; reading goes on.
 	void ReadChecksum();
@@ -111,13 +119,21 @@ public:
 	[[nodiscard]] uint32_t GetChecksum() const { return _checksum; }
 	// Things read so far: one per new thing of the file, however often it is named.
 	[[nodiscard]] size_t GetThingCount() const { return _things.size(); }
+	// The entries of the node lists, of the footpath lists and of the saved links read
+	// so far, each against its bound (velmorand/LoadBounds.h): past one the file is
+	// refused with a runtime error.
+	[[nodiscard]] uint64_t GetNodeEntries() const { return _entries[0]; }
+	[[nodiscard]] uint64_t GetFootpathEntries() const { return _entries[1]; }
+	[[nodiscard]] uint64_t GetSaveEntries() const { return _entries[2]; }
 
 private:
 	void Read(void* buffer, size_t length);
 	template <typename Record> std::vector<Record> ReadList(Type type);
 
 	filesystem::Stream& _stream;
+	FileLines* _lines;
 	uint32_t _checksum = 0;
+	uint64_t _entries[3] {};                         // nodes, footpaths, saved links
 	std::vector<std::shared_ptr<GameThing>> _things; // entry k holds index k + 1
 };
 

@@ -3,12 +3,14 @@
 #include "3D/UnloadedIsland.h"
 #include "CVScriptX/Script.h"
 #include "CVScriptX/ScriptingBindingUtils.h"
+#include "Common/FileLines.h"
 #include "ECS/Registry.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
 #include "RecordingIsland.h"
 #include "fixtures/LogCapture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
@@ -337,6 +339,28 @@ INSTANTIATE_TEST_SUITE_P(
         LogOnlyCase { "CREATE_CREATURE(\"10,20\", 1, 2)", "CreateCreature(" AT_10_20 ", 1, 2)" },
         LogOnlyCase { "LINK_FOOTPATH(12)", "LinkFootpath(12)" },
         LogOnlyCase { "SET_LAND_NUMBER(3)", "SetLandNumber(3)" }));
+
+// In a level's load each command that is not carried out says so once; the rest of
+// its lines are counted, under its name, when the level's load ends.
+TEST_F(CommandTableTest, LogOnlyRowsRepeatedInALevelAreCounted)
+{
+	LogCapture log("scripting");
+	{
+		velmorand::FileLines lines("Scripts/Land9.txt");
+		const velmorand::FileLinesScope scope(lines);
+		Script().Load(
+		    "CREATE_PATH(1, 2, 3, 4)\nCREATE_PATH(5, 6, 7, 8)\nSET_LAND_NUMBER(3)\nCREATE_PATH(9, 9, 9, 9)\n");
+	}
+	const auto text = log.Text();
+	const auto counted = text.find("[error] Scripts/Land9.txt: 2 more lines \"CVScriptX: Function CreatePath(...) "
+	                               "not implemented.\" were left out of the log\n");
+	ASSERT_NE(counted, std::string::npos) << text;
+	EXPECT_EQ(WithoutLineNumber(text.substr(0, text.find('\n') + 1)),
+	          "[error] CVScriptX: FeatureScriptCommands.cpp:N: Function CreatePath(1, 2, 3, 4) not implemented.\n");
+	EXPECT_EQ(text.find("CreatePath(5"), std::string::npos) << text;
+	EXPECT_NE(text.find("Function SetLandNumber(3) not implemented.\n"), std::string::npos) << text;
+	EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+}
 
 TEST_F(CommandTableTest, TownInfluenceMultiplierHasItsOwnText)
 {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <velmorand/LoadWork.h>
 
 namespace
 {
@@ -172,6 +173,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase { "MIX(1, \"1,2\", 3, 0.5)", "Invalid script argument type" },
                       ErrorCase { "NUM(2147483648)", "stoi argument out of range" },
                       ErrorCase { "NUM(1) {", "unexpected character: {" }));
+
+// No command takes more than nine arguments: the tenth is refused before anything
+// after it is read, so a line of a million arguments is never held whole.
+TEST_F(ScriptTest, ArgumentsPastTheMostACommandTakesAreRefusedAtOnce)
+{
+	EXPECT_EQ(ErrorOf("NOARGS(1, 2, 3, 4, 5, 6, 7, 8, 9, {"), "unexpected character: {");
+	EXPECT_EQ(ErrorOf("NOARGS(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, {"), "Invalid number of script arguments");
+	std::string line = "VEC(";
+	for (int i = 0; i < 1000000; ++i)
+	{
+		line += "\"1,2\", ";
+	}
+	EXPECT_EQ(ErrorOf(line + "\"1,2\")"), "Invalid number of script arguments");
+	EXPECT_TRUE(island->queries.empty());
+	EXPECT_TRUE(Calls().empty());
+}
+
+// The tokens are charged as a load's work: a quit asked for while a long stretch
+// without a statement is read stops the text before its next statement.
+TEST_F(ScriptTest, AQuitWhileTokensAreReadStopsBeforeTheNextStatement)
+{
+	std::string text = "NUM(1)\n";
+	for (int i = 0; i < 100000; ++i)
+	{
+		text += "5\n";
+	}
+	text += "NUM(2)\n";
+	Script script(k_TestTable);
+	velmorand::load::SetQuitCheck([] { return true; });
+	script.Load(text);
+	velmorand::load::SetQuitCheck({});
+	ASSERT_EQ(Calls().size(), 1u);
+	EXPECT_GT(script.InterruptedAtLine(), 1u);
+	EXPECT_LT(script.InterruptedAtLine(), 100002u);
+}
 
 TEST_F(ScriptTest, ConversionFailureStopsBeforeLaterArguments)
 {

@@ -11,6 +11,14 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// A child's peak on Linux counts this process's size when it was forked: with no
+// quarantine this process stays small, so that the files crafted for earlier rows do
+// not show in a later row's peak.
+extern "C" const char* __asan_default_options()
+{
+	return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+
 namespace fs = std::filesystem;
 using namespace velmorand::testing;
 using namespace velmorand::testing::e2e;

@@ -1,3 +1,4 @@
+#include "Common/FileLines.h"
 #include "FileSystem/FileStream.h"
 #include "Serializer/GameThingSerializer.h"
 #include "fixtures/FootpathBuilder.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
+#include <velmorand/LoadBounds.h>
+#include <velmorand/LoadWork.h>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -258,4 +261,79 @@ TEST_F(GameThingSerializerTest, BackReferencesShareTheRecordsTheyName)
 	EXPECT_TRUE(links[1000].nodes.SharesStoreWith(path.nodes));
 	EXPECT_TRUE(footpaths[1999] == path);
 	EXPECT_TRUE(links[1000] == path);
+}
+
+// Every kind of list entry is bounded in all the lists of a file together, whatever it
+// names: one footpath named again and again, one node named again and again. The
+// file is refused at the first entry past the bound.
+TEST_F(GameThingSerializerTest, ListEntriesPastTheirBoundRefuseTheFile)
+{
+	FootpathWriter footpaths;
+	footpaths.U32(0).U32(load::MaxFootpaths + 1).NewThing(1, FootpathWriter::kFootpath).U32(0).U8(0).U32(0).U32(0);
+	for (uint64_t i = 1; i <= load::MaxFootpaths; ++i)
+	{
+		footpaths.U32(1);
+	}
+	FootpathWriter nodes;
+	nodes.U32(0).U32(1).NewThing(1, FootpathWriter::kFootpath).U32(0).U8(0).U32(load::MaxFootpathNodes + 1);
+	nodes.Node(2, 0, 0, 0.0f);
+	for (uint64_t i = 1; i <= load::MaxFootpathNodes; ++i)
+	{
+		nodes.U32(2);
+	}
+	nodes.U32(0);
+	const std::pair<const FootpathWriter*, const char*> cases[] {
+		{ &footpaths, "More footpaths than a footpath file can have (65536) at 0x00040025" },
+		{ &nodes, "More footpath nodes than a footpath file can have (262144) at 0x00100043" },
+	};
+	for (const auto& [writer, refusal] : cases)
+	{
+		try
+		{
+			Read(writer->Bytes());
+			ADD_FAILURE() << "no refusal: " << refusal;
+		}
+		catch (const std::runtime_error& e)
+		{
+			EXPECT_STREQ(e.what(), refusal);
+		}
+	}
+}
+
+// The entries are charged one by one: a quit asked for while a list of a million nulls
+// is read ends the read there; and with the file's lines given, a checksum that fails
+// again and again is logged once and counted.
+TEST_F(GameThingSerializerTest, AQuitEndsTheReadAndFailedChecksumsAreCounted)
+{
+	FootpathWriter nulls;
+	nulls.U32(1u << 20);
+	for (uint32_t i = 0; i < (1u << 20); ++i)
+	{
+		nulls.U32(0);
+	}
+	nulls.U32(0);
+	load::SetQuitCheck([] { return true; });
+	EXPECT_THROW(Read(nulls.Bytes()), load::Interrupted);
+	load::SetQuitCheck({});
+
+	FootpathWriter bad;
+	bad.U32(0).U32(1).NewThing(1, FootpathWriter::kFootpath).U32(0).U8(0).U32(1000);
+	for (uint32_t i = 0; i < 1000; ++i)
+	{
+		bad.U32(i + 2).U32(FootpathWriter::kFootpathNode).U32(0).Checksum(bad.RunningChecksum() + 1);
+		bad.U32(0).U8(0).Position(i, i, 0.0f).U8(0);
+	}
+	bad.U32(0);
+	WriteBytes(_dir / "bad.fot", bad.Bytes());
+	LogCapture log("game");
+	{
+		FileLines lines(_dir / "bad.fot");
+		filesystem::FileStream stream(_dir / "bad.fot", filesystem::Stream::Mode::Read);
+		GameThingSerializer serializer(stream, &lines);
+		serializer.ReadFootpathLinkSaves();
+		EXPECT_EQ(serializer.ReadFootpaths().front().nodes.size(), 1000u);
+	}
+	const auto text = log.Text();
+	EXPECT_EQ(text.find("Failed checksum (expected="), text.rfind("Failed checksum (expected=")) << text;
+	EXPECT_TRUE(log.Contains("bad.fot: 999 more lines \"Failed checksum\" were left out of the log\n")) << log.Text();
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <velmorand/LoadWork.h>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -25,6 +26,7 @@ TEST(LNDFile, ResultTexts)
 		"Countries are beyond the end of the file.",
 		"Extra Textures are beyond the end of the file.",
 		"Parsing ended without reaching end of file.",
+		"a quit was asked for",
 	};
 	for (size_t i = 0; i < texts.size(); ++i)
 	{
@@ -155,4 +157,24 @@ TEST(LNDFile, OpenByPath)
 	EXPECT_EQ(file->GetBlocks().size(), 1u);
 	auto missing = std::make_unique<LNDFile>();
 	EXPECT_EQ(missing->Open(dir / "none.lnd"), LNDResult::OpenFailed);
+}
+
+// The sections are read in pieces, each charged, so a quit asked for while 10 MB of
+// block records are read ends the read with its own result, not at the file's end.
+TEST(LNDFile, AQuitEndsTheReadInsideItsBlocks)
+{
+	const auto bytes = BuildLND({ .blockRecords = 4000 });
+	const auto before = load::WorkCharged();
+	auto whole = std::make_unique<LNDFile>();
+	ASSERT_EQ(whole->OpenFromBuffer(bytes), LNDResult::Success);
+	EXPECT_GE(load::WorkCharged() - before, bytes.size() / 1024);
+
+	uint32_t asks = 0;
+	load::SetQuitCheck([&] { return ++asks == 2; });
+	auto stopped = std::make_unique<LNDFile>();
+	EXPECT_EQ(stopped->OpenFromBuffer(bytes), LNDResult::Interrupted);
+	load::SetQuitCheck({});
+	EXPECT_EQ(asks, 2u);
+	EXPECT_FALSE(stopped->IsLoaded());
+	EXPECT_TRUE(stopped->GetCountries().empty()) << "stopped inside the blocks";
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::testing
 {
@@ -284,28 +285,62 @@ TEST_F(LandIslandLoad, LookUpTablesThatMissTheBlocksAreReported)
 	(*overlong.lookUp)[1] = 2;
 	(*overlong.lookUp)[32] = 200;
 	auto good = HighBlock();
+	// Two more records than the table names: they are read, not built.
+	auto copies = HighBlock();
+	copies.lookUp.emplace();
+	copies.lookUp->fill(0);
+	(*copies.lookUp)[0] = 2;
+	copies.blocks.push_back(copies.blocks.front());
+	copies.blocks.push_back(copies.blocks.front());
+	copies.blocks[1].cells[0].altitude = 100;
 	struct Case
 	{
 		std::filesystem::path path;
 		std::string warning;
 		float heightAtBlock;
+		size_t built;
 	};
 	for (const Case& c : {
-	         Case { Write(empty, "empty.lnd"), "names none of its 1 block records", 0.0f },
+	         Case { Write(empty, "empty.lnd"), "names none of its 1 block records", 0.0f, 0 },
 	         Case { Write(overlong, "overlong.lnd"), "names blocks past its 1 block records in 2 of its 1024 entries",
-	                255.0f * 0.67f },
-	         Case { Write(good, "good.lnd"), "", 255.0f * 0.67f },
+	                255.0f * 0.67f, 1 },
+	         Case { Write(copies, "copies.lnd"), "names 1 of its 3 block records: the others are not built",
+	                100.0f * 0.67f, 1 },
+	         Case { Write(good, "good.lnd"), "", 255.0f * 0.67f, 1 },
 	     })
 	{
 		SCOPED_TRACE(c.path.string());
 		LogCapture log("game");
+		RecordedCalls().clear();
 		LandIsland island(c.path);
 		EXPECT_EQ(island.GetHeightAt({ 5.0f, 5.0f }), c.heightAtBlock);
-		EXPECT_EQ(island.GetBlocks().size(), 1u);
+		EXPECT_EQ(island.GetBlocks().size(), c.built);
+		EXPECT_EQ(CountCalls("createVertexBuffer(size=67584 stride=44 "), c.built);
 		const std::string expected =
 		    c.warning.empty() ? "" : "[warning] The block look-up table of " + c.path.string() + " " + c.warning + "\n";
 		EXPECT_EQ(log.Text(), expected);
 	}
+}
+
+// The blocks are built one by one, each charged: a quit asked for during the build
+// ends the load with load::Interrupted, and the level keeps its island.
+TEST_F(LandIslandLoad, AQuitEndsTheBuildOfTheBlocks)
+{
+	const auto path = Write(SpreadIsland(), "spread.lnd");
+	const auto before = load::WorkCharged();
+	{
+		const LandIsland island(path);
+	}
+	const auto charged = load::WorkCharged() - before;
+	EXPECT_GE(charged, 4 * (sizeof(LandBlock::Vertex) * LandBlock::k_VertexCount / 1024));
+
+	// The check is first asked at the last block's charge: its build is not begun.
+	load::SetQuitCheck([] { return true; });
+	load::Charge(load::CheckWork - charged + 1);
+	RecordedCalls().clear();
+	EXPECT_THROW(LandIsland island(path), load::Interrupted);
+	load::SetQuitCheck({});
+	EXPECT_EQ(CountCalls("createVertexBuffer(size=67584 stride=44 "), 3u);
 }
 
 TEST_F(LandIslandLoad, DumpMapsWritesTheHeightMapBytesOrLogs)

@@ -287,6 +287,10 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		// 300 nodes named by 2,000 entries of the footpath list: 600,000 nodes.
 		{ "fot footpath list", testing::BuildBackReferenceFootpaths(300, 2000, 1, 1), footpaths, false,
 		  "names its footpaths too often: 600000 nodes and 1 link entries", 1 },
+		// One footpath of 100,000 nodes listed 30 times: fewer nodes than the file has
+		// bytes, but more than the entities of a real file hold.
+		{ "fot footpath list past the nodes bound", testing::BuildBackReferenceFootpaths(100000, 30, 1, 1), footpaths,
+		  false, "names its footpaths too often: 3000000 nodes and 1 link entries", 1 },
 		// 3,000 saved links naming one link of 2,000 entries: 6 million link entries.
 		{ "fot saved links", testing::BuildBackReferenceFootpaths(1, 1, 3000, 2000), footpaths, false,
 		  "names its footpaths too often: 1 nodes and 6000000 link entries", 1 },

@@ -6,6 +6,7 @@
 #include "resources/NoopDevice.h"
 
 #include <gtest/gtest.h>
+#include <velmorand/LoadWork.h>
 #include <velmorand/registry/HashedString.h>
 
 namespace velmorand
@@ -29,6 +30,23 @@ TEST_F(LevelTest, WhatMakesALevelFile)
 	EXPECT_TRUE(Level::IsLevelFile("Scripts/comment.txt"));
 	EXPECT_FALSE(Level::IsLevelFile("Scripts/empty.txt"));
 	EXPECT_THROW((void)Level::IsLevelFile("Scripts/missing.txt"), std::runtime_error);
+}
+
+// The scans read a level line by line at start-up, each line charged: a quit asked
+// for during the scan of a level of a million lines ends it there.
+TEST_F(LevelTest, AQuitEndsTheScanOfALongLevel)
+{
+	std::string text = "VERSION(2.0)\n";
+	for (int i = 0; i < 1000000; ++i)
+	{
+		text += "1\n";
+	}
+	Write("Scripts/long.txt", Text(text + "LOAD_LANDSCAPE(\"x\")\n"));
+	load::SetQuitCheck([] { return true; });
+	EXPECT_THROW((void)Level::IsLevelFile("Scripts/long.txt"), load::Interrupted);
+	EXPECT_THROW((void)Level::ParseLevel("Scripts/long.txt", Level::LevelType::Campaign), load::Interrupted);
+	load::SetQuitCheck({});
+	EXPECT_TRUE(Level::IsLevelFile("Scripts/long.txt"));
 }
 
 TEST_F(LevelTest, NameDescriptionAndLandscape)

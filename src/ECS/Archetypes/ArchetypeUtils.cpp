@@ -1,5 +1,6 @@
 #include "ECS/Archetypes/ArchetypeUtils.h"
 
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
@@ -49,7 +50,10 @@ const graphics::Y3DMesh* FindMesh(int32_t meshIndex)
 	const auto* mesh = FindMeshQuietly(meshIndex);
 	if (mesh == nullptr)
 	{
-		SPDLOG_LOGGER_ERROR(Log("game"), "Mesh {} is not loaded", meshIndex);
+		if (const auto logger = Log("game"); FirstInLoad(logger, spdlog::level::err, "Mesh ... is not loaded"))
+		{
+			SPDLOG_LOGGER_ERROR(logger, "Mesh {} is not loaded", meshIndex);
+		}
 	}
 	return mesh;
 }

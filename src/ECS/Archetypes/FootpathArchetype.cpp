@@ -1,6 +1,7 @@
 #include "ECS/Archetypes/FootpathArchetype.h"
 
 #include "3D/LandIslandInterface.h"
+#include "Common/FileLines.h"
 #include "ECS/Components/Footpath.h"
 #include "ECS/Registry.h"
 #include "FileSystem/FileSystemInterface.h"
@@ -13,6 +14,8 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <velmorand/LoadBounds.h>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::ecs::archetypes
 {
@@ -156,13 +159,16 @@ void FootpathArchetype::CreateFromFile(const std::filesystem::path& path)
 
 	const auto stream = Locator::fileSystem.value().Open(path, filesystem::Stream::Mode::Read);
 	const auto fileSize = static_cast<uint64_t>(std::max<int64_t>(stream->Size(), 0));
-	GameThingSerializer serializer(*stream);
+	// A file of a million bad checksums says so once, with the count.
+	FileLines lines(path);
+	GameThingSerializer serializer(*stream, &lines);
 	const auto linkSaves = serializer.ReadFootpathLinkSaves();
 	const auto footpaths = serializer.ReadFootpaths();
 
 	// The reader shares what a file names again, but each entity holds its own nodes
 	// and link list: a file whose back-references would make more of them than it
-	// has bytes is refused before any entity is made.
+	// has bytes, or than a real file's entities hold, is refused before any entity is
+	// made.
 	uint64_t nodes = 0;
 	uint64_t links = 0;
 	for (const auto& record : footpaths)
@@ -173,7 +179,7 @@ void FootpathArchetype::CreateFromFile(const std::filesystem::path& path)
 	{
 		links += save.link.footpaths.size();
 	}
-	if (nodes > fileSize || links > fileSize)
+	if (nodes > std::min(fileSize, load::MaxFootpathNodes) || links > std::min(fileSize, load::MaxFootpathLinkEntries))
 	{
 		throw std::runtime_error(fmt::format("Footpath file {} names its footpaths too often: {} nodes and {} link "
 		                                     "entries from {} bytes",
@@ -188,6 +194,7 @@ void FootpathArchetype::CreateFromFile(const std::filesystem::path& path)
 	entities.reserve(footpaths.size());
 	for (const auto& record : footpaths)
 	{
+		load::ChargeOrStop(1 + record.nodes.size() / 16);
 		const auto entity = registry.Create();
 		auto& footpath = registry.Emplace<components::Footpath>(entity);
 		footpath.nodes.reserve(record.nodes.size());
@@ -203,6 +210,7 @@ void FootpathArchetype::CreateFromFile(const std::filesystem::path& path)
 	FirstEqualRecord firstEqual(footpaths);
 	for (const auto& save : linkSaves)
 	{
+		load::ChargeOrStop(1 + save.link.footpaths.size() / 16);
 		std::vector<registry::Entity> linked;
 		linked.reserve(save.link.footpaths.size());
 		for (const auto& footpath : save.link.footpaths)

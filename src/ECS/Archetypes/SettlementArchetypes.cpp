@@ -1,5 +1,6 @@
 #include "ECS/Archetypes/SettlementArchetypes.h"
 
+#include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Common/Subscript.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
@@ -56,7 +57,11 @@ registry::Entity TownOfId(Registry& registry, int32_t id)
 
 void LogNoClosestTown()
 {
-	SPDLOG_LOGGER_ERROR(Log("scripting"), "Function {} has could not find closest town.", "Create");
+	if (const auto logger = Log("scripting");
+	    FirstInLoad(logger, spdlog::level::err, "Function Create has could not find closest town."))
+	{
+		SPDLOG_LOGGER_ERROR(logger, "Function {} has could not find closest town.", "Create");
+	}
 }
 
 // Chained pots take the wood, the extra pot on the sixth point the food. A mesh
@@ -115,7 +120,11 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 	auto& registry = Locator::ecsRegistry.value();
 	if (TownOfId(registry, static_cast<int32_t>(townId)) == registry::null)
 	{
-		SPDLOG_LOGGER_WARN(Log("scripting"), "Function {} has invalid Town ({}).", "Create", townId);
+		if (const auto logger = Log("scripting");
+		    FirstInLoad(logger, spdlog::level::warn, "Function Create has invalid Town (...)."))
+		{
+			SPDLOG_LOGGER_WARN(logger, "Function {} has invalid Town ({}).", "Create", townId);
+		}
 		const auto closest = Locator::townSystem.value().FindClosestTown(position);
 		if (closest == registry::null)
 		{

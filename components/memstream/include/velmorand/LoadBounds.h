@@ -91,6 +91,43 @@
 //  .glw glows               | the bytes behind them       | "Less glow items than expected."   | 196 B each
 //  sky .555 images          | 256 x 256 texels each       | "Sky image <file> is WxH, expected | 128 KiB each
 //                           |                             |  256x256"                          |
+//
+//  Level scripts, landscapes (.lnd), footpaths (.fot)
+//  level script text        | its bytes, held once        | -                                  | 1x the file
+//  arguments of a line      | 9, the most a command takes | "<level>:<line>: <command>:        | 9 tokens
+//                           |                             |  Invalid number of script          |
+//                           |                             |  arguments" (the level ends)       |
+//  a line one level repeats | one line, the rest counted  | "<level>: N more lines "..." were  | -
+//   (a command not carried  |                             |  left out of the log"              |
+//   out, no town, no mesh)  |                             |                                    |
+//  tokens, lines            | the bytes: each is charged  | -                                  | -
+//  landscapes a level loads | MaxLevelLandscapes (8)      | "<level>:<line>: LOAD_LANDSCAPE: a | one island, each
+//                           |                             |  level loads at most 8 landscapes" |  replacing the last
+//  entities a line makes    | a line's own few            | -                                  | 4-5x the lines (Noop)
+//  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
+//                           |                             |  file." and the like               |
+//  land blocks built        | those the look-up table     | "The block look-up table of <file> | 140 KiB a block (its
+//                           |  names: MaxLandscapeBlocks  |  names N of its M block records:   |  mesh, its body): 35 MB
+//                           |  (255, one-byte entries)    |  the others are not built"         |
+//  countries, materials     | MaxLandscapeCountries (16), | - (the rest are read, not used)    | 32 MiB of layers
+//                           |  MaxLandscapeMaterials 256  |                                    |
+//  height map, footprints   | the 32 x 32 grid            | "Land block <i> lies outside the   | 529 x 529 bytes; 8192
+//                           |                             |  32 x 32 grid"                     |  x 8192 RGBA8 (256 MiB)
+//  footpath node entries    | MaxFootpathNodes (262144)   | "<level>: footpath file <file>:    | 44 B each: 12 MB
+//                           |                             |  More footpath nodes than a        |
+//                           |                             |  footpath file can have (262144)   |
+//                           |                             |  at 0x<offset>"                    |
+//  footpath list entries    | MaxFootpaths (65536)        | "... More footpaths than ..."      | 40 B each, an entity
+//                           |                             |                                    |  each: 8 MB
+//  saved footpath links     | MaxFootpathLinks (65536)    | "... More saved footpath links     | 72 B each, an entity
+//                           |                             |  than ..."                         |  each: 9 MB
+//  footpath entities' nodes | MaxFootpathNodes and the    | "Footpath file <file> names its    | 12 B a node, 4 B a
+//   and link entries        |  file's bytes, as many      |  footpaths too often: ..."         |  link entry: 4 MB
+//                           |  MaxFootpathLinkEntries     |                                    |
+//  "Failed checksum"        | one line a file, the rest   | "<file>: N more lines "Failed      | -
+//                           |  counted                    |  checksum" were left out ..."      |
+//  A level is read once and handed to the lexer, not copied. A landscape builds only
+//  what its look-up table names; the records it does not name are read and let go.
 
 #include <cstddef>
 #include <cstdint>
@@ -108,5 +145,26 @@ inline constexpr uint64_t MaxTextureZeroFill = 64;
 // Y3D meshes. The most a compressed (.zzz) mesh may inflate to: a temple mesh of
 // several submeshes at their 65536 vertices each, with its skins, is well below it.
 inline constexpr uint64_t MaxInflatedMesh = 64ull * 1024 * 1024;
+
+// Level scripts, landscapes, footpaths.
+// A landscape's blocks are named by one-byte look-up entries, its countries by four
+// bits of a cell and its materials by one byte of a country's entry: what lies past
+// these is never built.
+// A level names its one landscape; each more replaces the one before, loaded whole.
+inline constexpr uint32_t MaxLevelLandscapes = 8;
+inline constexpr std::size_t MaxLandscapeBlocks = 255;
+inline constexpr std::size_t MaxLandscapeCountries = 16;
+inline constexpr std::size_t MaxLandscapeMaterials = 256;
+// The entries of a footpath file's lists, in all its lists together (a record named
+// again counts each time): nodes, one for each cell of the 512 x 512 island; footpaths
+// (the file's list and its links' lists) and saved links, far more than an island
+// has room for.
+inline constexpr uint64_t MaxFootpathNodes = 512 * 512;
+inline constexpr uint64_t MaxFootpaths = 65536;
+inline constexpr uint64_t MaxFootpathLinks = 65536;
+// What the footpath entities hold in all: nodes, at most MaxFootpathNodes and no more
+// than the file's bytes, and as many entries of their links (saved links that name
+// one link share its list in the file, not in their entities).
+inline constexpr uint64_t MaxFootpathLinkEntries = MaxFootpathNodes;
 
 } // namespace velmorand::load

@@ -29,6 +29,7 @@ enum class LNDResult : uint8_t
 	CountriesBeyondFile = 8,
 	ExtraTexturesBeyondFile = 9,
 	NotAtEndOfFile = 10,
+	Interrupted = 11, // the host's quit check answered yes during the read
 };
 
 std::string_view ResultToStr(LNDResult result);
