@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <velmorand/FileInput.h>
+#include <velmorand/FileKind.h>
 #include <velmorand/cli/RepeatedOption.h>
 
 namespace velmorand

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <velmorand/FileInput.h>
+#include <velmorand/FileKind.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand
