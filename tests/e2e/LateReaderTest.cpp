@@ -1,6 +1,7 @@
 // The terminal log read late, as `velmorand -l stdout | less` is read once the run is
-// over: the sample game with many villagers logs far more than a pipe holds, and the
-// pipe's reader takes nothing until seconds after the run's last frame. Every line
+// over: the sample game, its level grown by lines that each log one, logs far more than
+// a pipe holds, and the pipe's reader takes nothing until seconds after the run's last
+// frame. Every line
 // reaches it, as a run logged to a file has them, and the run exits with 0. A reader
 // that never reads holds the run at its end only until a quit, which is obeyed within
 // a second, with the lines it did not take counted.
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,8 +33,9 @@ using std::chrono::milliseconds;
 
 namespace
 {
-// Some 1.7 MB of log, most of it from the level's load: 27 times what a pipe holds.
-constexpr int k_Villagers = 10000;
+// Some 1.7 MB of log from the level's load: 26 times what a pipe holds. (Villagers log
+// only in game turns, and the game starts paused.)
+constexpr int k_LoggingLines = 10000;
 
 // A log's line without its time, which differs from run to run.
 std::string Untimed(const std::string& line)
@@ -105,11 +109,13 @@ protected:
 	static void SetUpTestSuite()
 	{
 		s_dir = std::make_unique<TempDir>();
-		const auto info = *s_dir / "info.img";
-		ASSERT_EQ(RunProgram(ProgramPath("infodatgen"), { "-o", info.string() }).exitCode, 0);
-		const auto made = RunProgram(ProgramPath("samplegame"),
-		                             { Game().string(), info.string(), "--villagers", std::to_string(k_Villagers) });
-		ASSERT_EQ(made.exitCode, 0) << made.err;
+		velmorand::testing::e2e::CopySampleGame(s_dir->Path());
+		std::ofstream level(Game() / "Scripts/Land1.txt", std::ios::app);
+		for (int i = 0; i < k_LoggingLines; ++i)
+		{
+			level << "SET_TOWN_UNINHABITABLE(1)\n";
+		}
+		level.close();
 		// The same run logged to a file: the lines the terminal log must have.
 		fs::remove(Shot());
 		const auto logged = RunProgram(ProgramPath("velmorand"), Args(*s_dir / "whole.log"), Options());
