@@ -97,8 +97,11 @@ public:
 			    {
 				    if (_resumed)
 				    {
-					    Take(65536);
-					    std::this_thread::sleep_for(milliseconds(5));
+					    // As fast as it comes, as a pager's reader scrolling to the end.
+					    if (Take(65536) <= 0)
+					    {
+						    std::this_thread::sleep_for(milliseconds(5));
+					    }
 					    continue;
 				    }
 				    if (pace > 0)
@@ -350,15 +353,15 @@ TEST_F(LogReader, AStalledReaderNeverHoldsTheGameAgainstAQuit)
 	}
 }
 
-// A reader that stops while the game loads a level of 10,000 lines that each log a
-// line (1.7 MB of log) and then reads again: what it could not take was held up to a
-// bound and reaches it once it reads; the lines past the bound were dropped, and are
+// A reader that stops while the game loads a level of 420,000 lines that each log a
+// line (some 71 MB of log, past the 64 MB held) and then reads again: what it could
+// not take was held up to a bound and reaches it once it reads; the lines past the bound were dropped, and are
 // counted at the end, failing the run. Every line of the run (as a run logged to a
 // file has them) is taken or counted, the screenshot of a frame after the load is
 // taken, and the quit line comes last.
 TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 {
-	constexpr std::size_t levelLines = 10000;
+	constexpr std::size_t levelLines = 420000;
 	std::string level;
 	for (std::size_t i = 0; i < levelLines; ++i)
 	{
@@ -397,9 +400,10 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 			                        full = now;
 		                        }
 		                        // A game that never gets to the screenshot (one blocked in its
-		                        // log) is given a reader anyway after a while.
+		                        // log) is given a reader anyway after a while, well past the
+		                        // level's load.
 		                        if (full && !reader.Resumed() &&
-		                            (fs::exists(_dir / "shot.png") || now - *full > std::chrono::seconds(10)))
+		                            (fs::exists(_dir / "shot.png") || now - *full > std::chrono::seconds(60)))
 		                        {
 			                        reader.Resume();
 		                        }
@@ -407,7 +411,12 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 		                        {
 			                        drained = now;
 		                        }
-		                        // Time for the flushes of each second to give it all that was held.
+		                        if (unread > 0)
+		                        {
+			                        drained.reset();
+		                        }
+		                        // Time for the flushes of each second to give it all that was
+		                        // held: the pipe stays empty once they have.
 		                        return drained && now - *drained > milliseconds(2500);
 	                        });
 	::close(ends[1]);
@@ -421,7 +430,7 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 	// Past the banner, which goes to standard output before the log.
 	ASSERT_NE(read.find("\n\n"), std::string::npos);
 	EXPECT_EQ(*lost + Count(read.substr(read.find("\n\n") + 2), "\n"), lines);
-	EXPECT_GE(Count(read, "Function SetTownUninhabitable(1) not implemented.\n"), 5000u);
+	EXPECT_GE(Count(read, "Function SetTownUninhabitable(1) not implemented.\n"), levelLines / 2);
 	EXPECT_TRUE(read.ends_with("] Quitting on SIGTERM\n"))
 	    << read.substr(read.size() - std::min<std::size_t>(read.size(), 2000));
 }
