@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 #include <velmorand/FileKind.h>
+#include <velmorand/output/NamedFile.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand
