@@ -519,7 +519,8 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 	{
 		const char* what;
 		std::vector<std::string> args;
-		const char* link; // a name in the working folder linked to standard output, if any
+		// A name in the working folder linked to standard output, if any.
+		const char* link;
 		std::function<void(const std::string&)> check; // what follows the prefix
 	};
 	const std::vector<Writer> writers = {
@@ -528,20 +529,20 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 		  nullptr,
 		  [](const std::string& text)
 		  {
-			  EXPECT_EQ(Count(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
-			  EXPECT_NE(text.find("] [game] [info] [Game.cpp:"), std::string::npos);
+		      EXPECT_EQ(Count(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
+		      EXPECT_NE(text.find("] [game] [info] [Game.cpp:"), std::string::npos);
 		  } },
 		{ "the screenshot",
 		  { "-l", "game.log", "--screenshot-frame", "1", "--screenshot-path", "out.png" },
 		  nullptr,
 		  [](const std::string& text)
 		  {
-			  // After the banner.
-			  const auto png = text.find("\x89PNG");
-			  ASSERT_NE(png, std::string::npos);
-			  EXPECT_EQ(text.substr(0, 1), "=");
-			  EXPECT_EQ(Decode(std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(png), text.end())).width,
-			            320);
+		      // After the banner.
+		      const auto png = text.find("\x89PNG");
+		      ASSERT_NE(png, std::string::npos);
+		      EXPECT_EQ(text.substr(0, 1), "=");
+		      EXPECT_EQ(Decode(std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(png), text.end())).width,
+		                320);
 		  } },
 		{ "the debug interface's settings",
 		  { "-l", "game.log" },
@@ -560,8 +561,9 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 		{
 			fs::create_symlink("/proc/thread-self/fd/1", _dir / writer.link);
 		}
-		std::vector<std::string> args { "-c", "exec \"$@\" >> \"$APPEND_TO\"", "sh", ProgramPath("velmorand").string(),
-			                            "-g", _game.string(), "-n", "3", "-W", "320", "-H", "200" };
+		std::vector<std::string> args { "-c", "exec \"$@\" >> \"$APPEND_TO\"", "sh",
+			                            ProgramPath("velmorand").string() };
+		args.insert(args.end(), { "-g", _game.string(), "-n", "3", "-W", "320", "-H", "200" });
 		args.insert(args.end(), writer.args.begin(), writer.args.end());
 		const auto result = RunProgram("/bin/sh", args, options);
 		EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -267,7 +267,8 @@ TEST_F(GuiMenu, ACaptureOnAFileTheGameReadsOrOnTheLogIsRefused)
 	std::filesystem::create_directories(dir / "game/Scripts");
 	const std::string log = (dir / "velmorand.log").string();
 	const std::vector<std::pair<std::string, std::string>> cases = {
-		{ (dir / "game/Scripts/new.png").string(), "it is a file the game reads, inside " + (dir / "game/Scripts").string() },
+		{ (dir / "game/Scripts/new.png").string(),
+		  "it is a file the game reads, inside " + (dir / "game/Scripts").string() },
 		{ (dir / "game/Data/new.png").string(), "it is a file the game reads, inside " + (dir / "game/Data").string() },
 		{ log, "it is the same file as the log, " + log },
 	};

@@ -14,9 +14,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -134,8 +134,20 @@ protected:
 	// Three frames, the last one's screenshot taken as the run ends.
 	static std::vector<std::string> Args(const fs::path& log)
 	{
-		return { "-g", Game().string(), "-n",  "3", "-W", "160", "-H", "120", "-l", log.string(), "--screenshot-frame",
-			     "2",  "--screenshot-path", Shot().string() };
+		return { "-g",
+			     Game().string(),
+			     "-n",
+			     "3",
+			     "-W",
+			     "160",
+			     "-H",
+			     "120",
+			     "-l",
+			     log.string(),
+			     "--screenshot-frame",
+			     "2",
+			     "--screenshot-path",
+			     Shot().string() };
 	}
 
 	static RunOptions Options()
@@ -220,6 +232,7 @@ TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
 	const auto taken = Logged(read);
 	ASSERT_FALSE(taken.empty());
 	ASSERT_LT(taken.size(), s_lines.size());
-	EXPECT_EQ(taken, std::vector<std::string>(s_lines.begin(), s_lines.begin() + static_cast<std::ptrdiff_t>(taken.size())));
+	EXPECT_EQ(taken,
+	          std::vector<std::string>(s_lines.begin(), s_lines.begin() + static_cast<std::ptrdiff_t>(taken.size())));
 	EXPECT_EQ(taken.size() + std::stoul(lost[1].str()), s_lines.size());
 }
