@@ -1,5 +1,6 @@
 #include "velmorand/output/NamedFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fcntl.h>
 #include <string>
@@ -24,12 +25,12 @@ int NumberNamed(const fs::path& path)
 	return !name.empty() && error == std::errc() && end == name.data() + name.size() ? number : -1;
 }
 
-// The open descriptor of this process that is the file the path reaches, its links
-// followed, or -1. However the path is spelt (/dev/stdout, /dev/fd/1, /proc/self/fd/1,
-// /proc/thread-self/fd/1, a link to one of them), a descriptor's link reaches the file it
-// has open. Where several have it open, one open for writing comes first, and of those
-// the one the path names by number: a write through one open only for reading fails as
-// such, where a reopen would write over what the program reads.
+// The descriptor this process has open for writing on the file the path reaches, its
+// links followed, or -1. However the path is spelt (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, /proc/thread-self/fd/1, a link to one of them), a descriptor's link
+// reaches the file it has open. Where several have it open, the one the path names by
+// number, else the lowest. One open only for reading (a /dev/null as standard input) is
+// no place to write, and a reopen of its file is.
 int OwnDescriptor(const fs::path& path)
 {
 	struct stat target
@@ -41,7 +42,6 @@ int OwnDescriptor(const fs::path& path)
 	}
 	const int named = NumberNamed(path);
 	int found = -1;
-	int foundRank = -1;
 	std::error_code error;
 	for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
 	{
@@ -55,13 +55,15 @@ int OwnDescriptor(const fs::path& path)
 			continue;
 		}
 		const int flags = ::fcntl(descriptor, F_GETFL);
-		const bool writes = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
-		const int rank = (writes ? 2 : 0) + (descriptor == named ? 1 : 0);
-		if (rank > foundRank || (rank == foundRank && descriptor < found))
+		if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
 		{
-			found = descriptor;
-			foundRank = rank;
+			continue;
 		}
+		if (descriptor == named)
+		{
+			return descriptor;
+		}
+		found = found < 0 ? descriptor : std::min(found, descriptor);
 	}
 	return found;
 }
