@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -282,6 +283,32 @@ TEST_F(LogReader, TheTerminalLogFailsAsTheFileLogDoes)
 		EXPECT_EQ(result.exitCode, 1);
 		EXPECT_EQ(result.err, line + "\n");
 		EXPECT_EQ(PictureWidth(_dir / "shot.png"), 320);
+	}
+}
+
+// Standard output as a service manager gives it, a socket, and the log named as a file
+// that reaches it: written through the descriptor, which a reopen of the name cannot
+// reach (a socket does not open by name).
+TEST_F(LogReader, TheLogNamedByStandardOutputReachesASocket)
+{
+	for (const std::string log : { "/dev/stdout", "/proc/thread-self/fd/1" })
+	{
+		SCOPED_TRACE(log);
+		std::array<int, 2> ends {};
+		ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+		Reader reader(ends[0], 0);
+		reader.Resume();
+		auto options = Options();
+		options.output = ends[1];
+		const auto result =
+		    RunProgram(ProgramPath("velmorand"),
+		               { "-n", "3", "-W", "160", "-H", "120", "-g", _game.string(), "-l", log }, options);
+		::close(ends[1]);
+		const auto read = reader.Collect();
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		EXPECT_EQ(Count(read, "A new run of velmorand begins\n"), 1u) << read;
+		EXPECT_NE(read.find("EnTT version"), std::string::npos) << read;
 	}
 }
 
