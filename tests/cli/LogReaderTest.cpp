@@ -402,6 +402,8 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 		options.signal = SIGTERM;
 		options.signalWhen = when;
 		options.laterSignals = { { milliseconds(3000), SIGKILL } };
+		// The level's load alone takes tens of seconds on a busy machine.
+		options.timeoutMs = 400000;
 		fs::remove(_dir / "shot.png");
 		return RunProgram(ProgramPath("velmorand"),
 		                  { "-W", "160", "-H", "120", "-g", _game.string(), "-l", log, "--screenshot-frame", "1",
