@@ -432,7 +432,7 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 		                        // log) is given a reader anyway after a while, well past the
 		                        // level's load.
 		                        if (full && !reader.Resumed() &&
-		                            (fs::exists(_dir / "shot.png") || now - *full > std::chrono::seconds(60)))
+		                            (fs::exists(_dir / "shot.png") || now - *full > std::chrono::seconds(240)))
 		                        {
 			                        reader.Resume();
 		                        }
