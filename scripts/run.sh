@@ -35,7 +35,10 @@ declare -A flags=([help]=1 [vsync]=1)
 # What the user gave, by long name, read as the program's options library reads it:
 # "-n 50", "-n50", "--num-frames-to-simulate 50", "--num-frames-to-simulate=50", short
 # flags grouped before one that takes a value ("-Vn50"); a value is the next word,
-# whatever it begins with, and "--" ends the options.
+# whatever it begins with, and "--" ends the options. A long name is a letter or digit
+# and at least one more of those, "-", "_" or "."; a word that is none of these (such
+# as "--=5") is no option here and is passed on for the program to refuse.
+long_option='^--([[:alnum:]][-_.[:alnum:]]+)(=(.*))?$'
 declare -A given=()
 args=("$@")
 i=0
@@ -43,13 +46,16 @@ while [ "$i" -lt "${#args[@]}" ]; do
   arg="${args[$i]}"
   case "$arg" in
     --) break ;;
-    --*=*) name="${arg%%=*}"; given["${name#--}"]="${arg#*=}" ;;
-    --?*)
-      name="${arg#--}"
-      if [ -n "${flags[$name]-}" ]; then
-        given["$name"]=1
-      else
-        i=$((i + 1)); given["$name"]="${args[$i]-}"
+    --*)
+      if [[ "$arg" =~ $long_option ]]; then
+        name="${BASH_REMATCH[1]}"
+        if [ -n "${BASH_REMATCH[2]}" ]; then
+          given["$name"]="${BASH_REMATCH[3]}"
+        elif [ -n "${flags[$name]-}" ]; then
+          given["$name"]=1
+        else
+          i=$((i + 1)); given["$name"]="${args[$i]-}"
+        fi
       fi ;;
     -[[:alnum:]]*)
       letters="${arg#-}"

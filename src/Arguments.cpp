@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <velmorand/FileInput.h>
+#include <velmorand/FileKind.h>
 #include <velmorand/cli/RepeatedOption.h>
 
 namespace velmorand
@@ -180,12 +180,9 @@ void RefuseOutputsOnGameFiles(const Arguments& args)
 		return;
 	}
 	const auto& screenshot = args.requestScreenshot->second;
-	auto problem = GameFileProblem(screenshot, args.gamePath, args.startLevel);
-	if (problem.empty() && logToFile)
-	{
-		problem = SameFileProblem(screenshot, args.logFile);
-	}
-	if (!problem.empty())
+	if (const auto problem = ScreenshotOutputProblem(screenshot, args.gamePath, args.startLevel,
+	                                                 logToFile ? args.logFile : std::string());
+	    !problem.empty())
 	{
 		throw Refused("screenshot-path", screenshot.string(), problem);
 	}

@@ -52,6 +52,7 @@
 #include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>
+#include <velmorand/rhi/Rhi.h>
 
 namespace velmorand
 {
@@ -95,7 +96,8 @@ StartLevelLocation ResolveStartLevel(const std::filesystem::path& startLevel,
 }
 
 Game::Game(Arguments&& args)
-    : _gamePath(args.gamePath), _startLevel(args.startLevel), _requestScreenshot(args.requestScreenshot),
+    : _gamePath(args.gamePath), _startLevel(args.startLevel),
+      _logFile(LogsToFile(args.logFile) ? args.logFile : std::string()), _requestScreenshot(args.requestScreenshot),
       _commandLineScreenshot(args.requestScreenshot)
 {
 	Locator::camera.emplace(glm::vec3(0.0f));
@@ -882,6 +884,17 @@ void Game::UpdateHand()
 
 void Game::RequestScreenshot(const std::filesystem::path& path)
 {
+	// Held to the command line's checks: a picture never lands on a file the game
+	// reads, nor on the log. Refused as a screenshot that cannot be written is said, at
+	// the size it would have had.
+	if (const auto problem = ScreenshotOutputProblem(path, _gamePath, _startLevel, _logFile); !problem.empty())
+	{
+		const rhi::Stats* stats = rhi::getStats();
+		SPDLOG_LOGGER_ERROR(Log("graphics"), "{}",
+		                    graphics::ScreenshotFailure(stats != nullptr ? stats->width : 0,
+		                                                stats != nullptr ? stats->height : 0, path.string(), problem));
+		return;
+	}
 	_requestScreenshot = std::make_pair(_frameCount, path);
 }
 

@@ -80,7 +80,8 @@ public:
 	// True while LoadMap runs a level's script.
 	[[nodiscard]] bool IsLoadingLevel() const { return _loadingLevel; }
 
-	// A screenshot of the current frame, taken instead of the GUI draw.
+	// A screenshot of the current frame, taken instead of the GUI draw; refused (and
+	// logged) where the command line's screenshot would be.
 	void RequestScreenshot(const std::filesystem::path& path);
 	void SetTime(float time);
 
@@ -138,6 +139,7 @@ private:
 
 	std::filesystem::path _gamePath;
 	std::filesystem::path _startLevel;
+	std::filesystem::path _logFile; // the log's file; empty for standard output
 	std::chrono::steady_clock::time_point _lastGameTurnTime {};
 	std::chrono::nanoseconds _lastGameTurnDuration { 0 };
 	float _gameSpeedMultiplier = 1.0f;

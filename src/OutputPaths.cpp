@@ -164,4 +164,11 @@ std::string SameFileProblem(const fs::path& screenshot, const fs::path& log)
 	return output::SameFile(screenshot, log) ? "it is the same file as the log, " + log.string() : std::string();
 }
 
+std::string ScreenshotOutputProblem(const fs::path& screenshot, const fs::path& gamePath, const fs::path& startLevel,
+                                    const fs::path& log)
+{
+	auto problem = GameFileProblem(screenshot, gamePath, startLevel);
+	return problem.empty() && !log.empty() ? SameFileProblem(screenshot, log) : problem;
+}
+
 } // namespace velmorand

@@ -29,4 +29,10 @@ std::string GameFileProblem(const std::filesystem::path& output, const std::file
 // made. Empty when they are not.
 std::string SameFileProblem(const std::filesystem::path& screenshot, const std::filesystem::path& log);
 
+// Why a screenshot must not go to `screenshot`: a file the game reads (GameFileProblem),
+// or the log's own file when the log goes to the file `log` (empty: it does not). Empty
+// when it may.
+std::string ScreenshotOutputProblem(const std::filesystem::path& screenshot, const std::filesystem::path& gamePath,
+                                    const std::filesystem::path& startLevel, const std::filesystem::path& log);
+
 } // namespace velmorand

@@ -1,7 +1,10 @@
 #include "velmorand/output/NamedFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace velmorand::output
@@ -13,22 +16,56 @@ namespace fs = std::filesystem;
 // Deeper than this is a loop, which the system refuses at 40 too.
 constexpr int k_MostLinks = 40;
 
-// The descriptor a path such as /proc/self/fd/1 names: a number in this process's own
-// descriptor folder, however that folder is spelt (/dev/fd, /proc/<pid>/fd).
-int OwnDescriptor(const fs::path& path)
+// The number a path ends in (…/fd/1), or -1.
+int NumberNamed(const fs::path& path)
 {
 	const auto name = path.filename().string();
-	int descriptor = -1;
-	const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), descriptor);
-	if (name.empty() || error != std::errc() || end != name.data() + name.size() || descriptor < 0)
+	int number = -1;
+	const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+	return !name.empty() && error == std::errc() && end == name.data() + name.size() ? number : -1;
+}
+
+// The descriptor this process has open for writing on the file the path reaches, its
+// links followed, or -1. However the path is spelt (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, /proc/thread-self/fd/1, a link to one of them), a descriptor's link
+// reaches the file it has open. Where several have it open, the one the path names by
+// number, else the lowest. One open only for reading (a /dev/null as standard input) is
+// no place to write, and a reopen of its file is.
+int OwnDescriptor(const fs::path& path)
+{
+	struct stat target
+	{
+	};
+	if (::stat(path.c_str(), &target) != 0 || S_ISDIR(target.st_mode))
 	{
 		return -1;
 	}
-	std::error_code folderError;
-	std::error_code ownError;
-	const auto folder = fs::canonical(path.parent_path(), folderError);
-	const auto own = fs::canonical("/proc/self/fd", ownError);
-	return !folderError && !ownError && folder == own ? descriptor : -1;
+	const int named = NumberNamed(path);
+	int found = -1;
+	std::error_code error;
+	for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
+	{
+		const int descriptor = NumberNamed(it->path());
+		struct stat status
+		{
+		};
+		if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || status.st_dev != target.st_dev ||
+		    status.st_ino != target.st_ino)
+		{
+			continue;
+		}
+		const int flags = ::fcntl(descriptor, F_GETFL);
+		if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+		{
+			continue;
+		}
+		if (descriptor == named)
+		{
+			return descriptor;
+		}
+		found = found < 0 ? descriptor : std::min(found, descriptor);
+	}
+	return found;
 }
 } // namespace
 
@@ -36,15 +73,15 @@ LinkEnd FollowLinks(const fs::path& path)
 {
 	LinkEnd end { path };
 	std::error_code error;
+	// Before any link is read: a descriptor's own link names the file it has open,
+	// which is not where it writes (a deleted file, a pipe).
+	if (const int descriptor = OwnDescriptor(path); descriptor >= 0)
+	{
+		end.descriptor = descriptor;
+		return end;
+	}
 	for (int hops = 0; hops <= k_MostLinks; ++hops)
 	{
-		// Checked before the link is read: the descriptor's own link names the file it
-		// has open, which is not where it writes.
-		if (const int descriptor = OwnDescriptor(end.path); descriptor >= 0)
-		{
-			end.descriptor = descriptor;
-			return end;
-		}
 		if (hops == k_MostLinks || !fs::is_symlink(end.path, error))
 		{
 			break;

@@ -16,7 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <velmorand/FileInput.h>
+#include <velmorand/FileKind.h>
 
 namespace velmorand::output
 {

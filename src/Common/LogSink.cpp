@@ -15,7 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <velmorand/FileInput.h>
+#include <velmorand/FileKind.h>
+#include <velmorand/output/NamedFile.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand
@@ -83,6 +84,21 @@ LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move
 	{
 		std::filesystem::create_directories(folder, error);
 	}
+	// One of the program's own descriptors (standard output by any name) is written
+	// as it is, its flags unchanged: a reopen would start a file over, and cannot
+	// reach a socket.
+	if (const int own = output::FollowLinks(_name).descriptor; own >= 0)
+	{
+		_descriptor = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+		if (_descriptor < 0)
+		{
+			Fail("opened", errno);
+			return;
+		}
+		_owned = true;
+		_mayStall = MayStall(_descriptor);
+		return;
+	}
 	// Without O_NONBLOCK the open of a FIFO waits for a reader, and a quit could not
 	// reach the game there.
 	const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -141,11 +157,11 @@ void LogSink::Finish()
 		return;
 	}
 	_finished = true;
-	const auto deadline = Clock::now() + (Stopping() ? QuitWait : FinalWait);
-	_stop = nullptr; // the deadline bounds the wait from here, after a quit too
-	WritePending(deadline);
-	_lostLines += static_cast<std::size_t>(std::count(_pending.begin(), _pending.end(), '\n'));
-	_pending.clear();
+	// A normal end waits for the reader, however late it reads, until a quit comes.
+	WritePending(Stopping() ? std::optional(Clock::now() + QuitWait) : std::nullopt);
+	_stop = nullptr;
+	_lostLines += _pending.Lines();
+	_pending.Clear();
 	if (_lostLines > 0)
 	{
 		_failed = true;
@@ -173,17 +189,17 @@ void LogSink::sink_it_(const spdlog::details::log_msg& message)
 		    .append(text.substr(message.color_range_end));
 		text = coloured;
 	}
-	if (_mayStall && !_pending.empty() && _pending.size() + text.size() > HeldBytes)
+	if (_mayStall && !_pending.Empty() && _pending.Size() + text.size() > HeldBytes)
 	{
 		WritePending(RunDeadline());
-		if (!_pending.empty() && _pending.size() + text.size() > HeldBytes)
+		if (!_pending.Empty() && _pending.Size() + text.size() > HeldBytes)
 		{
 			_lostLines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 			return;
 		}
 	}
-	_pending.append(text);
-	if (_eachRecord || _pending.size() >= k_PendingLimit)
+	_pending.Append(text);
+	if (_eachRecord || _pending.Size() >= k_PendingLimit)
 	{
 		WritePending(RunDeadline());
 	}
@@ -194,18 +210,17 @@ void LogSink::flush_()
 	WritePending(RunDeadline());
 }
 
-void LogSink::WritePending(Clock::time_point deadline)
+void LogSink::WritePending(std::optional<Clock::time_point> deadline)
 {
-	if (_descriptor < 0 || _pending.empty())
+	if (_descriptor < 0)
 	{
-		_pending.clear();
+		_pending.Clear();
 		return;
 	}
 	const HeldBrokenPipe held;
-	std::size_t written = 0;
-	while (written < _pending.size())
+	while (!_pending.Empty())
 	{
-		std::size_t size = _pending.size() - written;
+		auto bytes = _pending.Front();
 		if (_mayStall)
 		{
 			if (!Writable(deadline))
@@ -213,12 +228,12 @@ void LogSink::WritePending(Clock::time_point deadline)
 				break;
 			}
 			// A pipe that poll finds writable takes this much without blocking.
-			size = std::min<std::size_t>(size, PIPE_BUF);
+			bytes = bytes.substr(0, PIPE_BUF);
 		}
-		const auto count = ::write(_descriptor, _pending.data() + written, size);
+		const auto count = ::write(_descriptor, bytes.data(), bytes.size());
 		if (count > 0)
 		{
-			written += static_cast<std::size_t>(count);
+			_pending.Take(static_cast<std::size_t>(count));
 			continue;
 		}
 		const int reason = count < 0 ? errno : 0;
@@ -232,32 +247,37 @@ void LogSink::WritePending(Clock::time_point deadline)
 		}
 		// The lines are lost; later ones are tried again, as the cause may pass.
 		Fail("written", reason);
-		written = _pending.size();
+		_pending.Clear();
 	}
-	_pending.erase(0, written);
 }
 
-bool LogSink::Writable(Clock::time_point deadline)
+bool LogSink::Writable(std::optional<Clock::time_point> deadline)
 {
 	for (;;)
 	{
-		const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-		const auto wait = Stopping() ? std::chrono::milliseconds(0) : std::clamp(left, {}, Patience);
+		auto wait = std::chrono::milliseconds(0);
+		if (!Stopping())
+		{
+			wait = QuitCheck;
+			if (deadline)
+			{
+				wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()), {}, wait);
+			}
+		}
 		pollfd entry { _descriptor, POLLOUT, 0 };
 		const auto start = Clock::now();
 		const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
 		_waited += Clock::now() - start;
-		if (ready != 0)
+		if (ready > 0 || (ready < 0 && errno != EINTR))
 		{
-			// Writable, or a reader gone or a fault the write then names; a signal asks
-			// again whether to wait.
-			if (ready > 0 || errno != EINTR)
-			{
-				return true;
-			}
-			continue;
+			// Writable, or a reader gone or a fault the write then names.
+			return true;
 		}
-		return false;
+		// Without a deadline only a quit ends the wait; a signal asks again.
+		if ((ready == 0 && deadline && Clock::now() >= *deadline) || wait.count() == 0)
+		{
+			return false;
+		}
 	}
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The log the seven loggers share: a file it opens and appends to, or standard output
-// as the descriptor it is. A reader that does not keep up (a pipe, a FIFO, a terminal)
-// is waited for only briefly, so that neither the frame loop nor a quit waits on it:
-// what it has not taken yet is held, and past a bound dropped and counted. No write is
+// as the descriptor it is (also by a name that reaches one of the program's open
+// descriptors). A reader that does not keep up (a pipe, a FIFO, a terminal) is waited
+// for only briefly during the run, so that neither the frame loop nor a quit waits on
+// it: what it has not taken yet is held, and past a bound dropped and counted. At the
+// run's end what is held is written as the reader takes it (a pager read once the run
+// is over), until a quit comes. No write is
 // left to block there: poll says when the reader takes more, and a pipe poll finds
 // writable takes PIPE_BUF bytes at once. That needs no thread of its own and no change
 // to standard output's flags, which other programs sharing its open file see. A log that
@@ -10,11 +13,14 @@
 // its name and the reason, so that the run can fail at its end instead of ending with
 // its lines silently lost.
 
+#include "Common/HeldText.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <spdlog/sinks/base_sink.h>
 #include <string>
 
@@ -41,10 +47,10 @@ public:
 	LogSink(const LogSink&) = delete;
 	LogSink& operator=(const LogSink&) = delete;
 
-	// The end of the run: writes what is held, waiting for a slow reader at most
-	// FinalWait, and only while it takes something at least every Patience (QuitWait
-	// in all once a quit was asked); counts the rest as lost, says how many lines were
-	// lost, and stops asking `stop`. The destructor does it when no one did.
+	// The end of the run: writes what is held, waiting for a slow reader as long as it
+	// takes, until a quit is asked (then QuitWait in all); counts the rest as lost, says
+	// how many lines were lost, and stops asking `stop`. The destructor does it when no
+	// one did.
 	void Finish();
 
 	// True once the log could not be opened or written, or lost lines.
@@ -54,12 +60,12 @@ public:
 	static constexpr int ReopenMilliseconds = 20;
 	// What a slow reader has not taken yet is held up to this many bytes (or one
 	// record larger than that); a record that finds no room is dropped and counted.
-	static constexpr std::size_t HeldBytes = 1024 * 1024;
+	// As much as a pager's reader meets in a session: a long run's whole log.
+	static constexpr std::size_t HeldBytes = std::size_t { 64 } * 1024 * 1024;
 	// The run waits for a slow reader at most this long in each second.
 	static constexpr std::chrono::milliseconds WaitPerSecond { 100 };
-	// At the end, a reader that takes nothing for this long is waited for no more.
-	static constexpr std::chrono::milliseconds Patience { 250 };
-	static constexpr std::chrono::milliseconds FinalWait { 2000 };
+	// A wait for the reader asks for a quit at least this often.
+	static constexpr std::chrono::milliseconds QuitCheck { 50 };
 	// Short beside the second a quit is obeyed in.
 	static constexpr std::chrono::milliseconds QuitWait { 100 };
 
@@ -71,10 +77,10 @@ private:
 	using Clock = std::chrono::steady_clock;
 
 	// Writes what is held; a reader that may stall only as far as it takes without
-	// blocking, waiting for it until `deadline`.
-	void WritePending(Clock::time_point deadline);
+	// blocking, waiting for it until `deadline` (none: until a quit).
+	void WritePending(std::optional<Clock::time_point> deadline);
 	// Whether the reader takes more now, waiting for it until `deadline`.
-	bool Writable(Clock::time_point deadline);
+	bool Writable(std::optional<Clock::time_point> deadline);
 	// Until when a write may still wait in this second of the run.
 	Clock::time_point RunDeadline();
 	bool Stopping() const;
@@ -87,7 +93,7 @@ private:
 	bool _eachRecord = false; // written as it comes, as a terminal shows it
 	bool _colour = false;
 	std::function<bool()> _stop;
-	std::string _pending; // records formatted and not written yet
+	HeldText _pending; // records formatted and not written yet
 	std::size_t _lostLines = 0;
 	Clock::time_point _secondStart {};
 	Clock::duration _waited {}; // in the second from _secondStart

@@ -154,7 +154,7 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 	}
 	if (!failure.empty())
 	{
-		outcome.failure = fmt::format("Failed to save Screenshot ({}x{}) at {}: {}", width, height, filePath, failure);
+		outcome.failure = ScreenshotFailure(width, height, filePath, failure);
 		if (logger)
 		{
 			SPDLOG_LOGGER_ERROR(logger, "{}", outcome.failure);
@@ -165,6 +165,11 @@ void BgfxCallback::screenShot(const char* filePath, uint32_t width, uint32_t hei
 	{
 		SPDLOG_LOGGER_INFO(logger, "Screenshot ({}x{}) saved at {}", width, height, filePath);
 	}
+}
+
+std::string ScreenshotFailure(uint32_t width, uint32_t height, const std::string& path, const std::string& reason)
+{
+	return fmt::format("Failed to save Screenshot ({}x{}) at {}: {}", width, height, path, reason);
 }
 
 std::vector<ScreenshotOutcome> BgfxCallback::TakeScreenshotOutcomes()

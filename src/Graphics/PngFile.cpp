@@ -4,7 +4,7 @@
 #include <stb_image_write.h>
 #include <string_view>
 #include <vector>
-#include <velmorand/FileInput.h>
+#include <velmorand/FileKind.h>
 #include <velmorand/output/WholeFile.h>
 
 namespace velmorand::graphics

@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -97,8 +98,11 @@ public:
 			    {
 				    if (_resumed)
 				    {
-					    Take(65536);
-					    std::this_thread::sleep_for(milliseconds(5));
+					    // As fast as it comes, as a pager's reader scrolling to the end.
+					    if (Take(65536) <= 0)
+					    {
+						    std::this_thread::sleep_for(milliseconds(5));
+					    }
 					    continue;
 				    }
 				    if (pace > 0)
@@ -282,6 +286,32 @@ TEST_F(LogReader, TheTerminalLogFailsAsTheFileLogDoes)
 	}
 }
 
+// Standard output as a service manager gives it, a socket, and the log named as a file
+// that reaches it: written through the descriptor, which a reopen of the name cannot
+// reach (a socket does not open by name).
+TEST_F(LogReader, TheLogNamedByStandardOutputReachesASocket)
+{
+	for (const std::string log : { "/dev/stdout", "/proc/thread-self/fd/1" })
+	{
+		SCOPED_TRACE(log);
+		std::array<int, 2> ends {};
+		ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+		Reader reader(ends[0], 0);
+		reader.Resume();
+		auto options = Options();
+		options.output = ends[1];
+		const auto result =
+		    RunProgram(ProgramPath("velmorand"),
+		               { "-n", "3", "-W", "160", "-H", "120", "-g", _game.string(), "-l", log }, options);
+		::close(ends[1]);
+		const auto read = reader.Collect();
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		EXPECT_EQ(Count(read, "A new run of velmorand begins\n"), 1u) << read;
+		EXPECT_NE(read.find("EnTT version"), std::string::npos) << read;
+	}
+}
+
 // A reader that opens the log and then takes nothing, or 512 bytes a second, while the
 // game logs half a megabyte: SIGTERM is obeyed within a second, whatever the log is (a
 // FIFO the game opens, or standard output, by name or as `stdout`), and what the reader
@@ -350,15 +380,15 @@ TEST_F(LogReader, AStalledReaderNeverHoldsTheGameAgainstAQuit)
 	}
 }
 
-// A reader that stops while the game loads a level of 10,000 lines that each log a
-// line (1.7 MB of log) and then reads again: what it could not take was held up to a
-// bound and reaches it once it reads; the lines past the bound were dropped, and are
+// A reader that stops while the game loads a level of 420,000 lines that each log a
+// line (some 71 MB of log, past the 64 MB held) and then reads again: what it could
+// not take was held up to a bound and reaches it once it reads; the lines past the bound were dropped, and are
 // counted at the end, failing the run. Every line of the run (as a run logged to a
 // file has them) is taken or counted, the screenshot of a frame after the load is
 // taken, and the quit line comes last.
 TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 {
-	constexpr std::size_t levelLines = 10000;
+	constexpr std::size_t levelLines = 420000;
 	std::string level;
 	for (std::size_t i = 0; i < levelLines; ++i)
 	{
@@ -372,6 +402,8 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 		options.signal = SIGTERM;
 		options.signalWhen = when;
 		options.laterSignals = { { milliseconds(3000), SIGKILL } };
+		// The level's load alone takes tens of seconds on a busy machine.
+		options.timeoutMs = 400000;
 		fs::remove(_dir / "shot.png");
 		return RunProgram(ProgramPath("velmorand"),
 		                  { "-W", "160", "-H", "120", "-g", _game.string(), "-l", log, "--screenshot-frame", "1",
@@ -397,9 +429,10 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 			                        full = now;
 		                        }
 		                        // A game that never gets to the screenshot (one blocked in its
-		                        // log) is given a reader anyway after a while.
+		                        // log) is given a reader anyway after a while, well past the
+		                        // level's load.
 		                        if (full && !reader.Resumed() &&
-		                            (fs::exists(_dir / "shot.png") || now - *full > std::chrono::seconds(10)))
+		                            (fs::exists(_dir / "shot.png") || now - *full > std::chrono::seconds(240)))
 		                        {
 			                        reader.Resume();
 		                        }
@@ -407,7 +440,12 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 		                        {
 			                        drained = now;
 		                        }
-		                        // Time for the flushes of each second to give it all that was held.
+		                        if (unread > 0)
+		                        {
+			                        drained.reset();
+		                        }
+		                        // Time for the flushes of each second to give it all that was
+		                        // held: the pipe stays empty once they have.
 		                        return drained && now - *drained > milliseconds(2500);
 	                        });
 	::close(ends[1]);
@@ -421,7 +459,7 @@ TEST_F(LogReader, LinesPastTheHeldBoundAreDroppedAndCounted)
 	// Past the banner, which goes to standard output before the log.
 	ASSERT_NE(read.find("\n\n"), std::string::npos);
 	EXPECT_EQ(*lost + Count(read.substr(read.find("\n\n") + 2), "\n"), lines);
-	EXPECT_GE(Count(read, "Function SetTownUninhabitable(1) not implemented.\n"), 5000u);
+	EXPECT_GE(Count(read, "Function SetTownUninhabitable(1) not implemented.\n"), levelLines / 2);
 	EXPECT_TRUE(read.ends_with("] Quitting on SIGTERM\n"))
 	    << read.substr(read.size() - std::min<std::size_t>(read.size(), 2000));
 }

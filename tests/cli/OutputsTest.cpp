@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -503,6 +504,80 @@ TEST_F(ProgramOutputs, ALogThatCannotBeWrittenFailsTheRunAndSaysSoOnce)
 	EXPECT_EQ(cut.exitCode, 1);
 	EXPECT_EQ(cut.err, "cut.log: the log could not be written: File too large\n");
 	EXPECT_EQ(fs::file_size(_dir / "cut.log"), cutAt);
+}
+
+// Each of the game's writers with its output on standard output, appended to a file,
+// by a path that reaches it (the log by name, the screenshot and the debug interface's
+// settings through links): written through the descriptor after what the file held,
+// never a new file in its place.
+TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFileHeld)
+{
+	const std::string prefix = "PREFIX\n";
+	const auto appended = _dir / "appended";
+	fs::create_symlink("/proc/thread-self/fd/1", _dir / "out.png");
+	struct Writer
+	{
+		const char* what;
+		std::vector<std::string> args;
+		// A name in the working folder linked to standard output, if any.
+		const char* link;
+		std::function<void(const std::string&)> check; // what follows the prefix
+	};
+	const std::vector<Writer> writers = {
+		{ "the log",
+		  { "-l", "/proc/thread-self/fd/1" },
+		  nullptr,
+		  [](const std::string& text)
+		  {
+		      EXPECT_EQ(Count(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
+		      EXPECT_NE(text.find("] [game] [info] [Game.cpp:"), std::string::npos);
+		  } },
+		{ "the screenshot",
+		  { "-l", "game.log", "--screenshot-frame", "1", "--screenshot-path", "out.png" },
+		  nullptr,
+		  [](const std::string& text)
+		  {
+		      // After the banner.
+		      const auto png = text.find("\x89PNG");
+		      ASSERT_NE(png, std::string::npos);
+		      EXPECT_EQ(text.substr(0, 1), "=");
+		      EXPECT_EQ(Decode(std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(png), text.end())).width,
+		                320);
+		  } },
+		{ "the debug interface's settings",
+		  { "-l", "game.log" },
+		  "imgui.ini",
+		  [](const std::string& text) { EXPECT_NE(text.find("\n[Window]["), std::string::npos) << text; } },
+	};
+	auto options = Options(true);
+	options.setEnv["APPEND_TO"] = appended.string();
+	for (const auto& writer : writers)
+	{
+		SCOPED_TRACE(writer.what);
+		WriteText(appended, prefix);
+		// Each run with a window writes the settings.
+		fs::remove(_dir / "imgui.ini");
+		if (writer.link != nullptr)
+		{
+			fs::create_symlink("/proc/thread-self/fd/1", _dir / writer.link);
+		}
+		std::vector<std::string> args { "-c", "exec \"$@\" >> \"$APPEND_TO\"", "sh",
+			                            ProgramPath("velmorand").string() };
+		args.insert(args.end(), { "-g", _game.string(), "-n", "3", "-W", "320", "-H", "200" });
+		args.insert(args.end(), writer.args.begin(), writer.args.end());
+		const auto result = RunProgram("/bin/sh", args, options);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		const auto text = ReadText(appended);
+		ASSERT_TRUE(text.starts_with(prefix)) << text.substr(0, 200);
+		writer.check(text.substr(prefix.size()));
+		EXPECT_TRUE(fs::is_symlink(_dir / "out.png"));
+		if (writer.link != nullptr)
+		{
+			EXPECT_TRUE(fs::is_symlink(_dir / writer.link));
+			fs::remove(_dir / writer.link);
+		}
+	}
 }
 
 // The encode of a large screenshot takes seconds after its file is made: a kill in it

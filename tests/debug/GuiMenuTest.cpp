@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
+#include <sys/stat.h>
 #include <velmorand/rhi/Rhi.h>
 
 using namespace velmorand;
@@ -32,10 +33,13 @@ protected:
 		args.windowWidth = 800;
 		args.windowHeight = 600;
 		args.logFile = (dir / "velmorand.log").string();
+		args.gamePath = (dir / "game").string();
 		args.logLevels.fill(spdlog::level::trace);
 		game = std::make_unique<Game>(std::move(args));
 		rhi::Init init;
 		init.type = rhi::RendererType::Noop;
+		init.resolution.width = 800;
+		init.resolution.height = 600;
 		ASSERT_TRUE(rhi::init(init));
 		gui = debug::gui::Gui::Create(graphics::RenderViewId::Imgui);
 		ASSERT_NE(gui, nullptr);
@@ -97,6 +101,22 @@ protected:
 		return true;
 	}
 	static std::string Popup(int depth) { return fmt::format("##Menu_{:02d}", depth); }
+	// Capture ▸ Screenshot: the path typed in place of the one there.
+	bool TypeScreenshotPath(const std::string& path)
+	{
+		if (!ClickMenuBar("Capture") || !ClickItem(frame, Popup(0), "Screenshot"))
+		{
+			return false;
+		}
+		frame();
+		PressKey(frame, ImGuiKey_End);
+		for (std::size_t i = Get().GetScreenshotPath().size(); i > 0; --i)
+		{
+			PressKey(frame, ImGuiKey_Backspace);
+		}
+		TypeText(frame, path);
+		return Get().GetScreenshotPath() == path;
+	}
 
 	TempDir dir;
 	std::unique_ptr<Game> game;
@@ -237,6 +257,48 @@ TEST_F(GuiMenu, FocusFollowsTheEventKindAndImGuisCaptureFlags)
 	ASSERT_TRUE(ClickItem(frame, Popup(0), "Capture"));
 	ASSERT_TRUE(game->GetRequestedScreenshot());
 	EXPECT_EQ(game->GetRequestedScreenshot()->second, std::filesystem::path("shot.png"));
+}
+
+// Capture refuses what the command line's --screenshot-path refuses: a file the game
+// reads, made yet or not, and the log's own file. The refusal is logged as a capture
+// that could not be written is, and nothing is asked of the renderer.
+TEST_F(GuiMenu, ACaptureOnAFileTheGameReadsOrOnTheLogIsRefused)
+{
+	std::filesystem::create_directories(dir / "game/Scripts");
+	const std::string log = (dir / "velmorand.log").string();
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{ (dir / "game/Scripts/new.png").string(),
+		  "it is a file the game reads, inside " + (dir / "game/Scripts").string() },
+		{ (dir / "game/Data/new.png").string(), "it is a file the game reads, inside " + (dir / "game/Data").string() },
+		{ log, "it is the same file as the log, " + log },
+	};
+	for (const auto& [path, reason] : cases)
+	{
+		SCOPED_TRACE(path);
+		// Absent, or the same file with what it held still at its start (the log grows).
+		struct stat earlier
+		{
+		};
+		const bool existed = ::stat(path.c_str(), &earlier) == 0;
+		const auto before = existed ? ReadText(path) : std::string();
+		ASSERT_TRUE(TypeScreenshotPath(path));
+		LogCapture graphics("graphics");
+		ASSERT_TRUE(ClickItem(frame, Popup(0), "Capture"));
+		EXPECT_EQ(graphics.Text(), "[error] Failed to save Screenshot (800x600) at " + path + ": " + reason + "\n");
+		EXPECT_FALSE(game->GetRequestedScreenshot());
+		struct stat now
+		{
+		};
+		ASSERT_EQ(::stat(path.c_str(), &now) == 0, existed);
+		if (existed)
+		{
+			EXPECT_EQ(now.st_ino, earlier.st_ino);
+			EXPECT_TRUE(ReadText(path).starts_with(before));
+		}
+		PressKey(frame, ImGuiKey_Escape);
+	}
+	EXPECT_FALSE(std::filesystem::exists(dir / "game/Data"));
+	EXPECT_TRUE(std::filesystem::is_empty(dir / "game/Scripts"));
 }
 
 } // namespace

@@ -206,6 +206,13 @@ TEST_F(RunScript, TheUsersGamePathRendererAndLogAreTheOnesPassed)
 		  { exited1 },
 		  "",
 		  "" },
+		// No option's spelling: passed on as it is, for the program to refuse.
+		{ { "-b", "Noop", "--=5" },
+		  1,
+		  "Argument \xE2\x80\x98--=5\xE2\x80\x99 starts with a - but has incorrect syntax\n",
+		  { exited1 },
+		  "",
+		  "" },
 	};
 	Check(cases);
 }

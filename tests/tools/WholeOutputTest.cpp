@@ -256,8 +256,9 @@ TEST(WholeOutput, AWholeWriteReplacesTheEarlierFileAndAStreamIsWrittenWhereItIs)
 	}
 }
 
-// An output named by an open descriptor is written to that descriptor as it is: into
-// an appending redirection after what the file held, never reopened and cut.
+// An output that reaches one of the tool's open descriptors is written to that
+// descriptor as it is, whatever the path's spelling: into an appending redirection
+// after what the file held, never reopened and cut.
 TEST(WholeOutput, AnOpenDescriptorIsWrittenAsItIsAfterWhatItsFileHeld)
 {
 	Writers writers;
@@ -266,20 +267,28 @@ TEST(WholeOutput, AnOpenDescriptorIsWrittenAsItIsAfterWhatItsFileHeld)
 		std::string output;
 		std::string redirection; // the shell's, appending to $APPEND_TO
 	};
-	const Spelling standardOutput { "/dev/stdout", ">>" };
+	const auto append = writers.dir / "appended";
+	// A link in a folder of no special name, to a descriptor of whichever thread opens it.
+	fs::create_symlink("/proc/thread-self/fd/1", writers.dir / "standard output");
+	const std::vector<Spelling> everyWriter = {
+		{ "/dev/stdout", ">>" },
+		{ "/proc/thread-self/fd/1", ">>" },
+	};
 	const std::vector<Spelling> others = {
 		{ "/dev/stderr", "2>>" },
 		{ "/dev/fd/3", "3>>" },
 		{ "/proc/self/fd/3", "3>>" },
+		{ "/proc/thread-self/fd/3", "3>>" },
+		{ (writers.dir / "standard output").string(), ">>" },
+		{ append.string(), ">>" }, // the redirected file by its own name
 	};
-	const auto append = writers.dir / "appended";
 	RunOptions options;
 	options.setEnv["APPEND_TO"] = append.string();
 	for (const auto& writer : writers.all)
 	{
 		// Every spelling for a writer that opens its output by name and one that hands
-		// over bytes; standard output for every writer.
-		auto spellings = std::vector<Spelling> { standardOutput };
+		// over bytes; standard output by two spellings for every writer.
+		auto spellings = everyWriter;
 		if (writer.name == "glows.glw" || writer.name == "info.dat")
 		{
 			spellings.insert(spellings.end(), others.begin(), others.end());

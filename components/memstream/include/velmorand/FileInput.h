@@ -6,6 +6,8 @@
 // What does not open is said in the system's words, by the readers, the tools and
 // the game alike.
 
+#include "velmorand/FileKind.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -17,7 +19,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace velmorand
 {
@@ -42,65 +43,6 @@ inline bool OpenRegularFile(std::ifstream& stream, const std::filesystem::path& 
 	}
 	stream.open(path, mode);
 	return stream.is_open();
-}
-
-// What a path names, from its status with links followed.
-enum class FileKind
-{
-	None, // no status: nothing there, or a folder on the way that may not be searched
-	Regular,
-	Directory,
-	Fifo,
-	CharacterDevice,
-	BlockDevice,
-	Socket,
-	Special, // none of the above
-};
-
-inline FileKind KindOfFile(const std::filesystem::path& path)
-{
-	struct stat info
-	{
-	};
-	if (::stat(path.c_str(), &info) != 0)
-	{
-		return FileKind::None;
-	}
-	constexpr std::pair<mode_t, FileKind> kinds[] = {
-		{ S_IFREG, FileKind::Regular },         { S_IFDIR, FileKind::Directory },   { S_IFIFO, FileKind::Fifo },
-		{ S_IFCHR, FileKind::CharacterDevice }, { S_IFBLK, FileKind::BlockDevice }, { S_IFSOCK, FileKind::Socket },
-	};
-	for (const auto& [mode, kind] : kinds)
-	{
-		if ((info.st_mode & S_IFMT) == mode)
-		{
-			return kind;
-		}
-	}
-	return FileKind::Special;
-}
-
-// How a kind that is no regular file is said ("a directory", "a FIFO", "a character
-// device" ...); empty for a regular file and for no status at all.
-inline std::string_view FileKindWords(FileKind kind)
-{
-	constexpr std::string_view words[] = {
-		"", "", "a directory", "a FIFO", "a character device", "a block device", "a socket", "a special file",
-	};
-	return words[static_cast<std::size_t>(kind)];
-}
-
-// What an existing path that is no regular file is, in words; empty for a regular
-// file, a link to one, or nothing at all.
-inline std::string SpecialFileKind(const std::filesystem::path& path)
-{
-	return std::string(FileKindWords(KindOfFile(path)));
-}
-
-// Opening a FIFO for writing waits for a reader, where no quit reaches the program.
-inline bool IsFifo(const std::filesystem::path& path)
-{
-	return KindOfFile(path) == FileKind::Fifo;
 }
 
 // Why the path does not open as a regular file for reading, in the system's words

@@ -13,9 +13,11 @@ namespace velmorand::output
 struct LinkEnd
 {
 	std::filesystem::path path;
-	// The open descriptor of this process the path names (/dev/stdout, /dev/fd/N,
-	// /proc/self/fd/N), or -1: such a path is the descriptor itself, which a reopen
-	// would not be (it starts over, and may truncate what the descriptor wrote).
+	// The open descriptor of this process that has the file the path reaches open
+	// (/dev/stdout, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N or any other
+	// spelling or link), or -1: the file is then written through the descriptor as it
+	// is, which a reopen would not be (it starts over, and may truncate what the
+	// descriptor wrote).
 	int descriptor = -1;
 };
 

@@ -6,9 +6,10 @@
 // signal that ends the program removes the new file too; see NewFiles.h).
 //
 // What is no regular file (a device, a FIFO), judged by its status with links
-// followed, is opened where it is, without truncation; an open descriptor of the
-// program named as a file (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written as it
-// is, never reopened. A regular file the program may write in a folder that takes no
+// followed, is opened where it is, without truncation; a file one of the program's
+// open descriptors has open (/dev/stdout, /dev/fd/N, /proc/thread-self/fd/N, or the
+// redirected file by its own name) is written through that descriptor as it is, never
+// reopened. A regular file the program may write in a folder that takes no
 // new file from it, or whose rename it may not do (another user's file in a sticky
 // folder), is written in place, truncated and written as a plain write would: only
 // there can a failed write leave the earlier file cut.
