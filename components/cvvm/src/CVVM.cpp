@@ -388,8 +388,10 @@ uint32_t CVVM::StartTask(const VMScript& script)
 	}
 	_liveLocals += localCount;
 	OrderInsert(taskId, placed, startBits);
-	// Made in proportion to the script's locals, within a run of the starter's.
+	// Made in proportion to the script's locals and the parameters it popped, within a
+	// run of the starter's.
 	ChargeWork(LocalsWork(localCount));
+	ChargeWork(ParametersWork(parameterCount));
 	return taskId;
 }
 

@@ -157,6 +157,8 @@ public:
 	//  the bytes of the data section a native reads      | one for each StringBytesPerWork
 	//   (ReadString)                                     |
 	//  the locals a start makes                          | one for each LocalsPerWork
+	//  a parameter a start pops from the starter's stack | ParameterWork
+	//   (a stack error when the stack is empty)          |
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
@@ -165,10 +167,12 @@ public:
 	static constexpr uint32_t NameWork = 8;
 	static constexpr uint32_t StringBytesPerWork = 8;
 	static constexpr uint32_t LocalsPerWork = 1;
+	static constexpr uint32_t ParameterWork = 16;
 	static constexpr uint32_t TasksWork(size_t tasks) { return Weighed(tasks, TaskWork); }
 	static constexpr uint32_t NamesWork(size_t names) { return Weighed(names, NameWork); }
 	static constexpr uint32_t BytesWork(size_t bytes) { return Weighed(bytes / StringBytesPerWork, 1); }
 	static constexpr uint32_t LocalsWork(size_t locals) { return Weighed(locals / LocalsPerWork, 1); }
+	static constexpr uint32_t ParametersWork(size_t parameters) { return Weighed(parameters, ParameterWork); }
 
 	// What the machine refuses or contains, besides the faults of single instructions. A
 	// native's exception ends the call as an error the script goes on from; any other
