@@ -126,10 +126,13 @@ TEST_F(ArgumentWorkTest, ALongArgumentIsChargedAsItIsRead)
 			const auto outcome = Run(row);
 			const Rounds& rounds = outcome.rounds;
 			ASSERT_GT(rounds.count, 0u);
-			ASSERT_FALSE(rounds.outOfBounds)
-			    << "a round's work from " << rounds.leastWork << " to " << rounds.mostWork << " (bounds "
-			    << row.leastWork << " to " << row.mostWork << "), and up to " << rounds.mostBytes
-			    << " bytes allocated (bound " << row.mostBytes << ")";
+			if (rounds.outOfBounds)
+			{
+				ADD_FAILURE() << "a round's work from " << rounds.leastWork << " to " << rounds.mostWork << " (bounds "
+				              << row.leastWork << " to " << row.mostWork << "), and up to " << rounds.mostBytes
+				              << " bytes allocated (bound " << row.mostBytes << ")";
+				continue; // its tick was ended there
+			}
 			// The run stops at its limit give or take one call, which no row makes heavier
 			// than a run: the tick stays within its budget and one run past it.
 			EXPECT_LT(outcome.mostWork, CVVM::MaxTickInstructions + 2 * CVVM::MaxRunInstructions);
