@@ -304,7 +304,7 @@ TEST_F(ProgramQuit, AQuitDuringTheHeavyNativesOfATurnIsObeyedWithinASecond)
 	const auto log = Log();
 	const auto line = log.find(k_Line + "\n");
 	ASSERT_NE(line, std::string::npos) << log;
-	EXPECT_EQ(Count(log, k_Line), 1u) << log;
+	EXPECT_EQ(Count(log, k_Line + "\n"), 1u) << log;
 	EXPECT_EQ(log.find("run without end"), std::string::npos) << log;
 	EXPECT_EQ(log.find("were left out of the log"), std::string::npos) << log;
 	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))

@@ -138,10 +138,13 @@ public:
 	static constexpr float MaxObjectScale = 64.0f; // its square is MaxObjects
 	// What natives do is charged as they do it, so a call weighs what its arguments make
 	// it do, in proportion to them: a text of the data section, the names of a list,
-	// the tasks, a script's locals. The weights are set so that a unit of each work takes
-	// no longer than a plain instruction (cvvm_tick_bench: each Work_ benchmark's
-	// time/unit against Tick_HeavyYield's time/work), and a tick that spends its budget
-	// on such calls no longer than one that spends it on instructions:
+	// the tasks, a script's locals, the parameters a start pops. Each weight is set from
+	// the measured cost of its unit, so that the unit takes no longer than a plain
+	// instruction (cvvm_tick_bench: each Work_ row's time/unit against Tick_HeavyYield's
+	// time/work) and a tick that spends its budget on such calls takes no longer than
+	// twice one that spends it on instructions (each Tick_ArgumentWork row's time/work).
+	// A look at a task weighs most: among tens of thousands of tasks each one it looks
+	// at is a miss in the cache, some 50 to 100 instructions' time:
 	//
 	//  work                                              | weight, in instructions
 	//  --------------------------------------------------+---------------------------------
@@ -162,12 +165,12 @@ public:
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
-	static constexpr uint32_t TaskWork = 16;
+	static constexpr uint32_t TaskWork = 64;
 	static constexpr uint32_t StopWork = 128;
 	static constexpr uint32_t NameWork = 8;
 	static constexpr uint32_t StringBytesPerWork = 8;
 	static constexpr uint32_t LocalsPerWork = 1;
-	static constexpr uint32_t ParameterWork = 16;
+	static constexpr uint32_t ParameterWork = 8;
 	static constexpr uint32_t TasksWork(size_t tasks) { return Weighed(tasks, TaskWork); }
 	static constexpr uint32_t NamesWork(size_t names) { return Weighed(names, NameWork); }
 	static constexpr uint32_t BytesWork(size_t bytes) { return Weighed(bytes / StringBytesPerWork, 1); }
