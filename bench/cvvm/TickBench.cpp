@@ -245,8 +245,11 @@ void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 	state.counters["objects"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kAvgIterations);
 }
 
-// Ticks one after another on the real natives in one world, from the image's first.
-void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image)
+// Ticks one after another on the real natives in one world, from the image's first, or
+// from its second when `setUpTicks` is 1: the first, in which "LandControlAll" starts
+// every task of the image (tens of thousands in one row, each a new record of fresh
+// memory, whose first touch costs more than what the row measures), is then left out.
+void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image, uint32_t setUpTicks = 0)
 {
 	NativeServices();
 	Locator::ecsRegistry.emplace();
@@ -256,6 +259,10 @@ void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 		return;
 	}
 	auto& vm = *vmStarted;
+	for (uint32_t tick = 0; tick < setUpTicks; ++tick)
+	{
+		vm.RunTick(AllScriptTypes);
+	}
 	uint64_t work = 0;
 	for (auto _ : state)
 	{
@@ -282,17 +289,17 @@ void Tick_StopScriptLongName(benchmark::State& state)
 	RunNativeTicks(state, image);
 }
 
-// Each native whose work grows with an argument, in eight tasks that loop on it without a
-// yield, its texts 64 KB long: each run stops at its limit of work, four a tick, and
-// "time/work" beside Tick_HeavyYield's shows a unit of that work taking no longer than
-// a plain instruction.
+// Each native whose work grows with an argument, in twelve tasks that loop on it without
+// a yield, its texts 64 KB long: each run stops at its limit of work, four a tick, so
+// the two ticks timed after the first have loops to run, and "time/work" beside
+// Tick_HeavyYield's shows a unit of that work taking no longer than a plain instruction.
 const bool k_ArgumentWorkRegistered = []
 {
-	for (auto& row : testing::ArgumentWorkImages(0, 64 * 1024, 8))
+	for (auto& row : testing::ArgumentWorkImages(0, 64 * 1024, 12))
 	{
 		const auto image = std::make_shared<std::vector<uint8_t>>(row.image.Build());
 		benchmark::RegisterBenchmark(("Tick_ArgumentWork/" + row.name).c_str(),
-		                             [image](benchmark::State& state) { RunNativeTicks(state, *image); })
+		                             [image](benchmark::State& state) { RunNativeTicks(state, *image, 1); })
 		    ->Unit(benchmark::kMillisecond)
 		    ->Iterations(2);
 	}

@@ -143,8 +143,12 @@ public:
 	// instruction (cvvm_tick_bench: each Work_ row's time/unit against Tick_HeavyYield's
 	// time/work) and a tick that spends its budget on such calls takes no longer than
 	// twice one that spends it on instructions (each Tick_ArgumentWork row's time/work).
-	// A look at a task weighs most: among tens of thousands of tasks each one it looks
-	// at is a miss in the cache, some 50 to 100 instructions' time:
+	// A look at a task is a miss in the cache among tens of thousands of tasks, some 15 to
+	// 35 instructions' time. Memory the heap has to take anew from the system is not
+	// weighed: its pages cost what the system takes to hand them out, once for each
+	// page the process grows by, so a start of a task of a million locals whose memory
+	// the heap gave back to the system at its stop costs far more than its weight.
+	// The weights:
 	//
 	//  work                                              | weight, in instructions
 	//  --------------------------------------------------+---------------------------------
@@ -165,7 +169,7 @@ public:
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
-	static constexpr uint32_t TaskWork = 64;
+	static constexpr uint32_t TaskWork = 32;
 	static constexpr uint32_t StopWork = 128;
 	static constexpr uint32_t NameWork = 8;
 	static constexpr uint32_t StringBytesPerWork = 8;
