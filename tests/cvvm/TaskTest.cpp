@@ -1,6 +1,7 @@
 // Tasks: starts and their parameters, waits, stops from natives and callbacks, and masks.
 #include "MachineFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -266,4 +267,30 @@ TEST(CVVMMachine, ErrorCallbackStopsTheRunningTaskMidInstruction)
 		EXPECT_EQ(vm.GetVariables().at(2).value.floatVal, 0.0f); // nothing after the fault ran
 		vm.RunTick(AllScriptTypes);
 	}
+}
+
+// The room of a stopped task's locals is kept for a start that fills most of it, and a
+// start of a few locals never takes it over: no task holds far more room than it needs.
+TEST(CVVMMachine, AStoppedTasksRoomGoesOnlyToAStartThatFillsIt)
+{
+	constexpr size_t k_Many = size_t { 1 } << 16;
+	Machine m;
+	m.Init();
+	CVVMImageBuilder b;
+	const uint32_t end = b.Emit(Op(Opcode::END, 0, DataType::NONE));
+	b.AddScript("Big", end, std::vector<std::string>(k_Many, "x"));
+	b.AddScript("Small", end, { "a", "b", "c" });
+	m.Load(b);
+	const uint32_t big = m.vm.StartScript("Big", AllScriptTypes);
+	const VMVar* room = m.vm.GetTasks().at(big).locals.data();
+	m.vm.StopTask(big);
+	const uint32_t small = m.vm.StartScript("Small", AllScriptTypes);
+	EXPECT_LT(m.vm.GetTasks().at(small).locals.capacity(), k_Many);
+	const uint32_t again = m.vm.StartScript("Big", AllScriptTypes);
+	const auto& locals = m.vm.GetTasks().at(again).locals;
+	EXPECT_EQ(locals.data(), room);
+	ASSERT_EQ(locals.size(), k_Many);
+	EXPECT_TRUE(std::all_of(locals.begin(), locals.end(), [](const VMVar& v)
+	                        { return v.type == DataType::FLOAT && v.value.floatVal == 0.0f; }));
+	EXPECT_EQ(m.vm.GetLiveLocals(), k_Many + 3);
 }
