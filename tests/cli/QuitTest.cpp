@@ -284,13 +284,12 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 // as the first task's first line is written, inside its run: the run ends after the
 // native under way, before its next line, so the log holds that one line and no
 // counts, no run ends at its limit, and no other task runs. A run left to its limit
-// would make two more calls and count their lines first.
+// would make more calls first, and count their lines.
 TEST_F(ProgramQuit, AQuitDuringTheHeavyNativesOfATurnIsObeyedWithinASecond)
 {
-	velmorand::testing::WriteBytes(_game / "Scripts/Quests/challenge.chl",
-	                               velmorand::testing::StopAllExcludingImage(8, 0, 1024 * 1024,
-	                                                                         velmorand::testing::SpiritEjectNative)
-	                                   .Build());
+	velmorand::testing::WriteBytes(
+	    _game / "Scripts/Quests/challenge.chl",
+	    velmorand::testing::StopAllExcludingImage(8, 0, 1024 * 1024, velmorand::testing::SpiritEjectNative).Build());
 	// In a window, on SDL's offscreen driver: without one the game ends in its first frame.
 	auto options = Options();
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";

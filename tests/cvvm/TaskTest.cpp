@@ -290,7 +290,7 @@ TEST(CVVMMachine, AStoppedTasksRoomGoesOnlyToAStartThatFillsIt)
 	const auto& locals = m.vm.GetTasks().at(again).locals;
 	EXPECT_EQ(locals.data(), room);
 	ASSERT_EQ(locals.size(), k_Many);
-	EXPECT_TRUE(std::all_of(locals.begin(), locals.end(), [](const VMVar& v)
-	                        { return v.type == DataType::FLOAT && v.value.floatVal == 0.0f; }));
+	EXPECT_TRUE(std::all_of(locals.begin(), locals.end(),
+	                        [](const VMVar& v) { return v.type == DataType::FLOAT && v.value.floatVal == 0.0f; }));
 	EXPECT_EQ(m.vm.GetLiveLocals(), k_Many + 3);
 }
