@@ -11,8 +11,8 @@
 // The natives whose work grows with an argument, each on long ones: ticks of 50,000
 // STOP_SCRIPT calls on a 64 KB name and on the empty one, ticks whose budget goes on
 // such calls ("time/work", beside a plain instruction's), and the natives called
-// directly on many tasks, long lists and many locals ("time/unit": what the weight of
-// one unit of that work in CVVM.h stands for).
+// directly on many tasks, long lists, many locals and many parameters ("time/unit":
+// what the weight of one unit of that work in CVVM.h stands for).
 //
 // Beside them, one frame of the game on OpenGL (the offscreen video driver, 160x120)
 // after the turn in which the scripts made their objects: the sample's challenge, and
@@ -45,8 +45,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <spdlog/sinks/null_sink.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include <velmorand/cvvm/CVVM.h>
 
@@ -182,6 +184,20 @@ void NativeServices()
 	Locator::infoConstants.set(std::make_shared<const v120::InfoConstants>());
 }
 
+// The game's error callback: it hears every error and looks further only at refusals,
+// each kept once per script and kind.
+CVVM::ErrorCallback GameErrorCallback(CVVM& vm)
+{
+	return [&vm, logged = std::set<std::pair<uint32_t, CVVM::RefusalKind>>()](ErrorCode, const std::string&,
+	                                                                          uint32_t) mutable
+	{
+		if (const auto* refusal = vm.GetRefusal())
+		{
+			logged.insert({ refusal->scriptId, refusal->kind });
+		}
+	};
+}
+
 // A new machine on the real natives with the image loaded and "LandControlAll" started,
 // the script state of an earlier one forgotten; null, with the benchmark skipped, for
 // an image it refuses.
@@ -189,7 +205,8 @@ CVVM* StartOnNatives(benchmark::State& state, const std::vector<uint8_t>& image)
 {
 	chlapi::ForgetScriptState();
 	auto& vm = Locator::cvvm.emplace();
-	vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, GameErrorCallback(vm), nullptr,
+	              nullptr);
 	if (vm.LoadFromBuffer(image) != 0 || vm.StartScript("LandControlAll", AllScriptTypes) == 0)
 	{
 		state.SkipWithError("image refused");
@@ -228,8 +245,11 @@ void RunFirstTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 	state.counters["objects"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kAvgIterations);
 }
 
-// Ticks one after another on the real natives in one world, from the image's first.
-void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image)
+// Ticks one after another on the real natives in one world, from the image's first, or
+// from its second when `setUpTicks` is 1: the first, in which "LandControlAll" starts
+// every task of the image (tens of thousands in one row, each a new record of fresh
+// memory, whose first touch costs more than what the row measures), is then left out.
+void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image, uint32_t setUpTicks = 0)
 {
 	NativeServices();
 	Locator::ecsRegistry.emplace();
@@ -239,6 +259,10 @@ void RunNativeTicks(benchmark::State& state, const std::vector<uint8_t>& image)
 		return;
 	}
 	auto& vm = *vmStarted;
+	for (uint32_t tick = 0; tick < setUpTicks; ++tick)
+	{
+		vm.RunTick(AllScriptTypes);
+	}
 	uint64_t work = 0;
 	for (auto _ : state)
 	{
@@ -265,17 +289,17 @@ void Tick_StopScriptLongName(benchmark::State& state)
 	RunNativeTicks(state, image);
 }
 
-// Each native whose work grows with an argument, in eight tasks that loop on it without a
-// yield, its texts 64 KB long: each run stops at its limit of work, four a tick, and
-// "time/work" beside Tick_HeavyYield's shows a unit of that work taking no longer than
-// a plain instruction.
+// Each native whose work grows with an argument, in twelve tasks that loop on it without
+// a yield, its texts 64 KB long: each run stops at its limit of work, four a tick, so
+// the two ticks timed after the first have loops to run, and "time/work" beside
+// Tick_HeavyYield's shows a unit of that work taking no longer than a plain instruction.
 const bool k_ArgumentWorkRegistered = []
 {
-	for (auto& row : testing::ArgumentWorkImages(0, 64 * 1024, 8))
+	for (auto& row : testing::ArgumentWorkImages(0, 64 * 1024, 12))
 	{
 		const auto image = std::make_shared<std::vector<uint8_t>>(row.image.Build());
 		benchmark::RegisterBenchmark(("Tick_ArgumentWork/" + row.name).c_str(),
-		                             [image](benchmark::State& state) { RunNativeTicks(state, *image); })
+		                             [image](benchmark::State& state) { RunNativeTicks(state, *image, 1); })
 		    ->Unit(benchmark::kMillisecond)
 		    ->Iterations(2);
 	}
@@ -291,7 +315,8 @@ struct DirectCalls
 	{
 		Locator::chlApi.emplace();
 		Locator::ecsRegistry.emplace();
-		vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		vm.Initialise(Locator::chlApi.value().GetFunctions(), nullptr, nullptr, nullptr, GameErrorCallback(vm), nullptr,
+		              nullptr);
 		loaded = vm.LoadFromBuffer(image.Build()) == 0;
 	}
 	~DirectCalls()
@@ -390,6 +415,22 @@ void Work_StartAndStop(benchmark::State& state)
 		calls.vm.StopTask(calls.vm.StartScript("Big", AllScriptTypes));
 	}
 	TimePerUnit(state, std::max(locals, 1u));
+}
+
+// A task started from the empty global stack and stopped, its script with as many
+// parameters as the range: a unit is a parameter, each pop a stack error through the
+// game's error callback.
+void Work_StartParameters(benchmark::State& state)
+{
+	const auto parameters = static_cast<uint32_t>(state.range(0));
+	testing::CVVMImageBuilder b;
+	b.AddScript("Params", b.Emit(testing::Op(Opcode::END)), std::vector<std::string>(parameters, "p"), parameters);
+	DirectCalls calls(b);
+	for (auto _ : state)
+	{
+		calls.vm.StopTask(calls.vm.StartScript("Params", AllScriptTypes));
+	}
+	TimePerUnit(state, parameters);
 }
 
 // Four tasks loop on CREATE without a yield.
@@ -513,6 +554,7 @@ BENCHMARK(Work_ListTasks)->Arg(1000)->Arg(60000);
 BENCHMARK(Work_ListNames);
 BENCHMARK(Work_ListBytes);
 BENCHMARK(Work_StartAndStop)->Arg(0)->Arg(1 << 20);
+BENCHMARK(Work_StartParameters)->Arg(1 << 16);
 BENCHMARK(Frame_SampleChallenge)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Frame_CreateScale1000Loop)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

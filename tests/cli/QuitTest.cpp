@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -277,28 +279,46 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 }
 
 // Script tasks that each spend their run on a native's work over a long argument (1 MB
-// name lists, read whole on every call): a quit that comes during their turns is obeyed
-// within a second, and the game ends as on any quit.
+// name lists, read whole on every call, over a million instructions of work each),
+// each call after one that logs a line, written once and then counted. The quit comes
+// as the first task's first line is written, inside its run: the run ends after the
+// native under way, before its next line, so the log holds that one line and no
+// counts, no run ends at its limit, and no other task runs. A run left to its limit
+// would make more calls first, and count their lines.
 TEST_F(ProgramQuit, AQuitDuringTheHeavyNativesOfATurnIsObeyedWithinASecond)
 {
-	velmorand::testing::WriteBytes(_game / "Scripts/Quests/challenge.chl",
-	                               velmorand::testing::StopAllExcludingImage(1000, 0, 1024 * 1024).Build());
-	const std::string spent = "Script Loop: run without end";
+	velmorand::testing::WriteBytes(
+	    _game / "Scripts/Quests/challenge.chl",
+	    velmorand::testing::StopAllExcludingImage(8, 0, 1024 * 1024, velmorand::testing::SpiritEjectNative).Build());
 	// In a window, on SDL's offscreen driver: without one the game ends in its first frame.
 	auto options = Options();
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
-	options.signal = SIGTERM;
-	options.signalWhen = [&] { return Log().find(spent) != std::string::npos; };
+	options.setEnv["LD_PRELOAD"] = ProgramPath("signal_at_write.so").string();
+	options.setEnv["VELMORAND_SIGNAL_AT_WRITE"] = k_Line;
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
 	const auto result =
 	    RunProgram(ProgramPath("unpausedgame"), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
 	EXPECT_FALSE(result.timedOut);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
-	ASSERT_TRUE(result.endAfterSignal.has_value());
-	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
 	const auto log = Log();
-	EXPECT_NE(log.find(spent), std::string::npos);
+	const auto line = log.find(k_Line + "\n");
+	ASSERT_NE(line, std::string::npos) << log;
+	EXPECT_EQ(Count(log, k_Line + "\n"), 1u) << log;
+	EXPECT_EQ(log.find("run without end"), std::string::npos) << log;
+	EXPECT_EQ(log.find("were left out of the log"), std::string::npos) << log;
 	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
 	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+	// From the line to the quit's, by the log's own clock.
+	const auto stamp = [&](std::size_t at)
+	{
+		const auto begin = log.rfind('\n', at);
+		std::tm time {};
+		int millisecond = 0;
+		std::sscanf(log.c_str() + (begin == std::string::npos ? 0 : begin + 1), "[%d-%d-%d %d:%d:%d.%d]", &time.tm_year,
+		            &time.tm_mon, &time.tm_mday, &time.tm_hour, &time.tm_min, &time.tm_sec, &millisecond);
+		return (time.tm_hour * 3600 + time.tm_min * 60 + time.tm_sec) * 1000 + millisecond;
+	};
+	EXPECT_LT(stamp(log.size() - 2) - stamp(line), 1000) << log;
 }
 
 // A game stuck where nothing checks (here in the open of its sound output, a FIFO no

@@ -139,6 +139,7 @@ void CVVM::Initialise(std::vector<NativeFunction>&& functions, NativeCallEnterCa
 void CVVM::Reset()
 {
 	StopAllTasks();
+	_spareLocals = {};
 	_variables.clear();
 	_globalNames.clear();
 	_scripts.clear();
@@ -339,6 +340,15 @@ uint32_t CVVM::StartTask(const VMScript& script)
 		std::map<uint32_t, VMTask> staging;
 		node = staging.extract(staging.try_emplace(0).first);
 		VMTask& task = node.mapped();
+		// The room a stopped task left is taken by a start that fills seven eighths of it at
+		// least, so no task holds much more room than its locals.
+		const size_t spare = _spareLocals.capacity();
+		if (localCount != 0 && localCount <= spare && localCount >= spare - spare / 8)
+		{
+			task.locals = std::move(_spareLocals);
+			_spareLocals = {};
+			task.locals.clear();
+		}
 		task.locals.resize(localCount);
 		task.name = script.name;
 		task.filename = script.filename;
@@ -388,8 +398,10 @@ uint32_t CVVM::StartTask(const VMScript& script)
 	}
 	_liveLocals += localCount;
 	OrderInsert(taskId, placed, startBits);
-	// Made in proportion to the script's locals, within a run of the starter's.
+	// Made in proportion to the script's locals and the parameters it popped, within a
+	// run of the starter's.
 	ChargeWork(LocalsWork(localCount));
+	ChargeWork(ParametersWork(parameterCount));
 	return taskId;
 }
 
@@ -435,6 +447,10 @@ void CVVM::StopTask(uint32_t taskId)
 				_removeReference(local.value.uintVal);
 			}
 		}
+	}
+	if (task.locals.capacity() > _spareLocals.capacity())
+	{
+		_spareLocals = std::move(task.locals);
 	}
 }
 

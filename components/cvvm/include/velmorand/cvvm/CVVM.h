@@ -80,8 +80,11 @@ public:
 	//   table, with each       |                        |  [TooManyTasks]             |  its names (255 bytes each)
 	//   task's copies of its   |                        |                             |
 	//   script's names         |                        |                             |
-	//  the locals of the live  | MaxLocals in all       | the start is refused        | 32 MB: 8 bytes a local
-	//   tasks                  |                        |  [TooManyLocals]            |
+	//  the locals of the live  | MaxLocals in all       | the start is refused        | 32 MB: 8 bytes a local, and
+	//   tasks                  |                        |  [TooManyLocals]            |  a seventh more for the room
+	//                          |                        |                             |  a task took over; 32 MB for
+	//                          |                        |                             |  the room a stopped task left,
+	//                          |                        |                             |  kept for the next start
 	//  a task's value stack,   | VMStack::Capacity (32) | the push is dropped with    | none: in the task's record
 	//   and the global one     |                        |  error 2; the task goes on  |
 	//  a task's exception      | MaxExceptionHandlers   | EXCEPT stops the task       | 8 MB: 128 bytes a task
@@ -117,7 +120,7 @@ public:
 	// entry and destroys them on exit; the texts the natives read stay in the data
 	// section, and the ids the stop natives stop last one call; the game binds no
 	// reference callbacks, so no object is held for a variable, and it keeps one record
-	// of each script and kind it has logged. So all of it stays under some 120 MB
+	// of each script and kind it has logged. So all of it stays under some 160 MB
 	// whatever the image, and a real challenge comes nowhere near a bound: its handlers
 	// nest a handful deep and it runs tens of tasks.
 	//
@@ -138,10 +141,17 @@ public:
 	static constexpr float MaxObjectScale = 64.0f; // its square is MaxObjects
 	// What natives do is charged as they do it, so a call weighs what its arguments make
 	// it do, in proportion to them: a text of the data section, the names of a list,
-	// the tasks, a script's locals. The weights are set so that a unit of each work takes
-	// no longer than a plain instruction (cvvm_tick_bench: each Work_ benchmark's
-	// time/unit against Tick_HeavyYield's time/work), and a tick that spends its budget
-	// on such calls no longer than one that spends it on instructions:
+	// the tasks, a script's locals, the parameters a start pops. Each weight is set from
+	// the measured cost of its unit, so that the unit takes no longer than a plain
+	// instruction (cvvm_tick_bench: each Work_ row's time/unit against Tick_HeavyYield's
+	// time/work) and a tick that spends its budget on such calls takes no longer than
+	// twice one that spends it on instructions (each Tick_ArgumentWork row's time/work).
+	// A look at a task is a miss in the cache among tens of thousands of tasks, some 15 to
+	// 35 instructions' time. Memory the heap has to take anew from the system is not
+	// weighed: its pages cost what the system takes to hand them out, once for each
+	// page the process grows by (the room of the largest stopped task's locals is kept
+	// for the next start, so a script that starts and stops a task of a million locals
+	// again and again takes it once). The weights:
 	//
 	//  work                                              | weight, in instructions
 	//  --------------------------------------------------+---------------------------------
@@ -157,18 +167,22 @@ public:
 	//  the bytes of the data section a native reads      | one for each StringBytesPerWork
 	//   (ReadString)                                     |
 	//  the locals a start makes                          | one for each LocalsPerWork
+	//  a parameter a start pops from the starter's stack | ParameterWork
+	//   (a stack error when the stack is empty)          |
 	static constexpr uint32_t NativeCallWork = 32;
 	static constexpr uint32_t ObjectWork = 256;
 	static constexpr uint32_t LineWork = 256;
-	static constexpr uint32_t TaskWork = 16;
+	static constexpr uint32_t TaskWork = 32;
 	static constexpr uint32_t StopWork = 128;
 	static constexpr uint32_t NameWork = 8;
 	static constexpr uint32_t StringBytesPerWork = 8;
 	static constexpr uint32_t LocalsPerWork = 1;
+	static constexpr uint32_t ParameterWork = 8;
 	static constexpr uint32_t TasksWork(size_t tasks) { return Weighed(tasks, TaskWork); }
 	static constexpr uint32_t NamesWork(size_t names) { return Weighed(names, NameWork); }
 	static constexpr uint32_t BytesWork(size_t bytes) { return Weighed(bytes / StringBytesPerWork, 1); }
 	static constexpr uint32_t LocalsWork(size_t locals) { return Weighed(locals / LocalsPerWork, 1); }
+	static constexpr uint32_t ParametersWork(size_t parameters) { return Weighed(parameters, ParameterWork); }
 
 	// What the machine refuses or contains, besides the faults of single instructions. A
 	// native's exception ends the call as an error the script goes on from; any other
@@ -541,6 +555,11 @@ private:
 	uint32_t _highestScriptId = 0;
 	uint32_t _executedInstructions = 0;
 	size_t _liveLocals = 0;
+	// The room of the largest locals a stopped task gave back, kept for the next start
+	// that fills seven eighths of it at least: a heap hands a large block freed at the top back to
+	// the system, and takes it again page by page at the next start, far slower than
+	// filling it.
+	std::vector<VMVar> _spareLocals;
 	// The tick's budget: what the executed count read when the outermost RunTick began,
 	// whether a run has spent it, whether the budget refused a run, and where the
 	// rotation of the tasks that have run goes on in the next tick (0: no rotation, the

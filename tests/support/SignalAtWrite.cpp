@@ -1,0 +1,27 @@
+// Preloaded into a program by a test (LD_PRELOAD): the first write whose bytes hold the
+// text in VELMORAND_SIGNAL_AT_WRITE sends SIGTERM to the program before it returns, so
+// that the signal arrives at a known point of the run, in the thread that wrote (the
+// kernel hands a signal a process sends itself to the sending thread when it can take
+// it). Every write is the system's own.
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t size)
+{
+	using Write = ssize_t (*)(int, const void*, size_t);
+	static const auto system = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+	static std::atomic<bool> sent = false;
+	const ssize_t written = system(descriptor, bytes, size);
+	const char* text = std::getenv("VELMORAND_SIGNAL_AT_WRITE");
+	if (written > 0 && text != nullptr && *text != '\0' && !sent.load() &&
+	    memmem(bytes, static_cast<size_t>(written), text, std::strlen(text)) != nullptr && !sent.exchange(true))
+	{
+		kill(getpid(), SIGTERM);
+	}
+	return written;
+}
