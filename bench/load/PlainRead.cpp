@@ -4,15 +4,18 @@
 
 #include <benchmark/benchmark.h>
 #include <fstream>
-#include <iterator>
 
 namespace velmorand::bench
 {
 
+// One read into a buffer of the file's size, as a loader that knows the size reads it.
 std::vector<uint8_t> PlainRead(const std::filesystem::path& file)
 {
+	std::vector<uint8_t> bytes(std::filesystem::file_size(file));
 	std::ifstream stream(file, std::ios::binary);
-	return { std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>() };
+	stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	bytes.resize(static_cast<std::size_t>(stream.gcount()));
+	return bytes;
 }
 
 void PlainReadBench(benchmark::State& state, const std::filesystem::path& file)

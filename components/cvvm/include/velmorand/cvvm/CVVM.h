@@ -110,8 +110,8 @@ public:
 	//  the names a stop native | the live tasks         | cannot grow past them: the  | 4 MB: a view of each task's
 	//   keeps of the lists it  |                        |  lists' other names are     |  name, for one call
 	//   is given, for one call |                        |  read, not kept             |
-	//  the lines a log's       | LogSink::HeldBytes     | dropped and counted; the    | 1 MB
-	//   reader has not taken   |  (1 MB)                |  count is said at the end   |
+	//  the lines a log's       | LogSink::HeldBytes     | dropped and counted; the    | 64 MB, as much as a
+	//   reader has not taken   |  (64 MB)               |  count is said at the end   |  pager's user meets
 	//   yet                    |                        |  and fails the run          |
 	//
 	// Nothing else grows: a native that is not carried out (timers, sounds, music,
