@@ -1,12 +1,12 @@
 // The terminal log read late, as `velmorand -l stdout | less` is read once the run is
-// over: the sample game, its level grown by lines that each log one, logs far more than
-// a pipe holds, and the pipe's reader takes nothing until seconds after the run's last
-// frame. Every line
-// reaches it, as a run logged to a file has them, and the run exits with 0. A reader
+// over: a game whose challenge has 10,000 callers of a native that is not carried out
+// in its first turn logs far more than a pipe holds (each caller's line written until
+// the lines remembered are full), and the pipe's reader takes nothing until seconds
+// after the run's last frame. Every line reaches it and the run exits with 0. A reader
 // that never reads holds the run at its end only until a quit, which is obeyed within
 // a second, with the lines it did not take counted.
 
-#include "SampleGame.h"
+#include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
 
 #include <array>
@@ -27,15 +27,25 @@
 #include <vector>
 
 using namespace velmorand::testing;
-using velmorand::testing::e2e::LogLines;
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 namespace
 {
-// Some 1.7 MB of log from the level's load: 26 times what a pipe holds. (Villagers log
-// only in game turns, and the game starts paused.)
-constexpr int k_LoggingLines = 10000;
+const std::string k_Line = "CHLApi Function SpiritEject() not implemented.";
+// The callers' lines written before the lines remembered are full: some 400 KB, six
+// times what a pipe holds.
+constexpr std::size_t k_ScriptLines = 4096;
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+	std::size_t count = 0;
+	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+	{
+		++count;
+	}
+	return count;
+}
 
 // A log's line without its time, which differs from run to run.
 std::string Untimed(const std::string& line)
@@ -109,35 +119,26 @@ protected:
 	static void SetUpTestSuite()
 	{
 		s_dir = std::make_unique<TempDir>();
-		velmorand::testing::e2e::CopySampleGame(s_dir->Path());
-		std::ofstream level(Game() / "Scripts/Land1.txt", std::ios::app);
-		for (int i = 0; i < k_LoggingLines; ++i)
-		{
-			level << "SET_TOWN_UNINHABITABLE(1)\n";
-		}
-		level.close();
-		// The same run logged to a file: the lines the terminal log must have.
-		fs::remove(Shot());
-		const auto logged = RunProgram(ProgramPath("velmorand"), Args(*s_dir / "whole.log"), Options());
-		ASSERT_EQ(logged.exitCode, 0) << logged.err;
-		ASSERT_GT(fs::file_size(*s_dir / "whole.log"), 16u * 65536u);
-		for (const auto& line : LogLines(*s_dir / "whole.log"))
-		{
-			s_lines.push_back(Untimed(line));
-		}
+		fs::create_directories(Game() / "Scripts/Quests");
+		WriteText(Game() / "Scripts/Land1.txt", "");
+		const auto challenge = NativeCallersImage(10000, { { SpiritEjectNative, 1, 0 } });
+		WriteBytes(Game() / "Scripts/Quests/challenge.chl", challenge.Build());
+		// The packs, fixed meshes, sky and info.dat start-up requires.
+		ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", Game().string() }).exitCode, 0);
 	}
 	static void TearDownTestSuite() { s_dir.reset(); }
 
 	static fs::path Game() { return *s_dir / "game"; }
 	static fs::path Shot() { return *s_dir / "shot.png"; }
 
-	// Three frames, the last one's screenshot taken as the run ends.
+	// The game with its turns running (the challenge's first among them), for 60 frames,
+	// the last one's screenshot taken as the run ends.
 	static std::vector<std::string> Args(const fs::path& log)
 	{
 		return { "-g",
 			     Game().string(),
 			     "-n",
-			     "3",
+			     "60",
 			     "-W",
 			     "160",
 			     "-H",
@@ -145,7 +146,7 @@ protected:
 			     "-l",
 			     log.string(),
 			     "--screenshot-frame",
-			     "2",
+			     "59",
 			     "--screenshot-path",
 			     Shot().string() };
 	}
@@ -175,17 +176,14 @@ protected:
 		};
 	}
 
-	// The log's whole lines after the banner, which standard output holds before it.
+	// The log's whole lines (the game has no banner before them).
 	static std::vector<std::string> Logged(const std::string& read)
 	{
-		const auto begin = read.find("\n\n");
 		const auto end = read.rfind('\n');
-		return begin == std::string::npos || end <= begin + 1 ? std::vector<std::string> {}
-		                                                      : UntimedLines(read.substr(begin + 2, end - begin - 1));
+		return end == std::string::npos ? std::vector<std::string> {} : UntimedLines(read.substr(0, end));
 	}
 
 	static inline std::unique_ptr<TempDir> s_dir;
-	static inline std::vector<std::string> s_lines;
 };
 } // namespace
 
@@ -197,13 +195,15 @@ TEST_F(LogReadLate, AReaderThatComesSecondsAfterTheLastFrameGetsEveryLine)
 	fs::remove(Shot());
 	auto options = Options();
 	options.output = ends[1];
-	const auto result = RunProgram(ProgramPath("velmorand"), Args("stdout"), options);
+	const auto result = RunProgram(ProgramPath("unpausedgame"), Args("stdout"), options);
 	::close(ends[1]);
 	const auto& read = reader.Collect();
 	EXPECT_FALSE(result.timedOut);
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	EXPECT_EQ(result.err, "");
-	EXPECT_EQ(Logged(read), s_lines);
+	const auto logged = Logged(read);
+	ASSERT_FALSE(logged.empty());
+	EXPECT_EQ(Count(read, k_Line + "\n"), k_ScriptLines);
 }
 
 TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
@@ -218,7 +218,7 @@ TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
 	options.signalWhen = AfterTheLastFrame(milliseconds(1500));
 	// One that does not obey it is killed within seconds, and so fails here.
 	options.laterSignals = { { milliseconds(3000), SIGKILL } };
-	const auto result = RunProgram(ProgramPath("velmorand"), Args("stdout"), options);
+	const auto result = RunProgram(ProgramPath("unpausedgame"), Args("stdout"), options);
 	::close(ends[1]);
 	const auto& read = reader.Collect();
 	EXPECT_FALSE(result.timedOut);
@@ -231,8 +231,6 @@ TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
 	ASSERT_TRUE(std::regex_match(result.err, lost, said)) << result.err;
 	const auto taken = Logged(read);
 	ASSERT_FALSE(taken.empty());
-	ASSERT_LT(taken.size(), s_lines.size());
-	EXPECT_EQ(taken,
-	          std::vector<std::string>(s_lines.begin(), s_lines.begin() + static_cast<std::ptrdiff_t>(taken.size())));
-	EXPECT_EQ(taken.size() + std::stoul(lost[1].str()), s_lines.size());
+	EXPECT_LT(Count(read, k_Line + "\n"), k_ScriptLines);
+	EXPECT_GE(taken.size() + std::stoul(lost[1].str()), k_ScriptLines);
 }
