@@ -46,16 +46,6 @@ const std::string k_Line = "CHLApi Function SpiritEject() not implemented.";
 // Each caller's line is its own until the lines remembered are full: this many are written.
 constexpr std::size_t k_ScriptLines = 4096;
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-	std::size_t count = 0;
-	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-	{
-		++count;
-	}
-	return count;
-}
-
 // The width of the PNG at that path; 0 when there is none or its pixels do not decode.
 int PictureWidth(const fs::path& path)
 {
@@ -307,7 +297,7 @@ TEST_F(LogReader, TheLogNamedByStandardOutputReachesASocket)
 		const auto read = reader.Collect();
 		EXPECT_EQ(result.exitCode, 0) << result.err;
 		EXPECT_EQ(result.err, "");
-		EXPECT_EQ(Count(read, "A new run of velmorand begins\n"), 1u) << read;
+		EXPECT_EQ(velmorand::testing::CountOf(read, "A new run of velmorand begins\n"), 1u) << read;
 		EXPECT_NE(read.find("EnTT version"), std::string::npos) << read;
 	}
 }
@@ -376,6 +366,6 @@ TEST_F(LogReader, AStalledReaderNeverHoldsTheGameAgainstAQuit)
 		// the end and the quit line at least.
 		const auto lost = LostLines(result.err, log == "fifo" ? fifo.string() : log);
 		EXPECT_TRUE(lost.has_value()) << result.err;
-		EXPECT_GE(lost.value_or(0) + Count(read, k_Line + "\n"), k_ScriptLines + 2);
+		EXPECT_GE(lost.value_or(0) + velmorand::testing::CountOf(read, k_Line + "\n"), k_ScriptLines + 2);
 	}
 }

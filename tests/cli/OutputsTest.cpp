@@ -49,16 +49,6 @@ std::string Refusal(const std::string& option, const std::string& value, const s
 	return "Option " + Quoted(option) + " does not accept " + Quoted(value) + ": " + reason;
 }
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-	std::size_t count = 0;
-	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-	{
-		++count;
-	}
-	return count;
-}
-
 // Every file below a folder with its bytes, to see that nothing changed.
 std::map<fs::path, std::vector<uint8_t>> Contents(const fs::path& folder)
 {
@@ -343,7 +333,7 @@ TEST_F(ProgramOutputs, AnOutputInsideAFolderTheGameSearchesIsRefusedMadeYetOrNot
 		const auto fresh =
 		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", game, "-l", log.string() }, options);
 		EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
-		EXPECT_EQ(Count(ReadText(folder / log), "A new run of velmorand begins"), 1u);
+		EXPECT_EQ(velmorand::testing::CountOf(ReadText(folder / log), "A new run of velmorand begins"), 1u);
 	}
 }
 
@@ -432,8 +422,8 @@ TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
 	reader.join();
 	EXPECT_EQ(served.exitCode, 0) << served.err;
 	EXPECT_EQ(read.rfind("[", 0), 0u) << read;
-	EXPECT_EQ(Count(read, "] [game] [info] [Game.cpp:"), Count(read, "A new run of velmorand begins\n")) << read;
-	EXPECT_EQ(Count(read, "A new run of velmorand begins\n"), 1u) << read;
+	EXPECT_EQ(velmorand::testing::CountOf(read, "] [game] [info] [Game.cpp:"), velmorand::testing::CountOf(read, "A new run of velmorand begins\n")) << read;
+	EXPECT_EQ(velmorand::testing::CountOf(read, "A new run of velmorand begins\n"), 1u) << read;
 	EXPECT_NE(read.find("EnTT version"), std::string::npos) << read;
 
 	for (const int signal : { SIGTERM, SIGINT, SIGHUP })
@@ -529,7 +519,7 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 		  nullptr,
 		  [](const std::string& text)
 		  {
-		      EXPECT_EQ(Count(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
+		      EXPECT_EQ(velmorand::testing::CountOf(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
 		      EXPECT_NE(text.find("] [game] [info] [Game.cpp:"), std::string::npos);
 		  } },
 		{ "the screenshot",

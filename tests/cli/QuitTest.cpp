@@ -39,16 +39,6 @@ const std::string k_Line = "CHLApi Function SpiritEject() not implemented.";
 // Past the game's repeat interval for signals (two seconds).
 constexpr milliseconds k_PastTheRepeatInterval { 2500 };
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-	std::size_t count = 0;
-	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-	{
-		++count;
-	}
-	return count;
-}
-
 // How a quit reaches the game: the command it runs under, the signal sent once its
 // tasks run (0: none) and those sent after it, with the quit line that must end the log.
 struct SignalledQuit
@@ -133,7 +123,7 @@ bool ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 	}
 	// The first call's line stands as written; the 49 other calls of the first run at
 	// least are counted.
-	EXPECT_EQ(Count(log, k_Line + "\n"), 1u) << log;
+	EXPECT_EQ(velmorand::testing::CountOf(log, k_Line + "\n"), 1u) << log;
 	static const std::regex counts("Script Loop: ([0-9]+) more lines \"CHLApi Function SpiritEject\\(\\) not "
 	                               "implemented\\.\" were left out of the log\n");
 	std::smatch match;
@@ -144,7 +134,7 @@ bool ProgramQuit::ExpectACleanQuit(const SignalledQuit& quit)
 	}
 	EXPECT_GE(std::stoul(match[1].str()), 49u);
 	const auto rest = log.substr(match.position() + match.length());
-	EXPECT_EQ(Count(rest, "\n"), 1u) << rest;
+	EXPECT_EQ(velmorand::testing::CountOf(rest, "\n"), 1u) << rest;
 	EXPECT_TRUE(rest.ends_with(std::string("] ") + quit.quitLine + "\n")) << rest;
 	return true;
 }
@@ -270,8 +260,8 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 	ASSERT_TRUE(result.endAfterSignal.has_value());
 	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
 	const auto log = Log();
-	EXPECT_GE(Count(log, skipped), 1u);
-	EXPECT_LT(Count(log, skipped), static_cast<std::size_t>(k_Meshes));
+	EXPECT_GE(velmorand::testing::CountOf(log, skipped), 1u);
+	EXPECT_LT(velmorand::testing::CountOf(log, skipped), static_cast<std::size_t>(k_Meshes));
 	// Neither the start level nor the challenge was looked at.
 	EXPECT_EQ(log.find("footpath file"), std::string::npos) << log;
 	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
@@ -303,7 +293,7 @@ TEST_F(ProgramQuit, AQuitDuringTheHeavyNativesOfATurnIsObeyedWithinASecond)
 	const auto log = Log();
 	const auto line = log.find(k_Line + "\n");
 	ASSERT_NE(line, std::string::npos) << log;
-	EXPECT_EQ(Count(log, k_Line + "\n"), 1u) << log;
+	EXPECT_EQ(velmorand::testing::CountOf(log, k_Line + "\n"), 1u) << log;
 	EXPECT_EQ(log.find("run without end"), std::string::npos) << log;
 	EXPECT_EQ(log.find("were left out of the log"), std::string::npos) << log;
 	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))

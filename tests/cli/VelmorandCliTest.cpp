@@ -36,16 +36,6 @@ const std::string k_Banner = std::string(78, '=') + "\n" +
                              "   velmorand - Open game engine that plays the installed data of Halvenmoor   \n" +
                              std::string(78, '=') + "\n\n";
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-	std::size_t count = 0;
-	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-	{
-		++count;
-	}
-	return count;
-}
-
 class VelmorandCli : public ::testing::Test
 {
 protected:
@@ -232,11 +222,11 @@ TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 	const auto second = Run({ "-b", "Noop", "-g", (_dir / "not there").string() });
 	EXPECT_EQ(second.exitCode, 1);
 	const auto log = ReadText(_dir / "velmorand.log");
-	EXPECT_EQ(Count(log, "] [game] [error] [Game.cpp:"), 2u) << log;
-	EXPECT_EQ(Count(log, "Failed to find the GameDir."), 2u) << log;
-	EXPECT_EQ(Count(log, "] [game] [info] [Locator.cpp:"), 4u) << log; // the two version lines per run
+	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [error] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(velmorand::testing::CountOf(log, "Failed to find the GameDir."), 2u) << log;
+	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [info] [Locator.cpp:"), 4u) << log; // the two version lines per run
 	// Each run's lines begin with its own first line.
-	EXPECT_EQ(Count(log, "A new run of velmorand begins\n"), 2u) << log;
+	EXPECT_EQ(velmorand::testing::CountOf(log, "A new run of velmorand begins\n"), 2u) << log;
 	const auto firstLine = log.substr(0, log.find('\n'));
 	EXPECT_TRUE(firstLine.ends_with("A new run of velmorand begins")) << firstLine;
 	const auto secondRun = log.find("A new run of velmorand begins", firstLine.size());
@@ -265,7 +255,7 @@ TEST_F(VelmorandCli, EachRunsFirstLineIsWrittenAtEveryLevelButOff)
 		args.insert(args.end(), levels.begin(), levels.end());
 		EXPECT_EQ(Run(args).exitCode, 1);
 		const auto log = fs::exists(_dir / "velmorand.log") ? ReadText(_dir / "velmorand.log") : std::string();
-		EXPECT_EQ(Count(log, "] [game] [info] [Game.cpp:"), written ? 1u : 0u) << log;
+		EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [info] [Game.cpp:"), written ? 1u : 0u) << log;
 		EXPECT_EQ(log.starts_with("["), written) << log;
 		EXPECT_EQ(log.substr(0, log.find('\n')).ends_with("A new run of velmorand begins"), written) << log;
 	}
@@ -438,7 +428,7 @@ TEST_F(VelmorandCli, ADamagedChallengeIsNamedWithItsReasonAndTheRunGoesOn)
 		EXPECT_EQ(result.err, line + "\n");
 		const auto log = ReadText(_dir / "velmorand.log");
 		EXPECT_NE(log.find("] [game] [error] [Game.cpp:"), std::string::npos) << log;
-		EXPECT_EQ(Count(log, "] " + line + "\n"), 1u) << log;
+		EXPECT_EQ(velmorand::testing::CountOf(log, "] " + line + "\n"), 1u) << log;
 	}
 }
 
@@ -507,7 +497,7 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	WriteText(game / "Scripts/Land1.txt", level + "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"ATLANTEAN\")\n");
 	const auto broken = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
 	EXPECT_EQ(broken.exitCode, 1);
-	EXPECT_EQ(Count(broken.err, "Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"), 1u)
+	EXPECT_EQ(velmorand::testing::CountOf(broken.err, "Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"), 1u)
 	    << broken.err;
 
 	// The empty level of the sample game still runs, with its warnings; its footpath
@@ -555,7 +545,7 @@ TEST_F(VelmorandCli, ALevelOutsideTheGameNamesEachFolderItSearched)
 		const auto result = run(level);
 		EXPECT_EQ(result.exitCode, 1);
 		const auto expected = (mod / "Scripts" / level).string() + message;
-		EXPECT_EQ(Count(result.err, expected + "\n"), 1u) << result.err;
+		EXPECT_EQ(velmorand::testing::CountOf(result.err, expected + "\n"), 1u) << result.err;
 		EXPECT_NE(ReadText(_dir / "velmorand.log").find("[game] [error] [Game.cpp:"), std::string::npos);
 		EXPECT_NE(ReadText(_dir / "velmorand.log").find(expected + "\n"), std::string::npos);
 	}

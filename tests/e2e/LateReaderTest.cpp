@@ -37,16 +37,6 @@ const std::string k_Line = "CHLApi Function SpiritEject() not implemented.";
 // times what a pipe holds.
 constexpr std::size_t k_ScriptLines = 4096;
 
-std::size_t Count(const std::string& text, const std::string& part)
-{
-	std::size_t count = 0;
-	for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-	{
-		++count;
-	}
-	return count;
-}
-
 // A log's line without its time, which differs from run to run.
 std::string Untimed(const std::string& line)
 {
@@ -203,7 +193,7 @@ TEST_F(LogReadLate, AReaderThatComesSecondsAfterTheLastFrameGetsEveryLine)
 	EXPECT_EQ(result.err, "");
 	const auto logged = Logged(read);
 	ASSERT_FALSE(logged.empty());
-	EXPECT_EQ(Count(read, k_Line + "\n"), k_ScriptLines);
+	EXPECT_EQ(velmorand::testing::CountOf(read, k_Line + "\n"), k_ScriptLines);
 }
 
 TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
@@ -231,6 +221,6 @@ TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
 	ASSERT_TRUE(std::regex_match(result.err, lost, said)) << result.err;
 	const auto taken = Logged(read);
 	ASSERT_FALSE(taken.empty());
-	EXPECT_LT(Count(read, k_Line + "\n"), k_ScriptLines);
+	EXPECT_LT(velmorand::testing::CountOf(read, k_Line + "\n"), k_ScriptLines);
 	EXPECT_GE(taken.size() + std::stoul(lost[1].str()), k_ScriptLines);
 }
