@@ -3,12 +3,12 @@
 // other by 1-based index, each new thing preceded by a checksum over every byte
 // field read before it.
 
+#include "velmorand/SharedList.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "velmorand/SharedList.h"
 
 namespace velmorand
 {

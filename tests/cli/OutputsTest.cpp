@@ -422,7 +422,9 @@ TEST_F(ProgramOutputs, AFifoLogReachesItsReaderAndItsWaitEndsOnAQuit)
 	reader.join();
 	EXPECT_EQ(served.exitCode, 0) << served.err;
 	EXPECT_EQ(read.rfind("[", 0), 0u) << read;
-	EXPECT_EQ(velmorand::testing::CountOf(read, "] [game] [info] [Game.cpp:"), velmorand::testing::CountOf(read, "A new run of velmorand begins\n")) << read;
+	EXPECT_EQ(velmorand::testing::CountOf(read, "] [game] [info] [Game.cpp:"),
+	          velmorand::testing::CountOf(read, "A new run of velmorand begins\n"))
+	    << read;
 	EXPECT_EQ(velmorand::testing::CountOf(read, "A new run of velmorand begins\n"), 1u) << read;
 	EXPECT_NE(read.find("EnTT version"), std::string::npos) << read;
 
@@ -519,7 +521,8 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 		  nullptr,
 		  [](const std::string& text)
 		  {
-		      EXPECT_EQ(velmorand::testing::CountOf(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
+		      EXPECT_EQ(velmorand::testing::CountOf(text, "A new run of velmorand begins\n"), 1u)
+		          << text.substr(0, 2000);
 		      EXPECT_NE(text.find("] [game] [info] [Game.cpp:"), std::string::npos);
 		  } },
 		{ "the screenshot",

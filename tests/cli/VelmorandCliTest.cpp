@@ -224,7 +224,8 @@ TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 	const auto log = ReadText(_dir / "velmorand.log");
 	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [error] [Game.cpp:"), 2u) << log;
 	EXPECT_EQ(velmorand::testing::CountOf(log, "Failed to find the GameDir."), 2u) << log;
-	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [info] [Locator.cpp:"), 4u) << log; // the two version lines per run
+	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [info] [Locator.cpp:"), 4u)
+	    << log; // the two version lines per run
 	// Each run's lines begin with its own first line.
 	EXPECT_EQ(velmorand::testing::CountOf(log, "A new run of velmorand begins\n"), 2u) << log;
 	const auto firstLine = log.substr(0, log.find('\n'));
@@ -497,7 +498,9 @@ TEST_F(VelmorandCli, ALevelBuildsItsIslandAndABrokenLineEndsTheProgram)
 	WriteText(game / "Scripts/Land1.txt", level + "CREATE_TOWN(2, \"90,90\", \"PLAYER_ONE\", 0, \"ATLANTEAN\")\n");
 	const auto broken = Run({ "-b", "Noop", "-n", "3", "-g", game.string() });
 	EXPECT_EQ(broken.exitCode, 1);
-	EXPECT_EQ(velmorand::testing::CountOf(broken.err, "Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"), 1u)
+	EXPECT_EQ(velmorand::testing::CountOf(broken.err,
+	                                      "Scripts/Land1.txt:6: CREATE_TOWN: Could not recognize village tribe\n"),
+	          1u)
 	    << broken.err;
 
 	// The empty level of the sample game still runs, with its warnings; its footpath

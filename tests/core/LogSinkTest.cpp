@@ -4,6 +4,7 @@
 // of the test's own, into a FIFO whose reader takes nothing until the end.
 
 #include "Common/LogSink.h"
+
 #include "fixtures/TestSupport.h"
 
 #include <algorithm>
@@ -66,6 +67,6 @@ TEST(LogSinkHold, LinesPastTheHeldBoundAreDroppedAndCountedAndTheRestReachesALat
 	ASSERT_LT(taken, lines);
 	EXPECT_EQ(read.substr(0, 9), "00000000 ");
 	EXPECT_EQ(read.substr(read.size() - 1010, 9), fmt::format("{:08} ", taken - 1));
-	EXPECT_EQ(said, fmt::format("{}: the log lost {} lines: its reader did not take them\n", fifo.string(),
-	                            lines - taken));
+	EXPECT_EQ(said,
+	          fmt::format("{}: the log lost {} lines: its reader did not take them\n", fifo.string(), lines - taken));
 }

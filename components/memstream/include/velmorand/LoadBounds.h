@@ -107,12 +107,13 @@
 //  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
 //                           |                             |  file." and the like               |
 //  land blocks built        | those the look-up table     | "The block look-up table of <file> | 140 KiB a block (its
-//                           |  names: MaxLandscapeBlocks  |  names N of its M block records:   |  mesh, its body): 35 MB
-//                           |  (255, one-byte entries)    |  the others are not built"         |
+//                           |  names: MaxLandscapeBlocks  |  names N of its M block records:   |  mesh, its body):
+//                           |  (255, one-byte entries)    |  the others are not built"         |  35 MB
 //  countries, materials     | MaxLandscapeCountries (16), | - (the rest are read, not used)    | 32 MiB of layers
 //                           |  MaxLandscapeMaterials 256  |                                    |
 //  height map, footprints   | the 32 x 32 grid            | "Land block <i> lies outside the   | 529 x 529 bytes; 8192
-//                           |                             |  32 x 32 grid"                     |  x 8192 RGBA8 (256 MiB)
+//                           |                             |  32 x 32 grid"                     |  x 8192 RGBA8 (256
+//                           |                             |                                    |  MiB)
 //  footpath node entries    | MaxFootpathNodes (262144)   | "<level>: footpath file <file>:    | 44 B each: 12 MB
 //                           |                             |  More footpath nodes than a        |
 //                           |                             |  footpath file can have (262144)   |

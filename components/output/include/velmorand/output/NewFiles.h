@@ -5,8 +5,9 @@
 //
 // While a file is recorded, SIGINT, SIGTERM and SIGHUP that would end the program by
 // their default action first remove every recorded file, then put that default action
-// back and raise the signal again, so that the program ends by it, with its status. A program that catches them itself (the game's quit) calls
-// RemoveNewFiles where its handler ends the program.
+// back and raise the signal again, so that the program ends by it, with its status. A
+// program that catches them itself (the game's quit) calls RemoveNewFiles where its
+// handler ends the program.
 
 namespace velmorand::output
 {
