@@ -194,6 +194,8 @@ TEST_F(LogReadLate, AReaderThatComesSecondsAfterTheLastFrameGetsEveryLine)
 	const auto logged = Logged(read);
 	ASSERT_FALSE(logged.empty());
 	EXPECT_EQ(velmorand::testing::CountOf(read, k_Line + "\n"), k_ScriptLines);
+	// The counts said at the end, after the last frame, are the last line: nothing was cut.
+	EXPECT_NE(logged.back().find("more lines were left out"), std::string::npos) << read.substr(read.size() - 600);
 }
 
 TEST_F(LogReadLate, AReaderThatNeverReadsHoldsTheEndOnlyUntilAQuit)
