@@ -118,12 +118,20 @@ public:
 
 private:
 	static constexpr uint32_t ClearColour = 0x274659ff;
+	static constexpr uint32_t AllScriptTypes = 0xFFFFFFFF;
 
 	void UpdateHand();
 	void RegisterEventHandler();
-	// Initialize and LoadMap, but for a quit or a lack of memory inside a file's load.
+	// Initialize, but for a quit or a lack of memory inside a file's load.
 	bool InitializeAndLoad();
-	bool LoadMapUntilQuit(const std::filesystem::path& path);
+	// LoadMap, but for a quit inside one of the level's files, which leaves as
+	// load::Interrupted.
+	bool BuildLevel(const std::filesystem::path& path);
+	// Loads the challenge and starts its LandControlAll. False when the run is to end
+	// now: with the start-up error kept, or on a quit.
+	bool StartChallenge();
+	// True once a level has loaded a landscape of its own, not the placeholder island.
+	[[nodiscard]] static bool HasLandscape();
 	// Reads the challenge image into the machine, saying why one is refused; false when
 	// a quit was asked for during its read or load.
 	bool LoadChallenge(const std::filesystem::path& challengePath);

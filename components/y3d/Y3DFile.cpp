@@ -30,7 +30,7 @@ template <typename T> void ReadAt(std::istream& stream, uint64_t position, T* de
 }
 
 // Charges the work of so many bytes read or looked at; true once a quit was asked for.
-bool Stopped(uint64_t bytes)
+bool ChargeAndAskQuit(uint64_t bytes)
 {
 	return load::Charge(load::BytesWork(bytes));
 }
@@ -92,7 +92,7 @@ Y3DResult ReadRuns(std::istream& stream, uint64_t size, const std::vector<Run>& 
 		{
 			continue;
 		}
-		if (Stopped(run.count * sizeof(T)))
+		if (ChargeAndAskQuit(run.count * sizeof(T)))
 		{
 			return Y3DResult::Interrupted;
 		}
@@ -236,7 +236,7 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		{
 			return Y3DResult::SubmeshHeaderBeyondFile;
 		}
-		if (Stopped(sizeof(Y3DSubmeshHeader)))
+		if (ChargeAndAskQuit(sizeof(Y3DSubmeshHeader)))
 		{
 			return Y3DResult::Interrupted;
 		}
@@ -262,7 +262,7 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		{
 			return Y3DResult::SkinTextureBeyondFile;
 		}
-		if (Stopped(sizeof(Y3DSkin)))
+		if (ChargeAndAskQuit(sizeof(Y3DSkin)))
 		{
 			return Y3DResult::Interrupted;
 		}
@@ -305,7 +305,7 @@ Y3DResult Y3DFile::ReadFile(std::istream& stream)
 		{
 			return Y3DResult::PrimitiveHeadersBeyondFile;
 		}
-		if (Stopped(sizeof(Y3DPrimitiveHeader)))
+		if (ChargeAndAskQuit(sizeof(Y3DPrimitiveHeader)))
 		{
 			return Y3DResult::Interrupted;
 		}
@@ -435,7 +435,7 @@ Y3DResult Y3DFile::ReadTrailingBlocks(std::istream& stream, uint64_t size)
 			{
 				return Y3DResult::FootprintTextureDataBeyondFootprint;
 			}
-			if (Stopped(uint64_t { triangleCount } * sizeof(Y3DFootprintTriangle) + pixelCount * sizeof(uint16_t)))
+			if (ChargeAndAskQuit(uint64_t { triangleCount } * sizeof(Y3DFootprintTriangle) + pixelCount * sizeof(uint16_t)))
 			{
 				return Y3DResult::Interrupted;
 			}

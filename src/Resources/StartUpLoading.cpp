@@ -38,7 +38,7 @@ resources::ResourcesInterface& Resources()
 
 using StopCheck = std::function<bool()>;
 
-bool Stopped(const StopCheck& stop)
+bool QuitAsked(const StopCheck& stop)
 {
 	return stop && stop();
 }
@@ -50,7 +50,7 @@ void Walk(const Path& folder, bool recursive, const std::function<void(const Pat
 	FileSystem().Iterate(folder, recursive,
 	                     [&loader, &stop](const Path& path)
 	                     {
-		                     if (Stopped(stop))
+		                     if (QuitAsked(stop))
 		                     {
 			                     return;
 		                     }
@@ -201,7 +201,7 @@ void LoadCreatureMesh(const Path& path)
 
 void LoadFixedResources(const StopCheck& stop)
 {
-	if (Stopped(stop))
+	if (QuitAsked(stop))
 	{
 		return;
 	}
@@ -218,7 +218,7 @@ void LoadFixedResources(const StopCheck& stop)
 	};
 	for (const auto& [name, path] : meshes)
 	{
-		if (Stopped(stop))
+		if (QuitAsked(stop))
 		{
 			return;
 		}
@@ -330,7 +330,7 @@ bool LoadGameResources(std::string* failure, const StopCheck& stop)
 	Walk(fileSystem.GetCitadelPath() / "engine", false, LoadTempleInterior, stop);
 	for (const auto& loadPack : { LoadMeshPack, LoadAnimationPack })
 	{
-		if (Stopped(stop))
+		if (QuitAsked(stop))
 		{
 			return true;
 		}
