@@ -189,6 +189,14 @@ void RefuseOutputsOnGameFiles(const Arguments& args)
 }
 } // namespace
 
+void PrintBanner()
+{
+	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
+	const std::string rule(78, '=');
+	std::cout << rule << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << rule << "\n\n";
+	std::cout.flush();
+}
+
 bool LogsToFile(const std::string& logFile)
 {
 	return !logFile.empty() && logFile != "stdout";
@@ -231,6 +239,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		const auto result = options.parse(argc, argv);
 		if (result["help"].as<bool>())
 		{
+			PrintBanner();
 			std::cout << options.help() << std::endl;
 			exitCode = 0;
 			return false;
@@ -351,7 +360,6 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		args.logFile = result["log-file"].as<std::string>();
 		args.startLevel = result["start-level"].as<std::string>();
 		RefuseOutputsOnGameFiles(args);
-		return true;
 	}
 	catch (const cxxopts::exceptions::parsing& error)
 	{
@@ -360,6 +368,14 @@ bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode)
 		exitCode = 1;
 		return false;
 	}
+	// No option names it, so the help would not help.
+	if (const auto problem = StandardOutputProblem(args.gamePath, args.startLevel); !problem.empty())
+	{
+		std::cerr << problem << std::endl;
+		exitCode = 1;
+		return false;
+	}
+	return true;
 }
 
 } // namespace velmorand

@@ -40,8 +40,17 @@ struct Arguments
 // terminal.
 bool LogsToFile(const std::string& logFile);
 
-// Fills args from the command line. False when the program is to stop, with
-// exitCode set: 0 after --help, 1 after a parse error (message and help on stderr).
+// The program's first lines on standard output: a rule, the program's name and
+// description, a rule and an empty line. Written once the command line is taken and
+// its outputs judged (or before the help), so that it never reaches a standard output
+// that is refused.
+void PrintBanner();
+
+// Fills args from the command line and judges its outputs: the log, the screenshot
+// and standard output itself (which the banner and a terminal log reach). False when
+// the program is to stop, with exitCode set: 0 after --help (banner and help on
+// stdout), 1 after a parse error (message and help on stderr) or a refused standard
+// output (the reason on stderr), nothing written on stdout.
 bool ParseArguments(int argc, char** argv, Arguments& args, int& exitCode);
 
 } // namespace velmorand

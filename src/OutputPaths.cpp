@@ -5,6 +5,7 @@
 #include <array>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 #include <velmorand/output/NamedFile.h>
 
@@ -159,6 +160,27 @@ std::string GameFileProblem(const fs::path& output, const fs::path& gamePath, co
 	return {};
 }
 
+std::string StandardOutputProblem(const fs::path& gamePath, const fs::path& startLevel)
+{
+	// Judged by the file its descriptor has open, whatever name the shell gave it.
+	const fs::path descriptor = "/proc/self/fd/1";
+	struct stat status
+	{
+	};
+	if (::fstat(STDOUT_FILENO, &status) != 0)
+	{
+		return {};
+	}
+	const auto problem = GameFileProblem(descriptor, gamePath, startLevel);
+	if (problem.empty())
+	{
+		return {};
+	}
+	std::error_code error;
+	const auto name = fs::read_symlink(descriptor, error);
+	return "Standard output" + (error ? std::string() : ", " + name.string() + ",") + " is refused: " + problem;
+}
+
 std::string SameFileProblem(const fs::path& screenshot, const fs::path& log)
 {
 	return output::SameFile(screenshot, log) ? "it is the same file as the log, " + log.string() : std::string();
@@ -169,6 +191,25 @@ std::string ScreenshotOutputProblem(const fs::path& screenshot, const fs::path& 
 {
 	auto problem = GameFileProblem(screenshot, gamePath, startLevel);
 	return problem.empty() && !log.empty() ? SameFileProblem(screenshot, log) : problem;
+}
+
+namespace
+{
+OutputJudge& Judge()
+{
+	static OutputJudge judge;
+	return judge;
+}
+} // namespace
+
+void SetOutputJudge(OutputJudge judge)
+{
+	Judge() = std::move(judge);
+}
+
+std::string OutputProblem(const fs::path& output)
+{
+	return Judge() ? Judge()(output) : std::string();
 }
 
 } // namespace velmorand

@@ -5,6 +5,7 @@
 // so that a refused path is left as it was.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ std::optional<std::filesystem::path> StartLevelSearchPath(const std::filesystem:
 std::string GameFileProblem(const std::filesystem::path& output, const std::filesystem::path& gamePath,
                             const std::filesystem::path& startLevel);
 
+// Why nothing may be written on standard output (the banner, a terminal log): the file
+// it has open is one the game reads (GameFileProblem), said whole ("Standard output,
+// <file>, is refused: it is ..."). Empty when it may, or when it is closed.
+std::string StandardOutputProblem(const std::filesystem::path& gamePath, const std::filesystem::path& startLevel);
+
 // Why the screenshot must not go to `screenshot` when the log goes to the file `log`:
 // they are the same file, by another spelling or a link, or will be once the log is
 // made. Empty when they are not.
@@ -34,5 +40,13 @@ std::string SameFileProblem(const std::filesystem::path& screenshot, const std::
 // when it may.
 std::string ScreenshotOutputProblem(const std::filesystem::path& screenshot, const std::filesystem::path& gamePath,
                                     const std::filesystem::path& startLevel, const std::filesystem::path& log);
+
+// The judge of the files the debug interface writes on its own (its settings, the
+// island's dumps), which ScreenshotOutputProblem holds to the same rules: the game
+// sets it while it lives. Without one every path may be written.
+using OutputJudge = std::function<std::string(const std::filesystem::path& output)>;
+void SetOutputJudge(OutputJudge judge);
+// Why the file must not be written (as ScreenshotOutputProblem says it), or empty.
+std::string OutputProblem(const std::filesystem::path& output);
 
 } // namespace velmorand

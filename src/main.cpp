@@ -1,7 +1,7 @@
-// The game program: banner, command line, start-up, frame loop, the reason start-up
-// ended (or the asked-for screenshot was not written) on standard error, a log that
-// lost lines as a failed run, and the last-resort handler that reports an escaping
-// error there and in a message box.
+// The game program: command line and its outputs judged, then the banner, start-up,
+// frame loop, the reason start-up ended (or the asked-for screenshot was not written)
+// on standard error, a log that lost lines as a failed run, and the last-resort
+// handler that reports an escaping error there and in a message box.
 
 #include "Arguments.h"
 #include "Common/LogSink.h"
@@ -15,22 +15,8 @@
 #include <string_view>
 #include <velmorand/output/WholeFile.h>
 
-namespace
-{
-using velmorand::k_ProgramDescription;
-
-void PrintBanner()
-{
-	const std::string rule(78, '=');
-	std::cout << rule << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << rule << "\n\n";
-	std::cout.flush();
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
-	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
-	PrintBanner();
 	// A file-size limit fails the write that meets it, which each writer reports,
 	// instead of ending the game by SIGXFSZ.
 	velmorand::output::MeetFileSizeLimitAsError();
@@ -43,6 +29,8 @@ int main(int argc, char** argv)
 		{
 			return exitCode;
 		}
+		// Only now: a standard output that is a file the game reads gets nothing.
+		velmorand::PrintBanner();
 		// Destroyed on every path out of here, so the services always shut down
 		// before SDL and the loggers.
 		auto game = std::make_unique<velmorand::Game>(std::move(args));

@@ -67,6 +67,24 @@ int OwnDescriptor(const fs::path& path)
 	}
 	return found;
 }
+
+// Whether the link reaches another file than its text names: a link of the kernel's
+// own, whose text is what a descriptor has open ("pipe:[…]", "… (deleted)"). A
+// link that reaches nothing yet is followed by its text, where a write makes the file.
+bool ReachesElsewhere(const fs::path& link, const fs::path& named)
+{
+	struct stat reached
+	{
+	};
+	struct stat text
+	{
+	};
+	if (::stat(link.c_str(), &reached) != 0)
+	{
+		return false;
+	}
+	return ::stat(named.c_str(), &text) != 0 || text.st_dev != reached.st_dev || text.st_ino != reached.st_ino;
+}
 } // namespace
 
 LinkEnd FollowLinks(const fs::path& path)
@@ -91,7 +109,13 @@ LinkEnd FollowLinks(const fs::path& path)
 		{
 			break;
 		}
-		end.path = next.is_absolute() ? std::move(next) : end.path.parent_path() / next;
+		next = next.is_absolute() ? std::move(next) : end.path.parent_path() / next;
+		if (ReachesElsewhere(end.path, next))
+		{
+			end.onlyThrough = true;
+			break;
+		}
+		end.path = std::move(next);
 	}
 	return end;
 }
@@ -99,8 +123,11 @@ LinkEnd FollowLinks(const fs::path& path)
 fs::path Resolved(const fs::path& path)
 {
 	std::error_code error;
-	const auto followed = FollowLinks(fs::absolute(path, error)).path;
-	auto resolved = fs::weakly_canonical(followed, error);
+	const auto end = FollowLinks(fs::absolute(path, error));
+	const auto& followed = end.path;
+	// The link itself names such a file: its folder is resolved, not its text.
+	auto resolved = end.onlyThrough ? fs::weakly_canonical(followed.parent_path(), error) / followed.filename()
+	                                : fs::weakly_canonical(followed, error);
 	return error ? followed.lexically_normal() : resolved;
 }
 

@@ -199,7 +199,7 @@ WholeFile::WholeFile(const std::filesystem::path& target) : _target(target)
 		_failure = SystemReason(errno);
 		return;
 	}
-	if (kind == FileKind::Regular && RenameRefused(_target))
+	if (kind == FileKind::Regular && (end.onlyThrough || RenameRefused(_target)))
 	{
 		OpenWhereItIs(Way::InPlace);
 		return;

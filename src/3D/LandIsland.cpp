@@ -6,6 +6,7 @@
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture2D.h"
 #include "Locator.h"
+#include "OutputPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,10 +342,14 @@ void LandIsland::DumpMaps() const
 {
 	const auto bytes = GetHeightMapBytes();
 	const std::filesystem::path path = "dump.raw";
-	// Whole or not at all: an earlier dump stays until this one is complete.
-	if (const auto failure =
-	        output::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-	    !failure.empty())
+	// Whole or not at all: an earlier dump stays until this one is complete. Never over
+	// the log or a file the game reads.
+	auto failure = OutputProblem(path);
+	failure =
+	    failure.empty()
+	        ? output::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+	        : failure;
+	if (!failure.empty())
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not write {}: {}", path.string(), failure);
 	}

@@ -12,6 +12,7 @@
 #include "Debug/TextureViewer.h"
 #include "EngineConfig.h"
 #include "Locator.h"
+#include "OutputPaths.h"
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
@@ -233,7 +234,10 @@ void Gui::SaveSettings(const char* file)
 	ImGui::GetIO().WantSaveIniSettings = false;
 	size_t size = 0;
 	const char* settings = ImGui::SaveIniSettingsToMemory(&size);
-	if (const auto failure = output::WriteWholeFile(file, std::string_view(settings, size)); !failure.empty())
+	// Never over the log or a file the game reads (-l imgui.ini).
+	auto failure = OutputProblem(file);
+	failure = failure.empty() ? output::WriteWholeFile(file, std::string_view(settings, size)) : failure;
+	if (!failure.empty())
 	{
 		SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", file, failure);
 	}

@@ -1,6 +1,7 @@
 #include "Graphics/Texture2D.h"
 
 #include "Graphics/PngFile.h"
+#include "OutputPaths.h"
 
 #include <filesystem>
 #include <spdlog/spdlog.h>
@@ -148,8 +149,13 @@ void Texture2D::DumpTexture() const
 		const std::filesystem::path parent = std::filesystem::path(path).parent_path();
 		std::error_code error;
 		std::filesystem::create_directories(parent, error);
-		const std::string failure = error ? "the folder " + parent.string() + " could not be made: " + error.message()
-		                                  : WritePngFile(path, _info.width, _info.height, rgba.data());
+		// Never over the log or a file the game reads.
+		std::string failure = OutputProblem(path);
+		if (failure.empty())
+		{
+			failure = error ? "the folder " + parent.string() + " could not be made: " + error.message()
+			                : WritePngFile(path, _info.width, _info.height, rgba.data());
+		}
 		if (!failure.empty())
 		{
 			if (logger)

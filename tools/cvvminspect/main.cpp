@@ -5,6 +5,7 @@
 #include "velmorand/cvvm/CVVMFile.h"
 #include "velmorand/cvvm/Names.h"
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -518,6 +519,10 @@ int PrintCode(const CVVMFile& file, const std::string& filter)
 
 int Run(const Arguments& args)
 {
+	if (!tools::StandardOutputIsNoInput({ args.path }))
+	{
+		return tools::Failure;
+	}
 	std::printf("Filename: %s\n", args.path.string().c_str());
 	int exitCode = tools::Success;
 	CVVMFile file;

@@ -2,6 +2,8 @@
 
 #include "velmorand/tools/Options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <velmorand/output/NamedFile.h>
 
 namespace velmorand::tools
@@ -14,6 +16,30 @@ bool OutputIsNoInput(const std::filesystem::path& output, const std::vector<std:
 		if (!input.empty() && output::SameFile(output, input))
 		{
 			ReportFileFailure(output, "is also an input");
+			return false;
+		}
+	}
+	return true;
+}
+
+bool StandardOutputIsNoInput(const std::vector<std::filesystem::path>& inputs)
+{
+	struct stat output
+	{
+	};
+	if (::fstat(STDOUT_FILENO, &output) != 0)
+	{
+		return true;
+	}
+	for (const auto& input : inputs)
+	{
+		struct stat status
+		{
+		};
+		if (!input.empty() && ::stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
+		    status.st_ino == output.st_ino)
+		{
+			ReportFileFailure(input, "is also standard output");
 			return false;
 		}
 	}

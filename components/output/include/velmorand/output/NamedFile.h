@@ -19,6 +19,11 @@ struct LinkEnd
 	// is, which a reopen would not be (it starts over, and may truncate what the
 	// descriptor wrote).
 	int descriptor = -1;
+	// The path is a link of the kernel's own whose text names no path to the file it
+	// reaches (another process's descriptor, /proc/<pid>/fd/N, on a pipe, a socket or
+	// a deleted file): the file is reached only through the link, opened where it is,
+	// and no rename can put a new file in its place.
+	bool onlyThrough = false;
 };
 
 LinkEnd FollowLinks(const std::filesystem::path& path);

@@ -9,7 +9,9 @@
 // followed, is opened where it is, without truncation; a file one of the program's
 // open descriptors has open (/dev/stdout, /dev/fd/N, /proc/thread-self/fd/N, or the
 // redirected file by its own name) is written through that descriptor as it is, never
-// reopened. A regular file the program may write in a folder that takes no
+// reopened. Another process's descriptor (/proc/<pid>/fd/N), whose link names what
+// it has open rather than a path, is opened through that link: a pipe is written
+// where it is, a file in place. A regular file the program may write in a folder that takes no
 // new file from it, or whose rename it may not do (another user's file in a sticky
 // folder), is written in place, truncated and written as a plain write would: only
 // there can a failed write leave the earlier file cut.

@@ -23,6 +23,12 @@ namespace velmorand::tools
 // compared by its resolved path. Empty inputs (options not given) are skipped.
 bool OutputIsNoInput(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
 
+// Before anything is printed: true when standard output is none of the inputs, else
+// "<input>: is also standard output" on standard error and false, so that a listing
+// never lands in a file still to be read (`read a b >> b`). Judged by the file the
+// descriptor has open; names that are no file ("stdin") are skipped.
+bool StandardOutputIsNoInput(const std::vector<std::filesystem::path>& inputs);
+
 // Writes the bytes as the whole content of the path. Empty when every byte reached
 // the file, else why not (a full disk may fail only at the close).
 std::string WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);

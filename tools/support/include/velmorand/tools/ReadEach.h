@@ -3,6 +3,7 @@
 // does not open reports "<path>: <why>" and ORs 1 into the exit code.
 
 #include "velmorand/tools/Options.h"
+#include "velmorand/tools/Output.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +25,15 @@ enum class AfterFailure : uint8_t
 
 // Opens each path into a fresh File (on the heap: a mesh with its skins is large)
 // with open(path, file), which gives why it failed or the empty text, and ORs what
-// print(path, file) returns into the exit code.
+// print(path, file) returns into the exit code. Standard output that is one of the
+// paths fails the run before anything is read or printed.
 template <typename File, typename Open, typename Print>
 int OpenEach(const std::vector<std::filesystem::path>& paths, AfterFailure after, Open&& open, Print&& print)
 {
+	if (!StandardOutputIsNoInput(paths))
+	{
+		return Failure;
+	}
 	int exitCode = Success;
 	for (const auto& path : paths)
 	{
