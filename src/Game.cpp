@@ -14,6 +14,7 @@
 #include "Common/Log.h"
 #include "Common/Loggers.h"
 #include "Common/Profiler.h"
+#include "Common/RunLines.h"
 #include "Debug/DebugGuiInterface.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/MapInterface.h"
@@ -59,6 +60,9 @@ Game::Game(Arguments&& args)
 	Locator::camera.emplace(glm::vec3(0.0f));
 	_log = SetUpLoggers(args, { __FILE__, __LINE__, SPDLOG_FUNCTION }, [this] { return _quit.Asked(); });
 	Instance = this;
+	// The debug interface's own files are held to the screenshot's rules.
+	SetOutputJudge([this](const std::filesystem::path& output)
+	               { return ScreenshotOutputProblem(output, _gamePath, _startLevel, _logFile); });
 	// Every reader and loader asks it as it goes, so a quit ends a load inside its file.
 	load::SetQuitCheck([this] { return _quit.Check(); });
 
@@ -75,6 +79,7 @@ Game::~Game()
 {
 	load::SetQuitCheck({});
 	ShutDownServices();
+	SetOutputJudge({});
 	SDL_Quit();
 	EndLoggers(*_log);
 	// A pointer to a destroyed game must not be followed.
@@ -150,6 +155,9 @@ bool Game::Run()
 	}
 
 	_frameCount = 0;
+	// A frame, a turn or a draw may say a line again and again: each is said once and
+	// counted, the counts said at the run's end.
+	CountRunLines();
 	const auto start = std::chrono::steady_clock::now();
 	auto& profiler = Locator::profiler.value();
 	while (Update())
@@ -198,7 +206,9 @@ void Game::WatchQuitEvents()
 
 bool Game::EndRun()
 {
-	// The lines scripts caused again and again, each counted once.
+	// The lines the frame loop and the scripts caused again and again, each counted
+	// once; the scripts' counts stay last before the quit's line.
+	SayRunLines();
 	chlapi::SayRepeatedLines();
 	if (const int signal = _quit.Signal(); signal != 0)
 	{

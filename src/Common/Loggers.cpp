@@ -4,6 +4,7 @@
 #include "CHLApi/ScriptLines.h"
 #include "Common/Log.h"
 #include "Common/LogSink.h"
+#include "Common/RunLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +23,11 @@ std::shared_ptr<LogSink> SetUpLoggers(const Arguments& args, const spdlog::sourc
                                       std::function<bool()> stop)
 {
 	// One sink shared by the seven loggers, so that their lines never interleave
-	// mid-record, behind the filter that writes a script's line once.
+	// mid-record, behind the filters that write a script's line once and a line the
+	// frame loop says again once.
 	auto log = LogsToFile(args.logFile) ? std::make_shared<LogSink>(args.logFile, std::move(stop))
 	                                    : std::make_shared<LogSink>(LogSink::StandardOutput {}, std::move(stop));
-	const auto sink = std::make_shared<chlapi::ScriptLineSink>(log);
+	const auto sink = std::make_shared<RunLineSink>(std::make_shared<chlapi::ScriptLineSink>(log));
 	for (std::size_t i = 0; i < LoggerNames.size(); ++i)
 	{
 		const std::string name(LoggerNames[i]);
