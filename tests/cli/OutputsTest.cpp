@@ -257,6 +257,69 @@ TEST_F(ProgramOutputs, AnOutputOnAFileTheGameReadsIsRefusedBeforeTheLogIsOpened)
 	}
 }
 
+// Standard output appended to a file the game reads gets nothing, the banner
+// included: the refusal of the log, of the screenshot or of standard output itself
+// comes first, the file keeps its bytes and the next run plays it. A screenshot linked
+// to a game file is refused with nothing on standard output either.
+TEST_F(ProgramOutputs, NothingIsWrittenBeforeTheOutputsAreJudged)
+{
+	const auto game = _game.string();
+	const auto level = _game / "Scripts/Land1.txt";
+	const auto cone = _game / "Data/cone.y3d";
+	ASSERT_TRUE(fs::is_regular_file(cone));
+	fs::create_symlink("/proc/thread-self/fd/1", _dir / "out.png");
+	fs::create_symlink(cone, _dir / "cone.png");
+	const auto stdoutRefused = [](const fs::path& file, const std::string& folder)
+	{ return "Standard output, " + file.string() + ", is refused: it is a file the game reads, inside " + folder; };
+	struct Case
+	{
+		const char* what;
+		std::vector<std::string> args;
+		fs::path appendTo; // standard output's file ("": a pipe)
+		std::string line;  // standard error's first line
+	};
+	const std::vector<Case> cases = {
+		{ "the log through standard output",
+		  { "-l", "/dev/stdout" },
+		  level,
+		  Refusal("log-file", "/dev/stdout", "it is a file the game reads, inside " + game + "/Scripts") },
+		{ "the log on standard output", { "-l", "stdout" }, level, stdoutRefused(level, game + "/Scripts") },
+		{ "the banner alone", { "-l", "game.log" }, level, stdoutRefused(level, game + "/Scripts") },
+		{ "a screenshot through standard output",
+		  { "-l", "game.log", "--screenshot-frame", "1", "--screenshot-path", "out.png" },
+		  cone,
+		  Refusal("screenshot-path", "out.png", "it is a file the game reads, inside " + game + "/Data") },
+		{ "a screenshot linked to a game file",
+		  { "-l", "game.log", "--screenshot-frame", "1", "--screenshot-path", "cone.png" },
+		  "",
+		  Refusal("screenshot-path", "cone.png", "it is a file the game reads, inside " + game + "/Data") },
+	};
+	const auto before = Contents(_game);
+	auto options = Options();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		options.setEnv["APPEND_TO"] = c.appendTo.string();
+		std::vector<std::string> args { "-c", c.appendTo.empty() ? "exec \"$@\"" : "exec \"$@\" >> \"$APPEND_TO\"",
+			                            "sh", ProgramPath("velmorand").string(),
+			                            "-b", "Noop",
+			                            "-g", game };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		const auto result = RunProgram("/bin/sh", args, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.line) << result.err;
+		EXPECT_EQ(result.out, "");
+		EXPECT_EQ(Contents(_game), before);
+		EXPECT_FALSE(fs::exists(_dir / "game.log"));
+		EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
+	}
+	// The level still plays, and a run whose outputs pass begins with the banner.
+	const auto next = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", game, "-l", "game.log" }, options);
+	EXPECT_EQ(next.exitCode, 0) << next.err;
+	EXPECT_TRUE(next.out.starts_with(std::string(78, '=') + "\n   velmorand - ")) << next.out;
+	EXPECT_EQ(ReadText(_dir / "game.log").find("unknown command"), std::string::npos);
+}
+
 // The game reads whatever lies in the Data, Scripts and Audio folders of each folder it
 // searches, and for a relative path it tries the current folder first: an output there
 // is refused whether its file exists yet or not, and nothing is written anywhere.
@@ -373,6 +436,25 @@ TEST_F(ProgramOutputs, TheLogAndTheScreenshotAreNeverTheSameFile)
 		EXPECT_EQ(ReadText(_dir / "old.png"), "the earlier log\n");
 		EXPECT_EQ(Names(_dir.Path()), (std::vector<std::string> { "game", "hard.png", "link.png", "old.png", "sub" }));
 	}
+}
+
+// The debug interface saves its settings in imgui.ini of the current folder: with the
+// log there too, the save would put the settings in the log's place and the run's lines
+// after it would be lost. It is refused as a screenshot there is, and said.
+TEST_F(ProgramOutputs, TheDebugInterfacesSettingsNeverReplaceTheLog)
+{
+	const auto result =
+	    RunProgram(ProgramPath("velmorand"),
+	               { "-g", _game.string(), "-n", "3", "-W", "320", "-H", "200", "-l", "imgui.ini" }, Options(true));
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "imgui.ini");
+	EXPECT_TRUE(log.starts_with("[")) << log.substr(0, 400);
+	EXPECT_EQ(velmorand::testing::CountOf(log, "A new run of velmorand begins"), 1u) << log.substr(0, 400);
+	EXPECT_NE(log.find("Could not save the debug GUI's settings in imgui.ini: it is the same file as the log, "
+	                   "imgui.ini"),
+	          std::string::npos)
+	    << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+	EXPECT_EQ(log.find("[Window]["), std::string::npos);
 }
 
 // A FIFO or a device as the screenshot would block the game in its open at the

@@ -6,6 +6,7 @@
 #include "fixtures/FootpathBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/TestSupport.h"
+#include "fixtures/Y3DBuilder.h"
 
 #include <cctype>
 #include <chrono>
@@ -163,7 +164,8 @@ TEST_F(VelmorandCli, BadOptionsExitWithTheMessageAndHelp)
 		EXPECT_EQ(result.err.rfind(message, 0) == 0 || result.err.find(message) != std::string::npos, true)
 		    << result.err;
 		EXPECT_NE(result.err.find("Usage:"), std::string::npos) << message;
-		EXPECT_EQ(result.out, k_Banner) << message;
+		// A refused command line writes nothing on standard output, not even the banner.
+		EXPECT_EQ(result.out, "") << message;
 		EXPECT_FALSE(fs::exists(_dir / "velmorand.log")) << message;
 	}
 }
@@ -706,7 +708,7 @@ TEST_F(VelmorandCli, MistypedLogLevelsAndScreenshotOptionsAreRefused)
 		EXPECT_EQ(result.exitCode, 1);
 		EXPECT_EQ(result.err.rfind(message + "\n" + "Open game engine", 0), 0u) << result.err;
 		EXPECT_NE(result.err.find("Usage:"), std::string::npos);
-		EXPECT_EQ(result.out, k_Banner);
+		EXPECT_EQ(result.out, "");
 		EXPECT_FALSE(fs::exists(_dir / "velmorand.log"));
 	}
 	// The library's short forms stay accepted.
@@ -798,4 +800,47 @@ TEST_F(VelmorandCli, AQuitDuringALongLevelLoadEndsTheRunWithinASecond)
 		EXPECT_LT(line, 200002u);
 		EXPECT_NE(log.find(std::string("Quitting on ") + name + "\n"), std::string::npos) << log;
 	}
+}
+
+// A sky whose primitives name a skin it lacks asks for the missing texture twice a
+// primitive in every frame: the frame loop writes the line once and says at the run's
+// end how many more times it came. The log keeps one line of it however many frames
+// are drawn.
+TEST_F(VelmorandCli, ALineTheFrameLoopRepeatsIsWrittenOnceAndCountedAtTheEnd)
+{
+	const auto game = MakeGame("game");
+	constexpr uint32_t kPrimitives = 300;
+	constexpr uint32_t kFrames = 40;
+	velmorand::testing::Y3DSpec sky;
+	velmorand::testing::Y3DSubmeshSpec submesh;
+	submesh.flags = 0x20000000; // the first level of detail, drawn by default
+	for (uint32_t i = 0; i < kPrimitives; ++i)
+	{
+		velmorand::testing::Y3DPrimitiveSpec primitive;
+		primitive.skinId = 0x7777;
+		primitive.vertices = { { { 0, 0, 0 } }, { { 1, 0, 0 } }, { { 0, 1, 0 } } };
+		primitive.indices = { 0, 1, 2 };
+		submesh.primitives.push_back(primitive);
+	}
+	sky.submeshes = { submesh };
+	velmorand::testing::WriteBytes(game / "Data/WeatherSystem/sky.y3d", velmorand::testing::BuildY3D(sky).bytes);
+	const auto result =
+	    RunProgram(ProgramPath("velmorand"),
+	               { "-n", std::to_string(kFrames), "-W", "64", "-H", "48", "-g", game.string() }, OffscreenGl());
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	const auto log = ReadText(_dir / "velmorand.log");
+	EXPECT_EQ(velmorand::testing::CountOf(log, "] [graphics] [error] [RendererMeshDraw.cpp:"), 1u)
+	    << log.substr(0, 4000);
+	const std::string count = "] [graphics] [error] [RunLines.cpp:";
+	const auto at = log.find(count);
+	ASSERT_NE(at, std::string::npos) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+	const auto line = log.substr(at, log.find('\n', at) - at);
+	const auto words = line.find("The run: ");
+	ASSERT_NE(words, std::string::npos) << line;
+	const auto more = std::stoull(line.substr(words + 9));
+	// Every frame draws the sky at least once.
+	EXPECT_GE(more, uint64_t { kFrames } * (2 * kPrimitives - 1) - 1) << line;
+	EXPECT_TRUE(line.ends_with(" more lines \"Could not find the texture\" were left out of the log")) << line;
+	// The line and its count, whatever the frames drew.
+	EXPECT_EQ(velmorand::testing::CountOf(log, "Could not find the texture"), 2u);
 }

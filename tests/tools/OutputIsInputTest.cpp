@@ -136,3 +136,42 @@ TEST(OutputIsInput, EveryWriterRefusesToWriteOverItsInput)
 	EXPECT_EQ(run.exitCode, 0) << run.err;
 	EXPECT_EQ(ReadText(d / "old.y3d").substr(0, 4), "Y3D0");
 }
+
+// A listing appended to a file the tool has still to read would be read back as that
+// file, and lands in an input in any case: standard output that is one of a reader's
+// inputs is refused before any file is read or anything printed, the input as it was.
+TEST(OutputIsInput, EveryReaderRefusesStandardOutputThatIsAnInput)
+{
+	TempDir d;
+	const auto first = (d / "first").string();
+	const auto second = (d / "second").string();
+	WriteText(first, "first");
+	WriteText(second, "second");
+	struct Reader
+	{
+		std::string tool;
+		std::vector<std::string> args;
+	};
+	const std::vector<Reader> readers {
+		{ "y3dinspect", { "read", "-H", first, "-H", second } },
+		{ "glwinspect", { "read", "-l", first, "-l", second } },
+		{ "lndinspect", { "read", "-H", first, "-H", second } },
+		{ "anminspect", { "read", "-H", first, "-H", second } },
+		{ "morphinspect", { "read", "-d", d.Path().string(), "-H", first, "-H", second } },
+		{ "cvvminspect", { "read", "-I", second } },
+	};
+	RunOptions options;
+	options.setEnv["APPEND_TO"] = second;
+	for (const auto& reader : readers)
+	{
+		SCOPED_TRACE(reader.tool);
+		std::vector<std::string> args { "-c", "exec \"$@\" >> \"$APPEND_TO\"", "sh",
+			                            ProgramPath(reader.tool).string() };
+		args.insert(args.end(), reader.args.begin(), reader.args.end());
+		const auto run = RunProgram("/bin/sh", args, options);
+		EXPECT_EQ(run.exitCode, 1);
+		EXPECT_EQ(run.err, second + ": is also standard output\n");
+		EXPECT_EQ(ReadText(second), "second");
+		EXPECT_EQ(ReadText(first), "first");
+	}
+}

@@ -15,12 +15,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -311,6 +313,57 @@ TEST(WholeOutput, AnOpenDescriptorIsWrittenAsItIsAfterWhatItsFileHeld)
 		}
 	}
 	EXPECT_EQ(writers.Outputs(), std::vector<std::string> {});
+}
+
+// Another process's descriptor, named as /proc/<pid>/fd/N, is the output the user
+// chose: its link names what it has open ("pipe:[…]"), no path, so it is opened
+// through the link and written where it is. Here the other process is the test, whose
+// pipe the tool does not inherit.
+TEST(WholeOutput, AnotherProcesssPipeIsWrittenThroughItsDescriptor)
+{
+	int ends[2];
+	ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+	std::string read;
+	std::thread reader(
+	    [&]
+	    {
+		    char buffer[65536];
+		    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof(buffer))) > 0;)
+		    {
+			    read.append(buffer, static_cast<std::size_t>(got));
+		    }
+	    });
+	const auto target = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(ends[1]);
+	const auto run = RunProgram(ProgramPath("infodatgen"), { "-o", target });
+	::close(ends[1]);
+	reader.join();
+	::close(ends[0]);
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	EXPECT_EQ(run.err, "");
+	const auto image = RunProgram(ProgramPath("infodatgen"), { "-o", "/dev/stdout" });
+	ASSERT_EQ(image.exitCode, 0);
+	EXPECT_EQ(read.size(), image.out.size());
+	EXPECT_TRUE(read == image.out);
+}
+
+// The descriptor is written as it stands: one opened to read and write (`1<>`) is at
+// its file's start, so the output goes over what the file held there and the rest of
+// it stays; nothing is truncated or reopened.
+TEST(WholeOutput, AReadWriteStandardOutputIsWrittenAtItsOffset)
+{
+	TempDir d;
+	const auto file = d / "held";
+	const std::string tail = "the rest it held\n";
+	const auto image = RunProgram(ProgramPath("infodatgen"), { "-o", "/dev/stdout" });
+	ASSERT_EQ(image.exitCode, 0) << image.err;
+	WriteText(file, std::string(image.out.size(), 'x') + tail);
+	RunOptions options;
+	options.setEnv["HELD"] = file.string();
+	const auto run = RunProgram(
+	    "/bin/sh", { "-c", "exec \"$@\" 1<> \"$HELD\"", "sh", ProgramPath("infodatgen").string(), "-o", "/dev/stdout" },
+	    options);
+	EXPECT_EQ(run.exitCode, 0) << run.err;
+	EXPECT_EQ(ReadText(file), image.out + tail);
 }
 
 // The rename would replace a write-protected file that opening it for writing may
