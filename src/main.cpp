@@ -1,4 +1,6 @@
-// The game program: banner, command line, start-up, frame loop, the reason start-up
+// The game program: the quit signals caught from its first line to its last (a quit
+// ends the process as soon as its outputs and log are done), banner, command line,
+// start-up, frame loop, the reason start-up
 // ended (or the asked-for screenshot was not written) on standard error, a log that
 // lost lines as a failed run, and the last-resort handler that reports an escaping
 // error there and in a message box.
@@ -25,9 +27,9 @@ void PrintBanner()
 	std::cout << rule << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << rule << "\n\n";
 	std::cout.flush();
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The run from the banner to the game's end; its exit status.
+int Play(int argc, char** argv)
 {
 	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
 	PrintBanner();
@@ -77,4 +79,18 @@ int main(int argc, char** argv)
 		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", error.what(), nullptr);
 		return 1;
 	}
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	// From the first line: a quit signal never ends the program by its default action,
+	// before the game catches it or after the game is gone.
+	velmorand::QuitRequest::CatchForTheProcess();
+	const int exitCode = Play(argc, argv);
+	if (velmorand::Game::LeftToTheSystem())
+	{
+		velmorand::QuitRequest::EndProcess(exitCode);
+	}
+	return exitCode;
 }
