@@ -1,9 +1,8 @@
 // The game program: the quit signals caught from its first line to its last (a quit
-// ends the process as soon as its outputs and log are done), banner, command line,
-// start-up, frame loop, the reason start-up
-// ended (or the asked-for screenshot was not written) on standard error, a log that
-// lost lines as a failed run, and the last-resort handler that reports an escaping
-// error there and in a message box.
+// ends the process once its outputs and log are done), banner, command line, start-up,
+// frame loop, the reason start-up ended (or the asked-for screenshot was not written)
+// on standard error, a log that lost lines as a failed run, and the last-resort
+// handler that reports an escaping error there and in a message box.
 
 #include "Arguments.h"
 #include "Common/LogSink.h"
