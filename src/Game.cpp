@@ -35,6 +35,7 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 #include <velmorand/LoadWork.h>
@@ -78,8 +79,18 @@ Game::Game(Arguments&& args)
 Game::~Game()
 {
 	load::SetQuitCheck({});
-	ShutDownServices();
+	// A quit ends the process: freeing what it built may take seconds (millions of
+	// meshes' parts), so only what has effects outside the process is done, and the
+	// rest is left to the system. A game inside a larger program (the tests) frees it all.
+	std::function<bool()> leaveTheRest;
+	if (QuitRequest::EndsTheProcess())
+	{
+		leaveTheRest = [this] { return _quit.Asked(); };
+	}
+	s_leftToTheSystem = !ShutDownServices(leaveTheRest);
 	SetOutputJudge({});
+	// A signal during the teardown is a quit too, said last.
+	SayQuit();
 	SDL_Quit();
 	EndLoggers(*_log);
 	// A pointer to a destroyed game must not be followed.
@@ -210,12 +221,7 @@ bool Game::EndRun()
 	// once; the scripts' counts stay last before the quit's line.
 	SayRunLines();
 	chlapi::SayRepeatedLines();
-	if (const int signal = _quit.Signal(); signal != 0)
-	{
-		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", QuitRequest::SignalName(signal));
-		// Whoever sent it may not wait long for the rest of the shutdown.
-		spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
-	}
+	SayQuit();
 	const auto& config = Locator::engineConfig.value();
 	if (_commandLineScreenshot && !_commandLineScreenshotAnswered)
 	{
@@ -228,6 +234,16 @@ bool Game::EndRun()
 		SPDLOG_LOGGER_ERROR(Log("game"), "{}", _screenshotFailure);
 	}
 	return true;
+}
+
+void Game::SayQuit()
+{
+	if (const int signal = _quit.Signal(); signal != 0 && !_quitSaid)
+	{
+		_quitSaid = true;
+		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", QuitRequest::SignalName(signal));
+		spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+	}
 }
 
 void Game::NoteScreenshotOutcomes(const std::vector<graphics::ScreenshotOutcome>& outcomes)

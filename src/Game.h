@@ -115,6 +115,9 @@ public:
 	[[nodiscard]] const std::shared_ptr<LogSink>& GetLog() const { return _log; }
 
 	static Game* Instance;
+	// True once a game ended by a quit left what only the process's memory holds to
+	// the system (QuitRequest::EndsTheProcess): main then ends the process at once.
+	[[nodiscard]] static bool LeftToTheSystem() { return s_leftToTheSystem; }
 
 private:
 	static constexpr uint32_t ClearColour = 0x274659ff;
@@ -144,6 +147,9 @@ private:
 	// The end of Run, after the frame loop or a quit before it: why the command line's
 	// screenshot was not taken, and the signal that asked for the quit.
 	bool EndRun();
+	// The quit line, once, for a quit by a signal; flushed, since whoever sent it may not
+	// wait long for the rest.
+	void SayQuit();
 
 	std::filesystem::path _gamePath;
 	std::filesystem::path _startLevel;
@@ -169,6 +175,8 @@ private:
 	std::optional<ScreenshotRequest> _commandLineScreenshot;
 	bool _commandLineScreenshotAnswered = false;
 	std::string _screenshotFailure;
+	bool _quitSaid = false;
+	static inline bool s_leftToTheSystem = false;
 	QuitRequest _quit;
 	// Opened once the quit request is in place, so that a quit ends a wait for a FIFO
 	// or a slow reader.

@@ -1,8 +1,6 @@
 // A level's load: its script run line by line, the landscapes it names, its
 // footpaths and bodies, and the challenge started once the start level stands.
 
-#include "Game.h"
-
 #include "3D/LandIslandInterface.h"
 #include "3D/TempleInteriorInterface.h"
 #include "3D/UnloadedIsland.h"
@@ -23,6 +21,7 @@
 #include "ECS/Systems/PlayerSystemInterface.h"
 #include "EngineConfig.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "Game.h"
 #include "Locator.h"
 #include "Resources/StartUpLoading.h"
 #include "Windowing/WindowingInterface.h"
@@ -79,11 +78,7 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		SPDLOG_LOGGER_ERROR(Log("game"), "Could not find script {}", path.string());
 		return false;
 	}
-	std::string source = [&]
-	{
-		const auto bytes = fileSystem.ReadAll(path);
-		return std::string(bytes.begin(), bytes.end());
-	}();
+	std::string source = fileSystem.ReadText(path);
 
 	// The old level's sounds stop before its entities go: a source left behind
 	// without its emitter could never be stopped.
@@ -327,6 +322,10 @@ bool Game::StartChallenge()
 		{
 			SPDLOG_LOGGER_ERROR(Log("game"), "Script LandControlAll was not started");
 		}
+	}
+	catch (const load::Interrupted&)
+	{
+		return false;
 	}
 	catch (const load::NotEnoughMemory& error)
 	{

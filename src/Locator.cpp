@@ -36,6 +36,7 @@
 #include "Windowing/Sdl2WindowingSystem.h"
 
 #include <SDL_video.h>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <velmorand/cvvm/CVVM.h>
@@ -116,54 +117,71 @@ void InitializeLevel(const std::filesystem::path& landscapePath)
 	Locator::landIsland.emplace<LandIsland>(landscapePath);
 }
 
-void ShutDownServices()
+namespace
 {
+// Erases the cache's entries one by one, so that `stop` is asked between them: a
+// cache may hold thousands of meshes of thousands of parts each.
+template <typename Cache> bool ClearUnless(Cache& cache, const std::function<bool()>& stop)
+{
+	if (!stop)
+	{
+		cache.Clear();
+		return true;
+	}
+	for (auto it = cache.begin(); it != cache.end();)
+	{
+		if (stop())
+		{
+			return false;
+		}
+		it = cache.Erase(it);
+	}
+	return true;
+}
+
+// Empties the slots in their order, asking `stop` before each.
+template <typename... Slots> bool ResetUnless(const std::function<bool()>& stop, Slots&... slots)
+{
+	return ((stop && stop() ? false : (slots.reset(), true)) && ...);
+}
+} // namespace
+
+bool ShutDownServices(const std::function<bool()>& stop)
+{
+	// The sound device is closed first, whatever is left after it: a device that
+	// records (the wave back end) writes its file whole only as it closes.
 	if (Locator::audioManager)
 	{
 		Locator::audioManager.value().Stop();
 	}
+	if (Locator::resources)
+	{
+		Locator::resources.value().GetSounds().Clear();
+	}
+	Locator::audioManager.reset();
+
 	// The GPU objects of these caches go while the renderer still runs; levels,
 	// creature minds and lights stay until the service itself goes.
 	if (Locator::resources)
 	{
 		auto& resources = Locator::resources.value();
-		resources.GetMeshes().Clear();
-		resources.GetTextures().Clear();
-		resources.GetAnimations().Clear();
-		resources.GetSounds().Clear();
+		if (!ClearUnless(resources.GetMeshes(), stop) || !ClearUnless(resources.GetTextures(), stop) ||
+		    !ClearUnless(resources.GetAnimations(), stop))
+		{
+			return false;
+		}
 	}
 
-	Locator::audioManager.reset();
-	Locator::renderingSystem.reset();
-	Locator::dynamicsSystem.reset();
-	Locator::cameraBookmarkSystem.reset();
-	Locator::livingActionSystem.reset();
-	Locator::townSystem.reset();
-	Locator::handSystem.reset();
-	Locator::pathfindingSystem.reset();
-	Locator::landIsland.reset();
-	Locator::fileSystem.reset();
-	Locator::gameAction.reset();
-	Locator::ocean.reset();
-	Locator::sky.reset();
-	Locator::debugGui.reset();
-	Locator::ecsRegistry.reset();
-	Locator::renderer.reset();
-	Locator::windowing.reset();
-	Locator::eventManager.reset();
-	Locator::camera.reset();
-	Locator::engineConfig.reset();
-	Locator::infoConstants.reset();
-	Locator::profiler.reset();
-	Locator::cvvm.reset();
-	// Released here rather than at static destruction, so that no service
-	// destructor runs after SDL and the loggers have been shut down.
-	Locator::chlApi.reset();
-	Locator::ecsMap.reset();
-	Locator::playerSystem.reset();
-	Locator::randomNumberManager.reset();
-	Locator::resources.reset();
-	Locator::templeInterior.reset();
+	// Released here rather than at static destruction, so that no service destructor
+	// runs after SDL and the loggers have been shut down.
+	return ResetUnless(stop, Locator::renderingSystem, Locator::dynamicsSystem, Locator::cameraBookmarkSystem,
+	                   Locator::livingActionSystem, Locator::townSystem, Locator::handSystem,
+	                   Locator::pathfindingSystem, Locator::landIsland, Locator::fileSystem, Locator::gameAction,
+	                   Locator::ocean, Locator::sky, Locator::debugGui, Locator::ecsRegistry, Locator::renderer,
+	                   Locator::windowing, Locator::eventManager, Locator::camera, Locator::engineConfig,
+	                   Locator::infoConstants, Locator::profiler, Locator::cvvm, Locator::chlApi, Locator::ecsMap,
+	                   Locator::playerSystem, Locator::randomNumberManager, Locator::resources,
+	                   Locator::templeInterior);
 }
 
 } // namespace velmorand

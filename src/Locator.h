@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -173,6 +174,10 @@ bool InitializeGame();
 // The services of one landscape, replacing those of the previous one. When the
 // island fails to load, the slot keeps the island it held.
 void InitializeLevel(const std::filesystem::path& landscapePath);
-void ShutDownServices();
+// Closes the sound device, then empties the slots. `stop`, when given, is asked
+// between the caches' entries and the slots: once it answers true the rest is left
+// where it is and the answer is false (the process is about to end, and the system
+// frees its memory at once).
+bool ShutDownServices(const std::function<bool()>& stop = {});
 
 } // namespace velmorand

@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fmt/format.h>
+#include <iostream>
 #include <velmorand/output/NewFiles.h>
 
 namespace velmorand
@@ -26,6 +29,8 @@ using SignalAction = struct sigaction;
 std::atomic<int> s_signal = 0;
 // When the first signal came, in nanoseconds of the monotonic clock; 0 until then.
 std::atomic<int64_t> s_firstSignalAt = 0;
+// Set once by CatchForTheProcess, on the main thread before any game.
+bool s_forTheProcess = false;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 
 constexpr int64_t k_RepeatNanoseconds =
@@ -90,14 +95,46 @@ bool Catch(int signal, SignalAction& previous)
 }
 } // namespace
 
+void QuitRequest::CatchForTheProcess()
+{
+	if (s_forTheProcess)
+	{
+		return;
+	}
+	s_forTheProcess = true;
+	for (const auto& caught : k_Caught)
+	{
+		SignalAction previous {};
+		(void)Catch(caught.number, previous);
+	}
+}
+
+bool QuitRequest::EndsTheProcess()
+{
+	return s_forTheProcess;
+}
+
+void QuitRequest::EndProcess(int status)
+{
+	std::cout.flush();
+	std::cerr.flush();
+	std::fflush(nullptr);
+	std::_Exit(status);
+}
+
 QuitRequest::QuitRequest()
 {
 	static_assert(k_Caught.size() == CaughtSignals);
-	s_signal = 0;
-	s_firstSignalAt = 0;
 	// SDL would turn the signals into its quit event only when its events are pumped,
 	// which a long turn or level load does not do.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	if (s_forTheProcess)
+	{
+		// Caught already, for the whole process.
+		return;
+	}
+	s_signal = 0;
+	s_firstSignalAt = 0;
 	for (std::size_t i = 0; i < k_Caught.size(); ++i)
 	{
 		_caught[i] = Catch(k_Caught[i].number, _previous[i]);

@@ -36,6 +36,20 @@ public:
 	// A quit the game's own handling of an event asked for.
 	void Request() { _requested = true; }
 
+	// Catches SIGINT, SIGTERM and SIGHUP (but those the process was told to ignore) for
+	// the rest of the process: called first in main, so that no signal ends the program
+	// by its default action before a game catches it or after it is gone. A signal
+	// before the game is that game's quit; the game's own request then neither forgets
+	// it nor gives the signals back. From then on a quit ends the process (EndProcess):
+	// what only the process's memory holds is left to the system.
+	static void CatchForTheProcess();
+	// True once CatchForTheProcess ran.
+	[[nodiscard]] static bool EndsTheProcess();
+	// Ends the process with the status once the standard streams are written out,
+	// running no destructor: after a quit, what the game built is freed by the system
+	// at once, where freeing it object by object may take seconds.
+	[[noreturn]] static void EndProcess(int status);
+
 	// True once a quit was asked for; looks only at what has arrived.
 	[[nodiscard]] bool Asked() const;
 	// As Asked, but first lets SDL gather its pending window events, at most every

@@ -1,7 +1,9 @@
-// The game program: command line and its outputs judged, then the banner, start-up,
-// frame loop, the reason start-up ended (or the asked-for screenshot was not written)
-// on standard error, a log that lost lines as a failed run, and the last-resort
-// handler that reports an escaping error there and in a message box.
+// The game program: the quit signals caught from its first line to its last (a quit
+// ends the process once its outputs and log are done), command line and its outputs
+// judged, then the banner, start-up, frame loop, the reason start-up ended (or the
+// asked-for screenshot was not written) on standard error, a log that lost lines as a
+// failed run, and the last-resort handler that reports an escaping error there and in
+// a message box.
 
 #include "Arguments.h"
 #include "Common/LogSink.h"
@@ -15,7 +17,10 @@
 #include <string_view>
 #include <velmorand/output/WholeFile.h>
 
-int main(int argc, char** argv)
+namespace
+{
+// The run from the command line to the game's end; its exit status.
+int Play(int argc, char** argv)
 {
 	// A file-size limit fails the write that meets it, which each writer reports,
 	// instead of ending the game by SIGXFSZ.
@@ -65,4 +70,18 @@ int main(int argc, char** argv)
 		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", error.what(), nullptr);
 		return 1;
 	}
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	// From the first line: a quit signal never ends the program by its default action,
+	// before the game catches it or after the game is gone.
+	velmorand::QuitRequest::CatchForTheProcess();
+	const int exitCode = Play(argc, argv);
+	if (velmorand::Game::LeftToTheSystem())
+	{
+		velmorand::QuitRequest::EndProcess(exitCode);
+	}
+	return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "velmorand/anm/ANMFile.h"
 
+#include "velmorand/ChargedRead.h"
 #include "velmorand/FileInput.h"
 #include "velmorand/LoadWork.h"
 
@@ -53,26 +54,11 @@ ANMResult ANMFile::ReadFile(std::istream& stream)
 	{
 		return ANMResult::FileTooSmall;
 	}
-	// Read whole, a chunk at a time so that a quit is asked as the bytes come, and no
-	// further than they go: a stream may measure more than it holds.
-	constexpr uint64_t kChunk = uint64_t { 1 } << 20;
+	// Read whole, as the bytes come and no further than they go.
 	std::vector<uint8_t> bytes;
-	while (bytes.size() < static_cast<uint64_t>(measured))
+	if (load::AppendCharged(stream, bytes, static_cast<uint64_t>(measured)).interrupted)
 	{
-		const size_t had = bytes.size();
-		const auto want = static_cast<size_t>(std::min(kChunk, static_cast<uint64_t>(measured) - had));
-		bytes.resize(had + want);
-		stream.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(want));
-		const auto got = static_cast<size_t>(stream.gcount());
-		bytes.resize(had + got);
-		if (load::Charge(load::BytesWork(got)))
-		{
-			return ANMResult::Interrupted;
-		}
-		if (got < want)
-		{
-			break;
-		}
+		return ANMResult::Interrupted;
 	}
 	return OpenFromBuffer(bytes);
 }

@@ -1,7 +1,7 @@
 #include "velmorand/lnd/LNDFile.h"
 
+#include "velmorand/ChargedRead.h"
 #include "velmorand/FileInput.h"
-#include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
 #include <algorithm>
@@ -14,26 +14,11 @@ namespace velmorand::lnd
 namespace
 {
 
-// Bytes read between two charges: a section of tens of MB is read in pieces, so a
-// quit is asked for inside it.
-constexpr uint64_t k_ReadPiece = 1u << 20;
-
-// Reads `count` records; false once a quit was asked for.
+// Reads `count` records, a section of tens of MB in charged pieces; false once a quit
+// was asked for.
 template <typename T> [[nodiscard]] bool ReadRecords(std::istream& stream, T* destination, uint64_t count)
 {
-	auto* bytes = reinterpret_cast<char*>(destination);
-	for (uint64_t left = count * sizeof(T); left != 0;)
-	{
-		const uint64_t piece = std::min(left, k_ReadPiece);
-		if (load::Charge(load::BytesWork(piece)))
-		{
-			return false;
-		}
-		stream.read(bytes, static_cast<std::streamsize>(piece));
-		bytes += piece;
-		left -= piece;
-	}
-	return true;
+	return !load::ReadCharged(stream, reinterpret_cast<uint8_t*>(destination), count * sizeof(T)).interrupted;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <velmorand/ChargedRead.h>
 #include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 
@@ -270,25 +271,14 @@ PackResult PackFile::Read(std::istream& stream, const uint8_t* inPlace)
 // before its measured size leaves the rest zero.
 const uint8_t* PackFile::ReadWhole(std::istream& stream, uint64_t size, uint64_t& got)
 {
-	constexpr uint64_t kChunk = uint64_t { 1 } << 20;
 	auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(static_cast<size_t>(size)));
-	got = 0;
-	while (got < size)
+	const auto read = load::ReadCharged(stream, memory.Data(), size);
+	got = read.got;
+	if (read.interrupted)
 	{
-		const uint64_t want = std::min(kChunk, size - got);
-		stream.read(reinterpret_cast<char*>(memory.Data() + got), static_cast<std::streamsize>(want));
-		const auto read = static_cast<uint64_t>(stream.gcount());
-		got += read;
-		if (load::Charge(load::BytesWork(read)))
-		{
-			return nullptr;
-		}
-		if (read < want)
-		{
-			std::memset(memory.Data() + got, 0, static_cast<size_t>(size - got));
-			break;
-		}
+		return nullptr;
 	}
+	std::memset(memory.Data() + got, 0, static_cast<size_t>(size - got));
 	return memory.Data();
 }
 

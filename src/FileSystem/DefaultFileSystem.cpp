@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <velmorand/ChargedRead.h>
 #include <velmorand/EchoText.h>
 #include <velmorand/FileInput.h>
 
@@ -101,30 +102,60 @@ void DefaultFileSystem::AddAdditionalPath(const std::filesystem::path& path)
 	_additionalPaths.push_back(path);
 }
 
+namespace
+{
+// Read straight into what is returned, in charged pieces: the bytes are held once, and
+// a quit is asked for as they come.
+template <typename Bytes> Bytes ReadWhole(Stream& stream)
+{
+	Bytes bytes;
+	bytes.resize(static_cast<std::size_t>(stream.Size()));
+	const auto read = load::ReadPieces(bytes.size(),
+	                                   [&](uint64_t offset, uint64_t want)
+	                                   {
+		                                   stream.Read(bytes.data() + offset, static_cast<std::size_t>(want));
+		                                   return want;
+	                                   });
+	if (read.interrupted)
+	{
+		throw load::Interrupted();
+	}
+	return bytes;
+}
+} // namespace
+
 std::vector<uint8_t> DefaultFileSystem::ReadAll(const std::filesystem::path& path)
 {
-	auto stream = Open(path, Stream::Mode::Read);
-	std::vector<uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-	stream->Read(bytes.data(), bytes.size());
-	return bytes;
+	return ReadWhole<std::vector<uint8_t>>(*Open(path, Stream::Mode::Read));
+}
+
+std::string DefaultFileSystem::ReadText(const std::filesystem::path& path)
+{
+	return ReadWhole<std::string>(*Open(path, Stream::Mode::Read));
 }
 
 void DefaultFileSystem::Iterate(const std::filesystem::path& path, bool recursive,
-                                const std::function<void(const std::filesystem::path&)>& function) const
+                                const std::function<bool(const std::filesystem::path&)>& function) const
 {
 	const auto folder = FindPath(path);
 	if (recursive)
 	{
 		for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
 		{
-			function(entry.path());
+			if (!function(entry.path()))
+			{
+				return;
+			}
 		}
 	}
 	else
 	{
 		for (const auto& entry : std::filesystem::directory_iterator(folder))
 		{
-			function(entry.path());
+			if (!function(entry.path()))
+			{
+				return;
+			}
 		}
 	}
 }

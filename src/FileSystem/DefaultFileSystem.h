@@ -23,8 +23,9 @@ public:
 	[[nodiscard]] const std::filesystem::path& GetGamePath() const override { return _gamePath; }
 	void AddAdditionalPath(const std::filesystem::path& path) override;
 	[[nodiscard]] std::vector<uint8_t> ReadAll(const std::filesystem::path& path) override;
+	[[nodiscard]] std::string ReadText(const std::filesystem::path& path) override;
 	void Iterate(const std::filesystem::path& path, bool recursive,
-	             const std::function<void(const std::filesystem::path&)>& function) const override;
+	             const std::function<bool(const std::filesystem::path&)>& function) const override;
 
 	[[nodiscard]] const std::vector<std::filesystem::path>& GetAdditionalPaths() const override
 	{

@@ -63,10 +63,17 @@ public:
 	virtual void SetGamePath(const std::filesystem::path& path) = 0;
 	[[nodiscard]] virtual const std::filesystem::path& GetGamePath() const = 0;
 	virtual void AddAdditionalPath(const std::filesystem::path& path) = 0;
+	// The file's bytes, read in charged pieces into what holds them, so that a quit is
+	// asked as they come (load::Interrupted); the errors of Open, and of a read that
+	// comes short.
 	[[nodiscard]] virtual std::vector<uint8_t> ReadAll(const std::filesystem::path& path) = 0;
-	// Every entry of the folder (and below, when recursive), in directory order.
+	// ReadAll as text, read into the string itself: a level of tens of MB is held once.
+	[[nodiscard]] virtual std::string ReadText(const std::filesystem::path& path) = 0;
+	// Every entry of the folder (and below, when recursive), in directory order, until
+	// `function` answers false: a folder may hold hundreds of thousands of entries, and
+	// a quit is not to wait for the rest of them to be listed.
 	virtual void Iterate(const std::filesystem::path& path, bool recursive,
-	                     const std::function<void(const std::filesystem::path&)>& function) const = 0;
+	                     const std::function<bool(const std::filesystem::path&)>& function) const = 0;
 	// In the order they were added; none for a file system without such paths.
 	[[nodiscard]] virtual const std::vector<std::filesystem::path>& GetAdditionalPaths() const;
 

@@ -43,8 +43,8 @@ bool QuitAsked(const StopCheck& stop)
 	return stop && stop();
 }
 
-// Walks the folder; each entry's own load failures are logged and skipped, and once
-// stopped the entries left are passed over.
+// Walks the folder; each entry's own load failures are logged and skipped. The stop
+// is asked before each entry, and once it answers true the folder is listed no further.
 void Walk(const Path& folder, bool recursive, const std::function<void(const Path&)>& loader, const StopCheck& stop)
 {
 	FileSystem().Iterate(folder, recursive,
@@ -52,7 +52,7 @@ void Walk(const Path& folder, bool recursive, const std::function<void(const Pat
 	                     {
 		                     if (QuitAsked(stop))
 		                     {
-			                     return;
+			                     return false;
 		                     }
 		                     try
 		                     {
@@ -62,6 +62,7 @@ void Walk(const Path& folder, bool recursive, const std::function<void(const Pat
 		                     {
 			                     SPDLOG_LOGGER_ERROR(Log("game"), "{}", error.what());
 		                     }
+		                     return true;
 	                     });
 }
 

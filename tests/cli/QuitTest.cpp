@@ -5,17 +5,21 @@
 #include "fixtures/ArgumentWork.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
+#include "fixtures/Y3DBuilder.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -264,6 +268,105 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 	EXPECT_LT(velmorand::testing::CountOf(log, skipped), static_cast<std::size_t>(k_Meshes));
 	// Neither the start level nor the challenge was looked at.
 	EXPECT_EQ(log.find("footpath file"), std::string::npos) << log;
+	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
+	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+}
+
+// From the first line of main to its last a quit signal ends the run as a quit does,
+// never by its default action: at the banner, before the game exists (it starts and
+// quits at once, its log saying so last); at the last line the run writes, as the game
+// ends (the teardown says the quit last, the exit status is the run's own: its
+// screenshot was not taken); and as the process exits, once the game and its log are
+// gone (the status is the run's). Each signal comes at a known point, sent by the
+// program to itself.
+TEST_F(ProgramQuit, ASignalFromTheFirstLineOfMainToTheLastEndsTheRunAsAQuit)
+{
+	struct Moment
+	{
+		const char* name;
+		std::map<std::string, std::string> env;
+		std::vector<std::string> args;
+		int exitCode;
+		bool quitLineLast;
+	};
+	const std::string notTaken = "Screenshot of frame 1 not taken: the Noop renderer draws nothing";
+	const std::vector<Moment> moments {
+		{ "at the banner", { { "VELMORAND_SIGNAL_AT_WRITE", "velmorand - " } }, {}, 0, true },
+		{ "at the run's last line",
+		  { { "VELMORAND_SIGNAL_AT_WRITE", notTaken } },
+		  { "--screenshot-frame", "1", "--screenshot-path", (_dir / "shot.png").string() },
+		  1,
+		  true },
+		{ "at the exit", { { "VELMORAND_SIGNAL_AT_EXIT", "1" } }, {}, 0, false },
+	};
+	for (const auto& moment : moments)
+	{
+		SCOPED_TRACE(moment.name);
+		fs::remove(LogPath());
+		auto options = Options();
+		options.setEnv["LD_PRELOAD"] = ProgramPath("signal_at_write.so").string();
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+		options.setEnv.insert(moment.env.begin(), moment.env.end());
+		std::vector<std::string> args { "-b", "Noop", "-n", "1", "-g", _game.string() };
+		args.insert(args.end(), moment.args.begin(), moment.args.end());
+		const auto result = RunProgram(ProgramPath("velmorand"), args, options);
+		EXPECT_FALSE(result.timedOut);
+		EXPECT_EQ(result.exitCode, moment.exitCode) << result.err;
+		const auto log = Log();
+		EXPECT_EQ(log.ends_with("] Quitting on SIGTERM\n"), moment.quitLineLast)
+		    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+		EXPECT_EQ(velmorand::testing::CountOf(log, "A new run of velmorand begins"), 1u) << log;
+	}
+}
+
+// Start-up walks every folder it loads from: one of 300,000 entries (empty files of no
+// kind it loads) is listed no further once a quit comes, and the program ends within a
+// second of the signal.
+TEST_F(ProgramQuit, AQuitDuringTheWalkOfAHugeFolderEndsTheRunWithinASecond)
+{
+	const auto folder = _game / "Data/Citadel/OutsideMeshes";
+	for (int i = 0; i < 300000; ++i)
+	{
+		const auto entry = folder / ("empty" + std::to_string(i));
+		ASSERT_EQ(::close(::open(entry.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0) << entry;
+	}
+	velmorand::testing::FileWatch watch(folder, velmorand::testing::FileWatch::Event::Opened);
+	auto options = Options();
+	options.signal = SIGTERM;
+	options.signalWhen = [&] { return watch.Seen(); };
+	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	ASSERT_TRUE(result.endAfterSignal.has_value());
+	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+	const auto log = Log();
+	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
+	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+}
+
+// After a large load (temple meshes of a few hundred bytes that each build a mesh of
+// 4096 parts) a quit ends the process within a second of the signal: what only its
+// memory holds is not freed part by part, which takes seconds.
+TEST_F(ProgramQuit, AQuitAfterALargeLoadEndsTheProcessWithinASecond)
+{
+	const auto mesh = velmorand::testing::TempleMeshOfParts(4096);
+	for (int i = 0; i < 100; ++i)
+	{
+		velmorand::testing::WriteBytes(_game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);
+	}
+	auto options = Options();
+	options.timeoutMs = 240000;
+	options.signal = SIGTERM;
+	// Once start-up has built every mesh the start level is loaded; without a window the
+	// run then ends after its first frame, so the signal comes in its last frame or in
+	// its teardown.
+	options.signalWhen = [this] { return Log().find("loads no landscape") != std::string::npos; };
+	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 0) << result.err;
+	ASSERT_TRUE(result.endAfterSignal.has_value());
+	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+	const auto log = Log();
 	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
 	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
 }

@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+	velmorand::QuitRequest::CatchForTheProcess();
 	int exitCode = 1;
 	velmorand::Arguments args;
 	if (!velmorand::ParseArguments(argc, argv, args, exitCode))
@@ -31,5 +32,10 @@ int main(int argc, char** argv)
 	const bool ran = game->Run();
 	const auto log = game->GetLog();
 	game.reset();
-	return ran && !log->Failed() ? 0 : 1;
+	exitCode = ran && !log->Failed() ? 0 : 1;
+	if (velmorand::Game::LeftToTheSystem())
+	{
+		velmorand::QuitRequest::EndProcess(exitCode);
+	}
+	return exitCode;
 }

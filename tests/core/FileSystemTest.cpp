@@ -154,17 +154,31 @@ TEST(DefaultFileSystem, ReadAllAndIterate)
 	          "File " + (root / "Data").string() + " is a directory");
 
 	std::set<fs::path> flat;
-	fileSystem.Iterate("Data", false, [&](const fs::path& p) { flat.insert(p); });
+	fileSystem.Iterate("Data", false,
+	                   [&](const fs::path& p)
+	                   {
+		                   flat.insert(p);
+		                   return true;
+	                   });
 	EXPECT_EQ(flat, (std::set<fs::path> { root / "Data/empty.bin", root / "Data/six.bin", root / "Data/sub" }));
 
 	std::vector<fs::path> deep;
-	fileSystem.Iterate("Data", true, [&](const fs::path& p) { deep.push_back(p); });
+	fileSystem.Iterate("Data", true,
+	                   [&](const fs::path& p)
+	                   {
+		                   deep.push_back(p);
+		                   return true;
+	                   });
 	EXPECT_EQ(deep.size(), 5u);
+	// An answer of false ends the listing there.
+	std::size_t listed = 0;
+	fileSystem.Iterate("Data", true, [&](const fs::path&) { return ++listed < 2; });
+	EXPECT_EQ(listed, 2u);
 	const auto position = [&](const fs::path& p) { return std::find(deep.begin(), deep.end(), p) - deep.begin(); };
 	EXPECT_LT(position(root / "Data/sub"), position(root / "Data/sub/inner.txt"));
 	EXPECT_LT(position(root / "Data/sub"), position(root / "Data/sub/deeper"));
 
-	EXPECT_EQ(MessageOf([&] { fileSystem.Iterate("Missing", false, [](const fs::path&) {}); }),
+	EXPECT_EQ(MessageOf([&] { fileSystem.Iterate("Missing", false, [](const fs::path&) { return true; }); }),
 	          "File " + (root / "Missing").string() + " not found");
 }
 

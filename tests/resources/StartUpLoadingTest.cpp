@@ -144,5 +144,24 @@ TEST_F(StartUpLoading, CampaignLevelsAreOfferedAgainAndCachedOnce)
 	EXPECT_EQ(audio->groups.at("effects.sad").size(), 2u) << "a group is emptied before it is filled again";
 }
 
+// A quit stops the walk of a folder between two of its entries, and the folder is
+// listed no further: a folder of many thousands of entries is not listed to its end
+// once the game is quitting.
+TEST_F(StartUpLoading, AQuitEndsTheWalkOfAFolderBetweenTwoEntries)
+{
+	folder.Build();
+	constexpr int k_Entries = 10000;
+	const auto outside = game.Path() / "Data/Citadel/OutsideMeshes";
+	for (int i = 0; i < k_Entries; ++i)
+	{
+		testing::WriteText(outside / ("empty" + std::to_string(i)), "");
+	}
+	std::size_t asked = 0;
+	EXPECT_TRUE(LoadGameResources(nullptr, [&asked] { return ++asked > 1; }));
+	// Before the first entry and the second, where it stops; then once for each step
+	// that follows.
+	EXPECT_LT(asked, 20u);
+}
+
 } // namespace
 } // namespace velmorand

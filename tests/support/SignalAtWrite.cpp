@@ -2,7 +2,9 @@
 // text in VELMORAND_SIGNAL_AT_WRITE sends SIGTERM to the program before it returns, so
 // that the signal arrives at a known point of the run, in the thread that wrote (the
 // kernel hands a signal a process sends itself to the sending thread when it can take
-// it). Every write is the system's own.
+// it). Every write is the system's own. With VELMORAND_SIGNAL_AT_EXIT set, SIGTERM is
+// sent as the process exits instead, after main and the program's static destructors
+// (a handler registered before the program's own runs after them).
 
 #include <atomic>
 #include <csignal>
@@ -25,3 +27,20 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t size)
 	}
 	return written;
 }
+
+namespace
+{
+void SignalAtExit()
+{
+	kill(getpid(), SIGTERM);
+}
+
+__attribute__((constructor)) void ArmSignalAtExit()
+{
+	const char* atExit = std::getenv("VELMORAND_SIGNAL_AT_EXIT");
+	if (atExit != nullptr && *atExit != '\0')
+	{
+		std::atexit(SignalAtExit);
+	}
+}
+} // namespace

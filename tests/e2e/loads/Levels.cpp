@@ -115,6 +115,17 @@ std::vector<HostileLoad> LevelLoads()
 		row.maxExtraKiB = 8 * 12 * 1024;
 		rows.push_back(std::move(row));
 	}
+	// 64 MiB of comment lines: the level's text is held once as it is read, and the read
+	// itself is charged, so that the quit comes inside it rather than at the first
+	// statement after it.
+	{
+		HostileLoad row;
+		row.name = "LevelOfLongCommentLines";
+		row.write = [](const fs::path& game) { return LevelOf(game, "//" + std::string(1021, 'x') + "\n", 64u << 10); };
+		row.times = 3; // the scans of start-up open it first
+		row.maxExtraKiB = 96 * 1024;
+		rows.push_back(std::move(row));
+	}
 	// A landscape line again and again: each loads the landscape whole, so past the
 	// bound the level is refused.
 	{

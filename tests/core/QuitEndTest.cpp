@@ -1,0 +1,79 @@
+// A quit ends the process as main runs the game, whatever the game loaded: the game's
+// end does what is seen outside the process (the sound device closed, the log's last
+// lines with the quit line last, the log ended) and frees none of what only its memory
+// holds, which the system frees at once when the process ends. Its own program, since
+// the quit signals are caught for the whole process here as main catches them.
+
+#include "Game.h"
+#include "Graphics/Y3DMesh.h"
+#include "Locator.h"
+#include "Resources/ResourcesInterface.h"
+#include "fixtures/TestSupport.h"
+#include "fixtures/Y3DBuilder.h"
+
+#include <SDL.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using namespace velmorand;
+using namespace velmorand::testing;
+namespace fs = std::filesystem;
+
+TEST(QuitEnd, AQuitLeavesWhatTheGameBuiltToTheSystemAndEndsItsLogAndSound)
+{
+	unsetenv("DISPLAY");
+	QuitRequest::CatchForTheProcess();
+	TempDir dir;
+	const auto game = dir / "game";
+	fs::create_directories(game / "Scripts/Quests");
+	WriteText(game / "Scripts/Land1.txt", "");
+	WriteText(game / "Scripts/Quests/challenge.chl", "");
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
+	constexpr int k_Meshes = 8;
+	const auto mesh = TempleMeshOfParts(4096);
+	for (int i = 0; i < k_Meshes; ++i)
+	{
+		WriteBytes(game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);
+	}
+
+	Arguments args;
+	args.gamePath = game.string();
+	args.startLevel = "Land1.txt";
+	args.rendererType = rhi::RendererType::Noop;
+	args.logFile = (dir / "velmorand.log").string();
+	args.logLevels.fill(spdlog::level::info);
+	auto engine = std::make_unique<Game>(std::move(args));
+	ASSERT_TRUE(engine->Initialize());
+	auto& meshes = Locator::resources.value().GetMeshes();
+	std::size_t parts = 0;
+	for (const auto& [id, loaded] : meshes)
+	{
+		parts += loaded->GetSubMeshes().size();
+	}
+	ASSERT_GE(parts, std::size_t { k_Meshes } * 4096) << "the temple meshes were built whole";
+	const auto built = meshes.Size();
+
+	raise(SIGTERM);
+	ASSERT_TRUE(engine->IsQuitRequested());
+	engine.reset();
+
+	// Nothing the game built was freed: every mesh is where it was, and every service.
+	EXPECT_TRUE(Game::LeftToTheSystem());
+	ASSERT_TRUE(Locator::resources);
+	EXPECT_EQ(Locator::resources.value().GetMeshes().Size(), built);
+	EXPECT_TRUE(Locator::renderer);
+	// What is seen outside the process was done: the sound device is closed, and the log
+	// says the quit last.
+	EXPECT_FALSE(Locator::audioManager);
+	const auto log = ReadText(dir / "velmorand.log");
+	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
+	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+
+	// This program goes on, so it frees what the game left, as a game's end in full does.
+	EXPECT_TRUE(ShutDownServices());
+	EXPECT_FALSE(Locator::resources);
+}
