@@ -143,6 +143,8 @@ private:
 	void WatchQuitEvents();
 	// The end of Run, after the frame loop or a quit before it: why the command line's
 	// screenshot was not taken, and the signal that asked for the quit.
+	// Run's work, from the start level's load to the last frame.
+	bool RunFromStartLevel();
 	bool EndRun();
 
 	std::filesystem::path _gamePath;

@@ -37,7 +37,9 @@
 
 #include <SDL_video.h>
 #include <iostream>
+#include <new>
 #include <stdexcept>
+#include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 
 namespace velmorand
@@ -56,7 +58,8 @@ bool InitializeEngine(rhi::RendererType rendererType, bool vsync)
 
 	Locator::profiler.emplace();
 
-	Locator::renderer.set(graphics::RendererInterface::Create(rendererType, vsync));
+	Locator::renderer.set(
+	    load::NamingStep("the renderer", [&] { return graphics::RendererInterface::Create(rendererType, vsync); }));
 	if (!Locator::renderer)
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("graphics"), "Failed to create renderer");
@@ -120,7 +123,14 @@ void ShutDownServices()
 {
 	if (Locator::audioManager)
 	{
-		Locator::audioManager.value().Stop();
+		try
+		{
+			Locator::audioManager.value().Stop();
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Memory ran out: the sources go with the device below all the same.
+		}
 	}
 	// The GPU objects of these caches go while the renderer still runs; levels,
 	// creature minds and lights stay until the service itself goes.

@@ -5,12 +5,16 @@
 
 #include "Arguments.h"
 #include "Common/LogSink.h"
+#include "Common/NotEnoughMemory.h"
 #include "Game.h"
 
 #include <SDL_messagebox.h>
+#include <array>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <velmorand/output/WholeFile.h>
@@ -19,16 +23,49 @@ namespace
 {
 using velmorand::k_ProgramDescription;
 
+// Before main nothing can catch what a static initializer throws (the option reader
+// compiles its patterns there): memory that runs out then is said, and the program
+// ends as it does for memory anywhere. From main on the usual handler is back.
+std::terminate_handler g_usualTerminate = nullptr;
+
+[[noreturn]] void EndBeforeMain()
+{
+	try
+	{
+		throw;
+	}
+	catch (const std::bad_alloc&)
+	{
+		velmorand::SayOnStandardError(velmorand::load::NotEnoughMemory("start-up").what());
+		std::_Exit(1);
+	}
+	catch (...)
+	{
+	}
+	g_usualTerminate();
+	std::abort();
+}
+
+[[maybe_unused]] const bool k_TerminateBeforeMain = (g_usualTerminate = std::set_terminate(&EndBeforeMain), true);
+
 void PrintBanner()
 {
-	const std::string rule(78, '=');
-	std::cout << rule << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << rule << "\n\n";
+	// Made without memory: the first allocation may already fail.
+	static constexpr auto rule = []
+	{
+		std::array<char, 78> line {};
+		line.fill('=');
+		return line;
+	}();
+	const std::string_view ruleText(rule.data(), rule.size());
+	std::cout << ruleText << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << ruleText << "\n\n";
 	std::cout.flush();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+	std::set_terminate(g_usualTerminate);
 	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
 	PrintBanner();
 	// A file-size limit fails the write that meets it, which each writer reports,
@@ -39,7 +76,8 @@ int main(int argc, char** argv)
 	velmorand::Arguments args;
 	try
 	{
-		if (!velmorand::ParseArguments(argc, argv, args, exitCode))
+		if (!velmorand::load::NamingStep("the command line",
+		                                 [&] { return velmorand::ParseArguments(argc, argv, args, exitCode); }))
 		{
 			return exitCode;
 		}
@@ -70,6 +108,17 @@ int main(int argc, char** argv)
 			exitCode = 1;
 		}
 		return exitCode;
+	}
+	catch (const velmorand::load::NotEnoughMemory& error)
+	{
+		// Before the game and its log: standard error alone.
+		velmorand::SayOnStandardError(error.what());
+		return 1;
+	}
+	catch (const std::bad_alloc&)
+	{
+		velmorand::SayOnStandardError(velmorand::load::NotEnoughMemory("start-up").what());
+		return 1;
 	}
 	catch (const std::exception& error)
 	{

@@ -72,6 +72,11 @@ bool DefaultFileSystem::Exists(const std::filesystem::path& path) const
 		(void)FindPath(path);
 		return true;
 	}
+	catch (const std::bad_alloc&)
+	{
+		// Not knowing is no answer: the caller would take the file for missing.
+		throw;
+	}
 	catch (const std::exception&)
 	{
 		return false;
