@@ -4,9 +4,14 @@
 #include "FileSystem/FileStream.h"
 #include "FileSystem/ReaderInput.h"
 
+#include <cerrno>
+#include <dirent.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <velmorand/EchoText.h>
 #include <velmorand/FileInput.h>
@@ -114,24 +119,60 @@ std::vector<uint8_t> DefaultFileSystem::ReadAll(const std::filesystem::path& pat
 	return bytes;
 }
 
+namespace
+{
+struct FolderCloser
+{
+	void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+// The entries of a folder in the order the system gives them, as the standard
+// library's directory iterators walk them (into real folders only, each folder's
+// entries after it), failing with their texts. Their own steps make each entry's path
+// where no exception may leave, so memory that ran out there would end the program.
+void WalkFolder(const std::filesystem::path& folder, bool recursive,
+                const std::function<void(const std::filesystem::path&)>& function)
+{
+	const std::unique_ptr<DIR, FolderCloser> open(::opendir(folder.c_str()));
+	if (!open)
+	{
+		const int reason = errno;
+		throw std::filesystem::filesystem_error(recursive ? "recursive directory iterator cannot open directory"
+		                                                  : "directory iterator cannot open directory",
+		                                        folder, std::error_code(reason, std::generic_category()));
+	}
+	while (const dirent* entry = ::readdir(open.get()))
+	{
+		const std::string_view name(entry->d_name);
+		if (name == "." || name == "..")
+		{
+			continue;
+		}
+		const auto child = folder / name;
+		function(child);
+		if (!recursive)
+		{
+			continue;
+		}
+		bool isFolder = entry->d_type == DT_DIR;
+		if (entry->d_type == DT_UNKNOWN)
+		{
+			std::error_code error;
+			isFolder = std::filesystem::symlink_status(child, error).type() == std::filesystem::file_type::directory;
+		}
+		if (isFolder)
+		{
+			WalkFolder(child, recursive, function);
+		}
+	}
+}
+} // namespace
+
 void DefaultFileSystem::Iterate(const std::filesystem::path& path, bool recursive,
                                 const std::function<void(const std::filesystem::path&)>& function) const
 {
 	const auto folder = FindPath(path);
-	if (recursive)
-	{
-		for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-		{
-			function(entry.path());
-		}
-	}
-	else
-	{
-		for (const auto& entry : std::filesystem::directory_iterator(folder))
-		{
-			function(entry.path());
-		}
-	}
+	WalkFolder(folder, recursive, function);
 }
 
 } // namespace velmorand::filesystem
