@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <array>
 #include <string_view>
 #include <velmorand/FileKind.h>
 #include <velmorand/cli/RepeatedOption.h>
@@ -192,8 +193,15 @@ void RefuseOutputsOnGameFiles(const Arguments& args)
 void PrintBanner()
 {
 	static_assert(3 + 9 + 3 + k_ProgramDescription.size() + 3 == 78, "the banner line is 78 characters wide");
-	const std::string rule(78, '=');
-	std::cout << rule << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << rule << "\n\n";
+	// Made without memory: an allocation may already fail.
+	static constexpr auto rule = []
+	{
+		std::array<char, 78> line {};
+		line.fill('=');
+		return line;
+	}();
+	const std::string_view ruleText(rule.data(), rule.size());
+	std::cout << ruleText << '\n' << "   velmorand - " << k_ProgramDescription << "   \n" << ruleText << "\n\n";
 	std::cout.flush();
 }
 

@@ -13,6 +13,7 @@
 #include "Common/EventManager.h"
 #include "Common/Log.h"
 #include "Common/Loggers.h"
+#include "Common/NotEnoughMemory.h"
 #include "Common/Profiler.h"
 #include "Common/RunLines.h"
 #include "Debug/DebugGuiInterface.h"
@@ -24,6 +25,7 @@
 #include "ECS/Systems/HandSystemInterface.h"
 #include "ECS/Systems/LivingActionSystemInterface.h"
 #include "ECS/Systems/PathfindingSystemInterface.h"
+#include "ECS/Systems/PhysicsMemory.h"
 #include "ECS/Systems/RenderingSystemInterface.h"
 #include "EngineConfig.h"
 #include "Graphics/FrameBuffer.h"
@@ -47,6 +49,12 @@ namespace velmorand
 
 Game* Game::Instance = nullptr;
 
+namespace
+{
+// Before main, so that the physics library has never allocated from another allocator.
+[[maybe_unused]] const bool k_PhysicsUsesProgramMemory = (physics::UseProgramAllocator(), true);
+} // namespace
+
 bool IsGameTurnDue(float gameSpeedMultiplier, std::chrono::nanoseconds sinceLastTurn)
 {
 	const float interval = gameSpeedMultiplier * 100.0f * 1000000.0f;
@@ -59,21 +67,52 @@ Game::Game(Arguments&& args)
       _commandLineScreenshot(args.requestScreenshot)
 {
 	Locator::camera.emplace(glm::vec3(0.0f));
-	_log = SetUpLoggers(args, { __FILE__, __LINE__, SPDLOG_FUNCTION }, [this] { return _quit.Asked(); });
-	Instance = this;
-	// The debug interface's own files are held to the screenshot's rules.
-	SetOutputJudge([this](const std::filesystem::path& output)
-	               { return ScreenshotOutputProblem(output, _gamePath, _startLevel, _logFile); });
-	// Every reader and loader asks it as it goes, so a quit ends a load inside its file.
-	load::SetQuitCheck([this] { return _quit.Check(); });
+	try
+	{
+		_log = SetUpLoggers(args, { __FILE__, __LINE__, SPDLOG_FUNCTION }, [this] { return _quit.Asked(); });
+	}
+	catch (...)
+	{
+		// The loggers made so far ask this game for a quit: they go before it does.
+		spdlog::shutdown();
+		throw;
+	}
+	try
+	{
+		Instance = this;
+		// The debug interface's own files are held to the screenshot's rules.
+		SetOutputJudge([this](const std::filesystem::path& output)
+		               { return ScreenshotOutputProblem(output, _gamePath, _startLevel, _logFile); });
+		// Every reader and loader asks it as it goes, so a quit ends a load inside its file.
+		load::SetQuitCheck([this] { return _quit.Check(); });
 
-	auto& config = Locator::engineConfig.emplace();
-	config.numFramesToSimulate = args.numFramesToSimulate;
-	config.rendererType = args.rendererType;
-	config.windowResolution = { static_cast<uint16_t>(args.windowWidth), static_cast<uint16_t>(args.windowHeight) };
-	config.displayMode = args.displayMode;
-	config.vsync = args.vsync;
-	config.guiScale = args.guiScale;
+		auto& config = Locator::engineConfig.emplace();
+		config.numFramesToSimulate = args.numFramesToSimulate;
+		config.rendererType = args.rendererType;
+		config.windowResolution = { static_cast<uint16_t>(args.windowWidth), static_cast<uint16_t>(args.windowHeight) };
+		config.displayMode = args.displayMode;
+		config.vsync = args.vsync;
+		config.guiScale = args.guiScale;
+	}
+	catch (...)
+	{
+		try
+		{
+			throw;
+		}
+		catch (const std::bad_alloc&)
+		{
+			// In the log while it is open; main says it on standard error.
+			LogNotEnoughMemory(load::NotEnoughMemory("start-up"));
+		}
+		catch (...)
+		{
+		}
+		load::SetQuitCheck({});
+		Instance = nullptr;
+		EndLoggers(*_log);
+		throw;
+	}
 }
 
 Game::~Game()
@@ -102,23 +141,33 @@ Game::~Game()
 
 bool Game::Run()
 {
+	try
+	{
+		return RunFromStartLevel();
+	}
+	catch (const load::NotEnoughMemory& error)
+	{
+		SayNotEnoughMemory(error);
+		return false;
+	}
+	catch (const std::bad_alloc&)
+	{
+		SayNotEnoughMemory(load::NotEnoughMemory("the frame loop"));
+		return false;
+	}
+}
+
+bool Game::RunFromStartLevel()
+{
 	WatchQuitEvents(); // the window may have been replaced since start-up
 	// A quit asked for during start-up or the level's load ends the run as any quit does.
 	if (_quit.Check())
 	{
 		return EndRun();
 	}
-	try
+	if (!LoadMap(_startLevel))
 	{
-		if (!LoadMap(_startLevel))
-		{
-			return StartUpFailed(fmt::format("Could not find script {}", _startLevel.string()));
-		}
-	}
-	catch (const load::NotEnoughMemory& error)
-	{
-		SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", error.what());
-		return StartUpFailed(error.what());
+		return StartUpFailed(fmt::format("Could not find script {}", _startLevel.string()));
 	}
 	if (_quit.Check())
 	{

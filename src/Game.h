@@ -146,6 +146,8 @@ private:
 	void WatchQuitEvents();
 	// The end of Run, after the frame loop or a quit before it: why the command line's
 	// screenshot was not taken, and the signal that asked for the quit.
+	// Run's work, from the start level's load to the last frame.
+	bool RunFromStartLevel();
 	bool EndRun();
 	// The quit line, once, for a quit by a signal; flushed, since whoever sent it may not
 	// wait long for the rest.

@@ -60,7 +60,7 @@ bool Game::LoadMap(const std::filesystem::path& path)
 {
 	try
 	{
-		return BuildLevel(path);
+		return load::NamingFile(path, [&] { return BuildLevel(path); });
 	}
 	catch (const load::Interrupted&)
 	{
@@ -128,6 +128,10 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		{
 			throw;
 		}
+		catch (const std::bad_alloc&)
+		{
+			throw; // the level's file is named where the level is loaded
+		}
 		catch (const std::exception& error)
 		{
 			// Whatever raised it, the user is told the level's line and command.
@@ -155,6 +159,10 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 	{
 		footpathPath = fileSystem.ResolveDataPath(footpathName);
 	}
+	catch (const std::bad_alloc&)
+	{
+		throw;
+	}
 	catch (const std::exception& error)
 	{
 		// A file that is there but cannot be reached (a link loop) is no missing file.
@@ -181,6 +189,10 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		catch (const load::Ended&)
 		{
 			throw;
+		}
+		catch (const std::bad_alloc&)
+		{
+			throw load::NotEnoughMemory(footpathPath);
 		}
 		catch (const std::exception& error)
 		{
@@ -289,7 +301,7 @@ bool Game::StartChallenge()
 	auto& fileSystem = Locator::fileSystem.value();
 	const auto challengePath = fileSystem.GetQuestsPath(false) / "challenge.chl";
 	const auto fullChallengePath = fileSystem.GetGamePath() / challengePath;
-	if (!fileSystem.Exists(challengePath))
+	if (!load::NamingFile(fullChallengePath, [&] { return fileSystem.Exists(challengePath); }))
 	{
 		SPDLOG_LOGGER_ERROR(Log("game"), "Challenge file not found at {}", fullChallengePath.string());
 		return StartUpFailed(fmt::format("Challenge file not found at {}", fullChallengePath.string()));
@@ -326,11 +338,6 @@ bool Game::StartChallenge()
 	catch (const load::Interrupted&)
 	{
 		return false;
-	}
-	catch (const load::NotEnoughMemory& error)
-	{
-		SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", error.what());
-		return StartUpFailed(error.what());
 	}
 	catch (const std::runtime_error& error)
 	{

@@ -5,6 +5,7 @@
 #include "Game.h"
 
 #include "Common/Log.h"
+#include "Common/NotEnoughMemory.h"
 #include "EngineConfig.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "Locator.h"
@@ -43,8 +44,14 @@ bool Game::Initialize()
 	}
 	catch (const load::NotEnoughMemory& error)
 	{
-		SPDLOG_LOGGER_CRITICAL(Log("game"), "{}", error.what());
-		return StartUpFailed(error.what());
+		// Said here, where the log is, and nothing kept: keeping it could need memory.
+		SayNotEnoughMemory(error);
+		return false;
+	}
+	catch (const std::bad_alloc&)
+	{
+		SayNotEnoughMemory(load::NotEnoughMemory("start-up"));
+		return false;
 	}
 }
 

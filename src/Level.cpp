@@ -50,17 +50,26 @@ Level::Level(std::string name, std::filesystem::path path, std::string descripti
 
 bool Level::IsLevelFile(const std::filesystem::path& path)
 {
-	bool found = false;
-	ScanLines(path,
-	          [&found](const std::string& line)
-	          {
-		          found = Contains(line, "LOAD_LANDSCAPE");
-		          return !found;
-	          });
-	return found;
+	return load::NamingFile(path,
+	                        [&path]
+	                        {
+		                        bool found = false;
+		                        ScanLines(path,
+		                                  [&found](const std::string& line)
+		                                  {
+			                                  found = Contains(line, "LOAD_LANDSCAPE");
+			                                  return !found;
+		                                  });
+		                        return found;
+	                        });
 }
 
 Level Level::ParseLevel(const std::filesystem::path& path, LevelType levelType)
+{
+	return load::NamingFile(path, [&] { return Parse(path, levelType); });
+}
+
+Level Level::Parse(const std::filesystem::path& path, LevelType levelType)
 {
 	std::string name = path.stem().string();
 	std::string description;

@@ -33,6 +33,7 @@ public:
 	[[nodiscard]] bool IsValid() const { return _valid; }
 
 private:
+	[[nodiscard]] static Level Parse(const std::filesystem::path& path, LevelType levelType);
 	std::string _name;
 	std::filesystem::path _path;
 	std::string _description;

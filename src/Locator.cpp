@@ -38,7 +38,9 @@
 #include <SDL_video.h>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <stdexcept>
+#include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 
 namespace velmorand
@@ -57,7 +59,8 @@ bool InitializeEngine(rhi::RendererType rendererType, bool vsync)
 
 	Locator::profiler.emplace();
 
-	Locator::renderer.set(graphics::RendererInterface::Create(rendererType, vsync));
+	Locator::renderer.set(
+	    load::NamingStep("the renderer", [&] { return graphics::RendererInterface::Create(rendererType, vsync); }));
 	if (!Locator::renderer)
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("graphics"), "Failed to create renderer");
@@ -152,7 +155,14 @@ bool ShutDownServices(const std::function<bool()>& stop)
 	// records (the wave back end) writes its file whole only as it closes.
 	if (Locator::audioManager)
 	{
-		Locator::audioManager.value().Stop();
+		try
+		{
+			Locator::audioManager.value().Stop();
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Memory ran out: the sources go with the device below all the same.
+		}
 	}
 	if (Locator::resources)
 	{

@@ -2,23 +2,50 @@
 // ends the process once its outputs and log are done), command line and its outputs
 // judged, then the banner, start-up, frame loop, the reason start-up ended (or the
 // asked-for screenshot was not written) on standard error, a log that lost lines as a
-// failed run, and the last-resort handler that reports an escaping error there and in
-// a message box.
+// failed run, memory that ran out said without needing more, and the last-resort
+// handler that reports an escaping error there and in a message box.
 
 #include "Arguments.h"
 #include "Common/LogSink.h"
+#include "Common/NotEnoughMemory.h"
 #include "Game.h"
 
 #include <SDL_messagebox.h>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
-#include <string_view>
 #include <velmorand/output/WholeFile.h>
 
 namespace
 {
+// Before main nothing can catch what a static initializer throws (the option reader
+// compiles its patterns there): memory that runs out then is said, and the program
+// ends as it does for memory anywhere. From main on the usual handler is back.
+std::terminate_handler g_usualTerminate = nullptr;
+
+[[noreturn]] void EndBeforeMain()
+{
+	try
+	{
+		throw;
+	}
+	catch (const std::bad_alloc&)
+	{
+		velmorand::SayOnStandardError(velmorand::load::NotEnoughMemory("start-up").what());
+		std::_Exit(1);
+	}
+	catch (...)
+	{
+	}
+	g_usualTerminate();
+	std::abort();
+}
+
+[[maybe_unused]] const bool k_TerminateBeforeMain = (g_usualTerminate = std::set_terminate(&EndBeforeMain), true);
+
 // The run from the command line to the game's end; its exit status.
 int Play(int argc, char** argv)
 {
@@ -30,7 +57,8 @@ int Play(int argc, char** argv)
 	velmorand::Arguments args;
 	try
 	{
-		if (!velmorand::ParseArguments(argc, argv, args, exitCode))
+		if (!velmorand::load::NamingStep("the command line",
+		                                 [&] { return velmorand::ParseArguments(argc, argv, args, exitCode); }))
 		{
 			return exitCode;
 		}
@@ -64,6 +92,17 @@ int Play(int argc, char** argv)
 		}
 		return exitCode;
 	}
+	catch (const velmorand::load::NotEnoughMemory& error)
+	{
+		// Before the game and its log: standard error alone.
+		velmorand::SayOnStandardError(error.what());
+		return 1;
+	}
+	catch (const std::bad_alloc&)
+	{
+		velmorand::SayOnStandardError(velmorand::load::NotEnoughMemory("start-up").what());
+		return 1;
+	}
 	catch (const std::exception& error)
 	{
 		std::cerr << error.what() << std::endl;
@@ -75,6 +114,7 @@ int Play(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+	std::set_terminate(g_usualTerminate);
 	// From the first line: a quit signal never ends the program by its default action,
 	// before the game catches it or after the game is gone.
 	velmorand::QuitRequest::CatchForTheProcess();

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <velmorand/pack/PackFile.h>
@@ -68,14 +69,21 @@ AudioManager::AudioManager() : _player(std::make_unique<AudioPlayer>())
 
 AudioManager::~AudioManager()
 {
-	if (auto* registry = FindRegistry())
+	try
 	{
-		registry->View<Transform, AudioEmitter>().Each([&](Emitter entity, Transform&, AudioEmitter&)
-		                                               { DestroyEmitter(entity); });
-		if (FindEmitter(_musicEmitter) != nullptr)
+		if (auto* registry = FindRegistry())
 		{
-			DestroyEmitter(_musicEmitter);
+			registry->View<Transform, AudioEmitter>().Each([&](Emitter entity, Transform&, AudioEmitter&)
+			                                               { DestroyEmitter(entity); });
+			if (FindEmitter(_musicEmitter) != nullptr)
+			{
+				DestroyEmitter(_musicEmitter);
+			}
 		}
+	}
+	catch (const std::bad_alloc&)
+	{
+		// Memory ran out: the sources go with the device all the same.
 	}
 	for (const uint32_t buffer : _buffers)
 	{

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <poll.h>
 #include <pthread.h>
 #include <spdlog/details/os.h>
@@ -25,6 +26,8 @@ namespace
 {
 // Past this many bytes the records are written before the next flush.
 constexpr std::size_t k_PendingLimit = 8 * 1024;
+// A record as long as the longest a file's name makes, and more.
+constexpr std::size_t k_FormattedRoom = 16 * 1024;
 
 // The codes of spdlog's colour sink, by level, and the one that ends a colour.
 constexpr std::array<std::string_view, 7> k_LevelColours { "\033[37m",        "\033[36m",        "\033[32m",
@@ -76,6 +79,7 @@ private:
 
 LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move(path)), _stop(std::move(stop))
 {
+	_formatted.reserve(k_FormattedRoom);
 	// A log past the file-size limit is a write that failed, not the end of the game.
 	output::MeetFileSizeLimitAsError();
 	const auto folder = std::filesystem::path(_name).parent_path();
@@ -135,6 +139,7 @@ LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move
 LogSink::LogSink(StandardOutput, std::function<bool()> stop)
     : _name("stdout"), _descriptor(STDOUT_FILENO), _eachRecord(true), _stop(std::move(stop))
 {
+	_formatted.reserve(k_FormattedRoom);
 	output::MeetFileSizeLimitAsError();
 	_mayStall = MayStall(_descriptor);
 	_colour = spdlog::details::os::in_terminal(stdout) && spdlog::details::os::is_color_terminal();
@@ -175,9 +180,11 @@ void LogSink::sink_it_(const spdlog::details::log_msg& message)
 {
 	message.color_range_start = 0;
 	message.color_range_end = 0;
-	spdlog::memory_buf_t formatted;
-	formatter_->format(message, formatted);
-	std::string_view text(formatted.data(), formatted.size());
+	// Formatted into room kept for it, so that a record (the line that memory ran out
+	// above all) is written without memory the game may no longer have.
+	_formatted.clear();
+	formatter_->format(message, _formatted);
+	std::string_view text(_formatted.data(), _formatted.size());
 	std::string coloured;
 	if (_colour && message.color_range_end > message.color_range_start)
 	{
@@ -198,10 +205,51 @@ void LogSink::sink_it_(const spdlog::details::log_msg& message)
 			return;
 		}
 	}
-	_pending.Append(text);
+	try
+	{
+		_pending.Append(text);
+	}
+	catch (const std::bad_alloc&)
+	{
+		// No room to hold it: what is held goes first, then the record itself.
+		WritePending(RunDeadline());
+		if (_pending.Empty())
+		{
+			WriteNow(text);
+		}
+		else
+		{
+			_lostLines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+		}
+		return;
+	}
 	if (_eachRecord || _pending.Size() >= k_PendingLimit)
 	{
 		WritePending(RunDeadline());
+	}
+}
+
+void LogSink::WriteNow(std::string_view text)
+{
+	if (_descriptor < 0)
+	{
+		return;
+	}
+	const HeldBrokenPipe held;
+	while (!text.empty())
+	{
+		const auto count = ::write(_descriptor, text.data(), text.size());
+		if (count > 0)
+		{
+			text.remove_prefix(static_cast<std::size_t>(count));
+			continue;
+		}
+		if (count < 0 && errno == EINTR && !Stopping())
+		{
+			continue;
+		}
+		_lostLines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+		return;
 	}
 }
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <spdlog/sinks/base_sink.h>
 #include <string>
+#include <string_view>
 
 namespace velmorand
 {
@@ -83,6 +84,8 @@ private:
 	bool Writable(std::optional<Clock::time_point> deadline);
 	// Until when a write may still wait in this second of the run.
 	Clock::time_point RunDeadline();
+	// Writes a record that could not be held, as far as the reader takes it.
+	void WriteNow(std::string_view text);
 	bool Stopping() const;
 	void Fail(const char* what, int error);
 
@@ -93,7 +96,8 @@ private:
 	bool _eachRecord = false; // written as it comes, as a terminal shows it
 	bool _colour = false;
 	std::function<bool()> _stop;
-	HeldText _pending; // records formatted and not written yet
+	spdlog::memory_buf_t _formatted; // the record being written, in room kept for it
+	HeldText _pending;               // records formatted and not written yet
 	std::size_t _lostLines = 0;
 	Clock::time_point _secondStart {};
 	Clock::duration _waited {}; // in the second from _secondStart

@@ -4,9 +4,14 @@
 #include "FileSystem/FileStream.h"
 #include "FileSystem/ReaderInput.h"
 
+#include <cerrno>
+#include <dirent.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <velmorand/ChargedRead.h>
 #include <velmorand/EchoText.h>
@@ -73,6 +78,11 @@ bool DefaultFileSystem::Exists(const std::filesystem::path& path) const
 		(void)FindPath(path);
 		return true;
 	}
+	catch (const std::bad_alloc&)
+	{
+		// Not knowing is no answer: the caller would take the file for missing.
+		throw;
+	}
 	catch (const std::exception&)
 	{
 		return false;
@@ -134,30 +144,65 @@ std::string DefaultFileSystem::ReadText(const std::filesystem::path& path)
 	return ReadWhole<std::string>(*Open(path, Stream::Mode::Read));
 }
 
+namespace
+{
+struct FolderCloser
+{
+	void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+// The entries of a folder in the order the system gives them, as the standard
+// library's directory iterators walk them (into real folders only, each folder's
+// entries after it), failing with their texts. Their own steps make each entry's path
+// where no exception may leave, so memory that ran out there would end the program.
+// False once the function asked for the walk to end.
+bool WalkFolder(const std::filesystem::path& folder, bool recursive,
+                const std::function<bool(const std::filesystem::path&)>& function)
+{
+	const std::unique_ptr<DIR, FolderCloser> open(::opendir(folder.c_str()));
+	if (!open)
+	{
+		const int reason = errno;
+		throw std::filesystem::filesystem_error(recursive ? "recursive directory iterator cannot open directory"
+		                                                  : "directory iterator cannot open directory",
+		                                        folder, std::error_code(reason, std::generic_category()));
+	}
+	while (const dirent* entry = ::readdir(open.get()))
+	{
+		const std::string_view name(entry->d_name);
+		if (name == "." || name == "..")
+		{
+			continue;
+		}
+		const auto child = folder / name;
+		if (!function(child))
+		{
+			return false;
+		}
+		if (!recursive)
+		{
+			continue;
+		}
+		bool isFolder = entry->d_type == DT_DIR;
+		if (entry->d_type == DT_UNKNOWN)
+		{
+			std::error_code error;
+			isFolder = std::filesystem::symlink_status(child, error).type() == std::filesystem::file_type::directory;
+		}
+		if (isFolder && !WalkFolder(child, recursive, function))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
 void DefaultFileSystem::Iterate(const std::filesystem::path& path, bool recursive,
                                 const std::function<bool(const std::filesystem::path&)>& function) const
 {
 	const auto folder = FindPath(path);
-	if (recursive)
-	{
-		for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-		{
-			if (!function(entry.path()))
-			{
-				return;
-			}
-		}
-	}
-	else
-	{
-		for (const auto& entry : std::filesystem::directory_iterator(folder))
-		{
-			if (!function(entry.path()))
-			{
-				return;
-			}
-		}
-	}
+	WalkFolder(folder, recursive, function);
 }
 
 } // namespace velmorand::filesystem

@@ -81,6 +81,10 @@ void ReadNamingFile(const std::filesystem::path& place, const std::function<void
 	{
 		throw;
 	}
+	catch (const std::bad_alloc&)
+	{
+		throw load::NotEnoughMemory(place);
+	}
 	catch (const std::exception& error)
 	{
 		throw std::runtime_error(fmt::format("{}: {}", EchoText(place.string(), k_EchoPathLength), error.what()));

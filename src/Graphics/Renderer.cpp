@@ -6,6 +6,7 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <array>
+#include <new>
 #include <spdlog/spdlog.h>
 #include <velmorand/rhi/Rhi.h>
 
@@ -94,7 +95,14 @@ Renderer::~Renderer()
 	_plane.reset();
 	_shaderManager.reset();
 	_debugCross.reset();
-	rhi::frame();
+	try
+	{
+		rhi::frame();
+	}
+	catch (const std::bad_alloc&)
+	{
+		// Memory ran out: the shutdown releases what this frame would have.
+	}
 	rhi::shutdown();
 	_bgfxCallback.reset();
 }

@@ -84,7 +84,9 @@ enum class Slot : uint8_t
 template <typename Rec> class Pool
 {
 public:
-	explicit Pool(uint16_t max) : _max(max) {}
+	// Room for every freed slot is kept from the start: a release, which a destructor
+	// reaches, never allocates.
+	explicit Pool(uint16_t max) : _max(max) { _free.reserve(max); }
 
 	uint16_t alloc()
 	{
@@ -263,7 +265,16 @@ struct Context
 	Pool<UniformRec> uniforms { 512 };
 	std::unordered_map<uint32_t, uint16_t> layoutByHash;
 	std::unordered_map<std::string, uint16_t> uniformByName;
+	// Each object is queued once, as it dies; room for all of them is kept from init
+	// (ReservePendingDestroys), so that a destroy never allocates.
 	std::vector<std::pair<Kind, uint16_t>> pendingDestroy;
+
+	void ReservePendingDestroys()
+	{
+		pendingDestroy.reserve(std::size_t { layouts.max() } + vertexBuffers.max() + indexBuffers.max() +
+		                       dynamicVertexBuffers.max() + shaders.max() + programs.max() + textures.max() +
+		                       frameBuffers.max() + uniforms.max());
+	}
 };
 
 // From init to shutdown.

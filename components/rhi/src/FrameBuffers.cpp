@@ -97,9 +97,11 @@ void destroy(FrameBufferHandle handle)
 	const FrameBufferRec& rec = s_ctx->frameBuffers[handle.idx];
 	if (rec.destroyTextures)
 	{
-		for (TextureHandle texture : std::vector<TextureHandle>(rec.textures))
+		// By index, with no copy: a texture's destroy leaves the frame buffers alone,
+		// and a destroy must not allocate.
+		for (std::size_t i = 0; i < rec.textures.size(); ++i)
 		{
-			destroy(texture);
+			destroy(rec.textures[i]);
 		}
 	}
 }

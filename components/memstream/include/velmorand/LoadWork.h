@@ -9,6 +9,7 @@
 // result, and a loader that meets that result (or sees Quitting) throws Interrupted,
 // which passes the handlers that skip a broken file and ends the load where it is.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -39,20 +40,34 @@ public:
 	[[nodiscard]] const char* what() const noexcept override { return "the load stopped: a quit was asked for"; }
 };
 
-// What a load throws when memory runs out for a file: "<file>: not enough memory to
-// load it". Not a runtime error either: the game cannot go on from it, so it ends
-// start-up with that line instead of skipping the file.
+// What a load throws when memory runs out for a file or a step of the game: "<file or
+// step>: not enough memory to load it". Not a runtime error either: the game cannot go
+// on from it, so it ends start-up with that line instead of skipping the file. Made
+// and said without allocating, since no more memory may be had: the text is held in
+// the object (a name past its room is cut short).
 class NotEnoughMemory final : public Ended
 {
 public:
-	explicit NotEnoughMemory(const std::filesystem::path& file)
-	    : _text(file.string() + ": not enough memory to load it")
+	explicit NotEnoughMemory(const std::filesystem::path& file) noexcept : NotEnoughMemory(file.native().c_str()) {}
+	explicit NotEnoughMemory(const char* subject) noexcept
 	{
+		static constexpr char reason[] = ": not enough memory to load it";
+		const std::size_t room = sizeof(_text) - sizeof(reason);
+		std::size_t length = 0;
+		while (length < room && subject[length] != '\0')
+		{
+			_text[length] = subject[length];
+			++length;
+		}
+		for (std::size_t i = 0; i < sizeof(reason); ++i)
+		{
+			_text[length + i] = reason[i];
+		}
 	}
-	[[nodiscard]] const char* what() const noexcept override { return _text.c_str(); }
+	[[nodiscard]] const char* what() const noexcept override { return _text; }
 
 private:
-	std::string _text;
+	char _text[4096 + 64];
 };
 
 // Runs the load of one file; an allocation that fails in it becomes NotEnoughMemory
@@ -66,6 +81,19 @@ template <typename Load> decltype(auto) NamingFile(const std::filesystem::path& 
 	catch (const std::bad_alloc&)
 	{
 		throw NotEnoughMemory(file);
+	}
+}
+
+// As NamingFile, for a step of the game that is no file ("start-up").
+template <typename Step> decltype(auto) NamingStep(const char* step, Step&& run)
+{
+	try
+	{
+		return std::forward<Step>(run)();
+	}
+	catch (const std::bad_alloc&)
+	{
+		throw NotEnoughMemory(step);
 	}
 }
 

@@ -1,0 +1,264 @@
+// Memory that runs out anywhere in a run of the sample game, from before main to the
+// exit, through the built program: an allocation made to fail (that one alone, or it
+// and every one after it) at points spread densely over the whole run, and the whole
+// run under address-space limits from 60 MiB up. Each run plays on, or exits 1 with
+// "<file or step>: not enough memory to load it" on standard error and in the log;
+// never a signal, an abort, a sanitizer's report or a bare "std::bad_alloc".
+
+#include "SampleGame.h"
+#include "fixtures/TestSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace velmorand::testing;
+using namespace velmorand::testing::e2e;
+
+namespace
+{
+constexpr std::string_view k_Reason = ": not enough memory to load it";
+// The steps that are no file, as the game names them.
+const std::set<std::string> k_Steps = { "the command line", "start-up", "the renderer", "the frame loop" };
+
+struct Counts
+{
+	uint64_t allocations = 0;
+	uint64_t physics = 0;
+	uint64_t unhooked = 0;
+	uint64_t failed = 0;
+};
+
+Counts ReadCounts(const fs::path& file)
+{
+	Counts counts;
+	std::ifstream in(file);
+	std::string word;
+	in >> word >> counts.allocations >> word >> counts.physics >> word >> counts.unhooked >> word >> counts.failed;
+	return counts;
+}
+
+std::vector<std::string> Arguments(const fs::path& game, const fs::path& log)
+{
+	return { "-b", "Noop", "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n", "2" };
+}
+
+struct GameRun
+{
+	RunResult result;
+	std::string log;
+	Counts counts;
+};
+
+// The sanitized game with the failing allocator preloaded; failAt 0 fails nothing.
+GameRun RunFailing(const fs::path& dir, const fs::path& game, uint64_t failAt, bool after)
+{
+	const auto log = dir / "velmorand.log";
+	const auto countsFile = dir / "allocations.txt";
+	fs::remove(log);
+	fs::remove(countsFile);
+	RunOptions options;
+	options.workingDirectory = dir;
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.setEnv["LD_PRELOAD"] = ProgramPath("failing_allocator.so").string();
+	// A run ended for memory leaves what it built to the process's end.
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+	options.setEnv["VELMORAND_FAIL_AT"] = std::to_string(failAt);
+	options.setEnv["VELMORAND_FAIL_AFTER"] = after ? "1" : "0";
+	options.setEnv["VELMORAND_ALLOCATIONS"] = countsFile.string();
+	options.timeoutMs = 120000;
+	GameRun run;
+	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log), options);
+	run.log = fs::exists(log) ? ReadText(log) : std::string();
+	run.counts = ReadCounts(countsFile);
+	return run;
+}
+
+// The lines of standard error that say memory ran out.
+std::vector<std::string> NoMemoryLines(const std::string& text)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	for (std::string line; std::getline(in, line);)
+	{
+		if (line.ends_with(k_Reason))
+		{
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+// A run played on or was ended, as it must be, by memory that ran out.
+void ExpectSaidOrPlayed(const GameRun& run, const fs::path& game)
+{
+	const auto& result = run.result;
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit " << result.exitCode << "\n" << result.err;
+	for (const char* part : { "bad_alloc", "terminate called", "Sanitizer", "runtime error", "Aborted" })
+	{
+		EXPECT_EQ(result.err.find(part), std::string::npos) << part << " in\n" << result.err;
+	}
+	if (result.exitCode != 1)
+	{
+		return;
+	}
+	const auto lines = NoMemoryLines(result.err);
+	ASSERT_EQ(lines.size(), 1u) << result.err;
+	const auto subject = lines.front().substr(0, lines.front().size() - k_Reason.size());
+	// A step, or a file of the game (as the game names it: under the game directory, or
+	// from it).
+	EXPECT_TRUE(k_Steps.contains(subject) || fs::exists(subject) || fs::exists(game / subject)) << subject;
+	// Once the log has more than the run's first line, it has this one too.
+	if (std::count(run.log.begin(), run.log.end(), '\n') > 1)
+	{
+		EXPECT_NE(run.log.find("[critical]"), std::string::npos) << run.log;
+		EXPECT_NE(run.log.find(lines.front() + "\n"), std::string::npos)
+		    << lines.front() << "\n"
+		    << run.log.substr(run.log.size() - std::min<std::size_t>(run.log.size(), 2000));
+	}
+}
+
+// The run with nothing failed, counted once for the program.
+const GameRun& Counted()
+{
+	static const GameRun run = []
+	{
+		static TempDir dir;
+		return RunFailing(dir.Path(), CopySampleGame(dir.Path()), 0, false);
+	}();
+	return run;
+}
+
+constexpr uint32_t k_Shards = 8;
+
+// The allocations failed: spread evenly over the whole run, and denser over its first
+// allocations (before main, the command line, the log's set-up) and its last (the
+// teardown), where a few hundred allocations make a phase of their own.
+std::vector<uint64_t> Positions(uint64_t total)
+{
+	std::set<uint64_t> positions;
+	const auto spread = [&](uint64_t first, uint64_t last, uint64_t count)
+	{
+		for (uint64_t i = 0; i < count; ++i)
+		{
+			positions.insert(first + (last - first) * i / std::max<uint64_t>(count - 1, 1));
+		}
+	};
+	spread(1, total, 160);
+	spread(1, std::min<uint64_t>(total, 1500), 24);
+	spread(total > 800 ? total - 800 : 1, total, 24);
+	return { positions.begin(), positions.end() };
+}
+
+class FailedAllocation : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST(OutOfMemory, ThePhysicsLibraryAllocatesThroughTheProgram)
+{
+	const auto& run = Counted();
+	ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+	EXPECT_GT(run.counts.allocations, 1000u);
+	EXPECT_EQ(run.counts.failed, 0u);
+	// The island's blocks and the world: the library's memory, every byte of it taken
+	// through the program's allocator, where running out throws as it does anywhere.
+	EXPECT_GT(run.counts.physics, 100u);
+	EXPECT_EQ(run.counts.unhooked, 0u);
+}
+
+TEST_P(FailedAllocation, IsSaidOrPlayedOn)
+{
+	const auto& counted = Counted();
+	ASSERT_EQ(counted.result.exitCode, 0) << counted.result.err;
+	const auto positions = Positions(counted.counts.allocations);
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	for (std::size_t i = GetParam(); i < positions.size(); i += k_Shards)
+	{
+		for (const bool after : { false, true })
+		{
+			SCOPED_TRACE("allocation " + std::to_string(positions[i]) + " of " +
+			             std::to_string(counted.counts.allocations) + (after ? " and every one after it" : " alone"));
+			const auto run = RunFailing(dir.Path(), game, positions[i], after);
+			EXPECT_GE(run.counts.failed, 1u) << run.result.err;
+			ExpectSaidOrPlayed(run, game);
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FailedAllocation, ::testing::Range(0u, k_Shards));
+
+TEST(OutOfMemory, AnAddressSpaceLimitIsSaidOrPlayedOn)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto log = dir / "velmorand.log";
+	RunOptions options;
+	options.workingDirectory = dir.Path();
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.timeoutMs = 60000;
+	const auto program = ProgramPath(VELMORAND_UNSANITIZED_GAME).string();
+	uint32_t played = 0;
+	uint32_t said = 0;
+	// From 60 MiB up, in steps of a quarter MiB, until the game has played eight times.
+	for (uint64_t limit = 60 * 4; played < 8 && limit < 1024 * 4; ++limit)
+	{
+		SCOPED_TRACE("prlimit --as=" + std::to_string(limit * 256 * 1024));
+		fs::remove(log);
+		std::vector<std::string> args = { "--as=" + std::to_string(limit * 256 * 1024), program };
+		for (const auto& arg : Arguments(game, log))
+		{
+			args.push_back(arg);
+		}
+		GameRun run;
+		run.result = RunProgram("/usr/bin/prlimit", args, options);
+		run.log = fs::exists(log) ? ReadText(log) : std::string();
+		ExpectSaidOrPlayed(run, game);
+		(run.result.exitCode == 0 ? played : said) += 1;
+		if (HasFailure())
+		{
+			return;
+		}
+	}
+	EXPECT_EQ(played, 8u);
+	EXPECT_GT(said, 0u);
+}
+
+// The start level grown past the address space the game may have (its tail a hole of
+// the file system, so that it costs no disk): the level's read fails, and the level is
+// named, not the step it is read in.
+TEST(OutOfMemory, ALevelLargerThanTheAddressSpaceIsNamed)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto level = game / "Scripts/Land1.txt";
+	constexpr uint64_t limit = uint64_t { 1000 } << 20;
+	fs::resize_file(level, limit + (uint64_t { 200 } << 20));
+	const auto log = dir / "velmorand.log";
+	RunOptions options;
+	options.workingDirectory = dir.Path();
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.timeoutMs = 60000;
+	std::vector<std::string> args = { "--as=" + std::to_string(limit),
+		                              ProgramPath(VELMORAND_UNSANITIZED_GAME).string() };
+	for (const auto& arg : Arguments(game, log))
+	{
+		args.push_back(arg);
+	}
+	GameRun run;
+	run.result = RunProgram("/usr/bin/prlimit", args, options);
+	run.log = ReadText(log);
+	ExpectSaidOrPlayed(run, game);
+	EXPECT_EQ(run.result.exitCode, 1);
+	EXPECT_EQ(NoMemoryLines(run.result.err), std::vector<std::string> { "Scripts/Land1.txt" + std::string(k_Reason) })
+	    << run.result.err;
+}
+
+} // namespace
