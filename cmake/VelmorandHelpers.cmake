@@ -24,6 +24,17 @@ function(velmorand_add_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # Leak detection stays on in every test program; only the GL driver's own leaks are
+  # left out, by name, and a GL program keeps the driver loaded so that they have one.
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LeakCheck.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/LeakCheck.cpp TARGET_DIRECTORY ${name} PROPERTIES
+    COMPILE_DEFINITIONS VELMORAND_LEAK_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/LeakSuppressions.txt")
+  if("gl" IN_LIST T_LABELS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/KeepGlDriver.cpp)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/KeepGlDriver.cpp TARGET_DIRECTORY ${name}
+      PROPERTIES COMPILE_DEFINITIONS VELMORAND_DRI_DIR="/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri")
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   # The suite's environment is set inside the program before main, so it holds
   # however the program is started (ctest, by hand, under a debugger).
   if(T_ENV)

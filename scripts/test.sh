@@ -5,8 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/install.sh"
 bash "$here/scripts/build.sh" test
-# Leak detection is on by default; the OpenGL suites turn it off in their own
-# programs, since the GL driver keeps allocations to the end that it cannot free.
+# Leak detection is on in every test program; the GL driver's own leaks are left
+# out by name (tests/LeakSuppressions.txt, which each program names itself).
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 unset DISPLAY
 cd "$here/build/test"

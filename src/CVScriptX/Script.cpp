@@ -173,18 +173,36 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 			}
 
 			std::vector<Token> arguments;
+			PastTheMost past;
 			fetch();
 			if (!_token.IsOperator(OperatorType::CloseParenthesis))
 			{
 				while (true)
 				{
-					// No command takes more: a line of a million arguments is refused at
-					// the first one too many, not held whole.
+					// No command takes more: a line of a million arguments is not held
+					// whole. Its errors still come in their order (the list's, then the
+					// conversions', then the count): a conversion asks nothing that the
+					// rest of the line could change, so the first that fails is found now
+					// and raised after those of the arguments before it.
 					if (arguments.size() == k_MaxCommandParameters)
 					{
-						throw std::runtime_error("Invalid number of script arguments");
+						++past.count;
+						if (!past.failure)
+						{
+							try
+							{
+								(void)TokenToParameter(_token);
+							}
+							catch (const std::exception&)
+							{
+								past.failure = std::current_exception();
+							}
+						}
 					}
-					arguments.push_back(_token);
+					else
+					{
+						arguments.push_back(_token);
+					}
 					fetch();
 					if (_token.type != TokenType::Operator)
 					{
@@ -216,7 +234,7 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 				}
 			}
 
-			RunCommand(name, arguments);
+			RunCommand(name, arguments, past);
 			command.clear();
 		}
 		fetch();
@@ -224,6 +242,11 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 }
 
 void Script::RunCommand(const std::string& identifier, const std::vector<Token>& args)
+{
+	RunCommand(identifier, args, PastTheMost {});
+}
+
+void Script::RunCommand(const std::string& identifier, const std::vector<Token>& args, const PastTheMost& past)
 {
 	const auto* signature = FindCommand(_commands, identifier);
 	if (signature == nullptr)
@@ -237,9 +260,13 @@ void Script::RunCommand(const std::string& identifier, const std::vector<Token>&
 	{
 		parameters.push_back(TokenToParameter(arg));
 	}
+	if (past.failure)
+	{
+		std::rethrow_exception(past.failure);
+	}
 
 	const size_t expected = signature->ParameterCount();
-	if (parameters.size() != expected)
+	if (parameters.size() + past.count != expected)
 	{
 		throw std::runtime_error("Invalid number of script arguments");
 	}

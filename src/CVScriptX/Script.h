@@ -6,6 +6,7 @@
 #include "ScriptCommandParameter.h"
 #include "ScriptCommandSignature.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ private:
 	const ScriptCommandSignature& LookupOrThrow(const std::string& name) const;
 
 	void RunStatements(Lexer& lexer, size_t& statementStart, std::string& command);
+
+	// The arguments of a line past the most a command takes: counted, not held, and
+	// the first of their conversions that fails kept to be raised in its turn.
+	struct PastTheMost
+	{
+		size_t count = 0;
+		std::exception_ptr failure;
+	};
+	void RunCommand(const std::string& identifier, const std::vector<Token>& args, const PastTheMost& past);
 
 	ScriptCommandTable _commands;
 	Token _token;

@@ -655,6 +655,48 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 	}
 }
 
+// A descriptor open only for reading is no way to write its file: standard input read
+// from an earlier log or screenshot, that output named by its path or as /dev/stdin, is
+// written by its name as any file is: the log after what it held, the screenshot whole.
+TEST_F(ProgramOutputs, AnOutputOpenOnlyAsStandardInputIsWrittenByItsName)
+{
+	struct Writer
+	{
+		const char* file; // in the working folder, standard input read from it
+		std::vector<std::string> args;
+		std::function<void(const std::vector<uint8_t>&)> check;
+	};
+	const auto log = [](const std::vector<uint8_t>& bytes)
+	{
+		const std::string text(bytes.begin(), bytes.end());
+		EXPECT_TRUE(text.starts_with("EARLIER\n")) << text.substr(0, 200);
+		EXPECT_EQ(velmorand::testing::CountOf(text, "A new run of velmorand begins\n"), 1u) << text.substr(0, 2000);
+	};
+	const std::vector<Writer> writers = {
+		{ "game.log", { "-l", "game.log" }, log },
+		{ "game.log", { "-l", "/dev/stdin" }, log },
+		{ "out.png",
+		  { "-l", "stdout", "--screenshot-frame", "1", "--screenshot-path", "/proc/self/fd/0" },
+		  [](const std::vector<uint8_t>& bytes) { EXPECT_EQ(Decode(bytes).width, 320); } },
+	};
+	auto options = Options(true);
+	for (const auto& writer : writers)
+	{
+		SCOPED_TRACE(std::string(writer.file) + " as " + writer.args[1]);
+		const auto file = _dir / writer.file;
+		WriteText(file, "EARLIER\n");
+		options.setEnv["READ_FROM"] = file.string();
+		std::vector<std::string> args { "-c", "exec \"$@\" < \"$READ_FROM\"", "sh", ProgramPath("velmorand").string() };
+		args.insert(args.end(), { "-g", _game.string(), "-n", "3", "-W", "320", "-H", "200" });
+		args.insert(args.end(), writer.args.begin(), writer.args.end());
+		const auto result = RunProgram("/bin/sh", args, options);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		writer.check(ReadBytes(file));
+		fs::remove(file);
+	}
+}
+
 // The encode of a large screenshot takes seconds after its file is made: a kill in it
 // leaves the earlier screenshot as it was, byte for byte.
 TEST_F(ProgramOutputs, AScreenshotCutByAKillLeavesTheEarlierOne)

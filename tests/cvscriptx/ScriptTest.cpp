@@ -174,19 +174,58 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase { "NUM(2147483648)", "stoi argument out of range" },
                       ErrorCase { "NUM(1) {", "unexpected character: {" }));
 
-// No command takes more than nine arguments: the tenth is refused before anything
-// after it is read, so a line of a million arguments is never held whole.
-TEST_F(ScriptTest, ArgumentsPastTheMostACommandTakesAreRefusedAtOnce)
+// No command takes more than nine arguments, and a line of a million is never held
+// whole; its errors still come in their order, wherever they stand on the line: the
+// list's (and the lexer's), then the first conversion that fails, then the count.
+TEST_F(ScriptTest, ALineOfMoreArgumentsThanACommandTakesRaisesItsErrorsInTheirOrder)
 {
-	EXPECT_EQ(ErrorOf("NOARGS(1, 2, 3, 4, 5, 6, 7, 8, 9, {"), "unexpected character: {");
-	EXPECT_EQ(ErrorOf("NOARGS(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, {"), "Invalid number of script arguments");
+	const std::string nine = "1, 2, 3, 4, 5, 6, 7, 8, 9";
+	struct Case
+	{
+		std::string text;
+		std::string message;
+		bool landscape = true; // else no landscape is loaded: a position does not convert
+	};
+	const Case cases[] {
+		{ "NOARGS(" + nine + ", {", "unexpected character: {" },
+		{ "NOARGS(" + nine + ", 10, {", "unexpected character: {" },
+		{ "NOARGS(" + nine + ", 10 11)", "missing )" },
+		{ "NOARGS(" + nine + ", 10, 11,)", "missing )" },
+		{ "NOARGS(" + nine + ", 10)", "Invalid number of script arguments" },
+		{ "MIX(" + nine + ", \"1,2\")", "Invalid number of script arguments" },
+		// An argument that does not convert, before the ninth or after it.
+		{ "NOARGS(1,\n, " + nine + ")", "Unexpected EOL in script" },
+		{ "NOARGS(,, " + nine + ")", "Operator token as an argument is currently not supported" },
+		{ "NOARGS(" + nine + ", 10, 11,\n)", "Unexpected EOL in script" },
+		{ "NOARGS(" + nine + ", 10, 11,\n, 12,,)", "Unexpected EOL in script" },
+		{ "NOARGS(" + nine + ", 10,,, 12,\n)", "Operator token as an argument is currently not supported" },
+		{ "NOARGS(" + nine + ", \"1,2\")", "Cannot get landscape before any are loaded", false },
+		{ "NOARGS(\"1,2\", " + nine + ", 10,\n)", "Cannot get landscape before any are loaded", false },
+		{ "NOARGS(" + nine + ", \"1,2\", 10,\n)", "Cannot get landscape before any are loaded", false },
+		{ "NOARGS(" + nine + ", 10,\n, \"1,2\")", "Unexpected EOL in script", false },
+	};
+	for (const auto& c : cases)
+	{
+		if (c.landscape)
+		{
+			Locator::landIsland.emplace<RecordingIsland>();
+		}
+		else
+		{
+			Locator::landIsland.emplace<velmorand::UnloadedIsland>();
+		}
+		EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
+	}
+	EXPECT_TRUE(Calls().empty());
+
 	std::string line = "VEC(";
 	for (int i = 0; i < 1000000; ++i)
 	{
 		line += "\"1,2\", ";
 	}
+	Locator::landIsland.emplace<RecordingIsland>();
 	EXPECT_EQ(ErrorOf(line + "\"1,2\")"), "Invalid number of script arguments");
-	EXPECT_TRUE(island->queries.empty());
+	EXPECT_EQ(ErrorOf(line + "\"1,2\",\n)"), "Unexpected EOL in script");
 	EXPECT_TRUE(Calls().empty());
 }
 

@@ -192,6 +192,55 @@ TEST(CVVMMachine, LoadStartsAutostartScriptsAndRestartsOnReload)
 	EXPECT_EQ(m.vm.GetHighestTaskId(), 2u);
 }
 
+// An error callback that loads another image in the middle of an auto-start list: the
+// rest of the old list is not started in the new image, whose own list started once.
+// Of as many scripts, the old list's next id would start one of the new image's; of
+// fewer, it would read past its table.
+TEST(CVVMMachine, AnImageLoadedByACallbackEndsTheAutostartOfTheOld)
+{
+	for (const size_t newScripts : { 3u, 1u })
+	{
+		CVVMImageBuilder old;
+		old.Emit(Op(Opcode::JMP, 0, DataType::NONE, 0u));
+		for (const char* name : { "OldA", "OldB", "OldC" })
+		{
+			old.AddScript(name, 0);
+		}
+		old.autostart = { 0, 3, 2 };
+		CVVMImageBuilder next;
+		next.Emit(Op(Opcode::JMP, 0, DataType::NONE, 0u));
+		for (size_t i = 0; i < newScripts; ++i)
+		{
+			next.AddScript("New" + std::to_string(i + 1), 0);
+		}
+		next.autostart = { 1 };
+
+		CVVM vm;
+		std::vector<NativeFunction> natives;
+		std::vector<ErrorCode> errors;
+		vm.Initialise(
+		    natives, nullptr, nullptr, nullptr,
+		    [&](ErrorCode code, const std::string&, uint32_t)
+		    {
+			    errors.push_back(code);
+			    if (errors.size() == 1)
+			    {
+				    EXPECT_EQ(vm.LoadFromBuffer(next.Build()), 0u);
+			    }
+		    },
+		    nullptr, nullptr);
+		ASSERT_EQ(vm.LoadFromBuffer(old.Build()), 0u);
+		EXPECT_EQ(errors, (std::vector<ErrorCode> { ErrorCode::SCRIPT_ID_NOT_FOUND })) << newScripts;
+		ASSERT_EQ(vm.GetScripts().size(), newScripts);
+		std::vector<std::string> started;
+		for (const auto& [id, task] : vm.GetTasks())
+		{
+			started.push_back(task.name);
+		}
+		EXPECT_EQ(started, (std::vector<std::string> { "New1" })) << newScripts << " scripts in the new image";
+	}
+}
+
 TEST(CVVMMachine, RefusedImagesChangeNothing)
 {
 	Machine m;

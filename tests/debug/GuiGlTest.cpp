@@ -22,12 +22,6 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-// Mesa's driver keeps allocations past exit that the leak checker cannot unwind.
-extern "C" const char* __asan_default_options()
-{
-	return "detect_leaks=0";
-}
-
 using namespace velmorand;
 
 namespace

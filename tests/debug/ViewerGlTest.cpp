@@ -31,13 +31,6 @@
 #include <stb_image.h>
 #include <velmorand/rhi/Rhi.h>
 
-// Mesa's driver keeps allocations past exit that the leak checker cannot unwind
-// into; the Noop suites check the engine's own memory.
-extern "C" const char* __asan_default_options()
-{
-	return "detect_leaks=0";
-}
-
 using namespace velmorand;
 using namespace velmorand::testing;
 

@@ -33,6 +33,10 @@ struct HostileLoad
 	std::size_t maxExtraLogBytes = 64 * 1024;
 	// Parts of lines the log must hold (the refusal, the counted lines ...).
 	std::vector<std::string> logHolds;
+	// A file of the game that each load opens once, and the most loads of it the run may
+	// make: the run is ended as soon as it opens the file once more, and fails.
+	std::string loadedFile;
+	uint32_t mostLoads = 0;
 	// How the run ends: its exit code and a part of its standard error ("" for any).
 	int exitCode = 0;
 	std::string errHolds;

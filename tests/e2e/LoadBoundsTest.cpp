@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 // A child's peak on Linux counts this process's size when it was forked: with no
 // quarantine this process stays small, so that the files crafted for earlier rows do
@@ -61,12 +62,24 @@ std::vector<std::string> Arguments(const fs::path& game, const fs::path& log, co
 	return { "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n", frames };
 }
 
-// One frame of the game in `dir`: to its end, or as far as start-up goes.
-GameRun RunOnce(const fs::path& dir, const fs::path& game)
+// One frame of the game in `dir`: to its end, or as far as start-up goes; ended at
+// once (SIGKILL) should it load the row's file more often than the row allows.
+GameRun RunOnce(const fs::path& dir, const fs::path& game, const HostileLoad* row = nullptr)
 {
 	const auto log = dir / "velmorand.log";
 	GameRun run;
-	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log, "1"), Options(dir));
+	auto options = Options(dir);
+	std::optional<FileWatch> opens;
+	if (row != nullptr && row->mostLoads != 0)
+	{
+		opens.emplace(game / row->loadedFile, FileWatch::Event::Opened);
+		options.signal = SIGKILL;
+		options.signalWhen = [&] { return opens->Seen(row->mostLoads + 1); };
+	}
+	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log, "1"), options);
+	EXPECT_FALSE(run.result.endAfterSignal.has_value())
+	    << "the run loaded " << (row != nullptr ? row->loadedFile : "") << " more than "
+	    << (row != nullptr ? row->mostLoads : 0) << " times";
 	run.log = fs::exists(log) ? ReadText(log) : std::string();
 	return run;
 }
@@ -98,7 +111,7 @@ TEST_P(LoadBounds, AFileCostsWhatItHoldsAndAQuitEndsItsLoad)
 	const auto game = CopySampleGame(dir.Path());
 	const auto file = row.write(game);
 
-	const auto run = RunOnce(dir.Path(), game);
+	const auto run = RunOnce(dir.Path(), game, &row);
 	EXPECT_FALSE(run.result.timedOut);
 	EXPECT_EQ(run.result.exitCode, row.exitCode) << run.result.err;
 	if (!row.errHolds.empty())

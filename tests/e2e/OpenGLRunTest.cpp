@@ -41,12 +41,6 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-// The GL driver keeps allocations to the end that it cannot free.
-extern "C" const char* __asan_default_options()
-{
-	return "detect_leaks=0";
-}
-
 using namespace velmorand;
 using namespace velmorand::testing::e2e;
 using velmorand::testing::TempDir;

@@ -24,11 +24,10 @@
 #include <vector>
 #include <velmorand/cvvm/CVVM.h>
 
-// The GL driver keeps allocations to the end that it cannot free; a small quarantine
-// lets the resident size follow the live heap.
+// A small quarantine lets the resident size follow the live heap.
 extern "C" const char* __asan_default_options()
 {
-	return "detect_leaks=0:quarantine_size_mb=8";
+	return "quarantine_size_mb=8";
 }
 
 using namespace velmorand;

@@ -149,6 +149,10 @@ TEST(PackFile, CraftedFilesGiveTheirResult)
 	badBodyMagic.front().data[3] = 'K';
 	auto bodyCountBeyond = AnimationPackBlocks({ AnmImage("a", 4) });
 	PatchU32(bodyCountBeyond.front().data, 4, 0x20000000);
+	// Two entries naming the one header the block holds: the table fits, the headers not.
+	auto bodyNamingOneHeader = AnimationPackBlocks({ AnmImage("a", 4), AnmImage("b", 4) });
+	bodyNamingOneHeader.front().data.resize(8 + 2 * 8 + 84);
+	PatchU32(bodyNamingOneHeader.front().data, 16, 24);
 
 	const SoundSampleSpec sample { "sound.wav", 22050, 3, 0, { 1, 2, 3, 4 } };
 	auto countZero = SoundPackBlocks({ sample });
@@ -203,6 +207,7 @@ TEST(PackFile, CraftedFilesGiveTheirResult)
 		{ "mesh count beyond block", BuildPack(meshCountBeyond), PackResult::UnrecognizedMeshBlockHeader },
 		{ "bad Body magic", BuildPack(badBodyMagic), PackResult::UnrecognizedBlockHeader },
 		{ "Body count beyond block", BuildPack(bodyCountBeyond), PackResult::UnrecognizedBlockHeader },
+		{ "Body entries naming one header", BuildPack(bodyNamingOneHeader), PackResult::UnrecognizedBlockHeader },
 		{ "sample count 0", BuildPack(countZero), PackResult::NoSoundEntries },
 		{ "sample table one byte long", BuildPack(tableTooLong), PackResult::FileTooSmall },
 		{ "sample table below 4", BuildPack(tableTooShort), PackResult::FileTooSmall },

@@ -181,7 +181,18 @@ TEST(Inflate, ChargedAndBoundedByWhatAMeshCanUse)
 {
 	const std::vector<uint8_t> zeros(8u << 20, 0);
 	const auto stream = Deflate(zeros);
-	EXPECT_EQ(ErrorOf([&] { (void)Inflate(stream, load::MaxInflatedMesh + 1); }), "Data is too large to inflate");
+	// Bytes that hardly compress: a stream long enough that deflate could expand it
+	// past the ceiling, so that only the ceiling refuses it.
+	std::vector<uint8_t> noise(96 * 1024);
+	uint32_t seed = 1;
+	for (auto& byte : noise)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		byte = static_cast<uint8_t>(seed >> 24);
+	}
+	const auto longStream = Deflate(noise);
+	ASSERT_GT(1032 * longStream.size() + 64, load::MaxInflatedMesh + 1);
+	EXPECT_EQ(ErrorOf([&] { (void)Inflate(longStream, load::MaxInflatedMesh + 1); }), "Data is too large to inflate");
 
 	uint32_t asks = 0;
 	load::SetQuitCheck([&] { return ++asks == 1; });

@@ -6,8 +6,12 @@
 #include "resources/NoopDevice.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::graphics
 {
@@ -257,6 +261,97 @@ TEST_F(Y3DMeshTest, APhysicsSubmeshGivesAnOptimisedHull)
 	spec.submeshes.pop_back();
 	ASSERT_TRUE(plain.LoadFromBuffer(testing::BuildY3D(spec).bytes));
 	EXPECT_EQ(plain.GetPhysicsShape(), nullptr);
+}
+
+// A quit, or memory that runs out, ends the whole load from inside a mesh's read: it
+// passes the mesh's own handler, which would skip the file as a damaged one and go on
+// (the sky's load goes on whatever it answers). Memory that runs out names the file.
+// The quit check, asked at the read's first charge, stands for both.
+TEST_F(Y3DMeshTest, WhatEndsTheWholeLoadPassesTheMeshLoad)
+{
+	Write("Data/mesh.y3d", testing::BuildY3D(testing::SampleY3DSpec()).bytes);
+	struct Case
+	{
+		const char* what;
+		std::function<bool()> check;
+		std::string ends;
+	};
+	const Case cases[] {
+		{ "a quit", [] { return true; }, "the load stopped: a quit was asked for" },
+		{ "no memory", []() -> bool { throw std::bad_alloc(); }, "Data/mesh.y3d: not enough memory to load it" },
+	};
+	for (const auto& c : cases)
+	{
+		LogCapture log("game");
+		load::SetQuitCheck(c.check);
+		(void)load::Charge(load::CheckWork - 1);
+		Y3DMesh mesh("mesh");
+		std::string failure;
+		try
+		{
+			(void)mesh.LoadFromFilesystem("Data/mesh.y3d", &failure);
+			ADD_FAILURE() << c.what << ": the load went on; " << failure;
+		}
+		catch (const load::Ended& ended)
+		{
+			EXPECT_EQ(std::string(ended.what()), c.ends) << c.what;
+		}
+		load::SetQuitCheck({});
+		EXPECT_EQ(log.Text(), "") << c.what;
+		EXPECT_TRUE(mesh.GetSubMeshes().empty()) << c.what;
+	}
+}
+
+// A failed allocation becomes the line that names the file, the innermost where loads
+// nest; what a load returns or throws otherwise passes unchanged.
+TEST(NamingFile, NamesTheFileWhoseLoadRanOutOfMemory)
+{
+	const auto ends = [](const std::function<void()>& load) -> std::string
+	{
+		try
+		{
+			load();
+		}
+		catch (const load::NotEnoughMemory& error)
+		{
+			return error.what();
+		}
+		catch (const std::exception& error)
+		{
+			return std::string("other: ") + error.what();
+		}
+		return "none";
+	};
+	EXPECT_EQ(ends([] { load::NamingFile("a.lnd", []() -> int { throw std::bad_alloc(); }); }),
+	          "a.lnd: not enough memory to load it");
+	EXPECT_EQ(ends(
+	              []
+	              {
+		              load::NamingFile("Scripts/Land1.txt",
+		                               [] {
+			                               return load::NamingFile(
+			                                   "Data/a.lnd", []() -> int { throw std::runtime_error("damaged"); });
+		                               });
+	              }),
+	          "other: damaged");
+	EXPECT_EQ(ends(
+	              []
+	              {
+		              load::NamingFile(
+		                  "Scripts/Land1.txt",
+		                  [] { return load::NamingFile("Data/a.lnd", []() -> int { throw std::bad_alloc(); }); });
+	              }),
+	          "Data/a.lnd: not enough memory to load it");
+	int calls = 0;
+	std::string text = "kept";
+	EXPECT_EQ(&load::NamingFile("a",
+	                            [&]() -> std::string&
+	                            {
+		                            ++calls;
+		                            return text;
+	                            }),
+	          &text);
+	EXPECT_EQ(calls, 1);
 }
 
 } // namespace

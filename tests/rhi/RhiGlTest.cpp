@@ -12,13 +12,6 @@
 #include <string>
 #include <velmorand/rhi/Rhi.h>
 
-// Mesa's driver keeps allocations past exit that the leak checker cannot unwind
-// into; the Noop suites check the layer's own memory.
-extern "C" const char* __asan_default_options()
-{
-	return "detect_leaks=0";
-}
-
 namespace velmorand::rhi
 {
 namespace

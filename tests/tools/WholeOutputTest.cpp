@@ -366,6 +366,34 @@ TEST(WholeOutput, AReadWriteStandardOutputIsWrittenAtItsOffset)
 	EXPECT_EQ(ReadText(file), image.out + tail);
 }
 
+// A descriptor open only for reading is no way to write its file: with standard
+// input read from the earlier output, the output named by its path or as /dev/stdin
+// is written by its name, whole, and replaces what the file held.
+TEST(WholeOutput, AnOutputOpenOnlyAsStandardInputIsWrittenByItsName)
+{
+	Writers writers;
+	for (const auto& writer : writers.all)
+	{
+		const auto target = writers.out / writer.name;
+		for (const std::string& spelling : { target.string(), std::string("/dev/stdin") })
+		{
+			WriteText(target, EarlierOutput);
+			RunOptions options;
+			options.setEnv["READ_FROM"] = target.string();
+			std::vector<std::string> args { "-c", "exec \"$@\" < \"$READ_FROM\"", "sh",
+				                            ProgramPath(writer.tool).string() };
+			const auto toolArgs = Writers::Args(writer, spelling);
+			args.insert(args.end(), toolArgs.begin(), toolArgs.end());
+			SCOPED_TRACE(Line(writer, toolArgs) + " < " + target.string());
+			const auto run = RunProgram("/bin/sh", args, options);
+			EXPECT_EQ(run.exitCode, 0) << run.err;
+			writer.check(ReadBytes(target));
+			fs::remove(target);
+		}
+	}
+	EXPECT_EQ(writers.Outputs(), std::vector<std::string> {});
+}
+
 // The rename would replace a write-protected file that opening it for writing may
 // not: it is refused as before. Root may write any file, so as root the tools run
 // as the unprivileged user "nobody".

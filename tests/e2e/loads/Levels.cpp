@@ -135,6 +135,8 @@ std::vector<HostileLoad> LevelLoads()
 		row.under = FileWatch::Event::ReadClosed;
 		row.times = 3;
 		row.maxExtraKiB = 8 * 1024;
+		row.loadedFile = "Data/Landscape/Land1.lnd";
+		row.mostLoads = 8;
 		const std::string refusal = "Scripts/Land1.txt:9: LOAD_LANDSCAPE: a level loads at most 8 landscapes";
 		row.logHolds = { refusal };
 		row.exitCode = 1;

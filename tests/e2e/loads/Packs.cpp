@@ -87,6 +87,41 @@ fs::path WithFrameTables(const fs::path& game, uint32_t count, uint32_t entries)
 	return file;
 }
 
+// The sample game's animation pack with `extra` more entries in its Body table, all
+// naming its first animation's header, each with an empty Keldan block of its own: 44
+// bytes an entry that would each make an animation.
+fs::path WithBodyNamingOneHeader(const fs::path& game, uint32_t extra)
+{
+	const auto file = game / "Data/AllAnims.anm";
+	auto blocks = BlocksOf(file);
+	const auto& body = Block(blocks, "Body");
+	const uint32_t count = ReadU32(body, 4);
+	constexpr uint32_t kHeader = 84;
+	const uint32_t headers = 8 + 8 * (count + extra);
+	ByteWriter crafted;
+	crafted.Text("MKJC", 4).U32(count + extra);
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		crafted.U32(headers + kHeader * i).U32(0);
+	}
+	for (uint32_t i = 0; i < extra; ++i)
+	{
+		crafted.U32(headers).U32(0);
+	}
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		const uint32_t at = ReadU32(body, 8 + 8 * i);
+		crafted.Bytes(std::span(body).subspan(at, kHeader));
+	}
+	Block(blocks, "Body") = crafted.Take();
+	for (uint32_t i = 0; i < extra; ++i)
+	{
+		blocks.push_back({ "Keldan" + std::to_string(count + i), {} });
+	}
+	WriteBytes(file, BuildPack(blocks));
+	return file;
+}
+
 // The sample game's mesh pack with its first mesh's submesh table made `entries`
 // entries naming one header: refused from the count, as a mesh the pack cannot load
 // ends start-up.
@@ -173,6 +208,16 @@ std::vector<HostileLoad> PackLoads()
 		    .write = [](const fs::path& game) { return WithFrameTables(game, 1, 4u << 20); },
 		    .maxExtraKiB = 40 * 1024,
 		    .logHolds = { "Failed to open y3d animation from buffer: File too small to be a valid ANM file." },
+		},
+		// A Body table of 64K entries more than it holds headers for (2.8 MB): refused
+		// from its count, which ends start-up as an animation pack that does not read.
+		{
+		    .name = "AnimationPackBodyNamingOneHeader",
+		    .write = [](const fs::path& game) { return WithBodyNamingOneHeader(game, 1u << 16); },
+		    .maxExtraKiB = 16 * 1024,
+		    .logHolds = { "Unable to load AllAnims.anm: Unrecognized Pack Block header." },
+		    .exitCode = 1,
+		    .errHolds = "Unrecognized Pack Block header.",
 		},
 		// Sixteen animations of as many keyframes as one may have, all naming one (4 MB):
 		// each keyframe no time can sample is left out, so each animation holds two.
