@@ -104,7 +104,7 @@ TEST_F(MusicGameTest, ThePacksTracksPlayInTurnToTheEnd)
 	ASSERT_EQ(result.exitCode, 0) << result.err;
 	const auto log = ReadText(dir / "velmorand.log");
 	EXPECT_EQ(log.find("[audio] [error]"), std::string::npos) << log;
-	EXPECT_GT(Held(result), 0u);
+	EXPECT_GT(Held(result), 0u) << log << result.out << result.err;
 
 	const auto left = Recording();
 	size_t onset = 0;
