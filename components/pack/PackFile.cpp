@@ -155,14 +155,14 @@ PackResult PackFile::NotOpened(const std::filesystem::path& path)
 	return PackResult::OpenFailed;
 }
 
-PackResult PackFile::Open(const std::filesystem::path& path)
+PackResult PackFile::Open(const std::filesystem::path& path, Reading reading)
 {
 	_failureDetail.clear();
 	if (!IsRegularFile(path))
 	{
 		return NotOpened(path);
 	}
-	if (auto mapped = detail::PackMemory::MapFile(path))
+	if (auto mapped = detail::PackMemory::MapFile(path, reading == Reading::Whole))
 	{
 		const uint8_t* bytes = _memory.emplace_back(std::move(*mapped)).Data();
 		imemstream stream(bytes, _memory.back().Size());
@@ -208,6 +208,24 @@ bool PackFile::HasBlock(const std::string& name) const
 std::span<const uint8_t> PackFile::GetBlock(const std::string& name) const
 {
 	return _blocks.at(name);
+}
+
+std::optional<uint64_t> PackFile::OffsetInFile(std::span<const uint8_t> view) const
+{
+	// The first memory is the whole of what was read, mapped or copied; the blocks
+	// are views into it.
+	if (_memory.empty() || view.data() == nullptr)
+	{
+		return std::nullopt;
+	}
+	const auto start = reinterpret_cast<uintptr_t>(_memory.front().Data());
+	const auto at = reinterpret_cast<uintptr_t>(view.data());
+	const size_t size = _memory.front().Size();
+	if (at < start || at - start > size || view.size() > size - (at - start))
+	{
+		return std::nullopt;
+	}
+	return static_cast<uint64_t>(at - start);
 }
 
 PackResult PackFile::ReadFile(std::istream& stream)

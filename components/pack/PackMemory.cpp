@@ -75,7 +75,7 @@ PackMemory PackMemory::Allocate(size_t size)
 	return { size == 0 ? nullptr : new uint8_t[size], size, nullptr, 0 };
 }
 
-std::optional<PackMemory> PackMemory::MapFile(const std::filesystem::path& path)
+std::optional<PackMemory> PackMemory::MapFile(const std::filesystem::path& path, bool whole)
 {
 #ifdef VELMORAND_PACK_MMAP
 	const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -97,10 +97,14 @@ std::optional<PackMemory> PackMemory::MapFile(const std::filesystem::path& path)
 		}
 		else
 		{
-			// Every byte of a pack is read, so map them all now rather than fault them in one by one.
+			// A pack read whole is mapped all at once rather than faulted in one page
+			// at a time; one read in part holds only the pages looked at.
 			int flags = MAP_PRIVATE;
 #ifdef MAP_POPULATE
-			flags |= MAP_POPULATE;
+			if (whole)
+			{
+				flags |= MAP_POPULATE;
+			}
 #endif
 			void* mapping = mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
 			if (mapping != MAP_FAILED)
@@ -113,6 +117,7 @@ std::optional<PackMemory> PackMemory::MapFile(const std::filesystem::path& path)
 	return memory;
 #else
 	(void)path;
+	(void)whole;
 	return std::nullopt;
 #endif
 }

@@ -18,8 +18,9 @@ public:
 	static PackMemory Allocate(size_t size);
 	// The whole of a regular file mapped read-only; nothing when the file does not
 	// open or cannot be mapped. A truncation of the file while it is mapped makes
-	// the bytes beyond its new end unreadable, as with any mapped file.
-	static std::optional<PackMemory> MapFile(const std::filesystem::path& path);
+	// the bytes beyond its new end unreadable, as with any mapped file. `whole` fills
+	// the mapping at once, for a reader that reads every byte.
+	static std::optional<PackMemory> MapFile(const std::filesystem::path& path, bool whole);
 
 	PackMemory(PackMemory&& other) noexcept;
 	PackMemory& operator=(PackMemory&& other) noexcept;

@@ -38,18 +38,18 @@ void ReserveSamples(std::vector<int16_t>& pcm, size_t samples, size_t bound)
 
 size_t MemoryCursor::Read(void* out, size_t count)
 {
-	const size_t n = std::min(count, bytes.size() - position);
+	const auto n = static_cast<size_t>(std::min<uint64_t>(count, _size - _position));
 	if (n > 0)
 	{
-		std::memcpy(out, bytes.data() + position, n);
+		std::memcpy(out, _bytes.data() + _position, n);
 	}
-	position += n;
+	_position += n;
 	return n;
 }
 
-int64_t MemoryCursor::Seek(int64_t offset, int whence)
+int64_t ByteSource::Seek(int64_t offset, int whence)
 {
-	const auto size = static_cast<int64_t>(bytes.size());
+	const auto size = static_cast<int64_t>(_size);
 	int64_t base = 0;
 	switch (whence)
 	{
@@ -57,7 +57,7 @@ int64_t MemoryCursor::Seek(int64_t offset, int whence)
 		base = 0;
 		break;
 	case SEEK_CUR:
-		base = static_cast<int64_t>(position);
+		base = static_cast<int64_t>(_position);
 		break;
 	case SEEK_END:
 		base = size;
@@ -69,8 +69,8 @@ int64_t MemoryCursor::Seek(int64_t offset, int whence)
 	{
 		return -1;
 	}
-	position = static_cast<size_t>(base + offset);
-	return static_cast<int64_t>(position);
+	_position = static_cast<uint64_t>(base + offset);
+	return static_cast<int64_t>(_position);
 }
 
 bool StartsWithMagic(std::span<const uint8_t> bytes, std::span<const char* const> magics)
@@ -78,6 +78,20 @@ bool StartsWithMagic(std::span<const uint8_t> bytes, std::span<const char* const
 	return bytes.size() >= 4 &&
 	       std::any_of(magics.begin(), magics.end(),
 	                   [&](const char* magic) { return std::memcmp(bytes.data(), magic, 4) == 0; });
+}
+
+bool StartsWithMagic(ByteSource& source, std::span<const char* const> magics)
+{
+	std::array<uint8_t, 4> first {};
+	const size_t got = source.Seek(0, SEEK_SET) == 0 ? source.Read(first.data(), first.size()) : 0;
+	source.Seek(0, SEEK_SET);
+	return StartsWithMagic(std::span<const uint8_t>(first.data(), got), magics);
+}
+
+bool AudioDecoderInterface::Open(std::span<const uint8_t> buffer)
+{
+	_memory = MemoryCursor(buffer);
+	return OpenSource(_memory, true);
 }
 
 void AudioDecoderInterface::SetStream(int channels, long rate, size_t announced)

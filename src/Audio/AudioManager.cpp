@@ -2,6 +2,7 @@
 
 #include "Audio/AudioDecoderInterface.h"
 #include "Audio/AudioPlayer.h"
+#include "Audio/MusicStream.h"
 #include "Audio/SoundDecoding.h"
 #include "Camera/Camera.h"
 #include "Common/Log.h"
@@ -13,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <velmorand/pack/PackFile.h>
@@ -62,7 +65,9 @@ bool IsFinite(const glm::vec3& v)
 
 } // namespace
 
-AudioManager::AudioManager() : _player(std::make_unique<AudioPlayer>())
+AudioManager::AudioManager() : AudioManager(std::make_unique<AudioPlayer>()) {}
+
+AudioManager::AudioManager(std::unique_ptr<AudioPlayerInterface> player) : _player(std::move(player))
 {
 	_player->Initialize();
 }
@@ -143,9 +148,15 @@ void AudioManager::Update()
 	    [&](Emitter entity, Transform& transform, AudioEmitter& emitter)
 	    {
 		    const uint32_t source = emitter.sourceId;
-		    _player->UpdateSourceAt(source, transform.position, GainOf(entity, emitter.volume),
-		                            emitter.type == PlayType::Repeat);
-		    if (_player->GetAudioStatus(source) == AudioStatus::Stopped)
+		    const bool streamed = IsStreamed(entity);
+		    const float gain = GainOf(entity, emitter.volume);
+		    _player->UpdateSourceAt(source, transform.position, gain, emitter.type == PlayType::Repeat && !streamed);
+		    if (streamed && _music->Update(*_player, source))
+		    {
+			    _player->PlaySourceAt(source, transform.position, gain, false);
+		    }
+		    // A track still decoding that ran dry waits for more.
+		    if (_player->GetAudioStatus(source) == AudioStatus::Stopped && (!streamed || _music->Ended()))
 		    {
 			    // A track that ended by itself goes as a stopped one does, with its
 			    // sound and buffer, and leaves no stale music emitter behind.
@@ -220,7 +231,8 @@ void AudioManager::PlayEmitter(Emitter emitter)
 	{
 		return;
 	}
-	_player->PlaySourceAt(audio->sourceId, transform->position, 1.0f, audio->type == PlayType::Repeat);
+	_player->PlaySourceAt(audio->sourceId, transform->position, 1.0f,
+	                      audio->type == PlayType::Repeat && !IsStreamed(emitter));
 }
 
 void AudioManager::PauseEmitter(Emitter emitter)
@@ -235,6 +247,11 @@ void AudioManager::StopEmitter(Emitter emitter)
 {
 	if (const auto* audio = FindEmitter(emitter))
 	{
+		// A stopped track decodes no more: the next update lets it go.
+		if (IsStreamed(emitter))
+		{
+			_music->Stop();
+		}
 		_player->StopSource(audio->sourceId);
 	}
 }
@@ -245,7 +262,26 @@ void AudioManager::DestroyEmitter(Emitter emitter)
 	{
 		_player->DeleteSource(audio->sourceId);
 		FindRegistry()->Destroy(emitter);
+		if (emitter == _musicEmitter)
+		{
+			ReleaseMusicStream();
+			_musicEmitter = registry::null;
+		}
 	}
+}
+
+void AudioManager::ReleaseMusicStream()
+{
+	if (_music)
+	{
+		_music->Release(*_player);
+		_music.reset();
+	}
+}
+
+uint64_t AudioManager::MusicBytesHeld() const
+{
+	return _music ? _music->BytesHeld() : 0;
 }
 
 Emitter AudioManager::CreateEmitter(SoundId id, PlayType playType, const glm::vec3& position, const glm::vec3& velocity,
@@ -274,7 +310,11 @@ Emitter AudioManager::CreateEmitter(SoundId id, PlayType playType, const glm::ve
 		                 { return std::find(entry.second.begin(), entry.second.end(), id) != entry.second.end(); });
 		MakeBuffer(*sound, group == _soundGroups.end() ? sound->name : group->first + "/" + sound->name);
 	}
-	_player->QueueBuffer(source, sound->bufferId);
+	// A music track played as it decodes queues its own buffers.
+	if (sound->bufferId != 0)
+	{
+		_player->QueueBuffer(source, sound->bufferId);
+	}
 	registry->Emplace<AudioEmitter>(
 	    entity, AudioEmitter { source, id, 0, position, velocity, radius, volume, playType, priority, relative });
 	registry->Emplace<Transform>(entity, Transform { glm::vec3(0.0f), glm::mat3(1.0f), glm::vec3(1.0f) });
@@ -294,6 +334,11 @@ float AudioManager::GetEmitterProgress(Emitter emitter) const
 	{
 		return 0.0f;
 	}
+	// A track played as it decodes has no one buffer to measure against.
+	if (IsStreamed(emitter))
+	{
+		return _music->Progress();
+	}
 	return _player->GetAudioProgress(sound->pcmSize, audio->sourceId);
 }
 
@@ -312,10 +357,24 @@ void AudioManager::PlayMusic(const std::string& musicEntry, PlayType playType)
 	}
 	auto& sounds = Locator::resources.value().GetSounds();
 	const SoundId key = resources::MakeResourceId(musicEntry);
-	if (!sounds.Contains(key))
+	// A sound the cache holds already with its files plays from memory, as any.
+	if (const auto cached = sounds.Handle(key); cached && !cached->sampleData.empty())
+	{
+		if (cached->bufferId == 0)
+		{
+			MakeBuffer(*cached, musicEntry);
+		}
+		_musicEmitter =
+		    CreateEmitter(key, playType, glm::vec3(1.0f), glm::vec3(0.0f), { 0.0f, 0.0f }, cached->volume, 1, true);
+		PlayEmitter(_musicEmitter);
+		return;
+	}
+	// Every sample of the pack, in order, makes one track, read from the file as it
+	// plays: the pack is read here for its sample table only.
+	std::vector<MusicEntry> entries;
 	{
 		pack::PackFile pack;
-		const auto result = pack.Open(musicEntry);
+		const auto result = pack.Open(musicEntry, pack::PackFile::Reading::AsNeeded);
 		if (result != pack::PackResult::Success)
 		{
 			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, pack.DescribeResult(result));
@@ -326,20 +385,29 @@ void AudioManager::PlayMusic(const std::string& musicEntry, PlayType playType)
 			SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to load music {}: {}", musicEntry, "The pack holds no sample");
 			return;
 		}
-		// Every sample of the pack, in order, makes one track; the samples share one
-		// copy of the wave data they cover, as a sound pack's sounds do.
-		sounds.LoadShared(key, pack.GetAudioSampleHeaders().front(),
-		                  SampleFiles::CopyWithin(pack.GetBlock("CVAudioWaveData"), pack.GetAudioSamplesData()));
+		entries.reserve(pack.GetAudioSamplesData().size());
+		for (const auto& sample : pack.GetAudioSamplesData())
+		{
+			// Every sample is a view into the pack's file; an empty one may point nowhere.
+			const auto offset = pack.OffsetInFile(sample);
+			entries.push_back(offset ? MusicEntry { *offset, sample.size() } : MusicEntry {});
+		}
+		if (!sounds.Contains(key))
+		{
+			sounds.LoadShared(key, pack.GetAudioSampleHeaders().front(), SampleFiles {});
+		}
 	}
 	const auto sound = sounds.Handle(key);
-	// Made here rather than by the emitter, so that what the bound cuts is named
-	// by the pack.
-	if (sound->bufferId == 0)
-	{
-		MakeBuffer(*sound, musicEntry);
-	}
 	_musicEmitter =
 	    CreateEmitter(key, playType, glm::vec3(1.0f), glm::vec3(0.0f), { 0.0f, 0.0f }, sound->volume, 1, true);
+	const auto* emitter = FindEmitter(_musicEmitter);
+	if (emitter == nullptr)
+	{
+		return;
+	}
+	_music = std::make_unique<MusicStream>(musicEntry, std::move(entries), sound->sampleRate,
+	                                       playType == PlayType::Repeat, musicEntry);
+	_music->Start(*_player, emitter->sourceId);
 	PlayEmitter(_musicEmitter);
 }
 
@@ -348,10 +416,14 @@ void AudioManager::StopMusic()
 	const auto* audio = FindEmitter(_musicEmitter);
 	if (audio == nullptr)
 	{
+		// Its entity went with a reset of the registry, its source with it or not:
+		// the buffers may still be queued there and are left to OpenAL.
+		_music.reset();
 		return;
 	}
 	_player->StopSource(audio->sourceId);
 	_player->DeleteSource(audio->sourceId);
+	ReleaseMusicStream();
 	if (const auto sound = FindSound(audio->soundId))
 	{
 		// The track's buffer goes with it, once no source holds it.

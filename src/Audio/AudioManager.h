@@ -2,22 +2,28 @@
 // The audio service over the default audio device. Every playing sound is an
 // emitter: a registry entity with an AudioEmitter and a Transform. Sounds come
 // from the sound cache and are decoded into one playback buffer the first time
-// they play; the manager owns those buffers and releases them when it goes.
+// they play; the manager owns those buffers and releases them when it goes. The
+// music track is played as it decodes, from its pack's file (MusicStream.h).
 
 #include "Audio/AudioManagerInterface.h"
 #include "Audio/AudioPlayerInterface.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 namespace velmorand::audio
 {
 
+class MusicStream;
+
 class AudioManager final : public AudioManagerInterface
 {
 public:
 	// Opens the device through the player; std::runtime_error when it cannot.
 	AudioManager();
+	// Over a player made by the caller (one on a loopback device, say).
+	explicit AudioManager(std::unique_ptr<AudioPlayerInterface> player);
 	~AudioManager() override;
 	AudioManager(const AudioManager&) = delete;
 	AudioManager& operator=(const AudioManager&) = delete;
@@ -46,7 +52,8 @@ public:
 	[[nodiscard]] float GetGlobalVolume() const override { return _globalVolume; }
 	[[nodiscard]] float GetSfxVolume() const override { return _sfxVolume; }
 	[[nodiscard]] float GetMusicVolume() const override { return _musicVolume; }
-	// The entry is a pack file of samples, all decoded into one track.
+	// The entry is a pack file of samples, all played as one track, in pack order,
+	// read from the file and decoded as the track plays, whatever its length.
 	void PlayMusic(const std::string& musicEntry, PlayType playType) override;
 	void StopMusic() override;
 	void PlaySound(SoundId id, PlayType playType) override;
@@ -57,6 +64,8 @@ public:
 	[[nodiscard]] std::map<std::string, std::vector<SoundId>>& GetSoundGroups() override;
 	void AddMusicEntry(const std::string& entry) override;
 	[[nodiscard]] const std::vector<std::string>& GetMusicEntries() const override;
+	// What the music track playing holds (MusicStream::BytesHeld); 0 with none.
+	[[nodiscard]] uint64_t MusicBytesHeld() const;
 
 private:
 	[[nodiscard]] float GainOf(Emitter emitter, float volume) const;
@@ -66,8 +75,14 @@ private:
 	// Decodes the sound's files into its buffer, unless it can share one; `source`
 	// names the sound in the warning when the longest sound cuts its files.
 	void MakeBuffer(Sound& sound, std::string_view source);
+	// Whether the emitter is the music track played as it decodes: OpenAL cannot loop
+	// a queue it is being fed, so the track repeats itself.
+	[[nodiscard]] bool IsStreamed(Emitter emitter) const { return _music && emitter == _musicEmitter; }
+	// The track's decoding and buffers go, once its source has.
+	void ReleaseMusicStream();
 
 	std::unique_ptr<AudioPlayerInterface> _player;
+	std::unique_ptr<MusicStream> _music; // of the music emitter, while it plays as it decodes
 	std::map<std::string, std::vector<SoundId>> _soundGroups;
 	std::vector<std::string> _musicEntries;
 	float _globalVolume = 1.0f;

@@ -32,6 +32,19 @@ constexpr const char* kSourcePath = "src/Audio/AudioPlayer";
 using LogCallback = void (*)(void* userData, char level, const char* message, int length) noexcept;
 using SetLogCallback = void (*)(LogCallback callback, void* userData) noexcept;
 
+ALenum FormatOf(ChannelLayout layout)
+{
+	switch (layout)
+	{
+	case ChannelLayout::Mono:
+		return AL_FORMAT_MONO16;
+	case ChannelLayout::Stereo:
+		return AL_FORMAT_STEREO16;
+	default:
+		throw std::runtime_error("Unknown channel layout");
+	}
+}
+
 const char* LogLevelForOpenAl(spdlog::level::level_enum level)
 {
 	switch (level)
@@ -108,7 +121,23 @@ AudioPlayer::AudioPlayer()
 		throw AudioDeviceError(fmt::format("Error creating audio device {}", reason),
 		                       fmt::format("no audio device could be opened (OpenAL could not open {})", device));
 	}
-	_context.reset(alcCreateContext(_device.get(), nullptr));
+	CreateContext(nullptr);
+}
+
+AudioPlayer::AudioPlayer(ALCdevice* device, const int* attributes)
+{
+	SetupLogging();
+	_device.reset(device);
+	if (!_device)
+	{
+		throw AudioDeviceError("Error creating audio device (none given)", "no audio device was given");
+	}
+	CreateContext(attributes);
+}
+
+void AudioPlayer::CreateContext(const int* attributes)
+{
+	_context.reset(alcCreateContext(_device.get(), attributes));
 	if (!_context)
 	{
 		const std::string reason = alcGetString(_device.get(), alcGetError(_device.get()));
@@ -141,18 +170,7 @@ void AudioPlayer::UpdateListenerState(const glm::vec3& pos, const glm::vec3& vel
 
 uint32_t AudioPlayer::CreateBuffer(ChannelLayout layout, const std::vector<int16_t>& buffer, int sampleRate)
 {
-	ALenum playerLayout = 0;
-	switch (layout)
-	{
-	case ChannelLayout::Mono:
-		playerLayout = AL_FORMAT_MONO16;
-		break;
-	case ChannelLayout::Stereo:
-		playerLayout = AL_FORMAT_STEREO16;
-		break;
-	default:
-		throw std::runtime_error("Unknown channel layout");
-	}
+	const ALenum playerLayout = FormatOf(layout);
 	// OpenAL sizes are ints: a larger buffer keeps the whole frames that fit.
 	const size_t frameBytes = layout == ChannelLayout::Stereo ? 4 : 2;
 	const size_t maxBytes = static_cast<size_t>(INT_MAX) / frameBytes * frameBytes;
@@ -161,6 +179,39 @@ uint32_t AudioPlayer::CreateBuffer(ChannelLayout layout, const std::vector<int16
 	AL_CHECKED(alGenBuffers(1, &id));
 	AL_CHECKED(alBufferData(id, playerLayout, buffer.data(), bufferSize, sampleRate));
 	return id;
+}
+
+uint32_t AudioPlayer::NewBuffer()
+{
+	ALuint id = 0;
+	AL_CHECKED(alGenBuffers(1, &id));
+	return id;
+}
+
+bool AudioPlayer::FillBuffer(uint32_t bufferId, ChannelLayout layout, std::span<const int16_t> pcm, int sampleRate)
+{
+	const ALenum format = FormatOf(layout);
+	const auto size = static_cast<ALsizei>(std::min<size_t>(pcm.size_bytes(), INT_MAX / 4 * 4));
+	return AL_CHECKED_OK(alBufferData(bufferId, format, pcm.data(), size, sampleRate));
+}
+
+size_t AudioPlayer::UnqueuePlayed(uint32_t sourceId, std::span<uint32_t> out)
+{
+	ALint played = 0;
+	AL_CHECKED(alGetSourcei(sourceId, AL_BUFFERS_PROCESSED, &played));
+	const auto count = std::min(out.size(), static_cast<size_t>(std::max(played, 0)));
+	if (count == 0)
+	{
+		return 0;
+	}
+	return AL_CHECKED_OK(alSourceUnqueueBuffers(sourceId, static_cast<ALsizei>(count), out.data())) ? count : 0;
+}
+
+size_t AudioPlayer::QueuedBuffers(uint32_t sourceId) const
+{
+	ALint queued = 0;
+	AL_CHECKED(alGetSourcei(sourceId, AL_BUFFERS_QUEUED, &queued));
+	return static_cast<size_t>(std::max(queued, 0));
 }
 
 void AudioPlayer::QueueBuffer(uint32_t sourceId, uint32_t bufferId)

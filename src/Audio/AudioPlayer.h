@@ -43,6 +43,9 @@ public:
 	// Opens the default device and a context on it; AudioDeviceError when either
 	// fails. The context becomes current in Initialize.
 	AudioPlayer();
+	// Over a device the caller opened (a loopback device, which renders only when
+	// asked), with the attributes its context needs; the player closes it.
+	AudioPlayer(ALCdevice_struct* device, const int* attributes);
 	~AudioPlayer() override;
 	AudioPlayer(const AudioPlayer&) = delete;
 	AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -68,6 +71,10 @@ public:
 	[[nodiscard]] AudioStatus GetAudioStatus(uint32_t id) const override;
 	// The source's byte offset as a share of the buffer size; 0 for an empty buffer.
 	[[nodiscard]] float GetAudioProgress(uint64_t bufferSize, uint32_t sourceId) const override;
+	uint32_t NewBuffer() override;
+	bool FillBuffer(uint32_t bufferId, ChannelLayout layout, std::span<const int16_t> pcm, int sampleRate) override;
+	size_t UnqueuePlayed(uint32_t sourceId, std::span<uint32_t> out) override;
+	[[nodiscard]] size_t QueuedBuffers(uint32_t sourceId) const override;
 
 private:
 	struct DeviceDeleter
@@ -80,6 +87,8 @@ private:
 	};
 
 	static void SetupLogging();
+	// The context on the open device; AudioDeviceError when there is none.
+	void CreateContext(const int* attributes);
 
 	// What the player last set on a source. Every frame re-sends each emitter's
 	// position, gain, looping and pitch; values already in place are not sent

@@ -6,8 +6,10 @@
 #include "Audio/AudioManagerInterface.h" // AudioStatus
 #include "Audio/Sound.h"                 // ChannelLayout
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <span>
 #include <vector>
 
 namespace velmorand::audio
@@ -36,6 +38,17 @@ public:
 	[[nodiscard]] virtual float GetVolume() const = 0;
 	[[nodiscard]] virtual AudioStatus GetAudioStatus(uint32_t id) const = 0;
 	[[nodiscard]] virtual float GetAudioProgress(uint64_t bufferSize, uint32_t sourceId) const = 0;
+
+	// A track played as it decodes keeps a few buffers queued on its source and fills
+	// each again once played. A buffer with no data yet; 0 when none was made.
+	virtual uint32_t NewBuffer() = 0;
+	// Replaces what the buffer holds; false when OpenAL refused the data.
+	virtual bool FillBuffer(uint32_t bufferId, ChannelLayout layout, std::span<const int16_t> pcm, int sampleRate) = 0;
+	// Takes the buffers the source has played off its queue, up to out's size, into
+	// out; returns how many.
+	virtual size_t UnqueuePlayed(uint32_t sourceId, std::span<uint32_t> out) = 0;
+	// The buffers on the source's queue, played or not.
+	[[nodiscard]] virtual size_t QueuedBuffers(uint32_t sourceId) const = 0;
 };
 
 } // namespace velmorand::audio

@@ -10,14 +10,14 @@ namespace velmorand::audio
 {
 namespace
 {
-ssize_t ReadFromMemory(void* cursor, void* out, size_t count)
+ssize_t ReadFromSource(void* source, void* out, size_t count)
 {
-	return static_cast<ssize_t>(static_cast<MemoryCursor*>(cursor)->Read(out, count));
+	return static_cast<ssize_t>(static_cast<ByteSource*>(source)->Read(out, count));
 }
 
-off_t SeekInMemory(void* cursor, off_t offset, int whence)
+off_t SeekInSource(void* source, off_t offset, int whence)
 {
-	return static_cast<off_t>(static_cast<MemoryCursor*>(cursor)->Seek(offset, whence));
+	return static_cast<off_t>(static_cast<ByteSource*>(source)->Seek(offset, whence));
 }
 
 // WAV and AIFF containers begin with one of these.
@@ -40,10 +40,10 @@ void MpegAudioDecoder::Close()
 	SetStream(0, 0, 0);
 }
 
-bool MpegAudioDecoder::Open(std::span<const uint8_t> buffer)
+bool MpegAudioDecoder::OpenSource(ByteSource& source, bool announce)
 {
 	Close();
-	if (buffer.empty() || StartsWithMagic(buffer, kRiffOrIff))
+	if (source.Size() == 0 || StartsWithMagic(source, kRiffOrIff))
 	{
 		return false;
 	}
@@ -66,12 +66,12 @@ bool MpegAudioDecoder::Open(std::span<const uint8_t> buffer)
 		mpg123_format(_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 	}
 
-	_cursor = { buffer, 0 };
+	_source = &source;
 	long rate = 0;
 	int channels = 0;
 	int encoding = 0;
-	if (mpg123_replace_reader_handle(_handle, &ReadFromMemory, &SeekInMemory, nullptr) != MPG123_OK ||
-	    mpg123_open_handle(_handle, &_cursor) != MPG123_OK ||
+	if (mpg123_replace_reader_handle(_handle, &ReadFromSource, &SeekInSource, nullptr) != MPG123_OK ||
+	    mpg123_open_handle(_handle, _source) != MPG123_OK ||
 	    mpg123_getformat(_handle, &rate, &channels, &encoding) != MPG123_OK)
 	{
 		Close();
@@ -79,10 +79,14 @@ bool MpegAudioDecoder::Open(std::span<const uint8_t> buffer)
 	}
 	// The frame headers give the length without decoding; no frame holds more
 	// than 64 samples per byte.
-	mpg123_scan(_handle);
-	const off_t frames = mpg123_length(_handle);
-	const size_t announced = frames > 0 ? static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 0)) : 0;
-	SetStream(channels, rate, std::min(announced, 64 * buffer.size()));
+	size_t announced = 0;
+	if (announce)
+	{
+		mpg123_scan(_handle);
+		const off_t frames = mpg123_length(_handle);
+		announced = frames > 0 ? static_cast<size_t>(frames) * static_cast<size_t>(std::max(channels, 0)) : 0;
+	}
+	SetStream(channels, rate, static_cast<size_t>(std::min<uint64_t>(announced, 64 * source.Size())));
 	_ended = false;
 	return true;
 }

@@ -91,9 +91,15 @@ struct FileName
 
 void LogUndecoded(const FileName& name, std::string_view reason)
 {
-	const auto where = name.source.empty() ? std::string() : EchoText(name.source) + ", ";
-	SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}entry {} of {}: {}", where, name.entry + 1,
-	                    name.entries, reason);
+	LogUndecodedFile(name.source, name.entry, name.entries, reason);
+}
+
+// Bytes of a WAV header say what is wrong with them; any others are of no format
+// taken here.
+std::string_view RefusalOf(const WavAudioDecoder& wav)
+{
+	const auto& refusal = wav.GetOpenFailure();
+	return refusal.empty() ? std::string_view("neither MP3 nor WAV data") : std::string_view(refusal);
 }
 
 // Appends one file with the first decoder that takes it; logs and leaves pcm as
@@ -105,10 +111,7 @@ Decoded DecodeFile(std::span<const uint8_t> file, std::vector<int16_t>& pcm, con
 	AudioDecoderInterface* decoder = OpenDecoder(file, mpeg, wav);
 	if (decoder == nullptr)
 	{
-		// Bytes of a WAV header say what is wrong with them; any others are of no
-		// format taken here.
-		const auto& refusal = wav.GetOpenFailure();
-		LogUndecoded(name, refusal.empty() ? std::string_view("neither MP3 nor WAV data") : refusal);
+		LogUndecoded(name, RefusalOf(wav));
 		return {};
 	}
 	Decoded decoded;
@@ -153,6 +156,28 @@ bool AppendAgain(const Decoded& decoded, std::vector<int16_t>& pcm)
 }
 
 } // namespace
+
+void LogUndecodedFile(std::string_view source, size_t entry, size_t entries, std::string_view reason)
+{
+	const auto where = source.empty() ? std::string() : EchoText(source) + ", ";
+	SPDLOG_LOGGER_ERROR(Log("audio"), "Unable to decode sound: {}entry {} of {}: {}", where, entry + 1, entries,
+	                    reason);
+}
+
+AudioDecoderInterface* OpenStreamDecoder(ByteSource& source, MpegAudioDecoder& mpeg, WavAudioDecoder& wav,
+                                         std::string& refusal)
+{
+	if (mpeg.OpenStream(source))
+	{
+		return &mpeg;
+	}
+	if (wav.OpenStream(source))
+	{
+		return &wav;
+	}
+	refusal = RefusalOf(wav);
+	return nullptr;
+}
 
 std::optional<size_t> DecodeSoundFiles(std::span<const std::span<const uint8_t>> files, std::vector<int16_t>& pcm,
                                        ChannelLayout& layout, std::string_view source)

@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace velmorand::audio
 {
+
+class AudioDecoderInterface;
+class ByteSource;
+class MpegAudioDecoder;
+class WavAudioDecoder;
 
 // Decodes the files into pcm, empty at the start, and sets layout to the last
 // decoded file's. A file no decoder takes, of an unsupported layout or longer
@@ -24,5 +30,14 @@ namespace velmorand::audio
 // the files after it are left out.
 std::optional<size_t> DecodeSoundFiles(std::span<const std::span<const uint8_t>> files, std::vector<int16_t>& pcm,
                                        ChannelLayout& layout, std::string_view source);
+
+// The first decoder that takes the source, MP3 then WAV, opened on it to be read as
+// it plays; null when none does, with the reason in `refusal`.
+AudioDecoderInterface* OpenStreamDecoder(ByteSource& source, MpegAudioDecoder& mpeg, WavAudioDecoder& wav,
+                                         std::string& refusal);
+
+// Logs on "audio" that a file of a sound does not decode: the source (the sound's
+// pack and name), the file's place among the sound's files and the reason.
+void LogUndecodedFile(std::string_view source, size_t entry, size_t entries, std::string_view reason);
 
 } // namespace velmorand::audio

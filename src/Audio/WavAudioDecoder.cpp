@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <sndfile.h>
 #include <string>
 
@@ -9,24 +10,24 @@ namespace velmorand::audio
 {
 namespace
 {
-MemoryCursor& CursorOf(void* handle)
+ByteSource& SourceOf(void* handle)
 {
-	return *static_cast<MemoryCursor*>(handle);
+	return *static_cast<ByteSource*>(handle);
 }
 
-sf_count_t LengthOfMemory(void* cursor)
+sf_count_t LengthOfSource(void* source)
 {
-	return static_cast<sf_count_t>(CursorOf(cursor).bytes.size());
+	return static_cast<sf_count_t>(SourceOf(source).Size());
 }
 
-sf_count_t SeekInMemory(sf_count_t offset, int whence, void* cursor)
+sf_count_t SeekInSource(sf_count_t offset, int whence, void* source)
 {
-	return CursorOf(cursor).Seek(offset, whence);
+	return SourceOf(source).Seek(offset, whence);
 }
 
-sf_count_t ReadFromMemory(void* out, sf_count_t count, void* cursor)
+sf_count_t ReadFromSource(void* out, sf_count_t count, void* source)
 {
-	return count <= 0 ? 0 : static_cast<sf_count_t>(CursorOf(cursor).Read(out, static_cast<size_t>(count)));
+	return count <= 0 ? 0 : static_cast<sf_count_t>(SourceOf(source).Read(out, static_cast<size_t>(count)));
 }
 
 sf_count_t WriteNothing(const void*, sf_count_t, void*)
@@ -34,9 +35,9 @@ sf_count_t WriteNothing(const void*, sf_count_t, void*)
 	return 0;
 }
 
-sf_count_t TellInMemory(void* cursor)
+sf_count_t TellInSource(void* source)
 {
-	return static_cast<sf_count_t>(CursorOf(cursor).position);
+	return static_cast<sf_count_t>(SourceOf(source).Tell());
 }
 
 constexpr std::array<const char*, 3> kWavMagics = { "RIFF", "RIFX", "RF64" };
@@ -92,20 +93,20 @@ void WavAudioDecoder::Close()
 	SetStream(0, 0, 0);
 }
 
-bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
+bool WavAudioDecoder::OpenSource(ByteSource& source, bool /*announce*/)
 {
 	Close();
 	_openFailure.clear();
 	// Only WAV-family bytes reach libsndfile: its other container parsers have no
 	// business with pack data.
-	if (!StartsWithMagic(buffer, kWavMagics))
+	if (!StartsWithMagic(source, kWavMagics))
 	{
 		return false;
 	}
-	static SF_VIRTUAL_IO io { &LengthOfMemory, &SeekInMemory, &ReadFromMemory, &WriteNothing, &TellInMemory };
-	_cursor = { buffer, 0 };
+	static SF_VIRTUAL_IO io { &LengthOfSource, &SeekInSource, &ReadFromSource, &WriteNothing, &TellInSource };
+	_source = &source;
 	SF_INFO info {};
-	_file = sf_open_virtual(&io, SFM_READ, &info, &_cursor);
+	_file = sf_open_virtual(&io, SFM_READ, &info, _source);
 	if (_file == nullptr)
 	{
 		// libsndfile's own words for what it found wrong in the header.
@@ -132,9 +133,10 @@ bool WavAudioDecoder::Open(std::span<const uint8_t> buffer)
 	// What the header announces, capped by what the bytes can hold: no encoding
 	// taken here packs a sample into fewer than 4 bits.
 	const size_t frames = info.frames > 0 ? static_cast<size_t>(info.frames) : 0;
+	// The header tells the length at no cost, so it is announced either way.
+	const auto held = static_cast<size_t>(std::min<uint64_t>(2 * source.Size(), SIZE_MAX / 2));
 	SetStream(info.channels, info.samplerate,
-	          std::min(frames, 2 * buffer.size() / static_cast<size_t>(info.channels)) *
-	              static_cast<size_t>(info.channels));
+	          std::min(frames, held / static_cast<size_t>(info.channels)) * static_cast<size_t>(info.channels));
 	// Float data beyond full scale is clipped rather than wrapped.
 	sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 	return true;

@@ -1,5 +1,5 @@
 #pragma once
-// WAV audio over libsndfile, reading from memory. Only WAV-family containers are
+// WAV audio over libsndfile, reading through a byte source. Only WAV-family containers are
 // taken (libsndfile would open MP3, AIFF and others too), and only the WAVE
 // encodings PCM, IEEE float, A-law, mu-law, IMA ADPCM and MS ADPCM.
 
@@ -15,12 +15,13 @@ class WavAudioDecoder final : public AudioDecoderInterface
 public:
 	~WavAudioDecoder() override;
 
-	// Only bytes that begin "RIFF", "RIFX" or "RF64" are handed to libsndfile.
-	bool Open(std::span<const uint8_t> buffer) override;
+	size_t Read(int16_t* out, size_t samples) override;
+	// Lets go of the stream, and of the source it reads.
+	void Close();
 
 private:
-	size_t Read(int16_t* out, size_t samples) override;
-	void Close();
+	// Only bytes that begin "RIFF", "RIFX" or "RF64" are handed to libsndfile.
+	bool OpenSource(ByteSource& source, bool announce) override;
 
 	sf_private_tag* _file = nullptr;
 };

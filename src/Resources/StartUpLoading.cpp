@@ -256,6 +256,18 @@ void LoadPlaygroundLevel(const Path& path)
 void LoadSoundPackSamples(const Path& path)
 {
 	const std::string group = path.filename().string();
+	// A music pack is played from its file as the track plays: its first sample's
+	// name is all start-up needs of it, so it is not read whole.
+	{
+		pack::PackFile table;
+		if (table.Open(path, pack::PackFile::Reading::AsNeeded) == pack::PackResult::Success &&
+		    !table.GetAudioSampleHeaders().empty() &&
+		    Path(std::string(table.GetAudioSampleHeaders().front().Name())).extension() == ".mpg")
+		{
+			Locator::audioManager.value().AddMusicEntry(path.string());
+			return;
+		}
+	}
 	pack::PackFile pack;
 	std::string reason;
 	const auto result = ReadPack(pack, path, reason);

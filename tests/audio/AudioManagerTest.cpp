@@ -321,9 +321,9 @@ TEST_F(AudioManagerTest, MusicPlaysEveryPackSampleAsOneTrackAndOnlyOneTrackAtATi
 	const SoundId firstId = resources::MakeResourceId(first);
 	const auto track = sounds.Handle(firstId);
 	ASSERT_TRUE(track);
-	EXPECT_EQ(track->sampleData.size(), 2u);
-	EXPECT_GE(track->duration, 1.0f);
-	const uint32_t firstBuffer = track->bufferId;
+	// The track is read from the pack's file as it plays: its record holds no bytes.
+	EXPECT_TRUE(track->sampleData.empty());
+	EXPECT_GT(manager->MusicBytesHeld(), 0u);
 	const Emitter firstEmitter = EmitterPlaying(firstId);
 	EXPECT_EQ(manager->GetEmitterStatus(firstEmitter), AudioStatus::Playing);
 
@@ -337,31 +337,12 @@ TEST_F(AudioManagerTest, MusicPlaysEveryPackSampleAsOneTrackAndOnlyOneTrackAtATi
 	ASSERT_TRUE(secondTrack);
 	EXPECT_TRUE(manager->EmitterExists(EmitterPlaying(resources::MakeResourceId(second))));
 
-	const uint32_t secondBuffer = secondTrack->bufferId;
 	manager->StopMusic();
 	EXPECT_EQ(Registry().Count<AudioEmitter>(), 0u);
 	EXPECT_FALSE(sounds.Contains(resources::MakeResourceId(second)));
-	// Each track's buffer was deleted after its source, without an OpenAL error.
-	EXPECT_FALSE(alIsBuffer(secondBuffer));
-	EXPECT_FALSE(alIsBuffer(firstBuffer) && firstBuffer != secondBuffer);
+	EXPECT_EQ(manager->MusicBytesHeld(), 0u);
+	// Each track's buffers were deleted after its source, without an OpenAL error.
 	EXPECT_EQ(log.Text().find("[error]"), std::string::npos) << log.Text();
-}
-
-// Entries that together pass ten minutes are cut there: the track plays the ten
-// minutes, and one warning names the pack and the entry the cut fell in.
-TEST_F(AudioManagerTest, ATrackPastTenMinutesIsCutThereWithOneWarning)
-{
-	// Three entries of 250 seconds each at 8000 Hz in mono.
-	const auto entry = BuildFreeFormatMp3(3472, FreeFormat::Mono8kHz);
-	const auto music = WriteMusic("long.sad", { entry, entry, entry }, 8000);
-	LogCapture log("audio");
-	manager->PlayMusic(music, PlayType::Once);
-	EXPECT_EQ(log.Text(), "[warning] " + music + " is cut in entry 3 of 3: the sound is longer than 600 seconds\n");
-	const auto track = Locator::resources.value().GetSounds().Handle(resources::MakeResourceId(music));
-	ASSERT_TRUE(track);
-	EXPECT_EQ(track->pcmSize, 600u * 8000 * 2);
-	EXPECT_FLOAT_EQ(track->duration, 600.0f);
-	EXPECT_EQ(manager->GetEmitterStatus(EmitterPlaying(resources::MakeResourceId(music))), AudioStatus::Playing);
 }
 
 // Sounds cut from one pack that name the same range and play it at the same rate
@@ -424,8 +405,7 @@ TEST_F(AudioManagerTest, AMusicTrackThatEndsByItselfIsReleased)
 	const Emitter track = EmitterPlaying(id);
 	ASSERT_TRUE(manager->EmitterExists(track));
 	const uint32_t source = EmitterOf(track).sourceId;
-	const uint32_t buffer = sounds.Handle(id)->bufferId;
-	ASSERT_TRUE(alIsBuffer(buffer));
+	ASSERT_GT(manager->MusicBytesHeld(), 0u);
 
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	while (manager->EmitterExists(track) && std::chrono::steady_clock::now() < deadline)
@@ -436,7 +416,7 @@ TEST_F(AudioManagerTest, AMusicTrackThatEndsByItselfIsReleased)
 	ASSERT_FALSE(manager->EmitterExists(track));
 	EXPECT_FALSE(alIsSource(source));
 	EXPECT_FALSE(sounds.Contains(id));
-	EXPECT_FALSE(alIsBuffer(buffer));
+	EXPECT_EQ(manager->MusicBytesHeld(), 0u);
 
 	// No stale music emitter is left: the next track's emitter has the music gain.
 	manager->SetMusicVolume(0.25f);

@@ -210,8 +210,9 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		return Outcome { sound.pcmSize != 0, sound.pcmSize, log.Text() };
 	};
 
-	// A music pack played through the audio manager: the track's decoded samples
-	// (the size of its buffer) and the encoded bytes it holds.
+	// A music pack played through the audio manager: what the track holds as it plays
+	// (its buffers, its decoding and the places of its entries) and the encoded bytes
+	// the sound cache holds for it.
 	const std::string musicPath = (game / "Audio/music.sad").string();
 	const auto music = [&](const std::vector<uint8_t>& bytes)
 	{
@@ -222,7 +223,8 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		manager.PlayMusic(musicPath, audio::PlayType::Once);
 		std::filesystem::remove(musicPath);
 		const auto track = Locator::resources.value().GetSounds().Handle(resources::MakeResourceId(musicPath));
-		return Outcome { track && track->pcmSize != 0, HeldBySounds() + (track ? track->pcmSize : 0), log.Text() };
+		const uint64_t held = manager.MusicBytesHeld();
+		return Outcome { track && held != 0, HeldBySounds() + held, log.Text() };
 	};
 	// A sound pack loaded at start-up, then every sound of it played: each distinct
 	// buffer's decoded samples and the encoded bytes.
@@ -249,22 +251,7 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		outcome.message = log.Text();
 		return outcome;
 	};
-	// At 8000 Hz in mono ten minutes are 4,800,000 samples: a track holds 9.6 MB at the most.
-	constexpr size_t kTenMinutes = 4800000;
 	const auto smallMp3 = testing::EncodeMp3(testing::SineTone(440.0, 8000, 1, 5.0), 1, 8000, 8);
-	const size_t smallMp3Samples = [&]
-	{
-		audio::MpegAudioDecoder decoder;
-		std::vector<int16_t> pcm;
-		EXPECT_TRUE(decoder.Open(smallMp3));
-		decoder.Decode(pcm);
-		return pcm.size();
-	}();
-	const auto cutIn = [&](size_t entry, size_t entries)
-	{
-		return "[warning] " + musicPath + " is cut in entry " + std::to_string(entry) + " of " +
-		       std::to_string(entries) + ": the sound is longer than 600 seconds";
-	};
 	// 100,000 samples of 8-bit WAV whose header says 4 MHz: ten minutes at that rate
 	// would be 2.4 billion samples; the bound counts it as 48 kHz.
 	const auto fastWav =
@@ -297,20 +284,20 @@ TEST_F(Amplification, SharedDataStaysSharedThroughTheLoaders)
 		// 24,000 frames of 2,304 samples: more than ten minutes at 44100 Hz in stereo.
 		{ "mp3 free format", testing::BuildFreeFormatMp3(24000), mp3, false,
 		  "[error] Unable to decode sound: free.mp3, entry 1 of 1: The sound is longer than 600 seconds", 0 },
-		// 2,000 entries over one MP3 of 5 s: 10,000 s, 160 MB if every entry were kept.
-		{ "music entries over one mp3", testing::BuildOverlappingSoundPack(2000, smallMp3, 0), music, true,
-		  cutIn(kTenMinutes / smallMp3Samples + 1, 2000), 8 },
-		// 8 entries over one free-format MP3 of 500 s: each fits, together 4,000 s.
+		// 2,000 entries over one MP3 of 5 s: 10,000 s, 160 MB if every entry were kept;
+		// the track plays them all as it decodes.
+		{ "music entries over one mp3", testing::BuildOverlappingSoundPack(2000, smallMp3, 0), music, true, "", 8 },
+		// 8 entries over one free-format MP3 of 500 s: together 4,000 s.
 		{ "music entries over one free-format mp3",
 		  testing::BuildOverlappingSoundPack(8, testing::BuildFreeFormatMp3(6945, testing::FreeFormat::Mono8kHz), 0),
-		  music, true, cutIn(2, 8), 105 },
+		  music, true, "", 105 },
 		// One free-format MP3 of 576 s: kept once, at its size.
 		{ "music one long free-format mp3",
 		  testing::BuildOverlappingSoundPack(1, testing::BuildFreeFormatMp3(8000, testing::FreeFormat::Mono8kHz), 0),
 		  music, true, "", 90 },
 		// 3,000 entries of that WAV: 300 million samples, 600 MB if every entry were kept.
-		{ "music entries over a wav of any rate", testing::BuildOverlappingSoundPack(3000, fastWav, 0), music, true,
-		  cutIn(289, 3000), 30 },
+		{ "music entries over a wav of any rate", testing::BuildOverlappingSoundPack(3000, fastWav, 0), music, true, "",
+		  30 },
 		// 60 sounds over one WAV of 1 s, every one played: one buffer for them all.
 		{ "sad identical ranges played",
 		  testing::BuildOverlappingSoundPack(60,

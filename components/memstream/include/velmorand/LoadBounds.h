@@ -52,8 +52,23 @@
 //   entries                 |  block for each entry       |  Unrecognized Pack Block header."  |  while loading
 //  sound pack samples       | 65535, 640 bytes of table   | "Unable to load sound pack ...:    | the headers; wave
 //                           |  each                       |  File too small to be a valid ..." |  bytes shared once
-//  music packs              | read when a track plays,    | "Unable to load music ...: ..."    | the pack mapped;
-//                           |  not at start-up            |                                    |  its wave bytes once
+//  a sound decoded (its     | 600 s (kLongestSoundSeconds | "Unable to decode sound: <sound>,  | 600 s of 48 kHz
+//   files together)         |  in AudioDecoderInterface   |  entry <i> of <n>: The sound is    |  stereo: 110 MB
+//                           |  .h); rates past 48 kHz     |  longer than 600 seconds"; files   |
+//                           |  count as 48 kHz            |  that together pass it are cut:    |
+//                           |                             |  "<sound> is cut in entry <i> of   |
+//                           |                             |  <n>: the sound is longer than 600 |
+//                           |                             |  seconds"                          |
+//  music packs              | the sample table, read when | "Unable to load music ...: ...";   | the table while it
+//                           |  a track plays; the wave    |  an entry that does not decode,    |  is read; then 16 B
+//                           |  bytes read from the file   |  once: "Unable to decode sound:    |  an entry and 0.5
+//                           |  as it plays, into          |  <pack>, entry <i> of <n>: <why>"  |  MB, whatever the
+//                           |  kMusicBuffers (4) of       |                                    |  track's length
+//                           |  kMusicBufferSamples        |                                    |
+//                           |  (32768); at most           |                                    |
+//                           |  kMusicEntriesPerUpdate     |                                    |
+//                           |  (16) entries opened an     |                                    |
+//                           |  update (Audio/MusicStream) |                                    |
 //  info.dat Info block      | the size of version 1.0 or  | "Info block size does not match    | the image, once
 //                           |  1.2, nothing else          |  that of GInfo ..."                |
 //

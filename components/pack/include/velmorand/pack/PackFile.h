@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -197,8 +198,16 @@ public:
 	PackFile& operator=(PackFile&& other) noexcept;
 	virtual ~PackFile();
 
+	// How much of a mapped pack is read: all of it (the mapping is filled at once), or
+	// only what is looked at (a music pack's sample table, whose wave bytes are read
+	// from the file as the track plays).
+	enum class Reading : uint8_t
+	{
+		Whole,
+		AsNeeded,
+	};
 	// Reads the pack at the path, mapped in place where the platform allows; 1 when it does not open.
-	PackResult Open(const std::filesystem::path& path);
+	PackResult Open(const std::filesystem::path& path, Reading reading = Reading::Whole);
 	// Reads the whole pack from the start of a binary stream.
 	PackResult ReadFile(std::istream& stream);
 	// Reads a pack already in memory; the bytes must outlive the call only.
@@ -222,6 +231,9 @@ public:
 	[[nodiscard]] const std::vector<AudioSampleHeader>& GetAudioSampleHeaders() const { return _audioSampleHeaders; }
 	// Views into the wave data block, one per sample header.
 	[[nodiscard]] const std::vector<std::span<const uint8_t>>& GetAudioSamplesData() const { return _audioSamplesData; }
+	// Where a view into the blocks begins in the bytes the pack was read from (its
+	// file, for Open); nothing for bytes outside them.
+	[[nodiscard]] std::optional<uint64_t> OffsetInFile(std::span<const uint8_t> view) const;
 
 private:
 	// `inPlace` is the start of the bytes the stream reads when the blocks can stay
