@@ -33,6 +33,8 @@ struct HostileLoad
 	std::size_t maxExtraLogBytes = 64 * 1024;
 	// Parts of lines the log must hold (the refusal, the counted lines ...).
 	std::vector<std::string> logHolds;
+	// Parts of lines the log must not hold.
+	std::vector<std::string> logLacks;
 	// How the run ends: its exit code and a part of its standard error ("" for any).
 	int exitCode = 0;
 	std::string errHolds;
