@@ -313,24 +313,31 @@ TEST(CVVMFile, MalformedImages)
 	}
 }
 
-// No count is bounded but by the bytes behind it: an image of more globals, scripts,
-// local names, auto-start entries, saved values, tasks, locals and handlers than any
-// bound of the past reads whole.
+// No count is bounded but by the bytes behind it: 70,000 global names, more than a
+// bound of the past let an image hold, read whole; so do more scripts, local names,
+// auto-start entries, saved values, tasks and handlers than any such bound.
+TEST(CVVMFile, SeventyThousandGlobalsAreRead)
+{
+	CVVMImageBuilder b;
+	for (uint32_t i = 0; i < 70000; ++i)
+	{
+		b.globals.push_back("g" + std::to_string(i));
+	}
+	const auto file = Read(b.Build());
+	ASSERT_TRUE(file.valid) << file.failure;
+	ASSERT_EQ(file.globalNames.size(), 70000u);
+	EXPECT_EQ(file.globalNames.back(), "g69999");
+}
+
 TEST(CVVMFile, CountsOfAnySizeTheBytesHoldAreRead)
 {
 	{
 		CVVMImageBuilder b;
-		for (uint32_t i = 0; i < 70000; ++i)
-		{
-			b.globals.push_back("g" + std::to_string(i));
-		}
 		b.autostart.assign(140000, 1);
 		b.scripts.resize(70000);
 		b.AddScript("A", 0, std::vector<std::string>((1u << 21) + 2, ""));
 		const auto file = Read(b.Build());
 		ASSERT_TRUE(file.valid) << file.failure;
-		EXPECT_EQ(file.globalNames.size(), 70000u);
-		EXPECT_EQ(file.globalNames.back(), "g69999");
 		EXPECT_EQ(file.autostart.size(), 140000u);
 		EXPECT_EQ(file.scripts.size(), 70001u);
 		EXPECT_EQ(file.scripts.back().localNames.size(), (1u << 21) + 2);
@@ -341,15 +348,15 @@ TEST(CVVMFile, CountsOfAnySizeTheBytesHoldAreRead)
 		SavedTask t;
 		t.scriptId = 1;
 		t.exceptionHandlerIps.assign(40, 7);
-		t.locals.resize(3);
-		b.State().tasks.assign(70000, t);
+		b.State().tasks.assign(65537, t);
+		b.State().tasks.back().locals.resize(1u << 16);
 		const auto file = Read(b.Build());
 		ASSERT_TRUE(file.valid) << file.failure;
 		ASSERT_TRUE(file.hasStatus);
 		EXPECT_EQ(file.variableValues.size(), 70000u);
-		ASSERT_EQ(file.tasks.size(), 70000u);
+		ASSERT_EQ(file.tasks.size(), 65537u);
 		EXPECT_EQ(file.tasks.back().exceptionHandlerIps.size(), 40u);
-		EXPECT_EQ(file.tasks.back().localNames.size(), 3u);
+		EXPECT_EQ(file.tasks.back().localNames.size(), 1u << 16);
 		EXPECT_EQ(file.tasks.back().name, "Main");
 	}
 }
@@ -375,26 +382,35 @@ TEST(CVVMFile, WhatAnImageBuildsIsChargedToTheGamesAccount)
 	EXPECT_EQ(refused.globalNames.capacity(), 0u);
 	EXPECT_EQ(load::Built(), before);
 
-	// 7M fit (280 MiB), charged while the image lives and then while the machine that
-	// took it does, until it loads again; neither a copy nor another such image fits
-	// beside them.
-	b.globalCount = 7 << 20;
-	b.trailing.assign(7u << 20, 0);
-	auto file = Read(b.Build());
+	// 70,000 names fit, charged while the image lives and then while the machine that
+	// took it does, until it loads again. With the account all but full, neither a
+	// copy nor another such image fits beside them.
+	CVVMImageBuilder seventy;
+	for (uint32_t i = 0; i < 70000; ++i)
+	{
+		seventy.globals.push_back("Global" + std::to_string(i));
+	}
+	const auto bytes = seventy.Build();
+	auto file = Read(bytes);
 	ASSERT_TRUE(file.valid) << file.failure;
 	const uint64_t charged = load::Built() - before;
-	EXPECT_GE(charged, (7u << 20) * 40u);
+	EXPECT_GE(charged, 70000u * 40u);
+	load::BuiltCost filler;
+	ASSERT_TRUE(filler.TryAdd(load::BuiltBound() - load::Built() - charged / 2));
 	CVVM vm;
 	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 	EXPECT_EQ(vm.Load(static_cast<const CVVMFile&>(file)), 1u);
 	EXPECT_TRUE(vm.GetVariables().empty());
 	ASSERT_EQ(vm.Load(std::move(file)), 0u);
-	EXPECT_EQ(vm.GetVariables().size(), (7u << 20) + 1);
-	EXPECT_EQ(load::Built() - before, charged);
-	const auto another = Read(b.Build());
+	EXPECT_EQ(vm.GetVariables().size(), 70001u);
+	EXPECT_EQ(load::Built() - before, charged + filler.Bytes());
+	const auto another = Read(bytes);
 	EXPECT_FALSE(another.valid);
-	EXPECT_NE(another.failure.find("in the global variable names: it would build more"), std::string::npos);
+	EXPECT_NE(another.failure.find("in the global variable names: it would build more"), std::string::npos)
+	    << another.failure;
 	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(load::Built() - before, filler.Bytes());
+	filler.Release();
 	EXPECT_EQ(load::Built(), before);
 }
 

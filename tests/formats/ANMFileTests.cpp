@@ -4,6 +4,7 @@
 #include "velmorand/LoadWork.h"
 #include "velmorand/anm/ANMFile.h"
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -180,7 +181,7 @@ TEST(ANMFile, AFrameTableOfAnyLengthItsImageHoldsIsRead)
 
 	auto past = BuildANMNamingOneKeyframe(entries);
 	const uint32_t more = entries * 4;
-	std::memcpy(past.data() + offsetof(ANMHeader, frameCount), &more, sizeof more);
+	std::memcpy(past.data() + offsetof(anm::ANMHeader, frameCount), &more, sizeof more);
 	const uint64_t before = load::WorkCharged();
 	ANMFile refused;
 	EXPECT_EQ(refused.OpenFromBuffer(past), ANMResult::FileTooSmall);
