@@ -202,7 +202,7 @@ std::vector<HostileLoad> PackLoads()
 		{
 		    .name = "AnimationPackFrameTableNamingOneKeyframe",
 		    .write = [](const fs::path& game) { return WithFrameTables(game, 1, 4u << 20); },
-		    .maxExtraKiB = 160 * 1024,
+		    .maxExtraKiB = 128 * 1024,
 		    .logLacks = { "Failed to open y3d animation" },
 		},
 		// Sixteen animations of 65,536 keyframes, all naming one (4 MB): each keyframe no
@@ -212,7 +212,8 @@ std::vector<HostileLoad> PackLoads()
 		    .write = [](const fs::path& game) { return WithFrameTables(game, 16, 65536); },
 		    .maxExtraKiB = 16 * 1024,
 		},
-		// The loose animation read at start-up, of 4M entries: read as the pack's are.
+		// The loose animation read at start-up, of 4M entries (16 MB): read as the pack's
+		// are.
 		{
 		    .name = "LooseAnimationFrameTableNamingOneKeyframe",
 		    .write =
@@ -222,7 +223,7 @@ std::vector<HostileLoad> PackLoads()
 		        WriteBytes(file, BuildANMNamingOneKeyframe(4u << 20));
 		        return file;
 		    },
-		    .maxExtraKiB = 160 * 1024,
+		    .maxExtraKiB = 96 * 1024,
 		    .logLacks = { "Failed to open y3d animation" },
 		},
 		// A sound pack of 6,000 samples of a byte each (4 MB of sample table): each a
