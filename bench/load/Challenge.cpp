@@ -22,7 +22,7 @@ using testing::CVVMImageBuilder;
 
 constexpr size_t FileBytes = size_t { 16 } << 20;
 
-// 16M empty global names: refused at its count.
+// 16M empty global names: refused at its count, which would build past the account.
 CVVMImageBuilder EmptyGlobalNames()
 {
 	CVVMImageBuilder image;
@@ -32,13 +32,14 @@ CVVMImageBuilder EmptyGlobalNames()
 	return image;
 }
 
-// The most local names an image holds, all empty, with a data section for the rest.
+// 2M local names, all empty, with a data section for the rest.
 CVVMImageBuilder EmptyLocalNames()
 {
+	constexpr std::size_t names = std::size_t { 1 } << 21;
 	CVVMImageBuilder image;
 	image.Emit(testing::Op(cvvm::Opcode::END));
-	image.AddScript("LandControlAll", 0, std::vector<std::string>(cvvm::MaxLocalNames, ""));
-	image.data.assign(FileBytes - cvvm::MaxLocalNames, 'd');
+	image.AddScript("LandControlAll", 0, std::vector<std::string>(names, ""));
+	image.data.assign(FileBytes - names, 'd');
 	return image;
 }
 

@@ -67,7 +67,7 @@ std::vector<uint8_t> SamplesNamingOneRange()
 
 std::vector<uint8_t> AnimationsOfLongFrameTables()
 {
-	const auto animation = BuildANMNamingOneKeyframe(anm::kMaxKeyframes);
+	const auto animation = BuildANMNamingOneKeyframe(65536);
 	return BuildPack(AnimationPackBlocks(std::vector<std::vector<uint8_t>>(k_FileSize / animation.size(), animation)));
 }
 

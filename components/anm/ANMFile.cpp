@@ -87,8 +87,7 @@ ANMResult ANMFile::OpenFromBuffer(std::span<const uint8_t> image)
 		return true;
 	};
 
-	if (_header.frameCount > kMaxKeyframes ||
-	    !fits(_header.framesBase, uint64_t { _header.frameCount } * sizeof(uint32_t)))
+	if (!fits(_header.framesBase, uint64_t { _header.frameCount } * sizeof(uint32_t)))
 	{
 		return ANMResult::FileTooSmall;
 	}

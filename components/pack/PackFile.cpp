@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <velmorand/ChargedRead.h>
 #include <velmorand/LoadBounds.h>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
 
 namespace velmorand::pack
@@ -27,8 +28,6 @@ constexpr std::array<char, 4> kMeshMagic { 'M', 'K', 'J', 'C' };
 constexpr uint32_t kMaxTextureDimension = 16384;
 // The header of an animation of the animation pack, in its Body block.
 constexpr size_t kAnimationHeaderSize = 84;
-// The zero fill a texture whose pixel data ends early may always have: a few blocks.
-constexpr uint64_t kMaxZeroFill = load::MaxTextureZeroFill;
 
 // Reads raw bytes into a value that starts zeroed, so a short read leaves zeros.
 template <typename T> void ReadInto(std::istream& stream, T& value)
@@ -513,23 +512,29 @@ PackResult PackFile::ExtractTextures()
 		{
 			length = CompressedLength(texture.ddsHeader);
 		}
-		// Pixel data that ends early reads zero-filled, as stored packs may rely on, but
-		// a declared size is believed only as far as the bytes behind it: the fill is at
-		// most what the texture holds (or a few blocks), so that a 184-byte entry cannot
-		// stand for a 256 MiB texture.
+		// Pixel data that ends early reads zero-filled, as stored packs may rely on, up to
+		// what the header's dimensions and format give for a texture the renderer can
+		// hold. What the zero-filled textures cost is charged to the game's account, so
+		// that many short ones cannot add up to more than the game's files may build.
 		const uint64_t available = buffer.size() > sizeof(DdsHeader) ? buffer.size() - sizeof(DdsHeader) : 0;
-		if (length > available &&
-		    (!ZeroFillAllowed(texture.ddsHeader, length) || length - available > std::max(available, kMaxZeroFill)))
+		if (length > available && !ZeroFillAllowed(texture.ddsHeader, length))
 		{
+			return PackResult::InvalidDdsHeader;
+		}
+		if (length > available && !_fillCost.TryAdd(length))
+		{
+			_failureDetail = load::OverBudget("Texture " + name + " of " + std::to_string(length) + " pixel bytes, " +
+			                                  std::to_string(available) + " of them in the pack")
+			                     .what();
 			return PackResult::InvalidDdsHeader;
 		}
 		const auto pixels = buffer.subspan(std::min(buffer.size(), sizeof(DdsHeader)),
 		                                   static_cast<size_t>(std::min(length, available)));
 		if (length > available)
 		{
-			auto& memory = _memory.emplace_back(detail::PackMemory::Allocate(static_cast<size_t>(length)));
+			// Zero memory the fill does not touch: only the bytes copied in are made resident.
+			auto& memory = _memory.emplace_back(detail::PackMemory::AllocateZeroed(static_cast<size_t>(length)));
 			std::copy(pixels.begin(), pixels.end(), memory.Data());
-			std::memset(memory.Data() + pixels.size(), 0, static_cast<size_t>(length) - pixels.size());
 			texture.ddsData = { memory.Data(), static_cast<size_t>(length) };
 		}
 		else

@@ -1,5 +1,6 @@
 #include "PackMemory.h"
 
+#include <cstring>
 #include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -73,6 +74,17 @@ PackMemory PackMemory::Allocate(size_t size)
 	}
 #endif
 	return { size == 0 ? nullptr : new uint8_t[size], size, nullptr, 0 };
+}
+
+PackMemory PackMemory::AllocateZeroed(size_t size)
+{
+	auto memory = Allocate(size);
+	// A fresh mapping reads as zeros already; a heap buffer is cleared.
+	if (memory._mapping == nullptr && size != 0)
+	{
+		std::memset(memory._data, 0, size);
+	}
+	return memory;
 }
 
 std::optional<PackMemory> PackMemory::MapFile(const std::filesystem::path& path, bool whole)

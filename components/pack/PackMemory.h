@@ -16,6 +16,9 @@ public:
 	// An uninitialised buffer of the size. Large ones are mapped on huge pages:
 	// faulting a fresh buffer in 4 KiB at a time costs many times more than filling it.
 	static PackMemory Allocate(size_t size);
+	// A buffer of the size that reads as zeros. A large one is fresh mapped memory,
+	// so the pages never written stay the system's shared zero page.
+	static PackMemory AllocateZeroed(size_t size);
 	// The whole of a regular file mapped read-only; nothing when the file does not
 	// open or cannot be mapped. A truncation of the file while it is mapped makes
 	// the bytes beyond its new end unreadable, as with any mapped file. `whole` fills

@@ -118,7 +118,8 @@ bool LoadMeshPackEntries(std::string* failure)
 	const auto result = ReadPack(pack, FileSystem().GetDataPath() / "AllMeshes.g3d", reason);
 	if (result != pack::PackResult::Success)
 	{
-		const auto text = WithReason(pack::ResultToStr(result), reason);
+		// The result's text, and what it alone cannot say (a texture past the account).
+		const auto text = WithReason(pack.DescribeResult(result), reason);
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Unable to load AllMeshes.g3d: {}", text);
 		if (failure != nullptr)
 		{

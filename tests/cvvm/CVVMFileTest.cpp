@@ -3,11 +3,13 @@
 #include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/LoadAccount.h"
 #include "velmorand/LoadWork.h"
 #include "velmorand/cvvm/CVVM.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace
 {
@@ -311,83 +313,155 @@ TEST(CVVMFile, MalformedImages)
 	}
 }
 
-// A count past what a real image holds is refused at the count, before anything is
-// read or sized from it; the bound itself is read.
-TEST(CVVMFile, CountsPastWhatAnImageHoldsAreRefused)
+// No count is bounded but by the bytes behind it: 70,000 global names, more than a
+// bound of the past let an image hold, read whole; so do more scripts, local names,
+// auto-start entries, saved values, tasks and handlers than any such bound.
+TEST(CVVMFile, SeventyThousandGlobalsAreRead)
 {
-	std::vector<MalformedCase> cases;
+	CVVMImageBuilder b;
+	for (uint32_t i = 0; i < 70000; ++i)
+	{
+		b.globals.push_back("g" + std::to_string(i));
+	}
+	const auto file = Read(b.Build());
+	ASSERT_TRUE(file.valid) << file.failure;
+	ASSERT_EQ(file.globalNames.size(), 70000u);
+	EXPECT_EQ(file.globalNames.back(), "g69999");
+}
+
+TEST(CVVMFile, CountsOfAnySizeTheBytesHoldAreRead)
+{
 	{
 		CVVMImageBuilder b;
-		b.globals.assign(MaxGlobalNames, "");
-		cases.push_back({ "as many global names as an image holds", b.Build(), true, false, 7 });
-		b.globals.emplace_back();
-		cases.push_back({ "one global name more", b.Build(), false, false, 7,
-		                  "the count 65537 at byte 8, in the global variable names, is more than the 65536 an image "
-		                  "may hold" });
+		b.autostart.assign(140000, 1);
+		b.scripts.resize(70000);
+		b.AddScript("A", 0, std::vector<std::string>((1u << 21) + 2, ""));
+		const auto file = Read(b.Build());
+		ASSERT_TRUE(file.valid) << file.failure;
+		EXPECT_EQ(file.autostart.size(), 140000u);
+		EXPECT_EQ(file.scripts.size(), 70001u);
+		EXPECT_EQ(file.scripts.back().localNames.size(), (1u << 21) + 2);
 	}
 	{
 		auto b = SampleImage();
-		b.autostart.assign(MaxAutostart + 1, 1);
-		cases.push_back({ "an auto-start entry more than an image holds", b.Build(), false, false, 7,
-		                  "the count 131073 at byte 89, in the auto-start list, is more than the 131072 an image may "
-		                  "hold" });
-	}
-	{
-		CVVMImageBuilder b;
-		b.scripts.resize(MaxScripts + 1);
-		cases.push_back({ "a script more than an image holds", b.Build(), false, false, 7,
-		                  "the count 65537 at byte 20, in the scripts, is more than the 65536 an image may hold" });
-	}
-	{
-		// The bound is on the names of all the scripts together.
-		CVVMImageBuilder b;
-		b.AddScript("A", 0, std::vector<std::string>(MaxLocalNames - 1, ""));
-		b.AddScript("B", 0, { "", "" });
-		cases.push_back({ "local names past the bound in the second script", b.Build(), false, false, 7,
-		                  "the count 2 at byte 2097229, in the scripts, takes the local names of the scripts past "
-		                  "the 2097152 an image may hold" });
-	}
-	{
-		auto b = SampleImage();
-		b.State().variableValues.resize(MaxSavedValues + 1);
-		cases.push_back({ "a saved value more than there are globals and the null variable", b.Build(), false, false, 7,
-		                  "the count 65538 at byte 209, in the saved global variable values, is more than the 65537 "
-		                  "an image may hold" });
-	}
-	{
-		// The task count at byte 213, with bytes enough for each task.
-		auto b = SampleImage();
-		b.State();
-		auto bytes = b.Build();
-		const uint32_t count = MaxSavedTasks + 1;
-		std::memcpy(bytes.data() + 213, &count, sizeof count);
-		bytes.resize(bytes.size() + static_cast<size_t>(count) * 60);
-		cases.push_back({ "a saved task more than the machine runs", bytes, false, false, 7,
-		                  "the count 65537 at byte 213, in the saved tasks, is more than the 65536 an image may "
-		                  "hold" });
-	}
-	for (const uint32_t handlers : { MaxSavedHandlers, MaxSavedHandlers + 1 })
-	{
-		auto b = SampleImage();
+		b.State().variableValues.resize(70000);
 		SavedTask t;
 		t.scriptId = 1;
-		t.exceptionHandlerIps.assign(handlers, 0);
-		b.State().tasks = { t };
-		const bool held = handlers <= MaxSavedHandlers;
-		cases.push_back({ held ? "a task of as many handlers as the machine holds" : "a task of a handler more",
-		                  b.Build(), held, held, 7,
-		                  held ? std::string()
-		                       : "the count 33 at byte 273, in the saved tasks, is more than the 32 a task may hold" });
+		t.exceptionHandlerIps.assign(40, 7);
+		b.State().tasks.assign(65537, t);
+		b.State().tasks.back().locals.resize(1u << 16);
+		const auto file = Read(b.Build());
+		ASSERT_TRUE(file.valid) << file.failure;
+		ASSERT_TRUE(file.hasStatus);
+		EXPECT_EQ(file.variableValues.size(), 70000u);
+		ASSERT_EQ(file.tasks.size(), 65537u);
+		EXPECT_EQ(file.tasks.back().exceptionHandlerIps.size(), 40u);
+		EXPECT_EQ(file.tasks.back().localNames.size(), 1u << 16);
+		EXPECT_EQ(file.tasks.back().name, "Main");
 	}
-	for (const auto& c : cases)
+}
+
+// What an image builds is charged to the game's account as it is read, and held while
+// the image (or the machine that took it) lives: a count whose items would build past
+// the account's bound is refused at the count, naming it and the bound, before anything
+// is sized from it.
+TEST(CVVMFile, WhatAnImageBuildsIsChargedToTheGamesAccount)
+{
+	const uint64_t before = load::Built();
+	// 16M empty names in 16 MB: 40 bytes each once the machine holds them, 640 MiB.
+	CVVMImageBuilder b;
+	b.globalCount = 16 << 20;
+	b.trailing.assign(16u << 20, 0);
+	const auto refused = Read(b.Build());
+	EXPECT_FALSE(refused.valid);
+	EXPECT_EQ(refused.result, ReadResult::Malformed);
+	EXPECT_EQ(refused.failure, "not a valid CVVM image: the count 16777216 at byte 8, in the global variable names: " +
+	                               std::string(load::OverBudget("").what()).substr(2));
+	EXPECT_NE(refused.failure.find("(" + std::to_string(load::BuiltBound() >> 20) + " MiB"), std::string::npos);
+	EXPECT_TRUE(refused.globalNames.empty());
+	EXPECT_EQ(refused.globalNames.capacity(), 0u);
+	EXPECT_EQ(load::Built(), before);
+
+	// 70,000 names fit, charged while the image lives and then while the machine that
+	// took it does, until it loads again. With the account all but full, neither a
+	// copy nor another such image fits beside them.
+	CVVMImageBuilder seventy;
+	for (uint32_t i = 0; i < 70000; ++i)
 	{
-		SCOPED_TRACE(c.name);
-		const auto file = Read(c.bytes);
-		EXPECT_EQ(file.valid, c.valid);
-		EXPECT_EQ(file.hasStatus, c.hasStatus);
-		EXPECT_EQ(file.result, c.valid ? ReadResult::Success : ReadResult::Malformed);
-		EXPECT_EQ(file.failure, c.valid ? "" : "not a valid CVVM image: " + c.failure);
+		seventy.globals.push_back("Global" + std::to_string(i));
 	}
+	const auto bytes = seventy.Build();
+	auto file = Read(bytes);
+	ASSERT_TRUE(file.valid) << file.failure;
+	const uint64_t charged = load::Built() - before;
+	EXPECT_GE(charged, 70000u * 40u);
+	load::BuiltCost filler;
+	ASSERT_TRUE(filler.TryAdd(load::BuiltBound() - load::Built() - charged / 2));
+	CVVM vm;
+	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(vm.Load(static_cast<const CVVMFile&>(file)), 1u);
+	EXPECT_TRUE(vm.GetVariables().empty());
+	ASSERT_EQ(vm.Load(std::move(file)), 0u);
+	EXPECT_EQ(vm.GetVariables().size(), 70001u);
+	EXPECT_EQ(load::Built() - before, charged + filler.Bytes());
+	const auto another = Read(bytes);
+	EXPECT_FALSE(another.valid);
+	EXPECT_NE(another.failure.find("in the global variable names: it would build more"), std::string::npos)
+	    << another.failure;
+	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(load::Built() - before, filler.Bytes());
+	filler.Release();
+	EXPECT_EQ(load::Built(), before);
+}
+
+// What the heap holds now: the sanitizer's count where it runs, else the allocator's.
+extern "C" __attribute__((weak)) std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t HeapBytes()
+{
+	if (__sanitizer_get_current_allocated_bytes != nullptr)
+	{
+		return __sanitizer_get_current_allocated_bytes();
+	}
+	return mallinfo2().uordblks;
+}
+
+// The charge is what the image really costs once the machine holds it (its lists, the
+// strings' heap, the machine's variables, dispatch codes and tick shares), measured on
+// the heap: names short and long, scripts with their locals, code and data.
+TEST(CVVMFile, AnImageIsChargedWhatItCostsOnceTheMachineHoldsIt)
+{
+	CVVMImageBuilder b;
+	for (uint32_t i = 0; i < 20000; ++i)
+	{
+		b.globals.push_back(i % 2 == 0 ? "g" + std::to_string(i) : std::string(40, 'n') + std::to_string(i));
+	}
+	for (uint32_t i = 0; i < 50000; ++i)
+	{
+		b.Emit(Op(Opcode::END));
+	}
+	for (uint32_t i = 0; i < 5000; ++i)
+	{
+		b.AddScript("Script" + std::to_string(i), 0,
+		            { "a", "b", std::string(20, 'l'), std::string(100, 'm'), "e", "f", "g", "h" }, 0, 1,
+		            std::string(30, 'f'));
+	}
+	b.data.assign(100000, 'd');
+	const auto bytes = b.Build();
+
+	CVVM vm;
+	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	const auto heapBefore = HeapBytes();
+	const auto builtBefore = load::Built();
+	{
+		CVVMFile file;
+		file.ReadFromBuffer(bytes);
+		ASSERT_TRUE(file.valid) << file.failure;
+		ASSERT_EQ(vm.Load(std::move(file)), 0u);
+	}
+	const double held = static_cast<double>(HeapBytes() - heapBefore);
+	const double charged = static_cast<double>(load::Built() - builtBefore);
+	EXPECT_GE(charged, 0.95 * held) << charged << " bytes charged, " << held << " held";
+	EXPECT_LE(charged, 1.25 * held) << charged << " bytes charged, " << held << " held";
 }
 
 // A quit check that answers yes from its first ask on, and counts the asks.
@@ -420,7 +494,7 @@ TEST(CVVMFile, AQuitEndsTheReadInsideAnyPart)
 	};
 	std::vector<Case> cases(5);
 	cases[0].name = "global names";
-	cases[0].image.globals.assign(MaxGlobalNames, "g");
+	cases[0].image.globals.assign(size_t { 1 } << 16, "g");
 	cases[1].name = "code";
 	cases[1].image.code.assign(size_t { 1 } << 18, Op(Opcode::END));
 	cases[2].name = "local names";

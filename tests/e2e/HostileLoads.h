@@ -37,6 +37,8 @@ struct HostileLoad
 	// make: the run is ended as soon as it opens the file once more, and fails.
 	std::string loadedFile;
 	uint32_t mostLoads = 0;
+	// Parts of lines the log must not hold.
+	std::vector<std::string> logLacks;
 	// How the run ends: its exit code and a part of its standard error ("" for any).
 	int exitCode = 0;
 	std::string errHolds;

@@ -130,6 +130,10 @@ TEST_P(LoadBounds, AFileCostsWhatItHoldsAndAQuitEndsItsLoad)
 		    << part << "\n"
 		    << run.log.substr(0, std::min<std::size_t>(run.log.size(), 6000));
 	}
+	for (const auto& part : row.logLacks)
+	{
+		EXPECT_EQ(run.log.find(part), std::string::npos) << part << "\n" << run.log.substr(run.log.find(part));
+	}
 
 	// Again, until a quit: SIGTERM sent once the file's load is under way.
 	const auto quitLog = dir / "quit.log";

@@ -4,6 +4,7 @@
 #include "velmorand/LoadWork.h"
 #include "velmorand/anm/ANMFile.h"
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using namespace velmorand;
 using namespace velmorand::testing;
 using anm::ANMFile;
 using anm::ANMResult;
-using anm::kMaxKeyframes;
 
 namespace
 {
@@ -168,17 +168,20 @@ TEST(ANMFile, KeyframesNamedTwiceShareTheirBones)
 	EXPECT_FALSE(overlapping.IsLoaded());
 }
 
-// A real animation has a few hundred keyframes: a frame table of more than the bound
-// is refused before a keyframe is made, and one within it shares the keyframe it
-// names again.
-TEST(ANMFile, AFrameTableLongerThanAnAnimationHasIsRefused)
+// A frame table is read at whatever length its image holds, past 65,536 entries too:
+// each keyframe it names again shares the one body, and only a table longer than its
+// image is refused, before a keyframe is made.
+TEST(ANMFile, AFrameTableOfAnyLengthItsImageHoldsIsRead)
 {
+	constexpr uint32_t entries = 1u << 20;
 	ANMFile full;
-	ASSERT_EQ(full.OpenFromBuffer(BuildANMNamingOneKeyframe(kMaxKeyframes)), ANMResult::Success);
-	ASSERT_EQ(full.GetKeyframes().size(), kMaxKeyframes);
+	ASSERT_EQ(full.OpenFromBuffer(BuildANMNamingOneKeyframe(entries)), ANMResult::Success);
+	ASSERT_EQ(full.GetKeyframes().size(), entries);
 	EXPECT_TRUE(full.GetKeyframes().back().bones.SharesStoreWith(full.GetKeyframes().front().bones));
 
-	const auto past = BuildANMNamingOneKeyframe(kMaxKeyframes + 1);
+	auto past = BuildANMNamingOneKeyframe(entries);
+	const uint32_t more = entries * 4;
+	std::memcpy(past.data() + offsetof(anm::ANMHeader, frameCount), &more, sizeof more);
 	const uint64_t before = load::WorkCharged();
 	ANMFile refused;
 	EXPECT_EQ(refused.OpenFromBuffer(past), ANMResult::FileTooSmall);

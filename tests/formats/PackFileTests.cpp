@@ -1,6 +1,7 @@
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/TestSupport.h"
+#include "velmorand/LoadAccount.h"
 #include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 #include "velmorand/pack/PackFile.h"
@@ -370,6 +371,55 @@ TEST(PackFile, ShortPixelDataIsZeroFilled)
 	expected = stated.pixels;
 	expected.resize(16, 0);
 	EXPECT_EQ(Bytes(file.GetTextures().at("2").ddsData), expected);
+}
+
+// A short texture is zero-filled whatever its shortfall, up to the largest texture the
+// renderer holds: a 64 x 64 DXT1 texture with none of its 2,048 bytes or 700 of them,
+// and a 16384 x 16384 DXT5 one with none of its 256 MiB. The fill is charged to the
+// game's account while the pack lives: a pack whose fills would pass its bound is
+// refused, naming the texture and the bound.
+TEST(PackFile, ShortTexturesAreZeroFilledWithinTheGamesAccount)
+{
+	// This program reads no game file: the account holds nothing, its bound is its floor.
+	const uint64_t before = load::Built();
+	ASSERT_EQ(before, 0u);
+	ASSERT_EQ(load::BuiltBound(), load::BuiltFloor);
+	{
+		const auto none = Texture(1, "DXT1", 64, 64, 0);
+		const auto part = Texture(2, "DXT1", 64, 64, 700);
+		PackFile file;
+		ASSERT_EQ(Read(BuildPack(MeshPackBlocks({ none, part }, {})), file), PackResult::Success);
+		EXPECT_EQ(Bytes(file.GetTextures().at("1").ddsData), std::vector<uint8_t>(2048, 0));
+		auto expected = part.pixels;
+		expected.resize(2048, 0);
+		EXPECT_EQ(Bytes(file.GetTextures().at("2").ddsData), expected);
+		EXPECT_EQ(load::Built() - before, 2 * 2048u);
+	}
+	EXPECT_EQ(load::Built(), before);
+
+	constexpr uint64_t huge = 16384ull * 16384;
+	const auto largest = [](uint32_t id) { return Texture(id, "DXT5", 16384, 16384, 0); };
+	{
+		PackFile file;
+		ASSERT_EQ(Read(BuildPack(MeshPackBlocks({ largest(1), largest(2) }, {})), file), PackResult::Success);
+		const auto pixels = file.GetTextures().at("2").ddsData;
+		ASSERT_EQ(pixels.size(), huge);
+		for (uint64_t at = 0; at < huge; at += huge / 64 + 1)
+		{
+			ASSERT_EQ(pixels[at], 0) << at;
+		}
+		EXPECT_EQ(pixels.back(), 0);
+		EXPECT_EQ(load::Built() - before, 2 * huge);
+	}
+	// Three are more than its 512 MiB.
+	PackFile refused;
+	const auto result = Read(BuildPack(MeshPackBlocks({ largest(1), largest(2), largest(3) }, {})), refused);
+	EXPECT_EQ(result, PackResult::InvalidDdsHeader);
+	EXPECT_EQ(refused.DescribeResult(result),
+	          "Invalid DDS header sizes. Texture 3 of 268435456 pixel bytes, 0 of them in the pack: it would build "
+	          "more than a game's files may (512 MiB: 8 times the 0 MiB of the files read, and at least 512 MiB)");
+	refused = PackFile();
+	EXPECT_EQ(load::Built(), before);
 }
 
 TEST(PackFile, MeshLengthsComeFromTheOffsets)

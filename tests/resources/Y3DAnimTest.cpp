@@ -104,7 +104,7 @@ TEST(Y3DAnim, KeyframesNoTimeSamplesAreNotMade)
 
 	// A frame table naming one keyframe again and again makes it once, and the last.
 	Y3DAnim named;
-	ASSERT_TRUE(named.LoadFromBuffer(testing::BuildANMNamingOneKeyframe(anm::kMaxKeyframes, 2)));
+	ASSERT_TRUE(named.LoadFromBuffer(testing::BuildANMNamingOneKeyframe(1u << 17, 2)));
 	ASSERT_EQ(named.GetKeyframes().size(), 2u);
 	EXPECT_TRUE(named.GetKeyframes()[1].bones.SharesStoreWith(named.GetKeyframes()[0].bones));
 	EXPECT_EQ(named.GetBoneMatrices(50).size(), 2u);

@@ -21,11 +21,6 @@ namespace
 
 const std::vector<NativeFunction> NoFunctions;
 
-// A saved state holds what a machine can hold, so the reader's bounds are the machine's.
-static_assert(MaxSavedTasks == CVVM::MaxTasks);
-static_assert(MaxSavedLocals == CVVM::MaxLocals);
-static_assert(MaxSavedHandlers == CVVM::MaxExceptionHandlers);
-
 // Starts the auto-start list of the image just loaded; false when a quit was asked for.
 // Each entry starts the first script of its script's name, as StartScript does, found
 // once for the whole list rather than by a walk over the scripts per entry.
@@ -148,6 +143,7 @@ void CVVM::Reset()
 	_code.clear();
 	BuildDispatchCodes();
 	_data.clear();
+	_imageCost = ImageCost();
 	_ticks = 0;
 	_currentLine = 0;
 	_highestTaskId = 0;
@@ -196,7 +192,13 @@ uint32_t CVVM::Load(const CVVMFile& file)
 	{
 		return 1;
 	}
-	return Load(CVVMFile(file));
+	// A copy costs what the image does, once more: one the account cannot hold is refused.
+	CVVMFile copy(file);
+	if (!copy.cost.Whole())
+	{
+		return 1;
+	}
+	return Load(std::move(copy));
 }
 
 uint32_t CVVM::Load(CVVMFile&& file)
@@ -211,7 +213,9 @@ uint32_t CVVM::Load(CVVMFile&& file)
 	}
 	StopAllTasks();
 
-	// Taken, not copied: the image's lists are as large as its bytes.
+	// Taken, not copied: the image's lists are as large as its bytes, and what they
+	// cost once held was charged as they were read.
+	_imageCost = std::move(file.cost);
 	_code = std::move(file.code);
 	BuildDispatchCodes();
 	_scripts = std::move(file.scripts);

@@ -30,13 +30,35 @@ constexpr uint64_t MinTaskSize = 4 + 9 * 4 + 4 + MinStackSize + 4;
 constexpr uint32_t PieceItems = 4096;
 constexpr std::string_view QuitText = "a quit was asked for";
 
+// What each item costs once the machine holds it (see ImageCost): its place in its
+// list, and beside it what the machine builds for it.
+constexpr uint64_t GlobalNameCost = sizeof(std::string) + sizeof(VMVar);      // and its variable
+constexpr uint64_t InstructionCost = sizeof(VMInstruction) + sizeof(uint8_t); // and its dispatch code
+constexpr uint64_t ScriptCost = sizeof(VMScript) + sizeof(uint64_t);          // and its tick share
+constexpr uint64_t LocalNameCost = sizeof(std::string);
+constexpr uint64_t SavedValueCost = sizeof(NamedVariable);
+constexpr uint64_t SavedTaskCost = sizeof(SavedTask);
+constexpr uint64_t SavedLocalCost = sizeof(VMVar) + sizeof(std::string); // a local and its name
+constexpr uint64_t AddressCost = sizeof(uint32_t);                       // an auto-start entry, a handler
+
+// The heap a string of `length` bytes takes past the room it has in place, at the
+// granularity of the allocator.
+uint64_t StringHeap(size_t length)
+{
+	static const size_t inPlace = std::string().capacity();
+	return length <= inPlace ? 0 : (static_cast<uint64_t>(length) + 1 + 15) / 16 * 16;
+}
+
 // Reads little-endian fields, tracking how many bytes remain so that counts can be
 // checked before they size anything. The first fault is kept as the reason the
 // read stopped, with the part of the image and the byte it was at.
 class Reader
 {
 public:
-	Reader(std::istream& stream, uint64_t size) : _stream(stream), _size(size), _remaining(size) {}
+	Reader(std::istream& stream, uint64_t size, load::BuiltCost& cost)
+	    : _stream(stream), _size(size), _remaining(size), _cost(cost)
+	{
+	}
 
 	[[nodiscard]] uint64_t Remaining() const { return _remaining; }
 	[[nodiscard]] uint64_t Offset() const { return _size - _remaining; }
@@ -68,27 +90,16 @@ public:
 	}
 	[[nodiscard]] bool Interrupted() const { return _interrupted; }
 
-	// A count past what a real image holds (the bounds of CVVMFile.h).
-	bool Bounded(uint32_t count, uint32_t bound, uint64_t at, std::string_view holder = "an image")
+	// Charges what `count` items of `each` bytes cost once built, counted at `at`;
+	// past the game's account the read stops, naming the count and the bound.
+	bool Build(uint64_t count, uint64_t each, uint64_t at)
 	{
-		if (count <= bound)
+		if (_cost.TryAdd(count * each))
 		{
 			return true;
 		}
-		return Fail(CountAt(count, at) + " is more than the " + std::to_string(bound) + " " + std::string(holder) +
-		            " may hold");
-	}
-
-	// A count that takes a total of the image past its bound.
-	bool BoundedTotal(uint32_t count, uint32_t& total, uint32_t bound, uint64_t at, std::string_view what)
-	{
-		if (count <= bound - total)
-		{
-			total += count;
-			return true;
-		}
-		return Fail(CountAt(count, at) + " takes the " + std::string(what) + " past the " + std::to_string(bound) +
-		            " an image may hold");
+		return Fail(
+		    Passes("the count " + std::to_string(count) + " at byte " + std::to_string(at) + ", in the " + _part));
 	}
 
 	bool Bytes(void* out, uint64_t size)
@@ -151,11 +162,13 @@ public:
 		return U32(out) && Fits(out, minSize, at);
 	}
 
-	// Up to and including the NUL, at most 255 bytes before it.
+	// Up to and including the NUL, at most 255 bytes before it; its heap is charged,
+	// and it is made at its length, so that it holds no more than that.
 	bool String(std::string& out)
 	{
 		const uint64_t at = Offset();
-		out.clear();
+		std::array<char, MaxImageStringLength> text {};
+		size_t length = 0;
 		for (;;)
 		{
 			uint8_t c = 0;
@@ -165,23 +178,29 @@ public:
 			}
 			if (c == 0)
 			{
-				return true;
+				break;
 			}
-			if (out.size() == MaxImageStringLength)
+			if (length == MaxImageStringLength)
 			{
 				return Fail("the string at byte " + std::to_string(at) + ", in the " + _part + ", runs past " +
 				            std::to_string(MaxImageStringLength) + " bytes without its NUL");
 			}
-			out.push_back(static_cast<char>(c));
+			text[length++] = static_cast<char>(c);
 		}
+		if (!_cost.TryAdd(StringHeap(length)))
+		{
+			return Fail(Passes("the string at byte " + std::to_string(at) + ", in the " + _part));
+		}
+		out = std::string(text.data(), length);
+		return true;
 	}
 
-	// A list of strings whose count `bound` accepts (count, byte), each charged as an entry.
-	template <typename Bound> bool Strings(std::vector<std::string>& out, Bound&& bound)
+	// A list of strings, each costing `each` once built and charged as an entry.
+	bool Strings(std::vector<std::string>& out, uint64_t each)
 	{
 		const uint64_t at = Offset();
 		uint32_t n = 0;
-		if (!Count(n, MinStringSize) || !bound(n, at))
+		if (!Count(n, MinStringSize) || !Build(n, each, at))
 		{
 			return false;
 		}
@@ -258,13 +277,13 @@ public:
 		return true;
 	}
 
-	// A variable list whose count `bound` accepts (count, byte), each entry handed to
-	// `take` with its name.
-	template <typename Bound, typename Take> bool Variables(Bound&& bound, Take&& take)
+	// A variable list, each entry costing `each` once built and handed to `take` with
+	// its name.
+	template <typename Take> bool Variables(uint64_t each, Take&& take)
 	{
 		const uint64_t at = Offset();
 		uint32_t n = 0;
-		if (!UnsignedCount(n, MinVariableSize) || !bound(n, at))
+		if (!UnsignedCount(n, MinVariableSize) || !Build(n, each, at))
 		{
 			return false;
 		}
@@ -283,10 +302,8 @@ public:
 	}
 
 private:
-	[[nodiscard]] std::string CountAt(uint32_t count, uint64_t at) const
-	{
-		return "the count " + std::to_string(count) + " at byte " + std::to_string(at) + ", in the " + _part + ",";
-	}
+	// What passed the account, and its bound.
+	static std::string Passes(const std::string& what) { return load::OverBudget(what).what(); }
 
 	bool Ends() { return Fail("the image ends at byte " + std::to_string(_size) + ", in the " + _part); }
 
@@ -303,6 +320,7 @@ private:
 	std::istream& _stream;
 	uint64_t _size;
 	uint64_t _remaining;
+	load::BuiltCost& _cost;
 	std::string _part = "header";
 	std::string _failure;
 	bool _interrupted = false;
@@ -314,15 +332,12 @@ uint32_t LoadU32(const uint8_t* p)
 	       static_cast<uint32_t>(p[3]) << 24;
 }
 
-// `localNames`: the local names read so far, held against MaxLocalNames.
-bool ReadScript(Reader& in, VMScript& script, uint32_t& localNames)
+bool ReadScript(Reader& in, VMScript& script)
 {
 	const uint64_t at = in.Offset();
 	uint32_t type = 0;
-	const auto bound = [&](uint32_t n, uint64_t byte)
-	{ return in.BoundedTotal(n, localNames, MaxLocalNames, byte, "local names of the scripts"); };
 	if (!in.Work(1) || !in.String(script.name) || !in.String(script.filename) || !in.U32(type) ||
-	    !in.U32(script.variablesOffset) || !in.Strings(script.localNames, bound) ||
+	    !in.U32(script.variablesOffset) || !in.Strings(script.localNames, LocalNameCost) ||
 	    !in.U32(script.instructionAddress) || !in.U32(script.parameterCount) || !in.U32(script.scriptId))
 	{
 		return false;
@@ -339,8 +354,7 @@ bool ReadScript(Reader& in, VMScript& script, uint32_t& localNames)
 	return true;
 }
 
-// `locals`: the saved locals read so far, held against MaxSavedLocals.
-bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts, uint32_t& locals)
+bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
 {
 	const uint64_t at = in.Offset();
 	uint32_t type = 0;
@@ -358,9 +372,7 @@ bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts,
 		task.locals.push_back(var);
 		task.localNames.push_back(std::move(name));
 	};
-	const auto bound = [&](uint32_t n, uint64_t byte)
-	{ return in.BoundedTotal(n, locals, MaxSavedLocals, byte, "locals of the tasks"); };
-	if (!in.Variables(bound, local) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
+	if (!in.Variables(SavedLocalCost, local) || !in.U32(task.taskId) || !in.U32(task.instructionAddress) ||
 	    !in.U32(task.prevInstructionAddress) || !in.U32(task.waitingTaskId) || !in.U32(task.variablesOffset) ||
 	    !in.I32(task.currentExceptionHandlerIndex) || !in.U32(task.ticks) || !in.U32(task.scriptId) || !in.U32(type) ||
 	    !in.U8(inHandler) || !in.U8(stop) || !in.U8(yield) || !in.U8(sleeping) || !in.Stack(task.stack))
@@ -374,7 +386,7 @@ bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts,
 	task.sleeping = sleeping != 0;
 	const uint64_t handlersAt = in.Offset();
 	uint32_t handlers = 0;
-	if (!in.UnsignedCount(handlers, 4) || !in.Bounded(handlers, MaxSavedHandlers, handlersAt, "a task"))
+	if (!in.UnsignedCount(handlers, 4) || !in.Build(handlers, AddressCost, handlersAt))
 	{
 		return false;
 	}
@@ -396,8 +408,12 @@ bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts,
 		               ", but " + have);
 	}
 	const auto& script = scripts[task.scriptId - 1];
-	task.name = script.name;
-	task.filename = script.filename;
+	if (!in.Build(1, StringHeap(script.name.size()) + StringHeap(script.filename.size()), at))
+	{
+		return false;
+	}
+	task.name = std::string(script.name);
+	task.filename = std::string(script.filename);
 	return true;
 }
 
@@ -431,16 +447,15 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 
 	in.Part("global variable names");
-	if (!in.Strings(image.globalNames,
-	                [&](uint32_t count, uint64_t at) { return in.Bounded(count, MaxGlobalNames, at); }))
+	if (!in.Strings(image.globalNames, GlobalNameCost))
 	{
 		return false;
 	}
 
-	// Each instruction costs what its bytes do: the count needs no bound but theirs.
 	in.Part("code");
+	uint64_t at = in.Offset();
 	uint32_t n = 0;
-	if (!in.Count(n, InstructionSize))
+	if (!in.Count(n, InstructionSize) || !in.Build(n, InstructionCost, at))
 	{
 		return false;
 	}
@@ -461,8 +476,8 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 
 	in.Part("auto-start list");
-	uint64_t at = in.Offset();
-	if (!in.Count(n, 4) || !in.Bounded(n, MaxAutostart, at))
+	at = in.Offset();
+	if (!in.Count(n, 4) || !in.Build(n, AddressCost, at))
 	{
 		return false;
 	}
@@ -474,16 +489,15 @@ bool ReadImage(Reader& in, CVVMFile& image)
 
 	in.Part("scripts");
 	at = in.Offset();
-	if (!in.Count(n, MinScriptSize) || !in.Bounded(n, MaxScripts, at))
+	if (!in.Count(n, MinScriptSize) || !in.Build(n, ScriptCost, at))
 	{
 		return false;
 	}
 	image.scripts.reserve(n);
-	uint32_t localNames = 0;
 	for (uint32_t i = 0; i < n; ++i)
 	{
 		VMScript script;
-		if (!ReadScript(in, script, localNames))
+		if (!ReadScript(in, script))
 		{
 			return false;
 		}
@@ -491,7 +505,8 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 
 	in.Part("data section");
-	if (!in.Count(n, 1) || !in.Work(load::BytesWork(n)))
+	at = in.Offset();
+	if (!in.Count(n, 1) || !in.Build(n, 1, at) || !in.Work(load::BytesWork(n)))
 	{
 		return false;
 	}
@@ -514,7 +529,7 @@ bool ReadImage(Reader& in, CVVMFile& image)
 		return false;
 	}
 	in.Part("saved global variable values");
-	if (!in.Variables([&](uint32_t count, uint64_t byte) { return in.Bounded(count, MaxSavedValues, byte); },
+	if (!in.Variables(SavedValueCost,
 	                  [&](uint32_t count, VMVar var, std::string&& name)
 	                  {
 		                  if (image.variableValues.empty())
@@ -531,16 +546,15 @@ bool ReadImage(Reader& in, CVVMFile& image)
 	}
 	in.Part("saved tasks");
 	at = in.Offset();
-	if (!in.UnsignedCount(n, MinTaskSize) || !in.Bounded(n, MaxSavedTasks, at))
+	if (!in.UnsignedCount(n, MinTaskSize) || !in.Build(n, SavedTaskCost, at))
 	{
 		return false;
 	}
 	image.tasks.reserve(n);
-	uint32_t locals = 0;
 	for (uint32_t i = 0; i < n; ++i)
 	{
 		SavedTask task;
-		if (!in.Work(1) || !ReadTask(in, task, image.scripts, locals))
+		if (!in.Work(1) || !ReadTask(in, task, image.scripts))
 		{
 			return false;
 		}
@@ -596,7 +610,7 @@ ReadResult CVVMFile::ReadFile(std::istream& stream)
 		failure = "not a valid CVVM image: it is " + std::to_string(size) + " bytes, shorter than its 8-byte header";
 		return result;
 	}
-	Reader in(stream, size);
+	Reader in(stream, size, cost.Cost());
 	if (ReadImage(in, *this))
 	{
 		return result = ReadResult::Success;

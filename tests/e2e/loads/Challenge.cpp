@@ -22,35 +22,61 @@ std::vector<HostileLoad> ChallengeLoads()
 {
 	std::vector<HostileLoad> rows;
 
-	// 4M empty global names (4 MB): each would be a string of its own, twice over once
-	// the machine copied them, some 290 MB. Past what an image holds, refused at its count.
+	// 16M empty global names (16 MB): each a string of its own and a variable once the
+	// machine holds it, 640 MiB. Past what the game's account holds, refused at its
+	// count before a name is made; the run goes on without its challenge.
 	HostileLoad names;
 	names.name = "ChallengeOfEmptyGlobalNames";
 	names.write = [](const std::filesystem::path& game)
 	{
 		CVVMImageBuilder image;
-		image.globals.assign(4u << 20, "");
+		image.globalCount = 16 << 20;
+		image.Emit(Op(cvvm::Opcode::END));
+		image.AddScript("LandControlAll", 0);
+		auto bytes = image.Build();
+		// The names, empty, after the count at byte 8.
+		bytes.insert(bytes.begin() + 12, std::size_t { 16 } << 20, 0);
+		const auto file = game / "Scripts" / "Quests" / "challenge.chl";
+		WriteBytes(file, bytes);
+		return file;
+	};
+	names.under = FileWatch::Event::ReadClosed;
+	names.maxExtraKiB = 8 * 4 * 1024;
+	names.logHolds = { "challenge.chl could not be loaded: not a valid CVVM image: the count 16777216 at byte 8, "
+		               "in the global variable names: it would build more than a game's files may (512 MiB",
+		               "Script LandControlAll was not started" };
+	rows.push_back(names);
+
+	// 70,000 global names, more than a bound of the past let an image hold: loaded, and
+	// the game's script started, as any image of that size.
+	HostileLoad many;
+	many.name = "ChallengeOfSeventyThousandGlobals";
+	many.write = [](const std::filesystem::path& game)
+	{
+		CVVMImageBuilder image;
+		for (uint32_t i = 0; i < 70000; ++i)
+		{
+			image.globals.push_back("Global" + std::to_string(i));
+		}
 		image.Emit(Op(cvvm::Opcode::END));
 		image.AddScript("LandControlAll", 0);
 		return WriteChallenge(game, image);
 	};
-	names.under = FileWatch::Event::ReadClosed;
-	names.maxExtraKiB = 8 * 4 * 1024;
-	names.logHolds = { "could not be loaded: not a valid CVVM image: the count 4194304 at byte 8, in the global "
-		               "variable names, is more than the 65536 an image may hold",
-		               "Script LandControlAll was not started" };
-	rows.push_back(names);
+	many.under = FileWatch::Event::ReadClosed;
+	many.maxExtraKiB = 16 * 1024;
+	many.logLacks = { "could not be loaded", "Script LandControlAll was not started" };
+	rows.push_back(many);
 
-	// The most local names an image may hold, all empty, in the script the game starts
-	// (2 MB): read and started, each name held once (32 bytes a name, 64 MB) and not
-	// again by the machine; the task's locals are the machine's own (16 MB).
+	// 2M local names, all empty, in the script the game starts (2 MB): read and
+	// started, each name held once (32 bytes a name, 64 MB) and not again by the
+	// machine; the task's locals are the machine's own (16 MB).
 	HostileLoad locals;
 	locals.name = "ChallengeOfEmptyLocalNames";
 	locals.write = [](const std::filesystem::path& game)
 	{
 		CVVMImageBuilder image;
 		image.Emit(Op(cvvm::Opcode::END));
-		image.AddScript("LandControlAll", 0, std::vector<std::string>(cvvm::MaxLocalNames, ""));
+		image.AddScript("LandControlAll", 0, std::vector<std::string>(std::size_t { 1 } << 21, ""));
 		return WriteChallenge(game, image);
 	};
 	locals.under = FileWatch::Event::ReadClosed;

@@ -154,10 +154,9 @@ HostileLoad EmptyBlocks(std::string name, fs::path file)
 	};
 }
 
-// The sample game's mesh pack with four more textures, each an INFO entry and a
-// texture block that declare a 16384 x 16384 DXT5 texture and hold no pixel bytes:
-// 256 MiB each if the declared size were believed.
-fs::path WithHugeTextures(const fs::path& game)
+// The sample game's mesh pack with more textures, each an INFO entry and a texture
+// block, ids 7000 on.
+fs::path WithTextures(const fs::path& game, const std::vector<PackTextureSpec>& textures)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
 	auto blocks = BlocksOf(file);
@@ -167,15 +166,35 @@ fs::path WithHugeTextures(const fs::path& game)
 	{
 		ids.push_back(ReadU32(info, 4 + 8 * i));
 	}
-	for (uint32_t id = 0x7000; id < 0x7004; ++id)
+	uint32_t id = 0x7000;
+	for (auto texture : textures)
 	{
+		texture.id = texture.blockHeaderId = id;
 		ids.push_back(id);
-		PackTextureSpec texture { .id = id, .blockHeaderId = id, .fourCC = "DXT5", .width = 16384, .height = 16384 };
 		blocks.push_back({ TextureBlockName(id), BuildTextureBlock(texture) });
+		++id;
 	}
 	Block(blocks, "INFO") = BuildInfoBlock(ids);
 	WriteBytes(file, BuildPack(blocks));
 	return file;
+}
+
+// Four textures that declare 16384 x 16384 DXT5 and hold no pixel bytes: 256 MiB each
+// once zero-filled, more in all than the game's files may build.
+fs::path WithHugeTextures(const fs::path& game)
+{
+	const PackTextureSpec texture { .fourCC = "DXT5", .width = 16384, .height = 16384 };
+	return WithTextures(game, std::vector<PackTextureSpec>(4, texture));
+}
+
+// Two 64 x 64 DXT1 textures (2,048 bytes each) that hold none of their pixel bytes and
+// 700 of them: zero-filled, as a stored pack may need.
+fs::path WithShortTextures(const fs::path& game)
+{
+	const PackTextureSpec empty { .fourCC = "DXT1", .width = 64, .height = 64 };
+	auto part = empty;
+	part.pixels.assign(700, 0x5a);
+	return WithTextures(game, { empty, part });
 }
 
 } // namespace
@@ -194,20 +213,32 @@ std::vector<HostileLoad> PackLoads()
 		    .exitCode = 1,
 		    .errHolds = "Unable to load mesh 0 (Dummy): More submeshes than a mesh can have.",
 		},
+		// The first two are zero-filled in memory not yet touched and charged; the third
+		// passes the account, which refuses the pack and ends start-up.
 		{
 		    .name = "MeshPackTexturesWithoutPixels",
 		    .write = WithHugeTextures,
 		    .maxExtraKiB = 8 * 1024,
-		    .logHolds = { "Unable to load AllMeshes.g3d: Invalid DDS header sizes." },
+		    .logHolds = { "Unable to load AllMeshes.g3d: Invalid DDS header sizes. Texture 700",
+		                  " of 268435456 pixel bytes, 0 of them in the pack: it would build more than a game's files "
+		                  "may (512 MiB" },
 		    .exitCode = 1,
+		    .errHolds = "AllMeshes.g3d: Invalid DDS header sizes. Texture 700",
 		},
-		// A frame table of 4M entries naming one keyframe (16 MB): more than an
-		// animation has, refused before a keyframe is made. The pack keeps its slot.
+		{
+		    .name = "MeshPackShortTextures",
+		    .write = WithShortTextures,
+		    .maxExtraKiB = 8 * 1024,
+		    .logLacks = { "Unable to load AllMeshes.g3d" },
+		},
+		// A frame table of 4M entries naming one keyframe (16 MB): read whole, each entry
+		// a keyframe of 24 bytes while it is read, and made an animation of the two that
+		// a time can sample.
 		{
 		    .name = "AnimationPackFrameTableNamingOneKeyframe",
 		    .write = [](const fs::path& game) { return WithFrameTables(game, 1, 4u << 20); },
-		    .maxExtraKiB = 40 * 1024,
-		    .logHolds = { "Failed to open y3d animation from buffer: File too small to be a valid ANM file." },
+		    .maxExtraKiB = 128 * 1024,
+		    .logLacks = { "Failed to open y3d animation" },
 		},
 		// A Body table of 64K entries more than it holds headers for (2.8 MB): refused
 		// from its count, which ends start-up as an animation pack that does not read.
@@ -219,15 +250,15 @@ std::vector<HostileLoad> PackLoads()
 		    .exitCode = 1,
 		    .errHolds = "Unrecognized Pack Block header.",
 		},
-		// Sixteen animations of as many keyframes as one may have, all naming one (4 MB):
-		// each keyframe no time can sample is left out, so each animation holds two.
+		// Sixteen animations of 65,536 keyframes, all naming one (4 MB): each keyframe no
+		// time can sample is left out, so each animation holds two.
 		{
 		    .name = "AnimationPackOfLongFrameTables",
-		    .write = [](const fs::path& game) { return WithFrameTables(game, 16, anm::kMaxKeyframes); },
+		    .write = [](const fs::path& game) { return WithFrameTables(game, 16, 65536); },
 		    .maxExtraKiB = 16 * 1024,
 		},
-		// The loose animation read at start-up, of 4M entries: refused, which ends
-		// start-up as any animation it cannot read.
+		// The loose animation read at start-up, of 4M entries (16 MB): read as the pack's
+		// are.
 		{
 		    .name = "LooseAnimationFrameTableNamingOneKeyframe",
 		    .write =
@@ -237,11 +268,8 @@ std::vector<HostileLoad> PackLoads()
 		        WriteBytes(file, BuildANMNamingOneKeyframe(4u << 20));
 		        return file;
 		    },
-		    .maxExtraKiB = 24 * 1024,
-		    .logHolds = { "Failed to open y3d animation from filesystem",
-		                  "coffre.anm: File too small to be a valid ANM file." },
-		    .exitCode = 1,
-		    .errHolds = "coffre.anm: File too small to be a valid ANM file.",
+		    .maxExtraKiB = 96 * 1024,
+		    .logLacks = { "Failed to open y3d animation" },
 		},
 		// A sound pack of 6,000 samples of a byte each (4 MB of sample table): each a
 		// sound of its own, its header read once.

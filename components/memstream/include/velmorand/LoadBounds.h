@@ -1,9 +1,10 @@
 #pragma once
 // What a file the game loads may make it hold, each with its bound. A file costs
-// memory in proportion to the bytes it really holds: a count is bounded by what a real
-// file of its kind holds, an entry that names a record another entry names already
-// is shared or refused, a declared size is believed only as far as the bytes behind
-// it, and nothing is built that the format cannot use. Where the format lets a few
+// memory in proportion to the bytes it really holds: a count is bounded by the bytes
+// behind it and what it builds by the game's account (LoadAccount.h), or by what a
+// real file of its kind holds, an entry that names a record another entry names
+// already is shared or refused, a declared size is believed only as far as the bytes
+// behind it, and nothing is built that the format cannot use. Where the format lets a few
 // bytes stand for more (an inflated mesh, a texture's declared size, a landscape's
 // blocks) the bound is the most a real file of that kind can use, stated below. The
 // size of a file itself is never bounded: installed packs and music run to hundreds of
@@ -16,26 +17,17 @@
 //
 //  file and what grows      | bound                       | past it (the line logged)          | memory at most
 //  -------------------------+-----------------------------+------------------------------------+--------------------
-//  Challenge image (Scripts/Quests/challenge.chl; the counts in cvvm/CVVMFile.h)
-//  global names             | MaxGlobalNames (65536)      | the image is refused: "Challenge   | 3 MB: 40 bytes a
-//                           |                             |  file at <file> could not be       |  name and its
-//                           |                             |  loaded: not a valid CVVM image:   |  variable
-//                           |                             |  the count <n> at byte <b>, in the |
-//                           |                             |  <part>, is more than the <bound>  |
-//                           |                             |  an image may hold"; the run goes  |
-//                           |                             |  on without it                     |
-//  scripts                  | MaxScripts (65536)          | refused, as above                  | 8 MB: 120 bytes each
-//  local names of all the   | MaxLocalNames (2M)          | refused: "... takes the local      | 64 MB: 32 bytes a
-//   scripts                 |                             |  names of the scripts past ..."    |  name
-//  auto-start list          | MaxAutostart (128K)         | refused, as above; each entry      | 512 KB, and the tasks
-//                           |                             |  starts a task (the machine's      |  it starts (the
-//                           |                             |  bounds, cvvm/CVVM.h)              |  machine's table)
-//  code, data section       | their bytes                 | cannot grow past them              | 1.05 times the bytes
-//  saved global values      | MaxSavedValues (64K + 1)    | refused, as above                  | 3 MB
-//  saved tasks, their       | MaxSavedTasks (65536),      | refused, as above                  | 70 MB: 1 KB a task
-//   locals and handlers     |  MaxSavedLocals (4M) in     |                                    |  with its script's
-//                           |  all, MaxSavedHandlers (32) |                                    |  names; a local 40
-//                           |  a task                     |                                    |  bytes (7 times its)
+//  Challenge image (Scripts/Quests/challenge.chl; the costs in cvvm/CVVMFile.cpp)
+//  what the image builds:   | its counts and strings no   | the image is refused: "Challenge   | the account's bound
+//   global names, scripts,  |  more than its bytes hold;  |  file at <file> could not be       |  (LoadAccount.h) in
+//   local names, auto-start |  what they cost once the    |  loaded: not a valid CVVM image:   |  all: 40 bytes a
+//   list, code, data, saved |  machine holds them charged |  the count <n> at byte <b>, in the |  global name, 32 a
+//   values, tasks, locals,  |  to the game's account as   |  <part>: it would build more than  |  local name, 21 an
+//   handlers                |  they are read              |  a game's files may (<bound> MiB:  |  instruction, 120 a
+//                           |                             |  ...)"; the run goes on without it |  script, 1x the data
+//  auto-start entries       | each starts a task, charged | a start past the machine's bounds  | the machine's table
+//                           |  (the machine's bounds,     |  is refused                        |  (cvvm/CVVM.h)
+//                           |  cvvm/CVVM.h)               |                                    |
 //  The bytes of the file are let go once read, and the machine takes the image's lists
 //  rather than copying them, so an image costs what the reader holds, once.
 //
@@ -44,8 +36,12 @@
 //  pack blocks              | a block costs its bytes and | -                                  | the file once, 32
 //                           |  two views, no copied name; |                                    |  bytes a block (68
 //                           |  sorted in runs and merged  |                                    |  while ordered)
-//  mesh pack texture: zero  | the pixel bytes it holds,   | "Unable to load AllMeshes.g3d:     | twice its bytes
-//   fill of short pixels    |  or MaxTextureZeroFill      |  Invalid DDS header sizes."        |
+//  mesh pack texture: zero  | the size its dimensions and | "Unable to load AllMeshes.g3d:     | the account's bound,
+//   fill of short pixels    |  format give (16384 x 16384 |  Invalid DDS header sizes.", and   |  at most 256 MiB a
+//                           |  at most); the fills are    |  past the account "Texture <id> of |  texture; untouched
+//                           |  charged to the game's      |  <n> pixel bytes, <m> of them in   |  zero pages until
+//                           |  account while the pack     |  the pack: it would build more     |  drawn
+//                           |  lives                      |  than a game's files may (...)"    |
 //  mesh pack entries        | a view each; each entry a   | "Unable to load mesh <i> (<name>): | 16 B each, and the
 //                           |  Y3D mesh (below)           |  ..." as for any mesh              |  mesh (Y3D rows)
 //  animation pack Body      | an 84-byte header in the    | "Unable to load AllAnims.anm:      | the pack twice
@@ -73,9 +69,9 @@
 //                           |  1.2, nothing else          |  that of GInfo ..."                |
 //
 //  Animations (the entries of Data/AllAnims.anm, Data/Misc/coffre.anm; the count in anm/ANMFile.h)
-//  keyframes                | anm::kMaxKeyframes (65536)  | "Failed to open y3d animation from | 24 B a keyframe
-//                           |  in the frame table         |  buffer: File too small to be a    |  while read, at
-//                           |                             |  valid ANM file." (the pack keeps  |  most 1.5 MB
+//  keyframes                | the frame table's 4 bytes   | "Failed to open y3d animation from | 24 B a keyframe
+//                           |  an entry in the image      |  buffer: File too small to be a    |  while read: 6x
+//                           |                             |  valid ANM file." (the pack keeps  |  the table's bytes
 //                           |                             |  the slot); from filesystem for a  |
 //                           |                             |  loose file, which ends start-up   |
 //  keyframes that name one  | shared: its bones read and  | -                                  | once
@@ -154,9 +150,6 @@ namespace velmorand::load
 // Different lines of one file remembered for counting; past it a new line is only
 // counted among the rest.
 inline constexpr std::size_t MaxCountedLines = 64;
-
-// Packs. The zero fill a mesh pack texture may have beyond the pixel bytes it holds.
-inline constexpr uint64_t MaxTextureZeroFill = 64;
 
 // Y3D meshes. The most a compressed (.zzz) mesh may inflate to: a temple mesh of
 // several submeshes at their 65536 vertices each, with its skins, is well below it.

@@ -28,10 +28,9 @@ enum class ANMResult : uint8_t
 // Every value other than 0, 1 and 3 gives the text of 2.
 std::string_view ResultToStr(ANMResult result);
 
-// The most keyframes an animation may have: a real one holds a few hundred at most.
-// A frame table of more is refused before a keyframe is made, so that 4 bytes of
-// table cannot each stand for a keyframe.
-inline constexpr uint32_t kMaxKeyframes = 65536;
+// A frame table may be of any length the image holds: each of its 4-byte entries makes
+// a keyframe of 24 bytes, and the keyframes that name one body share its bones, so an
+// image costs at most some six times its bytes while it is read.
 
 struct ANMHeader
 {

@@ -459,6 +459,8 @@ private:
 	// end: an unknown opcode and the end of the code both read OpcodeCount, so a fetch
 	// needs neither a bound check nor a range check. Rebuilt whenever the code changes.
 	std::vector<uint8_t> _dispatchCodes = std::vector<uint8_t>(1, OpcodeCount);
+	// What the image's lists cost the game's account, given back at the next load.
+	ImageCost _imageCost;
 	std::vector<VMScript> _scripts;
 	size_t _longestName = 0;
 	std::vector<uint32_t> _autostart;

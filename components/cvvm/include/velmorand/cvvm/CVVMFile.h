@@ -4,10 +4,11 @@
 // and `hasStatus`. A refused image keeps what was read up to the fault, and
 // `failure` says what the fault was and where the read stopped.
 //
-// What an image makes the reader hold is bounded by what a real image holds (the
-// counts below; LoadBounds.h lists them with the rest), and the reader charges its
+// What an image makes the reader hold is charged to the game's account as it is made
+// (ImageCost below; LoadBounds.h lists it with the rest), and the reader charges its
 // work as it goes (LoadWork.h), so a quit asked for during a read ends it.
 
+#include "velmorand/LoadAccount.h"
 #include "velmorand/cvvm/VMInstruction.h"
 #include "velmorand/cvvm/VMScript.h"
 #include "velmorand/cvvm/VMStack.h"
@@ -27,23 +28,41 @@ namespace velmorand::cvvm
 inline constexpr uint32_t ImageVersion = 7;
 inline constexpr uint32_t MaxImageStringLength = 255; // bytes before the NUL
 
-// What a real image holds, with room to spare: a challenge names some thousands of
-// globals and scripts and starts a handful of them at load. Each name is a string of
-// its own, so a count past these would make a few bytes stand for far more.
-inline constexpr uint32_t MaxGlobalNames = 1u << 16;
-inline constexpr uint32_t MaxScripts = 1u << 16;
-// The local names of all the scripts together: room for a script of a million locals,
-// half of what the machine lets its live tasks hold.
-inline constexpr uint32_t MaxLocalNames = 1u << 21;
-// Past the machine's live tasks every start is refused, so a longer list is no image
-// a game was built with.
-inline constexpr uint32_t MaxAutostart = 1u << 17;
-// A saved state holds what a machine can: its live tasks, their locals and handlers
-// (the machine's own bounds), and a value for each global and the null variable.
-inline constexpr uint32_t MaxSavedTasks = 1u << 16;
-inline constexpr uint32_t MaxSavedLocals = 1u << 22;
-inline constexpr uint32_t MaxSavedHandlers = 32;
-inline constexpr uint32_t MaxSavedValues = MaxGlobalNames + 1;
+// What an image costs once the machine holds it, charged to the game's account
+// (LoadAccount.h) as the reader makes it: the image's lists, which the machine takes,
+// each string's own heap, and what the machine builds beside them (a variable for each
+// global name, a dispatch code for each instruction, a tick share for each script). No
+// count is bounded but by the bytes behind it and by that charge, so an image of any
+// size a game was built with loads, and a few bytes cannot stand for gigabytes.
+//
+// The charge an image holds. A copy is charged again, as far as the account allows:
+// `Whole` tells whether it was.
+class ImageCost
+{
+public:
+	ImageCost() = default;
+	ImageCost(const ImageCost& other) : _whole(_cost.TryAdd(other._cost.Bytes())) {}
+	ImageCost& operator=(const ImageCost& other)
+	{
+		if (this != &other)
+		{
+			_cost.Release();
+			_whole = _cost.TryAdd(other._cost.Bytes());
+		}
+		return *this;
+	}
+	ImageCost(ImageCost&&) noexcept = default;
+	ImageCost& operator=(ImageCost&&) noexcept = default;
+	~ImageCost() = default;
+
+	[[nodiscard]] load::BuiltCost& Cost() { return _cost; }
+	[[nodiscard]] uint64_t Bytes() const { return _cost.Bytes(); }
+	[[nodiscard]] bool Whole() const { return _whole; }
+
+private:
+	load::BuiltCost _cost;
+	bool _whole = true;
+};
 
 // How the last read ended.
 enum class ReadResult : uint8_t
@@ -81,6 +100,9 @@ public:
 	uint32_t highestTaskId = 0;
 	uint32_t highestScriptId = 0;
 	uint32_t executedInstructions = 0;
+
+	// What all of the above costs once a machine holds it; the machine takes it along.
+	ImageCost cost;
 
 	// Why the last read failed, for a message: "Could not open file." for a file
 	// that did not open, else "not a valid CVVM image: " and the fault, with the part

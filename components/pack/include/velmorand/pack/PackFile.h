@@ -3,6 +3,8 @@
 // serves the mesh pack, the animation pack, the sound packs and info.dat; what it
 // extracts depends on the blocks a pack holds.
 
+#include "velmorand/LoadAccount.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -263,6 +265,7 @@ private:
 	std::vector<AudioSampleHeader> _audioSampleHeaders;
 	std::vector<std::span<const uint8_t>> _audioSamplesData;
 	std::vector<detail::PackMemory> _memory; // what the views above point into
+	load::BuiltCost _fillCost;               // the zero-filled textures, charged to the game's account
 };
 
 } // namespace velmorand::pack
