@@ -224,7 +224,7 @@ TEST_F(VelmorandCli, MissingGamePathIsReportedAndTheLogAppendedTo)
 	const auto second = Run({ "-b", "Noop", "-g", (_dir / "not there").string() });
 	EXPECT_EQ(second.exitCode, 1);
 	const auto log = ReadText(_dir / "velmorand.log");
-	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [error] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [error] [GameStartUp.cpp:"), 2u) << log;
 	EXPECT_EQ(velmorand::testing::CountOf(log, "Failed to find the GameDir."), 2u) << log;
 	EXPECT_EQ(velmorand::testing::CountOf(log, "] [game] [info] [Locator.cpp:"), 4u)
 	    << log; // the two version lines per run
@@ -430,7 +430,7 @@ TEST_F(VelmorandCli, ADamagedChallengeIsNamedWithItsReasonAndTheRunGoesOn)
 		const auto line = "Challenge file at " + path.string() + " could not be loaded: " + c.reason;
 		EXPECT_EQ(result.err, line + "\n");
 		const auto log = ReadText(_dir / "velmorand.log");
-		EXPECT_NE(log.find("] [game] [error] [Game.cpp:"), std::string::npos) << log;
+		EXPECT_NE(log.find("] [game] [error] [GameLevelLoad.cpp:"), std::string::npos) << log;
 		EXPECT_EQ(velmorand::testing::CountOf(log, "] " + line + "\n"), 1u) << log;
 	}
 }
@@ -551,7 +551,7 @@ TEST_F(VelmorandCli, ALevelOutsideTheGameNamesEachFolderItSearched)
 		EXPECT_EQ(result.exitCode, 1);
 		const auto expected = (mod / "Scripts" / level).string() + message;
 		EXPECT_EQ(velmorand::testing::CountOf(result.err, expected + "\n"), 1u) << result.err;
-		EXPECT_NE(ReadText(_dir / "velmorand.log").find("[game] [error] [Game.cpp:"), std::string::npos);
+		EXPECT_NE(ReadText(_dir / "velmorand.log").find("[game] [error] [GameLevelLoad.cpp:"), std::string::npos);
 		EXPECT_NE(ReadText(_dir / "velmorand.log").find(expected + "\n"), std::string::npos);
 	}
 
@@ -559,7 +559,7 @@ TEST_F(VelmorandCli, ALevelOutsideTheGameNamesEachFolderItSearched)
 	const auto result = run("My.txt");
 	EXPECT_EQ(result.exitCode, 0) << result.err;
 	const auto log = ReadText(_dir / "velmorand.log");
-	EXPECT_NE(log.find("] [game] [warning] [Game.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("] [game] [warning] [GameLevelLoad.cpp:"), std::string::npos) << log;
 	EXPECT_NE(log.find("The map at " + (mod / "Scripts/My.txt").string() +
 	                   " does not come with a footpath file. Expected " + (game / "Data/Landscape/my.fot").string() +
 	                   " or " + (mod / "Data/Landscape/my.fot").string() + "\n"),

@@ -53,7 +53,7 @@ TEST_F(GameTest, ChallengeWithoutTheStartScriptOrRejectedIsLogged)
 	EXPECT_TRUE(game.Run());
 	auto log = LogText();
 	EXPECT_EQ(log.find("could not be loaded"), std::string::npos);
-	EXPECT_NE(log.find("[game] [error] [Game.cpp"), std::string::npos);
+	EXPECT_NE(log.find("[game] [error] [GameLevelLoad.cpp"), std::string::npos);
 	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
 
 	// The set-up's empty file is no image at all.
@@ -117,7 +117,7 @@ TEST_F(GameTest, ScriptLimitRefusalsAreLoggedOncePerScript)
 	auto& game = RunChallengeTurns(image, 3);
 	EXPECT_GE(game.GetTurnCount(), 3u);
 	const auto log = LogText();
-	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [GameLevelLoad.cpp:"), 2u) << log;
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: run without end (4194304 instructions without a yield); "
 	                           "the task is stopped\n"),
 	          1u);
@@ -139,7 +139,7 @@ TEST_F(GameTest, CreateLoopsStopAtTheObjectCapAndLogOnce)
 	EXPECT_GE(objects, velmorand::cvvm::CVVM::MaxObjects);
 	EXPECT_LT(objects, velmorand::cvvm::CVVM::MaxObjects + 64); // the level's own few
 	const auto log = LogText();
-	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 2u) << log;
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [GameLevelLoad.cpp:"), 2u) << log;
 	EXPECT_EQ(Occurrences(log, "Script Loop: too many objects (room for 4096 made by scripts, a larger one taking its "
 	                           "scale squared); creations past the cap are refused\n"),
 	          1u);
@@ -289,7 +289,7 @@ TEST_F(GameTest, AnAutostartListPastTheTaskCapShowsTheLimit)
 	auto& game = Start();
 	EXPECT_TRUE(game.Run());
 	const auto log = LogText();
-	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [Game.cpp:"), 1u) << log;
+	EXPECT_EQ(Occurrences(log, "[scripting] [warning] [GameLevelLoad.cpp:"), 1u) << log;
 	EXPECT_EQ(Occurrences(log, "Script LandControlAll: too many tasks (65536 live); starts past the cap are refused\n"),
 	          1u);
 	EXPECT_NE(log.find("Script LandControlAll was not started"), std::string::npos);
@@ -354,7 +354,7 @@ TEST_F(GameTest, EachTableAChallengeGrowsStopsAtItsBound)
 			break;
 		}
 		const auto log = LogText();
-		const size_t refusalLines = Occurrences(log, "[scripting] [warning] [Game.cpp:");
+		const size_t refusalLines = Occurrences(log, "[scripting] [warning] [GameLevelLoad.cpp:");
 		if (row.table == GrowingTable::Lines)
 		{
 			EXPECT_EQ(refusalLines, 0u);

@@ -179,7 +179,7 @@ TEST_F(GameTest, MissingGamePathFillsNoGameSlot)
 			                        slot == "chlApi" || slot == "cvvm";
 			EXPECT_EQ(filled, engineSlot) << slot;
 		}
-		EXPECT_NE(LogText().find("[game] [error] [Game.cpp:"), std::string::npos);
+		EXPECT_NE(LogText().find("[game] [error] [GameStartUp.cpp:"), std::string::npos);
 		EXPECT_NE(velmorand::testing::ReadText(LogPath()).find("Failed to find the GameDir."), std::string::npos);
 	}
 }

@@ -714,7 +714,7 @@ TEST_F(LevelLoadingTest, ALevelWithoutALandscapeSkipsItsFootpaths)
 	ASSERT_TRUE(game.LoadMap("Scripts/Empty.txt"));
 	EXPECT_EQ(Registry().Count<components::Footpath>(), 0u);
 	const auto log = LogText();
-	EXPECT_NE(log.find("[game] [warning] [Game.cpp:"), std::string::npos) << log;
+	EXPECT_NE(log.find("[game] [warning] [GameLevelLoad.cpp:"), std::string::npos) << log;
 	EXPECT_NE(log.find("The map at Scripts/Empty.txt loads no landscape, so its footpath file " +
 	                   (_dir / "game/Data/Landscape/empty.fot").string() + " is skipped\n"),
 	          std::string::npos)

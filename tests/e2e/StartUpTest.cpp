@@ -200,7 +200,7 @@ TEST_F(StartUpTest, LogsOnlyTheExpectedLines)
 	EXPECT_EQ(warnings[0].at("logged"), "Function Create has invalid Town (4294967295).");
 	if (!fs::exists(_game / "Data/Landscape/land1.fot"))
 	{
-		expected.push_back({ "game", "warning", "Game.cpp",
+		expected.push_back({ "game", "warning", "GameLevelLoad.cpp",
 		                     "The map at Scripts/Land1.txt does not come with a footpath file. Expected "
 		                     "Data/Landscape/land1.fot" });
 	}

@@ -134,7 +134,7 @@ TEST(UnreadableGameData, EachUnreadableFileIsNamedWithTheSystemsReason)
 		  openFailed("Scripts/Land1.txt", "Permission denied"), openFailed("Scripts/Land1.txt", "Permission denied") },
 		{ "Data/WeatherSystem/sky_good_day.555", Unreadable::NoPermission, 1, "", "",
 		  openFailed("Data/WeatherSystem/sky_good_day.555", "Permission denied") },
-		{ "Data/Landscape/land1.fot", Unreadable::NoPermission, 1, error + "Game.cpp:",
+		{ "Data/Landscape/land1.fot", Unreadable::NoPermission, 1, error + "GameLevelLoad.cpp:",
 		  "Scripts/Land1.txt: footpath file GAME/Data/Landscape/land1.fot: " +
 		      openFailed("Data/Landscape/land1.fot", "Permission denied"),
 		  "Scripts/Land1.txt: footpath file GAME/Data/Landscape/land1.fot: " +
@@ -142,13 +142,13 @@ TEST(UnreadableGameData, EachUnreadableFileIsNamedWithTheSystemsReason)
 		// A challenge that cannot be read is said where a damaged one is, and the run
 		// goes on without it; a FIFO is refused without waiting for a writer.
 		{ "Scripts/Quests/challenge.chl", Unreadable::NoPermission, 0,
-		  error + "Game.cpp:", challenge(openFailed("Scripts/Quests/challenge.chl", "Permission denied")),
+		  error + "GameLevelLoad.cpp:", challenge(openFailed("Scripts/Quests/challenge.chl", "Permission denied")),
 		  challenge(openFailed("Scripts/Quests/challenge.chl", "Permission denied")) },
 		{ "Scripts/Quests/challenge.chl", Unreadable::Directory, 0,
-		  error + "Game.cpp:", challenge("File GAME/Scripts/Quests/challenge.chl is a directory"),
+		  error + "GameLevelLoad.cpp:", challenge("File GAME/Scripts/Quests/challenge.chl is a directory"),
 		  challenge("File GAME/Scripts/Quests/challenge.chl is a directory") },
 		{ "Scripts/Quests/challenge.chl", Unreadable::Fifo, 0,
-		  error + "Game.cpp:", challenge("File GAME/Scripts/Quests/challenge.chl is not a regular file"),
+		  error + "GameLevelLoad.cpp:", challenge("File GAME/Scripts/Quests/challenge.chl is not a regular file"),
 		  challenge("File GAME/Scripts/Quests/challenge.chl is not a regular file") },
 	};
 
