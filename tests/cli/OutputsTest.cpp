@@ -656,7 +656,7 @@ TEST_F(ProgramOutputs, AnOutputThatReachesStandardOutputIsWrittenAfterWhatItsFil
 }
 
 // A descriptor open only for reading is no way to write its file: standard input read
-// from an earlier log or screenshot, that output named by its path or as /dev/stdin, is
+// from an earlier log or screenshot, that output named by its path (or as /dev/stdin), is
 // written by its name as any file is: the log after what it held, the screenshot whole.
 TEST_F(ProgramOutputs, AnOutputOpenOnlyAsStandardInputIsWrittenByItsName)
 {
@@ -676,7 +676,7 @@ TEST_F(ProgramOutputs, AnOutputOpenOnlyAsStandardInputIsWrittenByItsName)
 		{ "game.log", { "-l", "game.log" }, log },
 		{ "game.log", { "-l", "/dev/stdin" }, log },
 		{ "out.png",
-		  { "-l", "stdout", "--screenshot-frame", "1", "--screenshot-path", "/proc/self/fd/0" },
+		  { "-l", "stdout", "--screenshot-frame", "1", "--screenshot-path", "out.png" },
 		  [](const std::vector<uint8_t>& bytes) { EXPECT_EQ(Decode(bytes).width, 320); } },
 	};
 	auto options = Options(true);

@@ -83,10 +83,11 @@ std::vector<HostileLoad> ChallengeLoads()
 	locals.maxExtraKiB = (64 + 16 + 16) * 1024;
 	rows.push_back(locals);
 
-	// 24 MiB of data section and an auto-start list of 32,768 starts of a script of 127
-	// locals (the most live locals the machine keeps, 32 MiB): the file's bytes are let
-	// go before the machine takes the image and makes the tasks, so what it costs at its
-	// peak is what the machine holds, and not the file's bytes on top.
+	// 96 MiB of data section, and an auto-start list of 32,768 starts of a script of 127
+	// locals (the most live locals the machine keeps, 32 MiB, and the tasks): the file's
+	// bytes are let go before the machine takes the image and makes the tasks, so that
+	// its peak is the bytes and the image's lists as they are read (192 MiB), not those
+	// and the tasks on top (some 250 MiB as the game's peak shows it).
 	HostileLoad held;
 	held.name = "ChallengeBytesLetGoBeforeTheMachineTakesThem";
 	held.write = [](const std::filesystem::path& game)
@@ -96,11 +97,11 @@ std::vector<HostileLoad> ChallengeLoads()
 		image.AddScript("LandControlAll", 0);
 		const auto started = image.AddScript("Started", 0, std::vector<std::string>(127, ""));
 		image.autostart.assign(32768, started);
-		image.data.assign(std::size_t { 24 } << 20, 0x5a);
+		image.data.assign(std::size_t { 96 } << 20, 0x5a);
 		return WriteChallenge(game, image);
 	};
 	held.under = FileWatch::Event::ReadClosed;
-	held.maxExtraKiB = (24 + 32 + 24 + 12) * 1024;
+	held.maxExtraKiB = 224 * 1024;
 	rows.push_back(held);
 
 	return rows;
