@@ -154,6 +154,9 @@ bool MusicStream::Update(AudioPlayerInterface& player, uint32_t source)
 	{
 		return false;
 	}
+	// Asked first: a source that stops after it was asked has buffers on its queue
+	// that played already, and must not play them again.
+	const bool ranDry = player.GetAudioStatus(source) == AudioStatus::Stopped;
 	std::array<uint32_t, kMusicBuffers> played {};
 	const size_t count = player.UnqueuePlayed(source, played);
 	for (size_t i = 0; i < count; ++i)
@@ -191,8 +194,9 @@ bool MusicStream::Update(AudioPlayerInterface& player, uint32_t source)
 			break;
 		}
 	}
-	// A source that played all it had before more came stops: it plays again.
-	return !_queued.empty() && player.GetAudioStatus(source) == AudioStatus::Stopped;
+	// A source that played all it had before more came stops: it plays again what
+	// was queued since.
+	return ranDry && !_queued.empty();
 }
 
 void MusicStream::Decode(size_t& opened)

@@ -77,6 +77,7 @@ int main(int argc, char** argv)
 			    }
 			    if (audio.GetMusicEntries().empty())
 			    {
+				    std::fputs("musicgame: no music entry\n", stderr);
 				    quit();
 				    return;
 			    }
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 		    if (!playing ||
 		        (seconds > 0 && std::chrono::steady_clock::now() - began > std::chrono::duration<double>(seconds)))
 		    {
+			    std::fprintf(stderr, "musicgame: the track %s\n", playing ? "played its time" : "ended");
 			    quit();
 		    }
 	    });
@@ -108,7 +110,9 @@ int main(int argc, char** argv)
 	done = true;
 	ticker.join();
 	const auto log = game->GetLog();
+	const uint32_t frames = game->GetFrameCount();
 	game.reset();
 	std::printf("held %llu\n", static_cast<unsigned long long>(held));
+	std::fprintf(stderr, "musicgame: %u frames, %s\n", frames, entry.empty() ? "no track" : entry.c_str());
 	return ran && !log->Failed() ? 0 : 1;
 }

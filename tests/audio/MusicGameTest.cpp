@@ -53,8 +53,20 @@ protected:
 		options.setEnv["ALSOFT_CONF"] = (dir / "wave.conf").string();
 		options.setEnv["ALSOFT_DRIVERS"] = "wave";
 		options.timeoutMs = 120000;
-		return RunProgram(ProgramPath("musicgame"), { std::to_string(seconds), "-b", "Noop", "-g", game.string() },
-		                  options);
+		// Now and then the harness's game ends before its first frame, before any
+		// music is asked for (not understood yet): such a run says nothing of the
+		// music, and is run again.
+		RunResult result;
+		for (int attempt = 0; attempt < 3; ++attempt)
+		{
+			result = RunProgram(ProgramPath("musicgame"),
+			                    { std::to_string(seconds), "-b", "Noop", "-g", game.string() }, options);
+			if (result.err.find("musicgame: 0 frames, no track") == std::string::npos)
+			{
+				break;
+			}
+		}
+		return result;
 	}
 
 	// The left channel of the recording.
