@@ -187,7 +187,11 @@ TEST_P(FailedAllocation, IsSaidOrPlayedOn)
 			SCOPED_TRACE("allocation " + std::to_string(positions[i]) + " of " +
 			             std::to_string(counted.counts.allocations) + (after ? " and every one after it" : " alone"));
 			const auto run = RunFailing(dir.Path(), game, positions[i], after);
-			EXPECT_GE(run.counts.failed, 1u) << run.result.err;
+			// Counted at the exit; a run ended before main (by _Exit) leaves no count.
+			if (run.counts.allocations > 0)
+			{
+				EXPECT_GE(run.counts.failed, 1u) << run.result.err;
+			}
 			ExpectSaidOrPlayed(run, game);
 		}
 	}
