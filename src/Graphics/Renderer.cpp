@@ -6,7 +6,6 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <array>
-#include <new>
 #include <spdlog/spdlog.h>
 #include <velmorand/rhi/Rhi.h>
 
@@ -95,14 +94,7 @@ Renderer::~Renderer()
 	_plane.reset();
 	_shaderManager.reset();
 	_debugCross.reset();
-	try
-	{
-		rhi::frame();
-	}
-	catch (const std::bad_alloc&)
-	{
-		// Memory ran out: the shutdown releases what this frame would have.
-	}
+	rhi::frame();
 	rhi::shutdown();
 	_bgfxCallback.reset();
 }

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <fmt/format.h>
+#include <new>
 #include <utility>
 #include <velmorand/FileInput.h>
 #include <velmorand/LoadWork.h>
@@ -109,6 +110,10 @@ std::unique_ptr<v120::InfoConstants> InfoFile::LoadFromFile(const std::filesyste
 	catch (const load::Ended&)
 	{
 		throw;
+	}
+	catch (const std::bad_alloc&)
+	{
+		throw load::NotEnoughMemory(path);
 	}
 	catch (const std::exception& error)
 	{
