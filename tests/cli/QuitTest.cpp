@@ -273,7 +273,7 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 }
 
 // From the first line of main to its last a quit signal ends the run as a quit does,
-// never by its default action: at the banner, before the game exists (it starts and
+// never by its default action: as main begins, before the game exists (it starts and
 // quits at once, its log saying so last); at the last line the run writes, as the game
 // ends (the teardown says the quit last, the exit status is the run's own: its
 // screenshot was not taken); and as the process exits, once the game and its log are
@@ -291,7 +291,7 @@ TEST_F(ProgramQuit, ASignalFromTheFirstLineOfMainToTheLastEndsTheRunAsAQuit)
 	};
 	const std::string notTaken = "Screenshot of frame 1 not taken: the Noop renderer draws nothing";
 	const std::vector<Moment> moments {
-		{ "at the banner", { { "VELMORAND_SIGNAL_AT_WRITE", "velmorand - " } }, {}, 0, true },
+		{ "as main begins", { { "VELMORAND_SIGNAL_AT_SIGNAL", std::to_string(SIGXFSZ) } }, {}, 0, true },
 		{ "at the run's last line",
 		  { { "VELMORAND_SIGNAL_AT_WRITE", notTaken } },
 		  { "--screenshot-frame", "1", "--screenshot-path", (_dir / "shot.png").string() },
@@ -344,7 +344,7 @@ TEST_F(ProgramQuit, AQuitDuringTheWalkOfAHugeFolderEndsTheRunWithinASecond)
 	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
 }
 
-// After a large load (temple meshes of a few hundred bytes that each build a mesh of
+// After a large load (temple meshes of a few KB that each build a mesh of
 // 4096 parts) a quit ends the process within a second of the signal: what only its
 // memory holds is not freed part by part, which takes seconds.
 TEST_F(ProgramQuit, AQuitAfterALargeLoadEndsTheProcessWithinASecond)

@@ -4,7 +4,9 @@
 // kernel hands a signal a process sends itself to the sending thread when it can take
 // it). Every write is the system's own. With VELMORAND_SIGNAL_AT_EXIT set, SIGTERM is
 // sent as the process exits instead, after main and the program's static destructors
-// (a handler registered before the program's own runs after them).
+// (a handler registered before the program's own runs after them); with
+// VELMORAND_SIGNAL_AT_SIGNAL set to a signal's number, as the program first sets what
+// that signal does with signal() (main does so for SIGXFSZ as it begins).
 
 #include <atomic>
 #include <csignal>
@@ -44,3 +46,16 @@ __attribute__((constructor)) void ArmSignalAtExit()
 	}
 }
 } // namespace
+
+extern "C" sighandler_t signal(int number, sighandler_t handler)
+{
+	using Signal = sighandler_t (*)(int, sighandler_t);
+	static const auto system = reinterpret_cast<Signal>(dlsym(RTLD_NEXT, "signal"));
+	static std::atomic<bool> sent = false;
+	const char* at = std::getenv("VELMORAND_SIGNAL_AT_SIGNAL");
+	if (at != nullptr && std::atoi(at) == number && !sent.exchange(true))
+	{
+		kill(getpid(), SIGTERM);
+	}
+	return system(number, handler);
+}
