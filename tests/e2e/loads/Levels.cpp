@@ -122,7 +122,7 @@ std::vector<HostileLoad> LevelLoads()
 		HostileLoad row;
 		row.name = "LevelOfLongCommentLines";
 		row.write = [](const fs::path& game) { return LevelOf(game, "//" + std::string(1021, 'x') + "\n", 64u << 10); };
-		row.times = 3; // the scans of start-up open it first
+		row.times = 2; // the scan of start-up opens it first
 		row.maxExtraKiB = 96 * 1024;
 		rows.push_back(std::move(row));
 	}
