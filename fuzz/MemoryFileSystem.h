@@ -106,8 +106,13 @@ public:
 	{
 		return files.at(FindPath(path));
 	}
+	[[nodiscard]] std::string ReadText(const std::filesystem::path& path) override
+	{
+		const auto& held = files.at(FindPath(path));
+		return { held.begin(), held.end() };
+	}
 	void Iterate(const std::filesystem::path&, bool,
-	             const std::function<void(const std::filesystem::path&)>&) const override
+	             const std::function<bool(const std::filesystem::path&)>&) const override
 	{
 	}
 

@@ -41,8 +41,9 @@ public:
 	[[nodiscard]] const std::filesystem::path& GetGamePath() const override { return _gamePath; }
 	void AddAdditionalPath(const std::filesystem::path&) override {}
 	[[nodiscard]] std::vector<uint8_t> ReadAll(const std::filesystem::path&) override { return bytes; }
+	[[nodiscard]] std::string ReadText(const std::filesystem::path&) override { return { bytes.begin(), bytes.end() }; }
 	void Iterate(const std::filesystem::path&, bool,
-	             const std::function<void(const std::filesystem::path&)>&) const override
+	             const std::function<bool(const std::filesystem::path&)>&) const override
 	{
 	}
 

@@ -6,12 +6,12 @@
 #include "OutputPaths.h"
 
 #include <algorithm>
+#include <array>
 #include <cxxopts.hpp>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
-#include <array>
 #include <string_view>
 #include <velmorand/FileKind.h>
 #include <velmorand/cli/RepeatedOption.h>

@@ -2,12 +2,11 @@
 // level's place, the game's services and every file the game reads before its first
 // level.
 
-#include "Game.h"
-
 #include "Common/Log.h"
 #include "Common/NotEnoughMemory.h"
 #include "EngineConfig.h"
 #include "FileSystem/FileSystemInterface.h"
+#include "Game.h"
 #include "Locator.h"
 #include "OutputPaths.h"
 #include "Parsers/InfoFile.h"

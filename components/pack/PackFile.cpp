@@ -12,8 +12,8 @@
 #include <optional>
 #include <stdexcept>
 #include <velmorand/ChargedRead.h>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadAccount.h>
+#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 
 namespace velmorand::pack

@@ -435,7 +435,8 @@ Y3DResult Y3DFile::ReadTrailingBlocks(std::istream& stream, uint64_t size)
 			{
 				return Y3DResult::FootprintTextureDataBeyondFootprint;
 			}
-			if (ChargeAndAskQuit(uint64_t { triangleCount } * sizeof(Y3DFootprintTriangle) + pixelCount * sizeof(uint16_t)))
+			if (ChargeAndAskQuit(uint64_t { triangleCount } * sizeof(Y3DFootprintTriangle) +
+			                     pixelCount * sizeof(uint16_t)))
 			{
 				return Y3DResult::Interrupted;
 			}

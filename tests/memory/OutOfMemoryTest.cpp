@@ -211,10 +211,10 @@ TEST(OutOfMemory, AnAddressSpaceLimitIsSaidOrPlayedOn)
 	const auto program = ProgramPath(VELMORAND_UNSANITIZED_GAME).string();
 	uint32_t played = 0;
 	uint32_t said = 0;
-	// From 63 MiB up, in steps of half a MiB, until the game has played eight times.
-	// Below 63 MiB the sound library's own context creation (OpenAL Soft 1.19's
-	// alcCreateContext) uses an allocation that failed, which no hook reaches.
-	for (uint64_t limit = 63 * 2; played < 8 && limit < 1024 * 2; ++limit)
+	// From 64 MiB up, in steps of half a MiB, until the game has played eight times.
+	// At about 63 MiB and below the sound library's own context creation (OpenAL Soft
+	// 1.19's alcCreateContext) uses an allocation that failed, which no hook reaches.
+	for (uint64_t limit = 64 * 2; played < 8 && limit < 1024 * 2; ++limit)
 	{
 		SCOPED_TRACE("prlimit --as=" + std::to_string(limit * 512 * 1024));
 		fs::remove(log);
