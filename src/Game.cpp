@@ -143,16 +143,11 @@ bool Game::Run()
 {
 	try
 	{
-		return RunFromStartLevel();
+		return load::NamingStep("the frame loop", [this] { return RunFromStartLevel(); });
 	}
 	catch (const load::NotEnoughMemory& error)
 	{
 		SayNotEnoughMemory(error);
-		return false;
-	}
-	catch (const std::bad_alloc&)
-	{
-		SayNotEnoughMemory(load::NotEnoughMemory("the frame loop"));
 		return false;
 	}
 }

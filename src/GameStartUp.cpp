@@ -34,7 +34,7 @@ bool Game::Initialize()
 {
 	try
 	{
-		return InitializeAndLoad();
+		return load::NamingStep("start-up", [this] { return InitializeAndLoad(); });
 	}
 	catch (const load::Interrupted&)
 	{
@@ -45,11 +45,6 @@ bool Game::Initialize()
 	{
 		// Said here, where the log is, and nothing kept: keeping it could need memory.
 		SayNotEnoughMemory(error);
-		return false;
-	}
-	catch (const std::bad_alloc&)
-	{
-		SayNotEnoughMemory(load::NotEnoughMemory("start-up"));
 		return false;
 	}
 }

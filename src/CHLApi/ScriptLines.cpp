@@ -186,7 +186,7 @@ DecidedScriptLine::~DecidedScriptLine()
 }
 
 ScriptLineSink::ScriptLineSink(spdlog::sink_ptr next)
-    : _next(std::move(next)), _thread(spdlog::details::os::thread_id())
+    : ForwardingSink(std::move(next)), _thread(spdlog::details::os::thread_id())
 {
 }
 
@@ -199,7 +199,7 @@ void ScriptLineSink::log(const spdlog::details::log_msg& msg)
 	}
 	if (task == nullptr)
 	{
-		_next->log(msg);
+		Forward(msg);
 		return;
 	}
 	// The record is made already, whether it is written or not.
@@ -209,7 +209,7 @@ void ScriptLineSink::log(const spdlog::details::log_msg& msg)
 	if (FirstLine(*task, LineKey { task->scriptId, nullptr, nullptr, g_lineHash(logger, msg.level, text) },
 	              LineSeen { logger, msg.level, text }, [&] { return std::string(text); }))
 	{
-		_next->log(msg);
+		Forward(msg);
 	}
 }
 

@@ -5,6 +5,8 @@
 // fill the log or memory. The first line stays as worded; SayRepeatedLines says the
 // counts once.
 
+#include "Common/ForwardingSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,21 +66,14 @@ public:
 // is written only the first time its script causes that text on that logger at that
 // level, and each such record weighs cvvm::CVVM::LineWork on the run. Every other
 // record goes straight to the wrapped sink.
-class ScriptLineSink final : public spdlog::sinks::sink
+class ScriptLineSink final : public ForwardingSink
 {
 public:
 	explicit ScriptLineSink(spdlog::sink_ptr next);
 
 	void log(const spdlog::details::log_msg& msg) override;
-	void flush() override { _next->flush(); }
-	void set_pattern(const std::string& pattern) override { _next->set_pattern(pattern); }
-	void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override
-	{
-		_next->set_formatter(std::move(formatter));
-	}
 
 private:
-	spdlog::sink_ptr _next;
 	size_t _thread;
 };
 

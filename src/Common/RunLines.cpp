@@ -96,14 +96,17 @@ bool First(const spdlog::details::log_msg& msg)
 }
 } // namespace
 
-RunLineSink::RunLineSink(spdlog::sink_ptr next) : _next(std::move(next)), _thread(spdlog::details::os::thread_id()) {}
+RunLineSink::RunLineSink(spdlog::sink_ptr next)
+    : ForwardingSink(std::move(next)), _thread(spdlog::details::os::thread_id())
+{
+}
 
 void RunLineSink::log(const spdlog::details::log_msg& msg)
 {
 	const bool script = msg.thread_id == _thread && Locator::cvvm && Locator::cvvm.value().GetCurrentTask() != nullptr;
 	if (script || First(msg))
 	{
-		_next->log(msg);
+		Forward(msg);
 	}
 }
 

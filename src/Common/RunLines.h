@@ -8,6 +8,8 @@
 // script causes are counted per script (chlapi::ScriptLineSink) and pass here as they
 // are; a file's load counts its own (FileLines).
 
+#include "Common/ForwardingSink.h"
+
 #include <cstddef>
 #include <spdlog/sinks/sink.h>
 #include <spdlog/spdlog.h>
@@ -25,21 +27,14 @@ inline constexpr std::size_t MaxRunLines = 4096;
 // CountRunLines was called, lets every record through before that and after
 // SayRunLines, and always those made while a script's task runs on the thread that
 // made this sink (the machine's), which the script's own count takes.
-class RunLineSink final : public spdlog::sinks::sink
+class RunLineSink final : public ForwardingSink
 {
 public:
 	explicit RunLineSink(spdlog::sink_ptr next);
 
 	void log(const spdlog::details::log_msg& msg) override;
-	void flush() override { _next->flush(); }
-	void set_pattern(const std::string& pattern) override { _next->set_pattern(pattern); }
-	void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override
-	{
-		_next->set_formatter(std::move(formatter));
-	}
 
 private:
-	spdlog::sink_ptr _next;
 	std::size_t _thread;
 };
 

@@ -31,6 +31,7 @@ using velmorand::testing::ProgramPath;
 using velmorand::testing::ReadText;
 using velmorand::testing::RunOptions;
 using velmorand::testing::RunProgram;
+using velmorand::testing::RunResult;
 using velmorand::testing::TempDir;
 using velmorand::testing::WriteText;
 namespace fs = std::filesystem;
@@ -83,6 +84,23 @@ protected:
 
 	[[nodiscard]] std::string Log() const { return fs::exists(LogPath()) ? ReadText(LogPath()) : std::string(); }
 	[[nodiscard]] fs::path LogPath() const { return _dir / "velmorand.log"; }
+
+	// The run ended as a quit does within a second of its SIGTERM, the quit line last;
+	// its log.
+	std::string ExpectAQuitWithinASecond(const RunResult& result) const
+	{
+		EXPECT_FALSE(result.timedOut);
+		EXPECT_EQ(result.exitCode, 0) << result.err;
+		EXPECT_TRUE(result.endAfterSignal.has_value());
+		if (result.endAfterSignal)
+		{
+			EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+		}
+		auto log = Log();
+		EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
+		    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+		return log;
+	}
 
 	bool ExpectACleanQuit(const SignalledQuit& quit);
 
@@ -259,17 +277,11 @@ TEST_F(ProgramQuit, AQuitDuringStartUpIsObeyedBetweenTheFilesItLoads)
 	options.signal = SIGTERM;
 	options.signalWhen = [&] { return Log().find(skipped) != std::string::npos; };
 	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
-	EXPECT_FALSE(result.timedOut);
-	EXPECT_EQ(result.exitCode, 0) << result.err;
-	ASSERT_TRUE(result.endAfterSignal.has_value());
-	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
-	const auto log = Log();
+	const auto log = ExpectAQuitWithinASecond(result);
 	EXPECT_GE(velmorand::testing::CountOf(log, skipped), 1u);
 	EXPECT_LT(velmorand::testing::CountOf(log, skipped), static_cast<std::size_t>(k_Meshes));
 	// Neither the start level nor the challenge was looked at.
 	EXPECT_EQ(log.find("footpath file"), std::string::npos) << log;
-	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
-	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
 }
 
 // From the first line of main to its last a quit signal ends the run as a quit does,
@@ -335,13 +347,7 @@ TEST_F(ProgramQuit, AQuitDuringTheWalkOfAHugeFolderEndsTheRunWithinASecond)
 	options.signal = SIGTERM;
 	options.signalWhen = [&] { return watch.Seen(); };
 	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
-	EXPECT_FALSE(result.timedOut);
-	EXPECT_EQ(result.exitCode, 0) << result.err;
-	ASSERT_TRUE(result.endAfterSignal.has_value());
-	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
-	const auto log = Log();
-	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
-	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+	ExpectAQuitWithinASecond(result);
 }
 
 // After a large load (temple meshes of a few KB that each build a mesh of
@@ -362,13 +368,7 @@ TEST_F(ProgramQuit, AQuitAfterALargeLoadEndsTheProcessWithinASecond)
 	// its teardown.
 	options.signalWhen = [this] { return Log().find("loads no landscape") != std::string::npos; };
 	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
-	EXPECT_FALSE(result.timedOut);
-	EXPECT_EQ(result.exitCode, 0) << result.err;
-	ASSERT_TRUE(result.endAfterSignal.has_value());
-	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
-	const auto log = Log();
-	EXPECT_TRUE(log.ends_with("] Quitting on SIGTERM\n"))
-	    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
+	ExpectAQuitWithinASecond(result);
 }
 
 // Script tasks that each spend their run on a native's work over a long argument (1 MB
