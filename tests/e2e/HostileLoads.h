@@ -31,8 +31,13 @@ struct HostileLoad
 	// bytes of log.
 	long maxExtraKiB = 0;
 	std::size_t maxExtraLogBytes = 64 * 1024;
-	// Parts of lines the log must hold (the refusal, the counted lines ...).
+	// Parts of lines the log must hold (the refusal, the counted lines ...), and parts
+	// it must not.
 	std::vector<std::string> logHolds;
+	std::vector<std::string> logLacks;
+	// Whether the first frame shows what it shows without the file: the island, the
+	// packs' meshes and their textures all made.
+	bool drawsAsWithout = false;
 	// How the run ends: its exit code and a part of its standard error ("" for any).
 	int exitCode = 0;
 	std::string errHolds;
@@ -48,5 +53,6 @@ std::vector<HostileLoad> MeshLoads();      // Y3D meshes: temple, mesh pack, cre
 std::vector<HostileLoad> PackLoads();      // packs, their textures, sounds and info.dat
 std::vector<HostileLoad> ChallengeLoads(); // the challenge image
 std::vector<HostileLoad> LevelLoads();     // level scripts, landscapes, footpaths, animations
+std::vector<HostileLoad> FolderLoads();    // many files of the folders start-up walks, the game's account
 
 } // namespace velmorand::testing::e2e
