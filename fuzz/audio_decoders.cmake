@@ -6,7 +6,7 @@ set(AUDIO_DECODER_SOURCES ${PROJECT_SOURCE_DIR}/src/Audio/AudioDecoderInterface.
 foreach(decoder mpeg wav)
   velmorand_add_fuzzer(${decoder}_decoder
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_decoders.cpp ${AUDIO_DECODER_SOURCES}
-    LIBS PkgConfig::MPG123 PkgConfig::SNDFILE
+    LIBS PkgConfig::MPG123 PkgConfig::SNDFILE velmorand_memstream
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/audio)
   string(TOUPPER ${decoder} upper)
   foreach(target ${decoder}_decoder_replay ${decoder}_decoder_fuzz)

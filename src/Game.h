@@ -31,6 +31,12 @@ namespace filesystem
 class FileSystemInterface;
 }
 
+namespace load
+{
+// A level names its one landscape; each more replaces the one before, loaded whole.
+inline constexpr uint32_t MaxLevelLandscapes = 8;
+} // namespace load
+
 // True when a game turn is due: unless speed x 100 ms (in float nanoseconds) is
 // greater than the time since the last turn.
 bool IsGameTurnDue(float gameSpeedMultiplier, std::chrono::nanoseconds sinceLastTurn);

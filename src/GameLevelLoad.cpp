@@ -30,7 +30,6 @@
 #include <iostream>
 #include <set>
 #include <stdexcept>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
 #include <velmorand/cvvm/CVVMFile.h>

@@ -14,6 +14,7 @@
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/rhi/Rhi.h>
 
@@ -105,6 +106,8 @@ bool Game::InitializeAndLoad()
 		fileSystem.AddAdditionalPath(*location.additionalPath);
 	}
 
+	// What start-up reads leaves room for the start level's landscape and footpaths.
+	const load::LoadingAs share(load::Share::Game);
 	if (!InitializeGame())
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Failed to initialize game services.");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand
 {
@@ -31,6 +32,8 @@ public:
 	[[nodiscard]] LevelType GetLevelType() const { return _levelType; }
 	[[nodiscard]] bool IsCampaign() const { return _levelType == LevelType::Campaign; }
 	[[nodiscard]] bool IsValid() const { return _valid; }
+	// Holds what the level costs in the load account, given back with it.
+	void HoldCost(load::BuiltCost cost) { _cost = std::move(cost); }
 
 private:
 	[[nodiscard]] static Level Parse(const std::filesystem::path& path, LevelType levelType);
@@ -39,6 +42,7 @@ private:
 	std::string _description;
 	LevelType _levelType;
 	bool _valid;
+	load::BuiltCost _cost;
 };
 
 } // namespace velmorand

@@ -42,6 +42,7 @@
 #include <stdexcept>
 #include <velmorand/LoadWork.h>
 #include <velmorand/cvvm/CVVM.h>
+#include <velmorand/rhi/Rhi.h>
 
 namespace velmorand
 {
@@ -117,7 +118,18 @@ void InitializeLevel(const std::filesystem::path& landscapePath)
 	Locator::townSystem.emplace<ecs::systems::TownSystem>();
 	Locator::pathfindingSystem.emplace<ecs::systems::PathfindingSystem>();
 	Locator::cameraBookmarkSystem.emplace<ecs::systems::CameraBookmarkSystem>();
-	Locator::landIsland.emplace<LandIsland>(landscapePath);
+	// A file refused leaves the island as it was; the island it replaces goes before
+	// the new one is built, with its charge and its GPU memory (whose release a frame
+	// carries out): two islands never stand at once.
+	auto island = std::make_shared<LandIsland>(landscapePath, LandIsland::Deferred {});
+	island->CheckRoom(Locator::landIsland.get().get());
+	Locator::landIsland.emplace<UnloadedIsland>();
+	if (rhi::getCaps() != nullptr)
+	{
+		rhi::frame();
+	}
+	island->Build();
+	Locator::landIsland.set(std::move(island));
 }
 
 namespace

@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <velmorand/LoadBounds.h>
 
 using namespace velmorand;
 using namespace velmorand::testing;

@@ -112,7 +112,7 @@ constexpr uint64_t Left(uint64_t bufferSize, uint64_t position)
 
 std::string_view ResultToStr(Y3DResult result)
 {
-	static constexpr std::array<std::string_view, 29> kTexts {
+	static constexpr std::array<std::string_view, 30> kTexts {
 		"Success",
 		"Could not open file.",
 		"File too small to be a valid Y3D file.",
@@ -142,6 +142,7 @@ std::string_view ResultToStr(Y3DResult result)
 		"a quit was asked for",
 		"More submeshes than a mesh can have.",
 		"More primitives than a mesh can have.",
+		"More footprints than a mesh can have.",
 	};
 	const auto index = static_cast<size_t>(result);
 	return index < kTexts.size() ? kTexts[index] : std::string_view {};
@@ -392,6 +393,10 @@ Y3DResult Y3DFile::ReadTrailingBlocks(std::istream& stream, uint64_t size)
 			return Y3DResult::FootprintDataBeyondFile;
 		}
 		ReadAt(stream, footprintOffset, &footprint.header, 1);
+		if (footprint.header.count > kMaxFootprints)
+		{
+			return Y3DResult::TooManyFootprints;
+		}
 		const uint64_t entriesStart = uint64_t { footprintOffset } + sizeof(Y3DFootprintHeader);
 		if (footprint.header.size < 16 ||
 		    !Fits(entriesStart, uint64_t { footprint.header.size } - 16 + sizeof(Y3DFootprintFooter), 1, size))

@@ -1,9 +1,11 @@
 #include "3D/LandIsland.h"
 
+#include "Common/BuiltCosts.h"
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
 #include "Graphics/FrameBuffer.h"
+#include "Graphics/TableShare.h"
 #include "Graphics/Texture2D.h"
 #include "Locator.h"
 #include "OutputPaths.h"
@@ -19,7 +21,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <velmorand/FileInput.h>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/output/WholeFile.h>
 #include <velmorand/rhi/Rhi.h>
@@ -54,15 +55,21 @@ int32_t CellCoordinate(float world)
 
 const lnd::LNDCell LandIsland::k_DefaultCell = MakeDefaultCell();
 
-LandIsland::LandIsland(const std::filesystem::path& path)
+LandIsland::LandIsland(const std::filesystem::path& path) : LandIsland(path, Deferred {})
 {
-	LoadFromFile(path);
+	Build();
+}
+
+LandIsland::LandIsland(const std::filesystem::path& path, Deferred)
+{
+	Read(path);
 }
 
 LandIsland::~LandIsland() = default;
 
-void LandIsland::LoadFromFile(const std::filesystem::path& path)
+void LandIsland::Read(const std::filesystem::path& path)
 {
+	_path = path;
 	auto file = std::make_unique<lnd::LNDFile>();
 	{
 		std::string reason;
@@ -191,21 +198,6 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	_extent.z += k_BlockSize;
 	_extent.w += k_BlockSize;
 
-	const auto widthInBlocks = static_cast<uint16_t>(_indexExtent[2] - _indexExtent[0]);
-	const auto heightInBlocks = static_cast<uint16_t>(_indexExtent[3] - _indexExtent[1]);
-	{
-		const auto heightMapBytes = GetHeightMapBytes();
-		_heightMap = std::make_unique<graphics::Texture2D>("Height Map");
-		_heightMap->Create(static_cast<uint16_t>(widthInBlocks * 16 + 17),
-		                   static_cast<uint16_t>(heightInBlocks * 16 + 17), 1, graphics::TextureFormat::R8,
-		                   graphics::Wrapping::ClampEdge, true, heightMapBytes.data(),
-		                   static_cast<uint32_t>(heightMapBytes.size()));
-	}
-
-	_footprintFrameBuffer = std::make_unique<graphics::FrameBuffer>(
-	    "Footprints", static_cast<uint16_t>((widthInBlocks + 1) * 256),
-	    static_cast<uint16_t>((heightInBlocks + 1) * 256), graphics::TextureFormat::RGBA8);
-
 	const float left = _extent.x;
 	const float right = _extent.z;
 	const float bottom = _extent.y;
@@ -222,6 +214,119 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	// A cell names its country in four bits: the countries past the sixteenth are never used.
 	const auto& countries = file->GetCountries();
 	_countries.assign(countries.begin(), countries.begin() + std::min(countries.size(), load::MaxLandscapeCountries));
+	_noise = file->GetNoiseMap();
+	CheckCountries();
+	_file = std::move(file);
+}
+
+void LandIsland::CheckCountries() const
+{
+	// What the blocks' meshes would refuse, found before anything is built: a corner
+	// cell naming a country the island does not have.
+	for (const auto& block : _blocks)
+	{
+		const auto [bx, bz] = block.GetBlockIndex();
+		for (int32_t x = 0; x <= static_cast<int32_t>(LandBlock::k_CellsPerSide); ++x)
+		{
+			for (int32_t z = 0; z <= static_cast<int32_t>(LandBlock::k_CellsPerSide); ++z)
+			{
+				const auto& cell = GetCell({ static_cast<uint16_t>(bx * 16 + x), static_cast<uint16_t>(bz * 16 + z) });
+				uint8_t properties = 0;
+				std::memcpy(&properties, &cell.properties, 1);
+				if ((properties & 0x0Fu) >= _countries.size())
+				{
+					throw std::out_of_range("invalid vector subscript");
+				}
+			}
+		}
+	}
+}
+
+uint64_t LandIsland::BuiltBytes() const
+{
+	const uint64_t width = uint64_t { _indexExtent[2] } - _indexExtent[0];
+	const uint64_t height = uint64_t { _indexExtent[3] } - _indexExtent[1];
+	const uint64_t heightMap = (width * 16 + 17) * (height * 16 + 17);
+	const uint64_t footprints = (width + 1) * 256 * (height + 1) * 256;
+	const uint64_t materials =
+	    _file ? std::max<uint64_t>(2, std::min(_file->GetMaterials().size(), load::MaxLandscapeMaterials)) : 0;
+	constexpr uint64_t mapTexels = 256 * 256;
+	return cost::Island + heightMap * cost::IslandMapTexel + footprints * cost::FootprintTarget +
+	       materials * mapTexels * cost::MaterialTexel + 2 * mapTexels * cost::IslandMapTexel +
+	       _blocks.size() * cost::LandBlock;
+}
+
+graphics::TableUse LandIsland::Tables() const
+{
+	// The height, material, noise and bump maps and the footprints' frame buffer; a
+	// vertex buffer each block.
+	return { .textures = 5, .vertexBuffers = _blocks.size() };
+}
+
+void LandIsland::Refuse(const load::Refused& refusal) const
+{
+	// As a damaged landscape; the caller names the file.
+	SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open lnd file from filesystem {}", refusal.what());
+	throw std::runtime_error(refusal.Reason());
+}
+
+void LandIsland::CheckRoom(const LandIslandInterface* replaced) const
+{
+	const auto* old = dynamic_cast<const LandIsland*>(replaced);
+	const uint64_t oldBytes = old != nullptr ? old->_cost.Bytes() : 0;
+	const uint64_t standing = load::Built() - std::min(load::Built(), oldBytes);
+	const uint64_t bound = load::ShareBound();
+	if (BuiltBytes() > bound - std::min(bound, standing))
+	{
+		Refuse(load::OverBudget(_path));
+	}
+	auto room = graphics::TablesRoom();
+	if (old != nullptr)
+	{
+		const auto freed = old->Tables();
+		room.textures += freed.textures;
+		room.vertexBuffers += freed.vertexBuffers;
+	}
+	try
+	{
+		graphics::TakeTables(Tables(), room, _path);
+	}
+	catch (const load::Refused& refusal)
+	{
+		Refuse(refusal);
+	}
+}
+
+void LandIsland::Build()
+{
+	if (!_file)
+	{
+		return;
+	}
+	try
+	{
+		graphics::CheckTables(Tables(), _path);
+		_cost.Add(BuiltBytes(), _path);
+	}
+	catch (const load::Refused& refusal)
+	{
+		Refuse(refusal);
+	}
+	const auto& file = _file;
+	const auto widthInBlocks = static_cast<uint16_t>(_indexExtent[2] - _indexExtent[0]);
+	const auto heightInBlocks = static_cast<uint16_t>(_indexExtent[3] - _indexExtent[1]);
+	{
+		const auto heightMapBytes = GetHeightMapBytes();
+		_heightMap = std::make_unique<graphics::Texture2D>("Height Map");
+		_heightMap->Create(static_cast<uint16_t>(widthInBlocks * 16 + 17),
+		                   static_cast<uint16_t>(heightInBlocks * 16 + 17), 1, graphics::TextureFormat::R8,
+		                   graphics::Wrapping::ClampEdge, true, heightMapBytes.data(),
+		                   static_cast<uint32_t>(heightMapBytes.size()));
+	}
+
+	_footprintFrameBuffer = std::make_unique<graphics::FrameBuffer>(
+	    "Footprints", static_cast<uint16_t>((widthInBlocks + 1) * 256),
+	    static_cast<uint16_t>((heightInBlocks + 1) * 256), graphics::TextureFormat::RGBA8);
 
 	{
 		// The blocks name a material by the low byte of a country's entry: the materials
@@ -249,7 +354,6 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 		                       texels.data(), static_cast<uint32_t>(texels.size() * sizeof(uint16_t)));
 	}
 
-	_noise = file->GetNoiseMap();
 	_noiseMap = std::make_unique<graphics::Texture2D>("LandIslandNoiseMap");
 	_noiseMap->Create(256, 256, 1, graphics::TextureFormat::R8, graphics::Wrapping::ClampEdge, true, _noise.data(),
 	                  static_cast<uint32_t>(_noise.size()));
@@ -265,7 +369,7 @@ void LandIsland::LoadFromFile(const std::filesystem::path& path)
 	}
 
 	rhi::frame();
-	file.reset();
+	_file.reset();
 }
 
 std::vector<uint8_t> LandIsland::GetHeightMapBytes() const

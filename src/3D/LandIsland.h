@@ -5,15 +5,28 @@
 
 #include "3D/LandBlock.h"
 #include "3D/LandIslandInterface.h"
+#include "Graphics/TableShare.h"
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <vector>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/lnd/LNDFile.h>
 
 namespace velmorand
 {
+
+namespace load
+{
+// A landscape's blocks are named by one-byte look-up entries, its countries by four
+// bits of a cell and its materials by one byte of a country's entry: what lies past
+// these is never built.
+inline constexpr std::size_t MaxLandscapeBlocks = 255;
+inline constexpr std::size_t MaxLandscapeCountries = 16;
+inline constexpr std::size_t MaxLandscapeMaterials = 256;
+} // namespace load
 
 class LandIsland final : public LandIslandInterface
 {
@@ -23,7 +36,23 @@ public:
 	static constexpr float k_BlockSize = 160.0f;
 
 	explicit LandIsland(const std::filesystem::path& path);
+	// Reads and checks the file, and builds nothing of it until Build: an island that
+	// replaces another is refused, if it is, while the other still stands, and built
+	// once that one has gone (with its charge and its GPU memory).
+	struct Deferred
+	{
+	};
+	LandIsland(const std::filesystem::path& path, Deferred);
 	~LandIsland() override;
+
+	// Throws std::runtime_error (logged, as for a damaged landscape) when what the
+	// island builds would not fit the load account or the rendering layer's tables
+	// even once `replaced` has gone.
+	void CheckRoom(const LandIslandInterface* replaced) const;
+	// Charges and builds what the file read describes; nothing after the first call.
+	void Build();
+	// What the island costs, charged to the load account.
+	[[nodiscard]] uint64_t GetBuiltCost() const { return _cost.Bytes(); }
 
 	[[nodiscard]] float GetHeightAt(glm::vec2 position) const override;
 	[[nodiscard]] glm::vec3 GetNormalAt(glm::vec2 position) const override;
@@ -52,7 +81,14 @@ public:
 	static const lnd::LNDCell k_DefaultCell;
 
 private:
-	void LoadFromFile(const std::filesystem::path& path);
+	void Read(const std::filesystem::path& path);
+	// Throws std::out_of_range "invalid vector subscript" when a block's corner cell
+	// names a country the island lacks, as building the block would.
+	void CheckCountries() const;
+	// What building the island costs and makes of the tables.
+	[[nodiscard]] uint64_t BuiltBytes() const;
+	[[nodiscard]] graphics::TableUse Tables() const;
+	[[noreturn]] void Refuse(const load::Refused& refusal) const;
 	[[nodiscard]] const lnd::LNDCell& CellAtPosition(float x, float z) const;
 	// Cell coordinates 0..511 on both axes.
 	[[nodiscard]] const lnd::LNDCell& CellOfGrid(uint32_t x, uint32_t z) const
@@ -76,6 +112,10 @@ private:
 	std::array<uint8_t, 256 * 256> _noise {};
 	// The record each look-up entry names, or null: the look-ups' one indirection.
 	std::array<const lnd::LNDBlock*, 1024> _blockRecords {};
+	// Between the read and the build.
+	std::filesystem::path _path;
+	std::unique_ptr<lnd::LNDFile> _file;
+	load::BuiltCost _cost;
 };
 
 } // namespace velmorand

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand
 {
@@ -17,6 +18,11 @@ struct Light
 	glm::vec3 position {};
 };
 
-using Lights = std::vector<Light>;
+// With what it costs in the load account.
+struct Lights : std::vector<Light>
+{
+	using std::vector<Light>::vector;
+	load::BuiltCost cost;
+};
 
 } // namespace velmorand

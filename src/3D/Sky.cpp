@@ -1,5 +1,6 @@
 #include "3D/Sky.h"
 
+#include "Common/Log.h"
 #include "Common/StringUtils.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "Graphics/Bitmap555.h"
@@ -35,7 +36,15 @@ Sky::Sky() : _bitmaps(k_Layers * k_ImageSize * k_ImageSize)
 {
 	auto& fileSystem = Locator::fileSystem.value();
 	_mesh = std::make_unique<graphics::Y3DMesh>("sky");
-	_mesh->LoadFromFilesystem(fileSystem.GetWeatherSystemPath() / "sky.y3d");
+	try
+	{
+		_mesh->LoadFromFilesystem(fileSystem.GetWeatherSystemPath() / "sky.y3d");
+	}
+	catch (const load::Refused& refusal)
+	{
+		// As a sky mesh that does not load: the sky goes on without it.
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d mesh from filesystem {}", refusal.what());
+	}
 
 	const auto names = ImageNames();
 	const std::size_t layerTexels = static_cast<std::size_t>(k_ImageSize) * k_ImageSize;

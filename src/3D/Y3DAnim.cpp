@@ -1,5 +1,6 @@
 #include "3D/Y3DAnim.h"
 
+#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
@@ -17,8 +18,10 @@
 namespace velmorand
 {
 
-void Y3DAnim::Load(const anm::ANMFile& file)
+void Y3DAnim::Load(const anm::ANMFile& file, const std::filesystem::path& source)
 {
+	_cost.Release();
+	_cost.Add(cost::Animation, source);
 	const auto& header = file.GetHeader();
 	_name.assign(header.name.data(), header.name.size());
 	_unknown0x20 = header.unknown0x20;
@@ -51,6 +54,7 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 		{
 			continue;
 		}
+		_cost.Add(cost::AnimationKeyframe, source);
 		Keyframe keyframe { frame.time, {} };
 		if (frame.bones.empty())
 		{
@@ -61,6 +65,7 @@ void Y3DAnim::Load(const anm::ANMFile& file)
 		if (added)
 		{
 			load::ChargeOrStop(load::BytesWork(frame.bones.size() * sizeof(glm::mat4)));
+			_cost.Add(cost::AnimationBones + frame.bones.size() * cost::AnimationBone, source);
 			std::vector<glm::mat4> bones;
 			bones.reserve(frame.bones.size());
 			for (const auto& bone : frame.bones)
@@ -86,17 +91,31 @@ bool Y3DAnim::LoadFromBuffer(std::span<const uint8_t> bytes, FileLines* lines)
 	{
 		throw load::Interrupted();
 	}
+	std::string failure;
 	if (result != anm::ANMResult::Success)
 	{
-		// A pack of many broken entries says so once, with the count.
-		if (lines == nullptr || lines->First(spdlog::level::err, "Failed to open y3d animation from buffer"))
-		{
-			SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from buffer: {}", anm::ResultToStr(result));
-		}
-		return false;
+		failure = anm::ResultToStr(result);
 	}
-	Load(file);
-	return true;
+	else
+	{
+		try
+		{
+			Load(file, lines != nullptr ? std::filesystem::path(lines->File()) : std::filesystem::path("animation"));
+			return true;
+		}
+		catch (const load::Refused& refusal)
+		{
+			// As a damaged entry: the pack keeps its slot, empty.
+			Forget();
+			failure = refusal.Reason();
+		}
+	}
+	// A pack of many broken entries says so once, with the count.
+	if (lines == nullptr || lines->First(spdlog::level::err, "Failed to open y3d animation from buffer"))
+	{
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from buffer: {}", failure);
+	}
+	return false;
 }
 
 bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string* failure)
@@ -120,8 +139,36 @@ bool Y3DAnim::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 		}
 		return false;
 	}
-	Load(file);
+	try
+	{
+		Load(file, path);
+	}
+	catch (const load::Refused& refusal)
+	{
+		Forget();
+		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open y3d animation from filesystem {}: {}", path.string(),
+		                    refusal.Reason());
+		if (failure != nullptr)
+		{
+			*failure = refusal.Reason();
+		}
+		return false;
+	}
 	return true;
+}
+
+void Y3DAnim::Forget()
+{
+	_name.clear();
+	_unknown0x20 = 0;
+	_headerFloats = {};
+	_unknown0x3C = 0;
+	_duration = 0;
+	_unknown0x44 = 0;
+	_unknown0x48 = 0;
+	_unknown0x50 = 0;
+	std::vector<Keyframe>().swap(_keyframes);
+	_cost.Release();
 }
 
 std::vector<glm::mat4> Y3DAnim::GetBoneMatrices(uint32_t time) const

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/SharedList.h>
 
 namespace velmorand
@@ -31,10 +32,15 @@ public:
 
 	Y3DAnim() = default;
 	virtual ~Y3DAnim() = default;
+	// Moved with its charge in the load account, never copied.
+	Y3DAnim(Y3DAnim&&) noexcept = default;
+	Y3DAnim& operator=(Y3DAnim&&) noexcept = default;
 
 	// Replaces whatever was loaded before. Keyframes in file order, leaving out those
-	// no time can sample (see GetBoneMatrices), which change nothing a user sees.
-	void Load(const anm::ANMFile& file);
+	// no time can sample (see GetBoneMatrices), which change nothing a user sees. What
+	// it builds is charged to the load account as it is built: load::OverBudget naming
+	// the source once that would pass the bound.
+	void Load(const anm::ANMFile& file, const std::filesystem::path& source = "animation");
 	// False, logged, when the bytes do not parse; nothing is loaded then. The lines of
 	// the file the bytes come from, when given, count the failures it repeats.
 	bool LoadFromBuffer(std::span<const uint8_t> bytes, FileLines* lines = nullptr);
@@ -57,6 +63,9 @@ public:
 	[[nodiscard]] uint32_t GetUnknown0x50() const { return _unknown0x50; }
 
 private:
+	// Back to nothing loaded.
+	void Forget();
+
 	std::string _name;
 	uint32_t _unknown0x20 = 0;
 	std::array<float, 5> _headerFloats {};
@@ -66,6 +75,7 @@ private:
 	uint32_t _unknown0x48 = 0;
 	uint32_t _unknown0x50 = 0;
 	std::vector<Keyframe> _keyframes;
+	load::BuiltCost _cost;
 };
 
 } // namespace velmorand

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand::audio
 {
@@ -52,6 +53,9 @@ struct Sound
 	std::vector<std::span<const uint8_t>> sampleData;
 	std::shared_ptr<const std::vector<uint8_t>> sampleBytes;
 	uint64_t pcmSize { 0 }; // bytes of decoded 16-bit PCM
+	// What the sound pack it was cut from costs in the load account: held by its first
+	// sound, with the bytes they share.
+	load::BuiltCost packCost;
 };
 
 } // namespace velmorand::audio

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <velmorand/LoadBounds.h>
 
 namespace velmorand
 {

@@ -18,6 +18,13 @@
 namespace velmorand
 {
 
+namespace load
+{
+// Different lines of one file remembered for counting; past it a new line is only
+// counted among the rest.
+inline constexpr std::size_t MaxCountedLines = 64;
+} // namespace load
+
 class FileLines
 {
 public:

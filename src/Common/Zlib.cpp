@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <limits>
 #include <stdexcept>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 #include <zlib.h>
 

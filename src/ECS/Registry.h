@@ -12,17 +12,20 @@
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand::ecs
 {
 
 // Script ids of the current level's footpaths, streams and towns. An id that is
-// already present keeps its first entity.
+// already present keeps its first entity. What the level's footpath file made of
+// entities is charged to the load account here, and given back with the level.
 struct RegistryContext
 {
 	std::unordered_map<int32_t, registry::Entity> footpaths;
 	std::unordered_map<int32_t, registry::Entity> streams;
 	std::unordered_map<int32_t, registry::Entity> towns;
+	load::BuiltCost footpathFile;
 };
 
 class Registry

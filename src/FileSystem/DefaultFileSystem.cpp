@@ -12,10 +12,12 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <velmorand/ChargedRead.h>
 #include <velmorand/EchoText.h>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand::filesystem
 {
@@ -48,6 +50,18 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 	throw std::runtime_error(fmt::format("File {} not found", EchoText(expected.string(), k_EchoPathLength)));
 }
 
+void DefaultFileSystem::CountRead(const std::filesystem::path& found) const
+{
+	struct stat info
+	{
+	};
+	if (::stat(found.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+	    _counted.emplace(static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)).second)
+	{
+		load::CountFileBytes(static_cast<uint64_t>(info.st_size));
+	}
+}
+
 std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
 {
 	const auto found = RefuseSpecialFile(FindPath(path));
@@ -58,6 +72,7 @@ std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesys
 	{
 		throw OpenFailure(OpenFailureReason(found));
 	}
+	CountRead(found);
 	return stream;
 }
 
@@ -68,7 +83,13 @@ bool DefaultFileSystem::IsPathValid(const std::filesystem::path& path)
 
 std::unique_ptr<Stream> DefaultFileSystem::Open(const std::filesystem::path& path, Stream::Mode mode)
 {
-	return std::make_unique<FileStream>(RefuseSpecialFile(FindPath(path)), mode);
+	const auto found = RefuseSpecialFile(FindPath(path));
+	auto stream = std::make_unique<FileStream>(found, mode);
+	if (mode == Stream::Mode::Read)
+	{
+		CountRead(found);
+	}
+	return stream;
 }
 
 bool DefaultFileSystem::Exists(const std::filesystem::path& path) const

@@ -3,7 +3,10 @@
 
 #include "FileSystem/FileSystemInterface.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velmorand::filesystem
@@ -33,7 +36,15 @@ public:
 	}
 
 private:
+	// Counts the bytes of a file opened for reading into the load account (LoadAccount.h),
+	// once for each file however often it is read: what the game's files may build
+	// follows what they hold.
+	void CountRead(const std::filesystem::path& found) const;
+
 	std::filesystem::path _gamePath;
+	// The files counted, by device and inode: the same file under another name, or a
+	// link to it, counts once.
+	mutable std::set<std::pair<uint64_t, uint64_t>> _counted;
 	std::vector<std::filesystem::path> _additionalPaths;
 };
 

@@ -1,5 +1,7 @@
 #include "Graphics/Texture2D.h"
 
+#include "Common/FileLines.h"
+#include "Common/Log.h"
 #include "Graphics/PngFile.h"
 #include "OutputPaths.h"
 
@@ -97,9 +99,17 @@ void Texture2D::Create(uint16_t width, uint16_t height, uint16_t layers, Texture
 	Release();
 	_owned = true;
 	const rhi::TextureFormat layerFormat = GetBgfxTextureFormat(format);
-	const rhi::Memory* memory = rhi::makeRef(data, size);
-	const uint64_t flags = GetSamplerFlags(wrapping, linearFiltering);
-	_handle = rhi::createTexture2D(width, height, false, layers, layerFormat, flags, memory);
+	// The layer refuses a texture past its table with a line: a file's load that meets
+	// it again and again says it once, counted.
+	const auto* caps = rhi::getCaps();
+	const bool tableFull = caps != nullptr && rhi::getStats()->numTextures >= caps->limits.maxTextures;
+	if (!tableFull ||
+	    FirstInLoad(Log("graphics"), spdlog::level::err, "rhi: cannot create texture ...: too many textures"))
+	{
+		const rhi::Memory* memory = rhi::makeRef(data, size);
+		const uint64_t flags = GetSamplerFlags(wrapping, linearFiltering);
+		_handle = rhi::createTexture2D(width, height, false, layers, layerFormat, flags, memory);
+	}
 	if (rhi::isValid(_handle))
 	{
 		rhi::setName(_handle, _name.c_str(), static_cast<int32_t>(_name.size()));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/rhi/Handles.h>
 #include <velmorand/rhi/TextureFormat.h>
 
@@ -29,6 +30,9 @@ public:
 	void AttachFrameBufferTexture(rhi::TextureHandle handle, uint16_t width, uint16_t height, rhi::TextureFormat format,
 	                              bool owned);
 
+	// Holds what a game file's texture costs in the load account, given back with it.
+	void HoldCost(load::BuiltCost cost) { _cost = std::move(cost); }
+
 	// Writes every layer to dump/<name>_<layer>.png.
 	void DumpTexture() const;
 
@@ -47,6 +51,7 @@ private:
 	rhi::TextureHandle _handle;
 	rhi::TextureInfo _info;
 	bool _owned = true;
+	load::BuiltCost _cost;
 };
 
 } // namespace velmorand::graphics

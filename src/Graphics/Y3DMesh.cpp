@@ -1,9 +1,11 @@
 #include "Graphics/Y3DMesh.h"
 
+#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
+#include "Graphics/TableShare.h"
 #include "Locator.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
@@ -44,6 +46,27 @@ bool Has(uint32_t flags, y3d::Y3DMeshFlags flag)
 {
 	return (flags & static_cast<uint32_t>(flag)) != 0;
 }
+
+bool HasFootprints(const y3d::Y3DFile& file)
+{
+	return Has(static_cast<uint32_t>(file.GetFlags()), y3d::Y3DMeshFlags::ContainsLandscapeFeature) &&
+	       file.HasFootprint();
+}
+
+// Texture sizes are 16-bit, and the width divides the texel coordinates.
+bool FootprintSizeFits(const y3d::Y3DFile& file)
+{
+	const auto& header = file.GetFootprint().header;
+	return header.width != 0 && header.height != 0 && header.width <= k_MaxTextureSide &&
+	       header.height <= k_MaxTextureSide;
+}
+
+uint64_t SubmeshCost(const y3d::Y3DFile& file, uint32_t j)
+{
+	return cost::Submesh + file.GetSubmeshVertices(j).size() * cost::SubmeshVertex +
+	       file.GetSubmeshIndices(j).size() * cost::SubmeshIndex +
+	       file.GetSubmeshPrimitives(j).size() * cost::Primitive;
+}
 } // namespace
 
 void Y3DMesh::HullDeleter::operator()(btConvexHullShape* shape) const
@@ -57,8 +80,43 @@ Y3DMesh::~Y3DMesh() = default;
 
 bool Y3DMesh::Load(const y3d::Y3DFile& file, std::string_view source)
 {
-	// A mesh of thousands of broken submeshes says so once, with the count.
-	FileLines lines(source.empty() ? std::string_view(_debugName) : source);
+	const std::string named(source.empty() ? std::string_view(_debugName) : source);
+	auto tables = TablesRoom();
+	ChargeFor(file, named, tables);
+	// A mesh of thousands of broken submeshes says so once, with the count, and so do
+	// the layers beneath it.
+	FileLines lines(named);
+	const FileLinesScope linesScope(lines);
+
+	// The submeshes that build, found and charged with their buffers before any GPU
+	// object is made: a file refused makes none, and one of thousands of entries is
+	// refused before it builds one.
+	bool result = true;
+	std::vector<std::pair<uint32_t, std::unique_ptr<Y3DSubMesh>>> checked;
+	uint64_t submeshBytes = 0;
+	for (uint32_t j = 0; j < file.GetSubmeshHeaders().size(); ++j)
+	{
+		// A submesh is checked by walking its vertices and indices.
+		load::ChargeOrStop(load::BytesWork(file.GetSubmeshVertices(j).size_bytes() +
+		                                   file.GetSubmeshIndices(j).size_bytes() +
+		                                   file.GetSubmeshPrimitives(j).size_bytes()));
+		auto submesh = std::make_unique<Y3DSubMesh>(*this);
+		if (!submesh->Check(file, j))
+		{
+			if (lines.First(spdlog::level::err, "Failed to open Y3DSubMesh"))
+			{
+				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open Y3DSubMesh");
+			}
+			result = false;
+			continue;
+		}
+		submeshBytes +=
+		    SubmeshCost(file, j) + (submesh->IsPhysics() ? file.GetSubmeshVertices(j).size() * cost::HullPoint : 0);
+		checked.emplace_back(j, std::move(submesh));
+	}
+	TakeTables({ .vertexBuffers = checked.size(), .indexBuffers = checked.size() }, tables, named);
+	_cost.Add(submeshBytes, named);
+
 	_flags = static_cast<uint32_t>(file.GetFlags());
 	_nameData = file.GetNameData();
 
@@ -77,7 +135,7 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file, std::string_view source)
 		_doorPosition = glm::vec3(point.x, point.y, point.z);
 	}
 
-	if (Has(_flags, y3d::Y3DMeshFlags::ContainsLandscapeFeature) && file.HasFootprint())
+	if (HasFootprints(file))
 	{
 		LoadFootprints(file, lines);
 	}
@@ -94,23 +152,13 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file, std::string_view source)
 
 	LoadBones(file);
 
-	bool result = true;
-	for (uint32_t j = 0; j < file.GetSubmeshHeaders().size(); ++j)
+	for (auto& [j, submesh] : checked)
 	{
-		// A submesh is checked and built by walking its vertices and indices.
+		// A submesh is built by walking its vertices and indices again.
 		load::ChargeOrStop(load::BytesWork(file.GetSubmeshVertices(j).size_bytes() +
 		                                   file.GetSubmeshIndices(j).size_bytes() +
 		                                   file.GetSubmeshPrimitives(j).size_bytes()));
-		auto submesh = std::make_unique<Y3DSubMesh>(*this);
-		if (!submesh->Load(file, j))
-		{
-			if (lines.First(spdlog::level::err, "Failed to open Y3DSubMesh"))
-			{
-				SPDLOG_LOGGER_ERROR(Log("game"), "Failed to open Y3DSubMesh");
-			}
-			result = false;
-			continue;
-		}
+		submesh->Build(file, j);
 		if (submesh->IsPhysics())
 		{
 			// Bullet's hull builder does not finish on points that are not finite.
@@ -136,6 +184,32 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file, std::string_view source)
 	return result;
 }
 
+void Y3DMesh::ChargeFor(const y3d::Y3DFile& file, const std::string& source, TableUse& tables)
+{
+	const auto skins = file.GetSkins().size();
+	uint64_t footprints = 0;
+	uint64_t bytes = cost::Mesh + skins * (cost::Skin + uint64_t { k_SkinSide } * k_SkinSide * cost::SkinTexel) +
+	                 file.GetBones().size() * cost::Bone + file.GetNameData().size() +
+	                 (Has(static_cast<uint32_t>(file.GetFlags()), y3d::Y3DMeshFlags::ContainsExtraMetrics)
+	                      ? file.GetExtraMetrics().size() * cost::ExtraMetric
+	                      : 0);
+	if (HasFootprints(file) && FootprintSizeFits(file))
+	{
+		const auto& footprint = file.GetFootprint();
+		const uint64_t texels = uint64_t { footprint.header.width } * footprint.header.height;
+		footprints = footprint.entries.size();
+		for (const auto& entry : footprint.entries)
+		{
+			bytes +=
+			    cost::Footprint + texels * cost::FootprintTexel + entry.triangles.size() * 3 * cost::FootprintVertex;
+		}
+	}
+	// Its skins and footprints are made only once all of them are known to fit, as
+	// its submeshes are.
+	TakeTables({ .textures = skins + footprints, .vertexBuffers = footprints }, tables, source);
+	_cost.Add(bytes, source);
+}
+
 void Y3DMesh::LoadFootprints(const y3d::Y3DFile& file, FileLines& lines)
 {
 	const auto& footprint = file.GetFootprint();
@@ -147,8 +221,7 @@ void Y3DMesh::LoadFootprints(const y3d::Y3DFile& file, FileLines& lines)
 		++k;
 		load::ChargeOrStop(load::BytesWork(entry.triangles.size() * sizeof(y3d::Y3DFootprintTriangle) +
 		                                   entry.pixels.size() * sizeof(uint16_t)));
-		// Texture sizes are 16-bit, and the width divides the texel coordinates.
-		if (width == 0 || height == 0 || width > k_MaxTextureSide || height > k_MaxTextureSide)
+		if (!FootprintSizeFits(file))
 		{
 			if (!lines.First(spdlog::level::warn, "Skipping footprint"))
 			{
@@ -211,6 +284,23 @@ void Y3DMesh::LoadBones(const y3d::Y3DFile& file)
 bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure, std::string_view source)
 {
 	y3d::Y3DFile file;
+	return Parse(file, bytes, failure) && LoadParsed(file, source);
+}
+
+bool Y3DMesh::LoadFromBuffer(std::vector<uint8_t>&& bytes, std::string* failure, std::string_view source)
+{
+	y3d::Y3DFile file;
+	if (!Parse(file, bytes, failure))
+	{
+		return false;
+	}
+	// The reader holds its own copy: the bytes go before the mesh is built beside it.
+	std::vector<uint8_t>().swap(bytes);
+	return LoadParsed(file, source);
+}
+
+bool Y3DMesh::Parse(y3d::Y3DFile& file, std::span<const uint8_t> bytes, std::string* failure)
+{
 	const auto result = file.OpenFromBuffer(bytes);
 	if (result == y3d::Y3DResult::Interrupted)
 	{
@@ -228,6 +318,11 @@ bool Y3DMesh::LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failur
 		}
 		return false;
 	}
+	return true;
+}
+
+bool Y3DMesh::LoadParsed(const y3d::Y3DFile& file, std::string_view source)
+{
 	const size_t before = _submeshes.size();
 	if (!Load(file, source))
 	{
@@ -273,6 +368,11 @@ bool Y3DMesh::LoadFromFilesystem(const std::filesystem::path& path, std::string*
 	}
 	catch (const load::Ended&)
 	{
+		throw;
+	}
+	catch (const load::Refused&)
+	{
+		// Said by the caller, which refuses the file as it refuses the others of its kind.
 		throw;
 	}
 	catch (const std::exception& error)

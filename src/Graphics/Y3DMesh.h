@@ -4,6 +4,7 @@
 // hull for collisions.
 
 #include "Graphics/Mesh.h"
+#include "Graphics/TableShare.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DSubMesh.h"
 
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include <velmorand/LoadAccount.h>
 
 class btConvexHullShape;
 
@@ -48,15 +50,22 @@ public:
 
 	// False when a submesh failed to load (it is dropped, the rest is kept). The
 	// lines a mesh repeats are said once, counted, with the source (the mesh's name
-	// when empty). Throws load::Interrupted once a quit was asked for.
+	// when empty). Throws load::Interrupted once a quit was asked for, and
+	// load::Refused naming the source, before it is built, when what it would build
+	// passes the load account's bound or takes too much of the rendering layer's
+	// tables (TableShare.h).
 	bool Load(const y3d::Y3DFile& file, std::string_view source = {});
 	// False when the bytes do not parse: the reader's reason goes to *failure when
 	// given, for the caller to report once in its own words, and is logged when not.
+	// A mesh refused for what it would build throws load::Refused, as Load.
 	// True otherwise, also when a submesh failed: that is logged as a warning naming
 	// the source (where the bytes come from; the mesh's name when empty).
 	bool LoadFromBuffer(std::span<const uint8_t> bytes, std::string* failure = nullptr, std::string_view source = {});
+	// As above, letting the bytes go once read, before the mesh is built.
+	bool LoadFromBuffer(std::vector<uint8_t>&& bytes, std::string* failure = nullptr, std::string_view source = {});
 	// False when the file does not open, parse or load (logged; the reason in
-	// *failure when given).
+	// *failure when given). A mesh refused for what it would build throws
+	// load::Refused, as Load.
 	bool LoadFromFilesystem(const std::filesystem::path& path, std::string* failure = nullptr);
 
 	[[nodiscard]] uint32_t GetFlags() const { return _flags; }
@@ -74,6 +83,8 @@ public:
 	[[nodiscard]] const glm::vec3& GetBoundingBoxMax() const { return _boundingBoxMax; }
 	[[nodiscard]] const std::string& GetNameData() const { return _nameData; }
 	[[nodiscard]] float GetMass() const { return _mass; }
+	// What the mesh costs, charged to the load account.
+	[[nodiscard]] uint64_t GetBuiltCost() const { return _cost.Bytes(); }
 
 private:
 	struct HullDeleter
@@ -81,7 +92,12 @@ private:
 		void operator()(btConvexHullShape* shape) const;
 	};
 
+	static bool Parse(y3d::Y3DFile& file, std::span<const uint8_t> bytes, std::string* failure);
+	bool LoadParsed(const y3d::Y3DFile& file, std::string_view source);
 	void LoadFootprints(const y3d::Y3DFile& file, FileLines& lines);
+	// Checks and charges what the mesh builds besides its submeshes and hull, taking
+	// its textures and buffers from the room of the tables.
+	void ChargeFor(const y3d::Y3DFile& file, const std::string& source, TableUse& tables);
 	void LoadBones(const y3d::Y3DFile& file);
 
 	uint32_t _flags = 0;
@@ -98,6 +114,7 @@ private:
 	glm::vec3 _boundingBoxMax { -std::numeric_limits<float>::max() };
 	std::string _nameData;
 	float _mass = 1.0f;
+	load::BuiltCost _cost;
 };
 
 } // namespace velmorand::graphics

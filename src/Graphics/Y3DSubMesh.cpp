@@ -64,6 +64,16 @@ std::optional<glm::mat4> BoneChain(std::span<const y3d::Y3DBone> bones, uint32_t
 
 bool Y3DSubMesh::Load(const y3d::Y3DFile& file, uint32_t index)
 {
+	if (!Check(file, index))
+	{
+		return false;
+	}
+	Build(file, index);
+	return true;
+}
+
+bool Y3DSubMesh::Check(const y3d::Y3DFile& file, uint32_t index)
+{
 	const auto& header = file.GetSubmeshHeaders().at(index);
 	std::memcpy(&_flags, &header.flags, sizeof(_flags));
 	const auto primitives = file.GetSubmeshPrimitives(index);
@@ -143,6 +153,21 @@ bool Y3DSubMesh::Load(const y3d::Y3DFile& file, uint32_t index)
 			}
 		}
 	}
+	return true;
+}
+
+void Y3DSubMesh::Build(const y3d::Y3DFile& file, uint32_t index)
+{
+	const auto primitives = file.GetSubmeshPrimitives(index);
+	const auto vertices = file.GetSubmeshVertices(index);
+	const auto indices = file.GetSubmeshIndices(index);
+	const auto groups = file.GetSubmeshLookUpTables(index);
+	uint64_t indexCount = 0;
+	for (const auto& primitive : primitives)
+	{
+		indexCount += uint64_t { primitive.numTriangles } * 3;
+	}
+	const uint64_t vertexCount = vertices.size();
 
 	const rhi::Memory* vertexMemory = rhi::alloc(static_cast<uint32_t>(vertexCount * k_VertexSize));
 	uint8_t* out = vertexMemory->data;
@@ -193,7 +218,6 @@ bool Y3DSubMesh::Load(const y3d::Y3DFile& file, uint32_t index)
 	auto vertexBuffer = std::make_unique<VertexBuffer>(name, vertexMemory, SubMeshVertexDecl());
 	auto indexBuffer = std::make_unique<IndexBuffer>(name, indexMemory, IndexBuffer::Type::Uint16);
 	_mesh = std::make_unique<Mesh>(std::move(vertexBuffer), std::move(indexBuffer), Mesh::Topology::TriangleList);
-	return true;
 }
 
 } // namespace velmorand::graphics

@@ -49,6 +49,10 @@ public:
 	// vertices, bones outside it or in a loop, indices beyond its vertices, more
 	// vertices than 16-bit indices reach, an unknown material type.
 	bool Load(const y3d::Y3DFile& file, uint32_t index);
+	// Load in two steps: whether submesh `index` builds (its flags and bounding box
+	// taken, no GPU object made), then, for one that does, its buffers.
+	bool Check(const y3d::Y3DFile& file, uint32_t index);
+	void Build(const y3d::Y3DFile& file, uint32_t index);
 
 	[[nodiscard]] uint32_t GetFlags() const { return _flags; }
 	[[nodiscard]] bool IsPhysics() const { return (_flags & kIsPhysics) != 0; }

@@ -1,11 +1,13 @@
 #include "Resources/Loaders.h"
 
 #include "3D/Y3DAnim.h"
+#include "Common/BuiltCosts.h"
 #include "Common/Log.h"
 #include "Common/StringUtils.h"
 #include "Common/Zlib.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
+#include "Graphics/TableShare.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
@@ -77,6 +79,16 @@ std::string ShownPath(const std::filesystem::path& path)
 	const auto& fileSystem = Locator::fileSystem.value();
 	return (fileSystem.Exists(path) ? fileSystem.FindPath(path) : path).string();
 }
+
+// What a texture of so many bytes of texels (as the driver keeps them) costs, checked
+// against the rendering layer's table and charged before it is made.
+load::BuiltCost ChargeTexture(uint64_t bytes, const std::filesystem::path& file)
+{
+	graphics::CheckTables({ .textures = 1 }, file);
+	load::BuiltCost charge;
+	charge.Add(cost::Texture + bytes, file);
+	return charge;
+}
 } // namespace
 
 std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, std::size_t index,
@@ -86,7 +98,16 @@ std::shared_ptr<graphics::Y3DMesh> MeshLoader::operator()(FromBufferTag, std::si
 	auto mesh = std::make_shared<graphics::Y3DMesh>(debugName);
 	std::string failure;
 	// The pack holds hundreds of meshes: what is logged says which one and why.
-	if (!mesh->LoadFromBuffer(bytes, &failure, fmt::format("Mesh {} ({})", index, debugName)))
+	bool loaded = false;
+	try
+	{
+		loaded = mesh->LoadFromBuffer(bytes, &failure, fmt::format("Mesh {} ({})", index, debugName));
+	}
+	catch (const load::Refused& refusal)
+	{
+		failure = refusal.Reason();
+	}
+	if (!loaded)
 	{
 		const auto message = fmt::format("Unable to load mesh {} ({}): {}", index, debugName, failure);
 		SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
@@ -130,7 +151,7 @@ std::shared_ptr<graphics::Y3DMesh> LoadMeshFile(const std::filesystem::path& pat
 				throw std::runtime_error(fmt::format("{}: {}", ShownPath(path), error.what()));
 			}
 		}
-		if (!mesh->LoadFromBuffer(bytes, &failure, ShownPath(path)))
+		if (!mesh->LoadFromBuffer(std::move(bytes), &failure, ShownPath(path)))
 		{
 			throw std::runtime_error(fmt::format("Unable to load decompressed mesh {}: {}", ShownPath(path), failure));
 		}
@@ -177,10 +198,13 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromDiskTag, cons
 		throw std::runtime_error(
 		    fmt::format("Unable to load texture: Ambiguous size and format: {} ({})", size, ShownPath(path)));
 	}
+	// The driver keeps a 24-bit texel in four bytes.
+	auto charge = ChargeTexture(layout->format == graphics::TextureFormat::RGB8 ? size / 3 * 4 : size, ShownPath(path));
 	std::vector<uint8_t> data(size);
 	stream->Read(data.data(), data.size());
 	load::ChargeOrStop(load::BytesWork(size));
 	auto texture = std::make_shared<graphics::Texture2D>((std::filesystem::path("raw") / path.stem()).string());
+	texture->HoldCost(std::move(charge));
 	texture->Create(layout->side, layout->side, 1, layout->format, graphics::Wrapping::Repeat, true, data.data(),
 	                static_cast<uint32_t>(data.size()));
 	return texture;
@@ -202,7 +226,9 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromBufferTag, co
 		throw std::runtime_error("Unsupported compressed texture size");
 	}
 	load::ChargeOrStop(load::BytesWork(texture.ddsData.size()));
+	auto charge = ChargeTexture(texture.ddsData.size(), name);
 	auto result = std::make_shared<graphics::Texture2D>(name);
+	result->HoldCost(std::move(charge));
 	result->Create(static_cast<uint16_t>(width), static_cast<uint16_t>(height), 1, *format, graphics::Wrapping::Repeat,
 	               true, texture.ddsData.data(), static_cast<uint32_t>(texture.ddsData.size()));
 	return result;
@@ -211,7 +237,13 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromBufferTag, co
 std::shared_ptr<Level> LevelLoader::operator()(FromDiskTag, const std::filesystem::path& path,
                                                Level::LevelType type) const
 {
-	return std::make_shared<Level>(Level::ParseLevel(path, type));
+	auto level = std::make_shared<Level>(Level::ParseLevel(path, type));
+	load::BuiltCost charge;
+	charge.Add(cost::Level + level->GetName().size() + level->GetDescription().size() +
+	               level->GetScriptPath().native().size(),
+	           ShownPath(path));
+	level->HoldCost(std::move(charge));
+	return level;
 }
 
 std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesystem::path& path) const
@@ -231,6 +263,7 @@ std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesyst
 		throw std::runtime_error(text);
 	}
 	auto lights = std::make_shared<Lights>();
+	lights->cost.Add(cost::Lights + file.GetGlows().size() * sizeof(Light), ShownPath(path));
 	lights->reserve(file.GetGlows().size());
 	for (const auto& glow : file.GetGlows())
 	{

@@ -4,6 +4,7 @@
 #include "3D/MeshNames.h"
 #include "Audio/AudioManagerInterface.h"
 #include "Audio/Sound.h"
+#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Common/StringUtils.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <velmorand/FileInput.h>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/pack/PackFile.h>
 
@@ -45,10 +47,15 @@ bool QuitAsked(const StopCheck& stop)
 
 // Walks the folder; each entry's own load failures are logged and skipped. The stop
 // is asked before each entry, and once it answers true the folder is listed no further.
+// A folder may hold any number of files: theirs is a folder's share of the load account
+// and the rendering layer's tables.
 void Walk(const Path& folder, bool recursive, const std::function<void(const Path&)>& loader, const StopCheck& stop)
 {
+	const load::LoadingAs share(load::Share::Folder);
+	// A folder of thousands of files past the bound says so once, with the count.
+	FileLines lines(folder);
 	FileSystem().Iterate(folder, recursive,
-	                     [&loader, &stop](const Path& path)
+	                     [&loader, &stop, &lines](const Path& path)
 	                     {
 		                     if (QuitAsked(stop))
 		                     {
@@ -57,6 +64,16 @@ void Walk(const Path& folder, bool recursive, const std::function<void(const Pat
 		                     try
 		                     {
 			                     loader(path);
+		                     }
+		                     catch (const load::Refused& refusal)
+		                     {
+			                     const char* site = dynamic_cast<const load::OverBudget*>(&refusal) != nullptr
+			                                            ? "it would build more than a game's files may"
+			                                            : "it would make more than the rendering layer's tables hold";
+			                     if (lines.First(spdlog::level::err, site))
+			                     {
+				                     SPDLOG_LOGGER_ERROR(Log("game"), "{}", refusal.what());
+			                     }
 		                     }
 		                     catch (const std::runtime_error& error)
 		                     {
@@ -143,7 +160,19 @@ bool LoadMeshPackEntries(std::string* failure)
 		const auto& texture = pack.GetTextures().at(name);
 		if (!textures.Contains(resources::ResourceId { texture.header.id }))
 		{
-			textures.Load(texture.header.id, name, texture);
+			try
+			{
+				textures.Load(texture.header.id, name, texture);
+			}
+			catch (const load::Refused& refusal)
+			{
+				// Refused as the pack's meshes are, naming the pack.
+				const auto message =
+				    fmt::format("Unable to load texture {} of {}: {}", name,
+				                (FileSystem().GetDataPath(true) / "AllMeshes.g3d").string(), refusal.Reason());
+				SPDLOG_LOGGER_ERROR(Log("game"), "{}", message);
+				throw std::runtime_error(message);
+			}
 		}
 	}
 	return true;
@@ -295,6 +324,8 @@ void LoadSoundPackSamples(const Path& path)
 	audio.CreateSoundGroup(group);
 	auto& sounds = Resources().GetSounds();
 	load::ChargeOrStop(load::BytesWork(pack.GetBlock("CVAudioWaveData").size()));
+	// The pack's sounds and the wave bytes they share, charged whole before one is made.
+	load::BuiltCost packCost;
 	// The pack's sounds share one copy of the wave data they cover: samples whose
 	// ranges overlap cost their bytes once, however many of them name the bytes.
 	std::optional<audio::SampleFiles> shared;
@@ -313,8 +344,13 @@ void LoadSoundPackSamples(const Path& path)
 			if (!shared)
 			{
 				shared = audio::SampleFiles::CopyWithin(pack.GetBlock("CVAudioWaveData"), samples);
+				packCost.Add(shared->bytes->size() + headers.size() * cost::Sound, path);
 			}
-			sounds.LoadShared(id, header, { shared->bytes, { shared->files[i] } });
+			const auto loaded = sounds.LoadShared(id, header, { shared->bytes, { shared->files[i] } });
+			if (packCost.Bytes() != 0)
+			{
+				loaded.first->second->packCost = std::move(packCost);
+			}
 		}
 		audio.AddToSoundGroup(group, id);
 	}

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 
 namespace velmorand::serializer

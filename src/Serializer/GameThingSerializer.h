@@ -14,6 +14,17 @@ namespace velmorand
 {
 class FileLines;
 }
+
+namespace velmorand::load
+{
+// The entries of a footpath file's lists, in all its lists together (a record named
+// again counts each time): nodes, one for each cell of the 512 x 512 island; footpaths
+// (the file's list and its links' lists) and saved links, far more than an island
+// has room for.
+inline constexpr uint64_t MaxFootpathNodes = 512 * 512;
+inline constexpr uint64_t MaxFootpaths = 65536;
+inline constexpr uint64_t MaxFootpathLinks = 65536;
+} // namespace velmorand::load
 namespace velmorand::filesystem
 {
 class Stream;
@@ -120,7 +131,7 @@ public:
 	// Things read so far: one per new thing of the file, however often it is named.
 	[[nodiscard]] size_t GetThingCount() const { return _things.size(); }
 	// The entries of the node lists, of the footpath lists and of the saved links read
-	// so far, each against its bound (velmorand/LoadBounds.h): past one the file is
+	// so far, each against its bound (above; the bound table in velmorand/LoadBounds.h): past one the file is
 	// refused with a runtime error.
 	[[nodiscard]] uint64_t GetNodeEntries() const { return _entries[0]; }
 	[[nodiscard]] uint64_t GetFootpathEntries() const { return _entries[1]; }

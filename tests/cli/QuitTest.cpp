@@ -350,12 +350,14 @@ TEST_F(ProgramQuit, AQuitDuringTheWalkOfAHugeFolderEndsTheRunWithinASecond)
 	ExpectAQuitWithinASecond(result);
 }
 
-// After a large load (temple meshes of a few KB that each build a mesh of
-// 4096 parts) a quit ends the process within a second of the signal: what only its
-// memory holds is not freed part by part, which takes seconds.
+// After a large load (temple meshes of a few KB that each build a mesh of many
+// parts) a quit ends the process within a second of the signal: what only its memory
+// holds is not freed part by part.
 TEST_F(ProgramQuit, AQuitAfterALargeLoadEndsTheProcessWithinASecond)
 {
-	const auto mesh = velmorand::testing::TempleMeshOfParts(4096);
+	// As many parts as a folder's files may build (a vertex and an index buffer each,
+	// half the rendering layer's tables), and more meshes past them, refused.
+	const auto mesh = velmorand::testing::TempleMeshOfParts(250);
 	for (int i = 0; i < 100; ++i)
 	{
 		velmorand::testing::WriteBytes(_game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);

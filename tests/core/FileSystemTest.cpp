@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <velmorand/LoadAccount.h>
 
 using namespace velmorand;
 using namespace velmorand::filesystem;
@@ -411,4 +412,28 @@ TEST(FileStream, ReadLine)
 	ASSERT_EQ(pieces.size(), 2u);
 	EXPECT_EQ(pieces[0].size(), 1023u);
 	EXPECT_EQ(pieces[1].size(), 977u);
+}
+
+// The bytes of what the game reads raise what its files may build: each file counts
+// once, however often and by whichever name it is read, and a file written counts
+// nothing.
+TEST(DefaultFileSystem, CountsEachFileReadOnce)
+{
+	TempDir root;
+	const auto game = root / "game";
+	fs::create_directories(game / "Data");
+	WriteText(game / "Data/a.bin", std::string(1000, 'a'));
+	WriteText(game / "Data/b.bin", std::string(300, 'b'));
+	fs::create_hard_link(game / "Data/a.bin", game / "Data/a again.bin");
+	DefaultFileSystem fileSystem;
+	fileSystem.SetGamePath(game);
+	const auto before = load::FileBytesCounted();
+	(void)fileSystem.ReadAll("Data/a.bin");
+	(void)fileSystem.OpenIfstream("Data/a.bin");
+	(void)fileSystem.ReadAll("Data/a again.bin");
+	EXPECT_EQ(load::FileBytesCounted() - before, 1000u);
+	(void)fileSystem.OpenIfstream("Data/b.bin");
+	WriteText(game / "Data/written.bin", std::string(500, 'w'));
+	(void)fileSystem.Open("Data/written.bin", Stream::Mode::Write);
+	EXPECT_EQ(load::FileBytesCounted() - before, 1300u);
 }

@@ -33,8 +33,11 @@ TEST(QuitEnd, AQuitLeavesWhatTheGameBuiltToTheSystemAndEndsItsLogAndSound)
 	WriteText(game / "Scripts/Land1.txt", "");
 	WriteText(game / "Scripts/Quests/challenge.chl", "");
 	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
+	// As many parts as a folder's files may build: each takes a vertex and an index
+	// buffer of the rendering layer's tables, of which a folder leaves half to the rest.
 	constexpr int k_Meshes = 8;
-	const auto mesh = TempleMeshOfParts(4096);
+	constexpr int k_Parts = 250;
+	const auto mesh = TempleMeshOfParts(k_Parts);
 	for (int i = 0; i < k_Meshes; ++i)
 	{
 		WriteBytes(game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);
@@ -54,7 +57,7 @@ TEST(QuitEnd, AQuitLeavesWhatTheGameBuiltToTheSystemAndEndsItsLogAndSound)
 	{
 		parts += loaded->GetSubMeshes().size();
 	}
-	ASSERT_GE(parts, std::size_t { k_Meshes } * 4096) << "the temple meshes were built whole";
+	ASSERT_GE(parts, std::size_t { k_Meshes } * k_Parts) << "the temple meshes were built whole";
 	const auto built = meshes.Size();
 
 	raise(SIGTERM);

@@ -39,6 +39,9 @@ struct HostileLoad
 	uint32_t mostLoads = 0;
 	// Parts of lines the log must not hold.
 	std::vector<std::string> logLacks;
+	// Whether the first frame shows what it shows without the file: the island, the
+	// packs' meshes and their textures all made.
+	bool drawsAsWithout = false;
 	// How the run ends: its exit code and a part of its standard error ("" for any).
 	int exitCode = 0;
 	std::string errHolds;
@@ -54,5 +57,6 @@ std::vector<HostileLoad> MeshLoads();      // Y3D meshes: temple, mesh pack, cre
 std::vector<HostileLoad> PackLoads();      // packs, their textures, sounds and info.dat
 std::vector<HostileLoad> ChallengeLoads(); // the challenge image
 std::vector<HostileLoad> LevelLoads();     // level scripts, landscapes, footpaths, animations
+std::vector<HostileLoad> FolderLoads();    // many files of the folders start-up walks, the game's account
 
 } // namespace velmorand::testing::e2e

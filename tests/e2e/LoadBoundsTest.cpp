@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 // A child's peak on Linux counts this process's size when it was forked: with no
 // quarantine this process stays small, so that the files crafted for earlier rows do
@@ -30,17 +33,53 @@ namespace
 std::vector<HostileLoad> AllLoads()
 {
 	std::vector<HostileLoad> all;
-	for (const auto& rows : { MeshLoads(), PackLoads(), ChallengeLoads(), LevelLoads() })
+	for (const auto& rows : { MeshLoads(), PackLoads(), ChallengeLoads(), LevelLoads(), FolderLoads() })
 	{
 		all.insert(all.end(), rows.begin(), rows.end());
 	}
 	return all;
 }
 
+struct Image
+{
+	int width = 0;
+	int height = 0;
+	std::vector<uint8_t> rgba;
+};
+
+Image ReadPng(const fs::path& path)
+{
+	Image image;
+	int channels = 0;
+	stbi_uc* pixels = stbi_load(path.string().c_str(), &image.width, &image.height, &channels, 4);
+	if (pixels != nullptr)
+	{
+		image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);
+		stbi_image_free(pixels);
+	}
+	return image;
+}
+
+// The mean difference of the two frames' channels, 0 to 255.
+double MeanDifference(const Image& a, const Image& b)
+{
+	if (a.rgba.empty() || a.rgba.size() != b.rgba.size())
+	{
+		return 255.0;
+	}
+	uint64_t sum = 0;
+	for (size_t i = 0; i < a.rgba.size(); ++i)
+	{
+		sum += static_cast<uint64_t>(std::abs(int { a.rgba[i] } - int { b.rgba[i] }));
+	}
+	return static_cast<double>(sum) / static_cast<double>(a.rgba.size());
+}
+
 struct GameRun
 {
 	RunResult result;
 	std::string log;
+	Image frame;
 };
 
 RunOptions Options(const fs::path& dir)
@@ -62,11 +101,15 @@ std::vector<std::string> Arguments(const fs::path& game, const fs::path& log, co
 	return { "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n", frames };
 }
 
-// One frame of the game in `dir`: to its end, or as far as start-up goes; ended at
-// once (SIGKILL) should it load the row's file more often than the row allows.
+// One frame of the game in `dir`, and its screenshot: to its end, or as far as
+// start-up goes; ended at once (SIGKILL) should it load the row's file more often
+// than the row allows.
 GameRun RunOnce(const fs::path& dir, const fs::path& game, const HostileLoad* row = nullptr)
 {
 	const auto log = dir / "velmorand.log";
+	const auto shot = dir / "frame.png";
+	auto arguments = Arguments(game, log, "1");
+	arguments.insert(arguments.end(), { "--screenshot-frame", "0", "--screenshot-path", shot.string() });
 	GameRun run;
 	auto options = Options(dir);
 	std::optional<FileWatch> opens;
@@ -76,11 +119,12 @@ GameRun RunOnce(const fs::path& dir, const fs::path& game, const HostileLoad* ro
 		options.signal = SIGKILL;
 		options.signalWhen = [&] { return opens->Seen(row->mostLoads + 1); };
 	}
-	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log, "1"), options);
+	run.result = RunProgram(ProgramPath("velmorand"), arguments, options);
 	EXPECT_FALSE(run.result.endAfterSignal.has_value())
 	    << "the run loaded " << (row != nullptr ? row->loadedFile : "") << " more than "
 	    << (row != nullptr ? row->mostLoads : 0) << " times";
 	run.log = fs::exists(log) ? ReadText(log) : std::string();
+	run.frame = ReadPng(shot);
 	return run;
 }
 
@@ -133,6 +177,12 @@ TEST_P(LoadBounds, AFileCostsWhatItHoldsAndAQuitEndsItsLoad)
 	for (const auto& part : row.logLacks)
 	{
 		EXPECT_EQ(run.log.find(part), std::string::npos) << part << "\n" << run.log.substr(run.log.find(part));
+	}
+	if (row.drawsAsWithout)
+	{
+		// The frame's own motion (the water, the sky) differs a little from run to run;
+		// a mesh or texture missing differs by far more.
+		EXPECT_LT(MeanDifference(run.frame, baseline.frame), 1.0);
 	}
 
 	// Again, until a quit: SIGTERM sent once the file's load is under way.

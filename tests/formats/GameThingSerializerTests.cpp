@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 
 using namespace velmorand;

@@ -417,7 +417,7 @@ TEST(PackFile, ShortTexturesAreZeroFilledWithinTheGamesAccount)
 	EXPECT_EQ(result, PackResult::InvalidDdsHeader);
 	EXPECT_EQ(refused.DescribeResult(result),
 	          "Invalid DDS header sizes. Texture 3 of 268435456 pixel bytes, 0 of them in the pack: it would build "
-	          "more than a game's files may (512 MiB: 8 times the 0 MiB of the files read, and at least 512 MiB)");
+	          "more than a game's files may (512 MiB: 8 times the 0.0 MiB of the files read, and at least 512 MiB)");
 	refused = PackFile();
 	EXPECT_EQ(load::Built(), before);
 }

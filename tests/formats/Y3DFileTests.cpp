@@ -77,6 +77,15 @@ std::vector<uint8_t> TableNamingOnePrimitive(uint32_t total)
 	return bytes;
 }
 
+// A mesh of `entries` 1 x 1 footprint entries: twelve bytes of header, a texel and
+// twelve bytes of tail each.
+std::vector<uint8_t> Footprints(uint32_t entries)
+{
+	auto spec = FootprintSpec(1, 1, 0);
+	spec.footprint->entries.assign(entries, spec.footprint->entries.front());
+	return BuildY3D(spec).bytes;
+}
+
 } // namespace
 
 TEST(Y3DFile, ResultTexts)
@@ -111,6 +120,7 @@ TEST(Y3DFile, ResultTexts)
 		"a quit was asked for",
 		"More submeshes than a mesh can have.",
 		"More primitives than a mesh can have.",
+		"More footprints than a mesh can have.",
 	};
 	for (size_t i = 0; i < texts.size(); ++i)
 	{
@@ -353,9 +363,9 @@ TEST(Y3DFile, OffsetTableQuirks)
 	EXPECT_TRUE(noSkin.GetSkins().empty());
 }
 
-// Tables whose entries name one header again: up to what a mesh can have they are
-// read (a table naming one submesh is what a mesh without a table position gives);
-// past it the mesh is refused before one header is read.
+// Tables whose entries name one header again, and footprint entries: up to what a mesh
+// can have they are read (a table naming one submesh is what a mesh without a table
+// position gives); past it the mesh is refused before one header or entry is read.
 TEST(Y3DFile, TablesPastWhatAMeshHasAreRefused)
 {
 	struct Case
@@ -369,6 +379,8 @@ TEST(Y3DFile, TablesPastWhatAMeshHasAreRefused)
 		{ "submeshes past the bound", TableNamingOneSubmesh(y3d::kMaxSubmeshes + 1), Y3DResult::TooManySubmeshes },
 		{ "primitives at the bound", TableNamingOnePrimitive(y3d::kMaxPrimitives), Y3DResult::Success },
 		{ "primitives past the bound", TableNamingOnePrimitive(y3d::kMaxPrimitives + 1), Y3DResult::TooManyPrimitives },
+		{ "footprints at the bound", Footprints(y3d::kMaxFootprints), Y3DResult::Success },
+		{ "footprints past the bound", Footprints(y3d::kMaxFootprints + 1), Y3DResult::TooManyFootprints },
 	};
 	for (const auto& c : cases)
 	{
@@ -377,7 +389,8 @@ TEST(Y3DFile, TablesPastWhatAMeshHasAreRefused)
 		if (c.expected == Y3DResult::Success)
 		{
 			EXPECT_TRUE(file.GetSubmeshHeaders().size() == y3d::kMaxSubmeshes ||
-			            file.GetPrimitiveHeaders().size() == y3d::kMaxPrimitives)
+			            file.GetPrimitiveHeaders().size() == y3d::kMaxPrimitives ||
+			            (file.HasFootprint() && file.GetFootprint().entries.size() == y3d::kMaxFootprints))
 			    << c.what;
 		}
 	}

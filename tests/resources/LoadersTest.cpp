@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/pack/PackFile.h>
 #include <zlib.h>

@@ -2,6 +2,8 @@
 
 #include "Graphics/Y3DMesh.h"
 
+#include "Common/FileLines.h"
+#include "Graphics/TableShare.h"
 #include "fixtures/Y3DBuilder.h"
 #include "resources/NoopDevice.h"
 
@@ -9,9 +11,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
+#include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::graphics
 {
@@ -352,6 +358,54 @@ TEST(NamingFile, NamesTheFileWhoseLoadRanOutOfMemory)
 	                            }),
 	          &text);
 	EXPECT_EQ(calls, 1);
+}
+
+// The rendering layer's table of textures, full: a mesh is refused before it takes the
+// entries left to the engine, naming its source, and a load that meets the full table
+// anyway says so once, with the count.
+TEST_F(Y3DMeshTest, AFullTextureTableRefusesTheMeshAndIsSaidOnce)
+{
+	const auto* caps = rhi::getCaps();
+	ASSERT_NE(caps, nullptr);
+	const uint16_t texel = 0xF00F;
+	std::vector<std::unique_ptr<Texture2D>> made;
+	const auto make = [&](size_t count)
+	{
+		for (size_t i = 0; i < count; ++i)
+		{
+			made.push_back(std::make_unique<Texture2D>("filler"));
+			made.back()->Create(1, 1, 1, TextureFormat::BGRA4, Wrapping::ClampEdge, false, &texel, sizeof(texel));
+		}
+	};
+	make(caps->limits.maxTextures - TablesKeptForEngine - rhi::getStats()->numTextures);
+
+	Y3DSpec spec;
+	spec.skins = { { 5, 0x1111 } };
+	spec.submeshes = { Submesh({ Triangle() }) };
+	Y3DMesh mesh("skinned");
+	try
+	{
+		(void)mesh.LoadFromBuffer(testing::BuildY3D(spec).bytes, nullptr, "Data/skinned.zzz");
+		ADD_FAILURE() << "loaded";
+	}
+	catch (const load::Refused& refusal)
+	{
+		EXPECT_EQ(std::string(refusal.what()), "Data/skinned.zzz: it would make more textures than the 0 of the 4096 "
+		                                       "it may still make: a load leaves 64 of each table to the engine");
+	}
+	EXPECT_TRUE(mesh.GetSkins().empty());
+
+	make(TablesKeptForEngine);
+	LogCapture log("graphics");
+	{
+		FileLines lines("Data/many.zzz", "graphics");
+		const FileLinesScope scope(lines);
+		make(100);
+	}
+	const std::string line = "rhi: cannot create texture ...: too many textures";
+	EXPECT_EQ(log.Text(), "[error] rhi: cannot create texture 1x1x1 BGRA4: too many textures\n"
+	                      "[error] Data/many.zzz: 99 more lines \"" +
+	                          line + "\" were left out of the log\n");
 }
 
 } // namespace

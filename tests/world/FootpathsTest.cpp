@@ -8,6 +8,7 @@
 #include "fixtures/TestSupport.h"
 
 #include <stdexcept>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand
 {
@@ -170,6 +171,33 @@ TEST_F(FootpathsTest, ErrorsPassThrough)
 	EXPECT_EQ(_registry->Count<FootpathLink>(), 0u);
 
 	EXPECT_ANY_THROW(FootpathArchetype::CreateFromFile(_dir / "missing.fot"));
+}
+
+TEST_F(FootpathsTest, TheFileIsChargedToTheAccountUntilTheLevelGoes)
+{
+	load::ResetAccount();
+	{
+		// What stands leaves the file less than its entities cost: it is refused, and
+		// makes none.
+		load::BuiltCost standing;
+		ASSERT_TRUE(standing.TryAdd(load::BuiltBound() - 64));
+		try
+		{
+			FootpathArchetype::CreateFromFile(Write(testing::BuildFootpathExample()));
+			FAIL() << "the account has 64 bytes left";
+		}
+		catch (const std::runtime_error& error)
+		{
+			EXPECT_EQ(std::string(error.what()).rfind("it would build more than a game's files may (512 MiB: ", 0), 0u)
+			    << error.what();
+		}
+		EXPECT_EQ(_registry->Count<Footpath>(), 0u);
+		EXPECT_EQ(load::Built(), load::BuiltBound() - 64);
+	}
+	FootpathArchetype::CreateFromFile(Write(testing::BuildFootpathExample()));
+	EXPECT_GT(load::Built(), 0u);
+	_registry->Reset();
+	EXPECT_EQ(load::Built(), 0u);
 }
 
 } // namespace

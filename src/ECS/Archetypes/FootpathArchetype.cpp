@@ -1,6 +1,7 @@
 #include "ECS/Archetypes/FootpathArchetype.h"
 
 #include "3D/LandIslandInterface.h"
+#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "ECS/Components/Footpath.h"
 #include "ECS/Registry.h"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
-#include <velmorand/LoadBounds.h>
 #include <velmorand/LoadWork.h>
 
 namespace velmorand::ecs::archetypes
@@ -188,6 +188,13 @@ void FootpathArchetype::CreateFromFile(const std::filesystem::path& path)
 
 	auto& registry = Locator::ecsRegistry.value();
 	const auto& island = Locator::landIsland.value();
+	// The level's load names the file.
+	if (!registry.Context().footpathFile.TryAdd(footpaths.size() * cost::FootpathEntity + nodes * cost::FootpathNode +
+	                                            linkSaves.size() * cost::FootpathLinkEntity +
+	                                            links * cost::FootpathLinkEntry))
+	{
+		throw std::runtime_error(load::OverBudget(path).Reason());
+	}
 
 	// Entity i belongs to footpath record i.
 	std::vector<registry::Entity> entities;

@@ -15,8 +15,39 @@
 // is said with the file's name at the end of its load; memory that runs out names the
 // file ("<file>: not enough memory to load it").
 //
+// Each file is bounded on its own below, and what all of them build together is
+// bounded by one account (LoadAccount.h, the first rows): every built object is charged
+// what it costs once built, CPU and GPU memory alike, as measured through the real
+// loaders on their worst files (the figures in src/Common/BuiltCosts.h, measured by
+// bench/costs); the memory column states those costs. The engine's own bounds live
+// with the engine's code that applies them (named with each row); the readers' with
+// the readers.
+//
 //  file and what grows      | bound                       | past it (the line logged)          | memory at most
 //  -------------------------+-----------------------------+------------------------------------+--------------------
+//  All the game's files (load/LoadAccount.h; the tables in src/Graphics/TableShare.h)
+//  what all files build:    | BuiltBound(): BuiltPerFile- | the file is refused as a damaged   | the bound; a .zzz
+//   meshes, submeshes,      |  Byte (8) times the bytes   |  file of its kind is: "<file>: it  |  while it loads:
+//   skins, footprints,      |  of every file read (each   |  would build more than a game's    |  twice its stated
+//   textures, buffers,      |  file once), at least       |  files may (512 MiB: 8 times the   |  size (the inflated
+//   islands, blocks and     |  BuiltFloor (512 MiB). A    |  0.4 MiB of the files read, and at |  bytes and the
+//   their bodies, footpath  |  folder's files leave       |  least 512 MiB; a folder's files   |  reader's copy),
+//   entities, animations,   |  KeptForGame (256 MiB) of   |  leave 256 MiB of it to the game's |  then what it
+//   sounds, levels, glows   |  it, the game's own files   |  own files and its level)"; a      |  builds
+//                           |  at start-up KeptForLevel   |  folder's refusals said once, then |
+//                           |  (128 MiB); each object     |  counted ("Data/Citadel/Outside-   |
+//                           |  gives its charge back when |  Meshes: N more lines "it would    |
+//                           |  it goes                    |  build more ..." were left out")   |
+//  textures, vertex and     | the layer's 4096 each; a    | "<file>: it would make more        | -
+//   index buffers made      |  folder's files leave 2048  |  textures than the N of the 4096   |
+//                           |  of each, the game's own    |  it may still make: a folder's     |
+//                           |  512, what loads later 64   |  files leave 2048 of each table to |
+//                           |                             |  the game's own files and its      |
+//                           |                             |  level", refused as above          |
+//  "rhi: cannot create      | one line a file's load, the | "<file>: N more lines ..."         | -
+//   texture ...: too many   |  rest counted               |                                    |
+//   textures"               |                             |                                    |
+//
 //  Challenge image (Scripts/Quests/challenge.chl; the costs in cvvm/CVVMFile.cpp)
 //  what the image builds:   | its counts and strings no   | the image is refused: "Challenge   | the account's bound
 //   global names, scripts,  |  more than its bytes hold;  |  file at <file> could not be       |  (LoadAccount.h) in
@@ -85,23 +116,45 @@
 //
 //  Y3D meshes (temple .zzz, temple glows .glw, mesh pack entries, creature, fixed and sky
 //  meshes, sky .555; the counts in y3d/Y3DFile.h)
-//  .zzz inflated size       | MaxInflatedMesh (64 MiB),   | "<file>: Data is too large to      | the stated size
-//                           | and 1032x the stream        |  inflate" (the mesh is skipped)    |
-//  Y3D submesh table        | y3d::kMaxSubmeshes (4096)   | "... More submeshes than a mesh    | 60 B each
-//                           |                             |  can have." (the mesh is refused)  |
+//  .zzz inflated size       | MaxInflatedMesh (64 MiB, in | "<file>: Data is too large to      | the stated size;
+//                           |  src/Common/Zlib.h), and    |  inflate" (the mesh is skipped)    |  twice it while read
+//                           |  1032x the stream           |                                    |  (the inflated bytes
+//                           |                             |                                    |  and the reader's
+//                           |                             |                                    |  copy), the bytes let
+//                           |                             |                                    |  go before the build
+//  Y3D mesh                 | -                           | -                                  | 1 KiB each
+//  Y3D submesh table        | y3d::kMaxSubmeshes (4096);  | "... More submeshes than a mesh    | 60 B each while read;
+//                           |  each submesh that builds   |  can have." (the mesh is refused)  |  built, 2.3 KiB each
+//                           |  takes a vertex and an      |                                    |  (376 B of it without
+//                           |  index buffer of the tables |                                    |  the GL driver's)
+//                           |  (above), all of them and   |                                    |
+//                           |  their charge taken before  |                                    |
+//                           |  the first is built         |                                    |
 //  Y3D primitive tables     | y3d::kMaxPrimitives (65536) | "... More primitives than a mesh   | 48 B each
 //   (all submeshes)         |                             |  can have." (the mesh is refused)  |
-//  Y3D vertices, indices,   | the bytes behind them (runs | "... data is beyond the size of    | 1x their bytes
-//   groups, blends, bones   |  together fit in the file)  |  the file." and the like           |  (GPU: 1.2x)
-//  Y3D skins                | distinct positions, 128 KiB | "Skin texture data is beyond the   | 1x their bytes
-//                           |  each in the file           |  end of the file."                 |
-//  Y3D footprint entries    | 12 bytes of footprint each  | "Footprint ... go beyond ..."      | ~6x their bytes
+//  Y3D vertices, indices,   | the bytes behind them (runs | "... data is beyond the size of    | 1x their bytes while
+//   groups, blends, bones   |  together fit in the file)  |  the file." and the like           |  read; built, 36 B a
+//                           |                             |                                    |  vertex (32 in the
+//                           |                             |                                    |  file), 2 B an index,
+//                           |                             |                                    |  68 B a bone, 48 B a
+//                           |                             |                                    |  physics hull's point
+//  Y3D skins                | distinct positions, 128 KiB | "Skin texture data is beyond the   | 130 KiB each: 2 B a
+//                           |  each in the file; each a   |  end of the file."                 |  texel on the GPU
+//                           |  texture of the table       |                                    |
+//  Y3D footprint entries    | y3d::kMaxFootprints (16);   | "... More footprints than a mesh   | 3.75 KiB each (a
+//                           |  each a texture and a       |  can have." (the mesh is refused)  |  texture, a buffer, a
+//                           |  vertex buffer of the       |                                    |  mesh), 2 B a texel,
+//                           |  tables                     |                                    |  48 B a triangle
 //  "Failed to open          | one line a mesh, the rest   | "<mesh>: N more lines "Failed to   | -
 //   Y3DSubMesh", "Skipping  |  counted                    |  open Y3DSubMesh" were left out    |
 //   footprint ..."          |                             |  of the log"                       |
-//  .glw glows               | the bytes behind them       | "Less glow items than expected."   | 196 B each
+//  .glw glows               | the bytes behind them       | "Less glow items than expected."   | 196 B each while
+//                           |                             |                                    |  read; built, 52 B
 //  sky .555 images          | 256 x 256 texels each       | "Sky image <file> is WxH, expected | 128 KiB each
 //                           |                             |  256x256"                          |
+//  mesh pack and raw        | their bytes, each a texture | refused as above                   | 4 KiB and their bytes
+//   textures                |  of the table               |                                    |  (a 24-bit raw texel
+//                           |                             |                                    |  4 B) each
 //
 //  Level scripts, landscapes (.lnd), footpaths (.fot)
 //  level script text        | its bytes, held once        | -                                  | 1x the file
@@ -112,68 +165,41 @@
 //   (a command not carried  |                             |  left out of the log"              |
 //   out, no town, no mesh)  |                             |                                    |
 //  tokens, lines            | the bytes: each is charged  | -                                  | -
-//  landscapes a level loads | MaxLevelLandscapes (8)      | "<level>:<line>: LOAD_LANDSCAPE: a | one island, each
-//                           |                             |  level loads at most 8 landscapes" |  replacing the last
+//  landscapes a level loads | MaxLevelLandscapes (8, in   | "<level>:<line>: LOAD_LANDSCAPE: a | one island: the one
+//                           |  src/Game.h)                |  level loads at most 8 landscapes" |  it replaces goes,
+//                           |                             |                                    |  with its charge,
+//                           |                             |                                    |  before it is built
 //  entities a line makes    | a line's own few            | -                                  | 4-5x the lines (Noop)
 //  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
 //                           |                             |  file." and the like               |
-//  land blocks built        | those the look-up table     | "The block look-up table of <file> | 140 KiB a block (its
-//                           |  names: MaxLandscapeBlocks  |  names N of its M block records:   |  mesh, its body):
-//                           |  (255, one-byte entries)    |  the others are not built"         |  35 MB
-//  countries, materials     | MaxLandscapeCountries (16), | - (the rest are read, not used)    | 32 MiB of layers
-//                           |  MaxLandscapeMaterials 256  |                                    |
+//  land blocks built        | those the look-up table     | "The block look-up table of <file> | 112 KiB a block (its
+//                           |  names: MaxLandscapeBlocks  |  names N of its M block records:   |  record, mesh, body):
+//                           |  (255, one-byte entries, in |  the others are not built"         |  28 MiB
+//                           |  src/3D/LandIsland.h); a    |                                    |
+//                           |  vertex buffer each         |                                    |
+//  countries, materials     | MaxLandscapeCountries (16), | - (the rest are read, not used)    | 128 KiB a layer: 32
+//                           |  MaxLandscapeMaterials 256  |                                    |  MiB
 //  height map, footprints   | the 32 x 32 grid            | "Land block <i> lies outside the   | 529 x 529 bytes; 8192
 //                           |                             |  32 x 32 grid"                     |  x 8192 RGBA8 (256
-//                           |                             |                                    |  MiB)
-//  footpath node entries    | MaxFootpathNodes (262144)   | "<level>: footpath file <file>:    | 44 B each: 12 MB
-//                           |                             |  More footpath nodes than a        |
-//                           |                             |  footpath file can have (262144)   |
+//                           |                             |                                    |  MiB): an island at
+//                           |                             |                                    |  most 316 MiB
+//  footpath node entries    | MaxFootpathNodes (262144,   | "<level>: footpath file <file>:    | 44 B each while
+//                           |  the footpath bounds in     |                                    |  read: 12 MB
+//                           |  src/Serializer/GameThing-  |  More footpath nodes than a        |
+//                           |  Serializer.h)              |  footpath file can have (262144)   |
 //                           |                             |  at 0x<offset>"                    |
 //  footpath list entries    | MaxFootpaths (65536)        | "... More footpaths than ..."      | 40 B each, an entity
 //                           |                             |                                    |  each: 8 MB
 //  saved footpath links     | MaxFootpathLinks (65536)    | "... More saved footpath links     | 72 B each, an entity
 //                           |                             |  than ..."                         |  each: 9 MB
 //  footpath entities' nodes | MaxFootpathNodes and the    | "Footpath file <file> names its    | 12 B a node, 4 B a
-//   and link entries        |  file's bytes, as many      |  footpaths too often: ..."         |  link entry: 4 MB
-//                           |  MaxFootpathLinkEntries     |                                    |
+//   and link entries        |  file's bytes, as many      |  footpaths too often: ..."         |  link entry, 96 B an
+//                           |  MaxFootpathLinkEntries     |                                    |  entity (14.5 B a
+//                           |  (src/ECS/Archetypes/Foot-  |                                    |  node in all, 60 a
+//                           |  pathArchetype.h)           |                                    |  footpath): 4 MB and
+//                           |                             |                                    |  the entities
 //  "Failed checksum"        | one line a file, the rest   | "<file>: N more lines "Failed      | -
 //                           |  counted                    |  checksum" were left out ..."      |
 //  A level is read once and handed to the lexer, not copied. A landscape builds only
 //  what its look-up table names; the records it does not name are read and let go.
 
-#include <cstddef>
-#include <cstdint>
-
-namespace velmorand::load
-{
-
-// Different lines of one file remembered for counting; past it a new line is only
-// counted among the rest.
-inline constexpr std::size_t MaxCountedLines = 64;
-
-// Y3D meshes. The most a compressed (.zzz) mesh may inflate to: a temple mesh of
-// several submeshes at their 65536 vertices each, with its skins, is well below it.
-inline constexpr uint64_t MaxInflatedMesh = 64ull * 1024 * 1024;
-
-// Level scripts, landscapes, footpaths.
-// A landscape's blocks are named by one-byte look-up entries, its countries by four
-// bits of a cell and its materials by one byte of a country's entry: what lies past
-// these is never built.
-// A level names its one landscape; each more replaces the one before, loaded whole.
-inline constexpr uint32_t MaxLevelLandscapes = 8;
-inline constexpr std::size_t MaxLandscapeBlocks = 255;
-inline constexpr std::size_t MaxLandscapeCountries = 16;
-inline constexpr std::size_t MaxLandscapeMaterials = 256;
-// The entries of a footpath file's lists, in all its lists together (a record named
-// again counts each time): nodes, one for each cell of the 512 x 512 island; footpaths
-// (the file's list and its links' lists) and saved links, far more than an island
-// has room for.
-inline constexpr uint64_t MaxFootpathNodes = 512 * 512;
-inline constexpr uint64_t MaxFootpaths = 65536;
-inline constexpr uint64_t MaxFootpathLinks = 65536;
-// What the footpath entities hold in all: nodes, at most MaxFootpathNodes and no more
-// than the file's bytes, and as many entries of their links (saved links that name
-// one link share its list in the file, not in their entities).
-inline constexpr uint64_t MaxFootpathLinkEntries = MaxFootpathNodes;
-
-} // namespace velmorand::load

@@ -50,6 +50,7 @@ enum class Y3DResult : uint8_t
 	Interrupted = 26,
 	TooManySubmeshes = 27,
 	TooManyPrimitives = 28,
+	TooManyFootprints = 29,
 };
 
 // The most submeshes and primitives (over all submeshes) one mesh may have. A real
@@ -58,6 +59,11 @@ enum class Y3DResult : uint8_t
 // for millions of 20- and 48-byte headers, each built into a GPU submesh.
 inline constexpr uint32_t kMaxSubmeshes = 4096;
 inline constexpr uint32_t kMaxPrimitives = 65536;
+// The most footprint entries one mesh may have. A mesh draws its first onto the land
+// beneath it, and a real one holds one or a few; each entry is built into a texture,
+// a vertex buffer and a mesh, so twelve bytes of entry could otherwise take a texture
+// each until none is left for the island and the packs.
+inline constexpr uint32_t kMaxFootprints = 16;
 
 std::string_view ResultToStr(Y3DResult result);
 
