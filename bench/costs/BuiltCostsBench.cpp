@@ -28,7 +28,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,7 +37,6 @@
 #include <velmorand/LoadAccount.h>
 #include <velmorand/pack/PackFile.h>
 #include <velmorand/rhi/Rhi.h>
-#include <zlib.h>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -52,52 +50,6 @@ void Write(const fs::path& path, const std::vector<uint8_t>& bytes)
 	fs::create_directories(path.parent_path());
 	std::ofstream out(path, std::ios::binary);
 	out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The inflated size, then the zlib stream: a temple mesh.
-std::vector<uint8_t> Compressed(const std::vector<uint8_t>& plain)
-{
-	uLongf size = compressBound(static_cast<uLong>(plain.size()));
-	std::vector<uint8_t> out(4 + size);
-	PatchU32(out, 0, static_cast<uint32_t>(plain.size()));
-	compress2(out.data() + 4, &size, plain.data(), static_cast<uLong>(plain.size()), 9);
-	// Bytes past the stream are not inflated: within what deflate expands bytes to.
-	out.resize(std::max<std::size_t>(4 + size, plain.size() / 1000 + 64));
-	return out;
-}
-
-// A mesh of one submesh of one primitive of `vertices` vertices and `triangles`
-// triangles, whose submesh table then names that one header `entries` times.
-std::vector<uint8_t> NamingOneSubmesh(uint32_t entries, uint32_t vertices, uint32_t triangles)
-{
-	Y3DSpec spec;
-	Y3DPrimitiveSpec primitive;
-	primitive.vertices.resize(vertices);
-	for (uint32_t v = 0; v < vertices; ++v)
-	{
-		primitive.vertices[v].position = { static_cast<float>(v % 7), static_cast<float>(v % 5), 0.0f };
-	}
-	for (uint32_t t = 0; t < triangles; ++t)
-	{
-		primitive.indices.insert(primitive.indices.end(), { 0, 1, 2 });
-	}
-	spec.submeshes.push_back({ .flags = 0, .primitives = { primitive }, .bones = {} });
-	auto built = BuildY3D(spec);
-	auto& bytes = built.bytes;
-	const auto header = static_cast<uint32_t>(built.layout.submeshHeaders[0]);
-	const auto table = static_cast<uint32_t>(bytes.size());
-	bytes.resize(bytes.size() + std::size_t { entries } * 4);
-	for (uint32_t i = 0; i < entries; ++i)
-	{
-		PatchU32(bytes, table + std::size_t { i } * 4, header);
-	}
-	PatchU32(bytes, Y3DLayout::kSubmeshCount, entries);
-	PatchU32(bytes, Y3DLayout::kSubmeshOffsetsOffset, table);
-	// Room in the file for the vertices and indices the reader copies for each entry.
-	bytes.resize(
-	    bytes.size() + std::size_t { entries } * (std::size_t { vertices } * 32 + std::size_t { triangles } * 6), 0);
-	PatchU32(bytes, 8, static_cast<uint32_t>(bytes.size()));
-	return bytes;
 }
 
 std::vector<uint8_t> Skins(uint32_t count)

@@ -4,11 +4,9 @@
 #include "fixtures/Y3DBuilder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <velmorand/pack/PackFile.h>
-#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -16,51 +14,6 @@ namespace velmorand::testing::e2e
 {
 namespace
 {
-
-// A temple mesh: the inflated size, then the zlib stream.
-std::vector<uint8_t> Compressed(const std::vector<uint8_t>& plain)
-{
-	uLongf size = compressBound(static_cast<uLong>(plain.size()));
-	std::vector<uint8_t> out(4 + size);
-	const auto stated = static_cast<uint32_t>(plain.size());
-	std::memcpy(out.data(), &stated, 4);
-	compress2(out.data() + 4, &size, plain.data(), static_cast<uLong>(plain.size()), 9);
-	// Bytes past the stream are not inflated: they keep a stream of zeros within what
-	// deflate can expand a file's bytes to.
-	out.resize(std::max<std::size_t>(4 + size, plain.size() / 1000 + 64));
-	return out;
-}
-
-// A mesh whose submesh table names one working submesh `entries` times: one
-// primitive of `vertices` vertices and one triangle. Each entry is read and built into
-// buffers of its own; the zeros after the mesh make room in the file for the vertices
-// and indices the reader copies for each.
-std::vector<uint8_t> NamingOneSubmesh(uint32_t entries, uint32_t vertices)
-{
-	Y3DPrimitiveSpec primitive;
-	primitive.vertices.resize(vertices);
-	for (uint32_t v = 0; v < vertices; ++v)
-	{
-		primitive.vertices[v].position = { static_cast<float>(v % 13), static_cast<float>(v % 7), 1.0f };
-	}
-	primitive.indices = { 0, 1, 2 };
-	Y3DSpec spec;
-	spec.submeshes.push_back({ .flags = 0, .primitives = { primitive }, .bones = {} });
-	auto built = BuildY3D(spec);
-	auto& bytes = built.bytes;
-	const auto header = static_cast<uint32_t>(built.layout.submeshHeaders[0]);
-	const auto table = static_cast<uint32_t>(bytes.size());
-	bytes.resize(bytes.size() + std::size_t { entries } * 4);
-	for (uint32_t i = 0; i < entries; ++i)
-	{
-		PatchU32(bytes, table + std::size_t { i } * 4, header);
-	}
-	PatchU32(bytes, Y3DLayout::kSubmeshCount, entries);
-	PatchU32(bytes, Y3DLayout::kSubmeshOffsetsOffset, table);
-	bytes.resize(bytes.size() + std::size_t { entries } * (std::size_t { vertices } * 32 + 6), 0);
-	PatchU32(bytes, 8, static_cast<uint32_t>(bytes.size()));
-	return bytes;
-}
 
 // A mesh of `entries` 1 x 1 footprints of one triangle each: a texture, a buffer and
 // a mesh each.
