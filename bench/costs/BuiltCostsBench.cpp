@@ -76,21 +76,6 @@ std::vector<uint8_t> Footprints(uint32_t entries, uint32_t side)
 	return BuildY3D(spec).bytes;
 }
 
-// 255 blocks spanning the whole grid, as many materials as a landscape builds.
-std::vector<uint8_t> GridSpanningIsland()
-{
-	IslandSpec spec;
-	spec.countries = { MakeIslandCountry() };
-	spec.materials = 256;
-	spec.materialTexel = 0x7FFF;
-	for (uint32_t i = 0; i < 255; ++i)
-	{
-		const uint32_t place = i == 254 ? 1023 : i * 4;
-		spec.blocks.push_back(MakeIslandBlock(place / 32, place % 32, 10));
-	}
-	return BuildIsland(spec);
-}
-
 // A footpath list of `footpaths` footpaths of `nodes` nodes each, every one its own
 // record, and as many saved links each naming one of them.
 std::vector<uint8_t> DistinctFootpaths(uint32_t footpaths, uint32_t nodes)

@@ -110,22 +110,6 @@ fs::path WithManySubmeshMeshes(const fs::path& game, uint32_t count, uint32_t su
 	return file;
 }
 
-// A landscape of 255 blocks whose corners span the whole grid: the largest footprint
-// frame buffer a landscape makes (8192 x 8192 texels), with 256 materials.
-std::vector<uint8_t> GridSpanningIsland()
-{
-	IslandSpec spec;
-	spec.countries = { MakeIslandCountry() };
-	spec.materials = 256;
-	spec.materialTexel = 0x7FFF;
-	for (uint32_t i = 0; i < 255; ++i)
-	{
-		const uint32_t place = i == 254 ? 1023 : i * 4;
-		spec.blocks.push_back(MakeIslandBlock(place / 32, place % 32, 10));
-	}
-	return BuildIsland(spec);
-}
-
 constexpr const char* kAccountRefusal = ": it would build more than a game's files may (512 MiB: 8 times the ";
 constexpr const char* kFolderShare =
     "MiB of the files read, and at least 512 MiB; a folder's files leave 256 MiB of it to the game's own files and "
