@@ -1,4 +1,5 @@
 #include "e2e/HostileLoads.h"
+#include "fixtures/GLWBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/PackBuilder.h"
 #include "fixtures/Y3DBuilder.h"
@@ -278,6 +279,48 @@ std::vector<HostileLoad> FolderLoads()
 			return landscape;
 		};
 		row.maxExtraKiB = 400 * 1024;
+		rows.push_back(std::move(row));
+	}
+	// Folders of many small files of the other kinds the engine walks: each file is
+	// built and charged, the game's memory stays within a few MB of what it holds
+	// without them, and the quit comes while the folder is walked. 10,000 campaign
+	// levels of one landscape line each.
+	{
+		HostileLoad row;
+		row.name = "LevelsOfAFolder";
+		row.write = [](const fs::path& game)
+		{
+			const std::string line = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n";
+			return FilesOf(game / "Scripts", "level", ".txt", 10000, std::vector<uint8_t>(line.begin(), line.end()));
+		};
+		row.maxExtraKiB = 64 * 1024;
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// 5,000 sound packs of one sample each, in a folder of their own below Audio.
+	{
+		HostileLoad row;
+		row.name = "SoundPacksOfAFolder";
+		row.write = [](const fs::path& game)
+		{
+			return FilesOf(game / "Audio/Many", "pack", ".sad", 5000,
+			               BuildPack(SoundPackBlocks({ { "s.wav", 22050, 0, 1, { 1 } } })));
+		};
+		row.maxExtraKiB = 64 * 1024;
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// 5,000 glow files of one glow each beside the temple's rooms.
+	{
+		HostileLoad row;
+		row.name = "TempleGlowsOfAFolder";
+		row.write = [](const fs::path& game)
+		{
+			return FilesOf(game / "Data/Citadel/engine", "room", ".glw", 5000,
+			               BuildGLW({ GLWGlowSpec { "glow", 1, 1, 1, 0, 5, 0, 2 } }));
+		};
+		row.maxExtraKiB = 64 * 1024;
+		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
 	return rows;
