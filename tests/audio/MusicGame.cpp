@@ -106,6 +106,14 @@ int main(int argc, char** argv)
 			    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		    }
 	    });
+	// The frame loop goes on only once an event has come in (a window's first events
+	// in a real game); the first tick is in the queue before the run, so that a busy
+	// machine that starts the ticker late cannot end the run before its first frame.
+	{
+		SDL_Event first {};
+		first.type = SDL_USEREVENT;
+		SDL_PushEvent(&first);
+	}
 	const bool ran = game->Run();
 	done = true;
 	ticker.join();

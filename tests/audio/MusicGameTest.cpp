@@ -53,9 +53,8 @@ protected:
 		options.setEnv["ALSOFT_CONF"] = (dir / "wave.conf").string();
 		options.setEnv["ALSOFT_DRIVERS"] = "wave";
 		options.timeoutMs = 120000;
-		// Now and then the harness's game ends before its first frame, before any
-		// music is asked for (not understood yet): such a run says nothing of the
-		// music, and is run again.
+		// A run whose game ended before its first frame, before any music was asked
+		// for, says nothing of the music: it is run again.
 		RunResult result;
 		for (int attempt = 0; attempt < 3; ++attempt)
 		{
