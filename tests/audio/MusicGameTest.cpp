@@ -187,7 +187,10 @@ TEST_F(MusicGameTest, ALongPackCostsNoMoreMemoryThanAShortOne)
 	for (const auto& run : runs)
 	{
 		SCOPED_TRACE(run.name);
-		EXPECT_LT(run.peakKiB, runs[0].peakKiB + 6 * 1024)
+		// A few MB of the process's peak come and go with the machine's load (the
+		// sanitizers' caches, the threads' timing); a pack held whole would add its
+		// decoded samples: 158 MB for 15 minutes.
+		EXPECT_LT(run.peakKiB, runs[0].peakKiB + 24 * 1024)
 		    << run.peakKiB << " KiB against " << runs[0].peakKiB << " KiB for " << runs[0].name;
 		EXPECT_LT(run.held, runs[0].held + 4096);
 	}
