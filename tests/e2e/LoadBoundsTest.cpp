@@ -4,6 +4,7 @@
 // within a second with the quit line last, its log bounded, and the run played or
 // refused as it must be.
 
+#include "Frames.h"
 #include "HostileLoads.h"
 #include "SampleGame.h"
 
@@ -11,9 +12,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
 
 // A child's peak on Linux counts this process's size when it was forked: with no
 // quarantine this process stays small, so that the files crafted for earlier rows do
@@ -38,41 +36,6 @@ std::vector<HostileLoad> AllLoads()
 		all.insert(all.end(), rows.begin(), rows.end());
 	}
 	return all;
-}
-
-struct Image
-{
-	int width = 0;
-	int height = 0;
-	std::vector<uint8_t> rgba;
-};
-
-Image ReadPng(const fs::path& path)
-{
-	Image image;
-	int channels = 0;
-	stbi_uc* pixels = stbi_load(path.string().c_str(), &image.width, &image.height, &channels, 4);
-	if (pixels != nullptr)
-	{
-		image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);
-		stbi_image_free(pixels);
-	}
-	return image;
-}
-
-// The mean difference of the two frames' channels, 0 to 255.
-double MeanDifference(const Image& a, const Image& b)
-{
-	if (a.rgba.empty() || a.rgba.size() != b.rgba.size())
-	{
-		return 255.0;
-	}
-	uint64_t sum = 0;
-	for (size_t i = 0; i < a.rgba.size(); ++i)
-	{
-		sum += static_cast<uint64_t>(std::abs(int { a.rgba[i] } - int { b.rgba[i] }));
-	}
-	return static_cast<double>(sum) / static_cast<double>(a.rgba.size());
 }
 
 struct GameRun

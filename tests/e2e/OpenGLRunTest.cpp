@@ -14,6 +14,7 @@
 #include "ECS/Components/Villager.h"
 #include "ECS/Components/WallHug.h"
 #include "ECS/Registry.h"
+#include "Frames.h"
 #include "Game.h"
 #include "Locator.h"
 #include "SampleGame.h"
@@ -37,10 +38,6 @@
 #include <vector>
 #include <velmorand/cvvm/CVVM.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
 using namespace velmorand;
 using namespace velmorand::testing::e2e;
 using velmorand::testing::TempDir;
@@ -62,31 +59,6 @@ void Push(SDL_Keycode key, uint16_t mod = KMOD_NONE)
 	event.key.keysym.mod = mod;
 	event.key.state = SDL_PRESSED;
 	SDL_PushEvent(&event);
-}
-
-struct Image
-{
-	int width = 0;
-	int height = 0;
-	std::vector<uint8_t> rgba;
-	[[nodiscard]] glm::ivec3 At(int x, int y) const
-	{
-		const auto* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-		return { p[0], p[1], p[2] };
-	}
-};
-
-Image ReadPng(const fs::path& path)
-{
-	Image image;
-	int channels = 0;
-	stbi_uc* pixels = stbi_load(path.string().c_str(), &image.width, &image.height, &channels, 4);
-	if (pixels != nullptr)
-	{
-		image.rgba.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height * 4);
-		stbi_image_free(pixels);
-	}
-	return image;
 }
 
 // What a pixel's view ray meets first: the land above the sea, the sea, or nothing
