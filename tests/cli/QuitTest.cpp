@@ -365,11 +365,13 @@ TEST_F(ProgramQuit, AQuitAfterALargeLoadEndsTheProcessWithinASecond)
 	auto options = Options();
 	options.timeoutMs = 240000;
 	options.signal = SIGTERM;
-	// Once start-up has built every mesh the start level is loaded; without a window the
-	// run then ends after its first frame, so the signal comes in its last frame or in
-	// its teardown.
+	// Once start-up has built every mesh the start level is loaded. In a window, on SDL's
+	// offscreen driver, the run goes on until the quit: without one it would end after
+	// its first frame, and might end before the signal came.
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
 	options.signalWhen = [this] { return Log().find("loads no landscape") != std::string::npos; };
-	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
+	const auto result =
+	    RunProgram(ProgramPath("velmorand"), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
 	ExpectAQuitWithinASecond(result);
 }
 
