@@ -1,6 +1,7 @@
 #include "velmorand/cvvm/CVVMFile.h"
 
 #include "fixtures/CVVMImageBuilder.h"
+#include "fixtures/HeldHeap.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/TestSupport.h"
 #include "velmorand/LoadAccount.h"
@@ -9,7 +10,6 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 namespace
 {
@@ -414,20 +414,10 @@ TEST(CVVMFile, WhatAnImageBuildsIsChargedToTheGamesAccount)
 	EXPECT_EQ(load::Built(), before);
 }
 
-// What the heap holds now: the sanitizer's count where it runs, else the allocator's.
-extern "C" __attribute__((weak)) std::size_t __sanitizer_get_current_allocated_bytes();
-std::size_t HeapBytes()
-{
-	if (__sanitizer_get_current_allocated_bytes != nullptr)
-	{
-		return __sanitizer_get_current_allocated_bytes();
-	}
-	return mallinfo2().uordblks;
-}
-
 // The charge is what the image really costs once the machine holds it (its lists, the
-// strings' heap, the machine's variables, dispatch codes and tick shares), measured on
-// the heap: names short and long, scripts with their locals, code and data.
+// strings' blocks, the machine's variables, dispatch codes and tick shares), measured on
+// the heap as the game's allocator holds it: names short and long, scripts with their
+// locals, code and data.
 TEST(CVVMFile, AnImageIsChargedWhatItCostsOnceTheMachineHoldsIt)
 {
 	CVVMImageBuilder b;
@@ -450,7 +440,7 @@ TEST(CVVMFile, AnImageIsChargedWhatItCostsOnceTheMachineHoldsIt)
 
 	CVVM vm;
 	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-	const auto heapBefore = HeapBytes();
+	const auto heapBefore = HeldHeapBytes();
 	const auto builtBefore = load::Built();
 	{
 		CVVMFile file;
@@ -458,10 +448,44 @@ TEST(CVVMFile, AnImageIsChargedWhatItCostsOnceTheMachineHoldsIt)
 		ASSERT_TRUE(file.valid) << file.failure;
 		ASSERT_EQ(vm.Load(std::move(file)), 0u);
 	}
-	const double held = static_cast<double>(HeapBytes() - heapBefore);
+	const double held = static_cast<double>(HeldHeapBytes() - heapBefore);
 	const double charged = static_cast<double>(load::Built() - builtBefore);
-	EXPECT_GE(charged, 0.95 * held) << charged << " bytes charged, " << held << " held";
-	EXPECT_LE(charged, 1.25 * held) << charged << " bytes charged, " << held << " held";
+	EXPECT_GE(charged, 0.995 * held) << charged << " bytes charged, " << held << " held";
+	EXPECT_LE(charged, 1.01 * held) << charged << " bytes charged, " << held << " held";
+}
+
+// A saved state is charged what its image holds: its values, and its tasks, each with
+// its locals and their names, its handlers and its script's names.
+TEST(CVVMFile, ASavedStateIsChargedWhatItHolds)
+{
+	CVVMImageBuilder b;
+	b.AddScript(std::string(40, 's'), 0, {}, 0, 1, std::string(30, 'f'));
+	auto& state = b.State();
+	for (uint32_t i = 0; i < 20000; ++i)
+	{
+		NamedVariable value;
+		value.name = i % 2 == 0 ? "v" + std::to_string(i) : std::string(30, 'v') + std::to_string(i);
+		state.variableValues.push_back(value);
+	}
+	SavedTask task;
+	task.scriptId = 1;
+	task.locals.assign(3, VMVar { DataType::FLOAT, VMValue(0.0f) });
+	task.localNames = { "a", std::string(20, 'l'), std::string(60, 'm') };
+	task.exceptionHandlerIps = { 1, 2 };
+	state.tasks.assign(5000, task);
+	const auto bytes = b.Build();
+
+	const auto heapBefore = HeldHeapBytes();
+	const auto builtBefore = load::Built();
+	CVVMFile file;
+	file.ReadFromBuffer(bytes);
+	ASSERT_TRUE(file.valid) << file.failure;
+	ASSERT_TRUE(file.hasStatus);
+	ASSERT_EQ(file.tasks.size(), 5000u);
+	const double held = static_cast<double>(HeldHeapBytes() - heapBefore);
+	const double charged = static_cast<double>(load::Built() - builtBefore);
+	EXPECT_GE(charged, 0.995 * held) << charged << " bytes charged, " << held << " held";
+	EXPECT_LE(charged, 1.01 * held) << charged << " bytes charged, " << held << " held";
 }
 
 // A quit check that answers yes from its first ask on, and counts the asks.

@@ -2,6 +2,7 @@
 
 #include "velmorand/EchoText.h"
 #include "velmorand/FileInput.h"
+#include "velmorand/HeapHeld.h"
 #include "velmorand/LoadWork.h"
 #include "velmorand/MemoryStream.h"
 
@@ -31,22 +32,26 @@ constexpr uint32_t PieceItems = 4096;
 constexpr std::string_view QuitText = "a quit was asked for";
 
 // What each item costs once the machine holds it (see ImageCost): its place in its
-// list, and beside it what the machine builds for it.
-constexpr uint64_t GlobalNameCost = sizeof(std::string) + sizeof(VMVar);      // and its variable
-constexpr uint64_t InstructionCost = sizeof(VMInstruction) + sizeof(uint8_t); // and its dispatch code
-constexpr uint64_t ScriptCost = sizeof(VMScript) + sizeof(uint64_t);          // and its tick share
-constexpr uint64_t LocalNameCost = sizeof(std::string);
-constexpr uint64_t SavedValueCost = sizeof(NamedVariable);
-constexpr uint64_t SavedTaskCost = sizeof(SavedTask);
-constexpr uint64_t SavedLocalCost = sizeof(VMVar) + sizeof(std::string); // a local and its name
-constexpr uint64_t AddressCost = sizeof(uint32_t);                       // an auto-start entry, a handler
-
-// The heap a string of `length` bytes takes past the room it has in place, at the
-// granularity of the allocator.
-uint64_t StringHeap(size_t length)
+// list, and beside it, in a list of its own, what the machine builds for it; each list
+// as the allocator holds it.
+struct ItemCost
 {
-	static const size_t inPlace = std::string().capacity();
-	return length <= inPlace ? 0 : (static_cast<uint64_t>(length) + 1 + 15) / 16 * 16;
+	uint64_t place;
+	uint64_t beside = 0;
+};
+constexpr ItemCost GlobalNameCost { sizeof(std::string), sizeof(VMVar) };      // and its variable
+constexpr ItemCost InstructionCost { sizeof(VMInstruction), sizeof(uint8_t) }; // and its dispatch code
+constexpr ItemCost ScriptCost { sizeof(VMScript), sizeof(uint64_t) };          // and its tick share
+constexpr ItemCost LocalNameCost { sizeof(std::string) };
+constexpr ItemCost SavedValueCost { sizeof(NamedVariable) };
+constexpr ItemCost SavedTaskCost { sizeof(SavedTask) };
+constexpr ItemCost SavedLocalCost { sizeof(VMVar), sizeof(std::string) }; // a local and its name
+constexpr ItemCost AddressCost { sizeof(uint32_t) };                      // an auto-start entry, a handler
+constexpr ItemCost DataByteCost { 1 };
+
+uint64_t Held(uint64_t count, ItemCost each)
+{
+	return load::ListHeld(count, each.place) + load::ListHeld(count, each.beside);
 }
 
 // Reads little-endian fields, tracking how many bytes remain so that counts can be
@@ -90,11 +95,12 @@ public:
 	}
 	[[nodiscard]] bool Interrupted() const { return _interrupted; }
 
-	// Charges what `count` items of `each` bytes cost once built, counted at `at`;
-	// past the game's account the read stops, naming the count and the bound.
-	bool Build(uint64_t count, uint64_t each, uint64_t at)
+	// Charges what `count` items cost once built, counted at `at`; past the game's
+	// account the read stops, naming the count and the bound.
+	bool Build(uint64_t count, ItemCost each, uint64_t at) { return Build(count, Held(count, each), at); }
+	bool Build(uint64_t count, uint64_t bytes, uint64_t at)
 	{
-		if (_cost.TryAdd(count * each))
+		if (_cost.TryAdd(bytes))
 		{
 			return true;
 		}
@@ -162,7 +168,7 @@ public:
 		return U32(out) && Fits(out, minSize, at);
 	}
 
-	// Up to and including the NUL, at most 255 bytes before it; its heap is charged,
+	// Up to and including the NUL, at most 255 bytes before it; its block is charged,
 	// and it is made at its length, so that it holds no more than that.
 	bool String(std::string& out)
 	{
@@ -187,7 +193,7 @@ public:
 			}
 			text[length++] = static_cast<char>(c);
 		}
-		if (!_cost.TryAdd(StringHeap(length)))
+		if (!_cost.TryAdd(load::StringHeld(length)))
 		{
 			return Fail(Passes("the string at byte " + std::to_string(at) + ", in the " + _part));
 		}
@@ -196,7 +202,7 @@ public:
 	}
 
 	// A list of strings, each costing `each` once built and charged as an entry.
-	bool Strings(std::vector<std::string>& out, uint64_t each)
+	bool Strings(std::vector<std::string>& out, ItemCost each)
 	{
 		const uint64_t at = Offset();
 		uint32_t n = 0;
@@ -279,7 +285,7 @@ public:
 
 	// A variable list, each entry costing `each` once built and handed to `take` with
 	// its name.
-	template <typename Take> bool Variables(uint64_t each, Take&& take)
+	template <typename Take> bool Variables(ItemCost each, Take&& take)
 	{
 		const uint64_t at = Offset();
 		uint32_t n = 0;
@@ -408,7 +414,7 @@ bool ReadTask(Reader& in, SavedTask& task, const std::vector<VMScript>& scripts)
 		               ", but " + have);
 	}
 	const auto& script = scripts[task.scriptId - 1];
-	if (!in.Build(1, StringHeap(script.name.size()) + StringHeap(script.filename.size()), at))
+	if (!in.Build(1, load::StringHeld(script.name.size()) + load::StringHeld(script.filename.size()), at))
 	{
 		return false;
 	}
@@ -506,7 +512,7 @@ bool ReadImage(Reader& in, CVVMFile& image)
 
 	in.Part("data section");
 	at = in.Offset();
-	if (!in.Count(n, 1) || !in.Build(n, 1, at) || !in.Work(load::BytesWork(n)))
+	if (!in.Count(n, 1) || !in.Build(n, DataByteCost, at) || !in.Work(load::BytesWork(n)))
 	{
 		return false;
 	}
