@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 #include <velmorand/FileInput.h>
+#include <velmorand/HeapHeld.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/rhi/Rhi.h>
 #include <velmorand/y3d/Y3DFile.h>
@@ -189,7 +190,7 @@ void Y3DMesh::ChargeFor(const y3d::Y3DFile& file, const std::string& source, Tab
 	const auto skins = file.GetSkins().size();
 	uint64_t footprints = 0;
 	uint64_t bytes = cost::Mesh + skins * (cost::Skin + uint64_t { k_SkinSide } * k_SkinSide * cost::SkinTexel) +
-	                 file.GetBones().size() * cost::Bone + file.GetNameData().size() +
+	                 file.GetBones().size() * cost::Bone + load::StringHeld(file.GetNameData().size()) +
 	                 (Has(static_cast<uint32_t>(file.GetFlags()), y3d::Y3DMeshFlags::ContainsExtraMetrics)
 	                      ? file.GetExtraMetrics().size() * cost::ExtraMetric
 	                      : 0);

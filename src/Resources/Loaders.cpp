@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <velmorand/FileInput.h>
+#include <velmorand/HeapHeld.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/glw/GLWFile.h>
 #include <velmorand/pack/PackFile.h>
@@ -78,6 +79,26 @@ std::string ShownPath(const std::filesystem::path& path)
 {
 	const auto& fileSystem = Locator::fileSystem.value();
 	return (fileSystem.Exists(path) ? fileSystem.FindPath(path) : path).string();
+}
+
+// What a path holds past its own room: its text and, where it has several parts, their
+// list, each part a path with a text of its own.
+uint64_t PathHeld(const std::filesystem::path& path)
+{
+	uint64_t parts = 0;
+	uint64_t partTexts = 0;
+	for (const auto& part : path)
+	{
+		++parts;
+		partTexts += load::StringHeld(part.native().capacity());
+	}
+	const uint64_t text = load::StringHeld(path.native().capacity());
+	if (parts < 2)
+	{
+		return text;
+	}
+	constexpr uint64_t listHeader = 8;
+	return text + partTexts + load::HeapHeld(listHeader + parts * (sizeof(std::filesystem::path) + sizeof(size_t)));
 }
 
 // What a texture of so many bytes of texels (as the driver keeps them) costs, checked
@@ -239,8 +260,8 @@ std::shared_ptr<Level> LevelLoader::operator()(FromDiskTag, const std::filesyste
 {
 	auto level = std::make_shared<Level>(Level::ParseLevel(path, type));
 	load::BuiltCost charge;
-	charge.Add(cost::Level + level->GetName().size() + level->GetDescription().size() +
-	               level->GetScriptPath().native().size(),
+	charge.Add(cost::Level + load::StringHeld(level->GetName().capacity()) +
+	               load::StringHeld(level->GetDescription().capacity()) + PathHeld(level->GetScriptPath()),
 	           ShownPath(path));
 	level->HoldCost(std::move(charge));
 	return level;
