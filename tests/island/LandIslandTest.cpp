@@ -2,6 +2,7 @@
 // files it refuses.
 
 #include "3D/UnloadedIsland.h"
+#include "Common/BuiltCosts.h"
 #include "ECS/Systems/DynamicsSystem.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture2D.h"
@@ -209,6 +210,23 @@ TEST_F(LandIslandLoad, CreatesFourTexturesTheFootprintTargetAndFourBlockMeshesTh
 	EXPECT_EQ(island->GetCountries().size(), 1u);
 	ASSERT_EQ(island->GetBlocks().size(), 4u);
 	EXPECT_EQ(island->GetBlocks()[1].GetBlockIndex(), std::make_pair(6, 4));
+}
+
+// An island is charged what it builds, its maps, materials, footprint target and
+// blocks, for as long as it stands.
+TEST_F(LandIslandLoad, AnIslandIsChargedWhatItBuildsWhileItStands)
+{
+	auto spec = SpreadIsland();
+	spec.materials = 3;
+	const uint64_t before = load::Built();
+	auto island = Load(spec);
+	constexpr uint64_t mapTexels = 256 * 256;
+	const uint64_t expected = cost::Island + 65 * 49 * cost::IslandMapTexel + 1024 * 768 * cost::FootprintTarget +
+	                          3 * mapTexels * cost::MaterialTexel + 2 * mapTexels * cost::IslandMapTexel +
+	                          4 * cost::LandBlock;
+	EXPECT_EQ(load::Built() - before, expected);
+	island.reset();
+	EXPECT_EQ(load::Built(), before);
 }
 
 TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)

@@ -1,16 +1,19 @@
 // The resource loaders over files of a temporary game folder, on the Noop device.
 
 #include "3D/Y3DAnim.h"
+#include "Common/BuiltCosts.h"
 #include "Common/Zlib.h"
 #include "Graphics/Y3DMesh.h"
 #include "Resources/Resources.h"
 #include "fixtures/ANMBuilder.h"
 #include "fixtures/GLWBuilder.h"
+#include "fixtures/HeldHeap.h"
 #include "fixtures/Y3DBuilder.h"
 #include "resources/NoopDevice.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/pack/PackFile.h>
 #include <zlib.h>
@@ -314,6 +317,97 @@ TEST_F(Loaders, GlowFilesBecomeLightSets)
 	EXPECT_TRUE(log.Contains("[error] Failed to open glw file from filesystem Data/Citadel/engine/bad.glw: Less glow "
 	                         "items than expected."))
 	    << log.Text();
+}
+
+// Each load is charged at least what it builds, and gives its charge back once what
+// it built is gone: a texture its texels as the driver keeps them, a mesh its
+// submeshes and skins, an animation its keyframes, a glow set its glows, a level its
+// texts.
+TEST_F(Loaders, EachLoadIsChargedWhatItBuildsUntilItGoes)
+{
+	Write("Data/Textures/t.raw", std::vector<uint8_t>(196608, 7));
+	Write("Data/a.Y3D", testing::BuildY3D(testing::SampleY3DSpec()).bytes);
+	testing::ANMSpec animation;
+	for (uint32_t i = 0; i < 500; ++i)
+	{
+		std::array<float, 12> bone {};
+		bone[0] = static_cast<float>(i);
+		animation.keyframes.push_back({ i, { bone } });
+	}
+	Write("Data/Misc/long.anm", testing::BuildANM(animation).bytes);
+	Write("Data/Citadel/engine/many.glw", testing::BuildGLW(std::vector<testing::GLWGlowSpec>(1000)));
+	const std::string name(40, 'N');
+	const std::string description(100, 'D');
+	const std::string text = "START_GAME_MESSAGE(\"" + name + "\")\nADD_GAME_MESSAGE_LINE(\"" + description + "\")\n";
+	Write("Scripts/Playgrounds/ALevelOfALongName.txt", { text.begin(), text.end() });
+	pack::PackTexture packTexture {};
+	std::memcpy(packTexture.ddsHeader.pixelFormat.fourCC.data(), "DXT1", 4);
+	packTexture.ddsHeader.width = 256;
+	packTexture.ddsHeader.height = 256;
+	const std::vector<uint8_t> blocks(256 * 256 / 2, 0xAB);
+	packTexture.ddsData = blocks;
+
+	struct Case
+	{
+		std::string name;
+		uint64_t least;
+		std::function<void(Resources&)> load;
+	};
+	const Case cases[] {
+		{ "raw texture", cost::Texture + 256 * 256 * 4,
+		  [](Resources& r) { r.GetTextures().Load("raw/t", "Data/Textures/t.raw"); } },
+		{ "pack texture", cost::Texture + blocks.size(),
+		  [&](Resources& r) { r.GetTextures().Load(0x1234, "1234", packTexture); } },
+		{ "mesh", cost::Mesh + 2 * cost::Submesh + cost::Skin + 256 * 256 * cost::SkinTexel,
+		  [](Resources& r) { r.GetMeshes().Load("a", "Data/a.Y3D"); } },
+		{ "animation", cost::Animation + 500 * (cost::AnimationKeyframe + cost::AnimationBones + cost::AnimationBone),
+		  [](Resources& r) { r.GetAnimations().Load("long", "Data/Misc/long.anm"); } },
+		{ "glow set", cost::Lights + 1000 * sizeof(Light),
+		  [](Resources& r) { r.GetLights().Load("glow/many", "Data/Citadel/engine/many.glw"); } },
+		{ "level", cost::Level + name.size() + description.size(),
+		  [](Resources& r)
+		  {
+		      r.GetLevels().Load("playground/ALevelOfALongName", "Scripts/Playgrounds/ALevelOfALongName.txt",
+		                         Level::LevelType::Playground);
+		  } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const uint64_t before = load::Built();
+		{
+			Resources resources;
+			c.load(resources);
+			EXPECT_GE(load::Built() - before, c.least);
+		}
+		EXPECT_EQ(load::Built(), before) << "given back";
+	}
+}
+
+// A level is charged what it holds as the allocator holds it: its record, its name and
+// description, and its path with each of its parts.
+TEST_F(Loaders, ALevelIsChargedWhatItHolds)
+{
+	std::vector<std::filesystem::path> paths;
+	for (int i = 0; i < 200; ++i)
+	{
+		const std::string text = "START_GAME_MESSAGE(\"" + std::string(40, 'N') + "\")\nADD_GAME_MESSAGE_LINE(\"" +
+		                         std::string(100, 'D') + std::to_string(i) + "\")\n";
+		paths.push_back("Scripts/Playgrounds/Level" + std::to_string(1000 + i) + ".txt");
+		Write(paths.back(), { text.begin(), text.end() });
+	}
+	std::vector<std::shared_ptr<Level>> levels;
+	levels.reserve(paths.size());
+	const int64_t heapBefore = HeldHeapBytes();
+	const uint64_t builtBefore = load::Built();
+	for (const auto& path : paths)
+	{
+		levels.push_back(LevelLoader {}(FromDiskTag {}, path, Level::LevelType::Playground));
+	}
+	const auto held = static_cast<double>(HeldHeapBytes() - heapBefore);
+	const auto charged = static_cast<double>(load::Built() - builtBefore);
+	EXPECT_GE(charged, 0.95 * held) << charged << " bytes charged, " << held << " held";
+	EXPECT_LE(charged, 1.1 * held) << charged << " bytes charged, " << held << " held";
 }
 
 } // namespace
