@@ -145,8 +145,8 @@ TEST_F(StartUpLoading, CampaignLevelsAreOfferedAgainAndCachedOnce)
 }
 
 // A quit stops the walk of a folder between two of its entries, and the folder is
-// listed no further: a folder of many thousands of entries is not listed to its end
-// once the game is quitting.
+// listed no further: a folder of many thousands of entries is neither loaded nor
+// listed to its end once the game is quitting.
 TEST_F(StartUpLoading, AQuitEndsTheWalkOfAFolderBetweenTwoEntries)
 {
 	folder.Build();
@@ -154,13 +154,23 @@ TEST_F(StartUpLoading, AQuitEndsTheWalkOfAFolderBetweenTwoEntries)
 	const auto outside = game.Path() / "Data/Citadel/OutsideMeshes";
 	for (int i = 0; i < k_Entries; ++i)
 	{
-		testing::WriteText(outside / ("empty" + std::to_string(i)), "");
+		testing::WriteText(outside / ("empty" + std::to_string(i) + ".zzz"), "");
 	}
+	LogCapture log("game");
 	std::size_t asked = 0;
 	EXPECT_TRUE(LoadGameResources(nullptr, [&asked] { return ++asked > 1; }));
 	// Before the first entry and the second, where it stops; then once for each step
 	// that follows.
 	EXPECT_LT(asked, 20u);
+	// Each empty mesh says why it did not load: only the first entry was loaded.
+	const std::string text = log.Text();
+	size_t loaded = 0;
+	for (size_t at = text.find("OutsideMeshes/empty"); at != std::string::npos;
+	     at = text.find("OutsideMeshes/empty", at + 1))
+	{
+		++loaded;
+	}
+	EXPECT_EQ(loaded, 1u) << text.substr(0, 2000);
 }
 
 } // namespace
