@@ -53,6 +53,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <velmorand/LoadWork.h>
 
 using namespace velmorand;
 using namespace std::string_literals;
@@ -525,6 +526,30 @@ TEST_F(LevelLoadingTest, LevelErrorsNameTheirLineAndCommand)
 		EXPECT_TRUE(log.Contains("[error] " + expected + "\n")) << log.Text();
 		EXPECT_FALSE(game.IsLoadingLevel());
 	}
+}
+
+// A level's text is read in charged pieces: a quit asked for while a long one is read
+// ends the load there, before its first line runs.
+TEST_F(LevelLoadingTest, AQuitEndsTheReadOfALongLevelsText)
+{
+	auto& game = Start();
+	velmorand::testing::WriteText(_dir / "game/Scripts/Long.txt",
+	                              "create_town(2)\n//" + std::string(size_t { 16 } << 20, 'c') + "\n");
+	velmorand::testing::LogCapture log("game");
+	uint32_t asks = 0;
+	load::SetQuitCheck(
+	    [&asks]
+	    {
+		    ++asks;
+		    return true;
+	    });
+	bool loaded = false;
+	EXPECT_NO_THROW(loaded = game.LoadMap("Scripts/Long.txt"));
+	load::SetQuitCheck({});
+	EXPECT_TRUE(loaded);
+	EXPECT_EQ(asks, 1u);
+	EXPECT_TRUE(log.Contains("The load of Scripts/Long.txt stopped: a quit was asked for")) << log.Text();
+	EXPECT_FALSE(log.Contains("unknown command")) << log.Text();
 }
 
 // What a level names is looked for in the game directory, then in the folder that
