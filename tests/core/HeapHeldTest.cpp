@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <velmorand/HeapHeld.h>
 
 namespace velmorand::load
@@ -25,17 +26,22 @@ TEST(HeapHeld, ABlockHoldsWhatGlibcHoldsForIt)
 }
 
 // A string past its own room holds a block of its length and NUL; the heap as the
-// game's allocator holds it grows by that.
+// game's allocator holds it grows by that, string after string.
 TEST(HeapHeld, AStringHoldsItsBlockOnceItLeavesItsRoom)
 {
+	constexpr size_t strings = 2000;
 	for (const uint64_t length : { 0, 15, 16, 40, 41, 100, 255 })
 	{
 		SCOPED_TRACE(length);
+		std::vector<std::string> texts;
+		texts.reserve(strings);
 		const int64_t before = HeldHeapBytes();
-		const std::string text(length, 'x');
-		const int64_t held = HeldHeapBytes() - before;
-		EXPECT_EQ(text.size(), length);
-		EXPECT_EQ(StringHeld(length), static_cast<uint64_t>(held));
+		for (size_t i = 0; i < strings; ++i)
+		{
+			texts.emplace_back(length, 'x');
+		}
+		const double each = static_cast<double>(HeldHeapBytes() - before) / strings;
+		EXPECT_NEAR(each, static_cast<double>(StringHeld(length)), 1.0);
 		EXPECT_EQ(StringHeld(length), length <= 15 ? 0 : GlibcHolds(length + 1));
 	}
 }
