@@ -148,17 +148,10 @@ void MusicStream::Release(AudioPlayerInterface& player)
 	_queued.clear();
 }
 
-bool MusicStream::Update(AudioPlayerInterface& player, uint32_t source)
+void MusicStream::TakePlayed(AudioPlayerInterface& player, uint32_t source, size_t most)
 {
-	if (_stopped)
-	{
-		return false;
-	}
-	// Asked first: a source that stops after it was asked has buffers on its queue
-	// that played already, and must not play them again.
-	const bool ranDry = player.GetAudioStatus(source) == AudioStatus::Stopped;
 	std::array<uint32_t, kMusicBuffers> played {};
-	const size_t count = player.UnqueuePlayed(source, played);
+	const size_t count = player.UnqueuePlayed(source, std::span(played).first(std::min(most, played.size())));
 	for (size_t i = 0; i < count; ++i)
 	{
 		const auto it =
@@ -170,6 +163,16 @@ bool MusicStream::Update(AudioPlayerInterface& player, uint32_t source)
 			_free.push_back(played[i]);
 		}
 	}
+}
+
+bool MusicStream::Update(AudioPlayerInterface& player, uint32_t source)
+{
+	if (_stopped)
+	{
+		return false;
+	}
+	TakePlayed(player, source, kMusicBuffers);
+	const size_t earlier = _queued.size();
 	size_t opened = 0;
 	while (!_free.empty() && !_finished)
 	{
@@ -194,9 +197,17 @@ bool MusicStream::Update(AudioPlayerInterface& player, uint32_t source)
 			break;
 		}
 	}
-	// A source that played all it had before more came stops: it plays again what
-	// was queued since.
-	return ranDry && !_queued.empty();
+	// Asked once this update's buffers are queued: a source that played all it had
+	// before more came stops, and a stopped source counts every buffer on its queue as
+	// played, even those queued after it stopped. It stopped before this ask, so it
+	// played all that was queued before this update's: those are taken off, and it
+	// plays again what was queued since.
+	if (player.GetAudioStatus(source) != AudioStatus::Stopped)
+	{
+		return false;
+	}
+	TakePlayed(player, source, earlier);
+	return !_queued.empty();
 }
 
 void MusicStream::Decode(size_t& opened)

@@ -74,6 +74,9 @@ public:
 	[[nodiscard]] uint64_t BytesHeld() const;
 
 private:
+	// Takes up to `most` played buffers off the source's queue, first first, to be
+	// filled again.
+	void TakePlayed(AudioPlayerInterface& player, uint32_t source, size_t most);
 	// Up to a buffer of samples into _pcm, in the track's layout; may hold less
 	// when the track ends or this update's entries are used up.
 	void Decode(size_t& opened);
