@@ -20,7 +20,9 @@
 #include <AL/alext.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sndfile.h>
 #include <string>
 #include <vector>
@@ -288,6 +290,131 @@ TEST_F(MusicStreamTest, AnUpdateOpensABoundedNumberOfEntries)
 	manager->Update();
 	EXPECT_TRUE(Playing(path));
 	EXPECT_GT(Rms(chunk, 2, 0, 1024, 2048), 1000.0);
+}
+
+// The real player, but the device mixes between a music update's take of the played
+// buffers and what it asks next, once armed: until the source has played all it has.
+class GappedPlayer final : public AudioPlayerInterface
+{
+public:
+	GappedPlayer(std::unique_ptr<AudioPlayer> player, std::function<void(uint32_t)> mix)
+	    : _player(std::move(player)), _mix(std::move(mix))
+	{
+	}
+	// Mixes after the first take that hands back at least `taken` buffers.
+	void Arm(size_t taken) { _armed = taken; }
+
+	void Initialize() override { _player->Initialize(); }
+	void UpdateListenerState(const glm::vec3& position, const glm::vec3& velocity, const glm::vec3& forward,
+	                         const glm::vec3& up) override
+	{
+		_player->UpdateListenerState(position, velocity, forward, up);
+	}
+	uint32_t CreateBuffer(ChannelLayout layout, const std::vector<int16_t>& buffer, int sampleRate) override
+	{
+		return _player->CreateBuffer(layout, buffer, sampleRate);
+	}
+	void QueueBuffer(uint32_t sourceId, uint32_t bufferId) override { _player->QueueBuffer(sourceId, bufferId); }
+	void DeleteBuffer(uint32_t id) override { _player->DeleteBuffer(id); }
+	uint32_t CreateSource(float pitch, bool relative) override { return _player->CreateSource(pitch, relative); }
+	void DeleteSource(uint32_t id) override { _player->DeleteSource(id); }
+	void UpdateSource(uint32_t id, float volume, bool loop) override { _player->UpdateSource(id, volume, loop); }
+	void UpdateSourceAt(uint32_t id, const glm::vec3& position, float volume, bool loop) override
+	{
+		_player->UpdateSourceAt(id, position, volume, loop);
+	}
+	[[nodiscard]] float GetBufferDuration(uint32_t id) const override { return _player->GetBufferDuration(id); }
+	void PlaySource(uint32_t id, float volume, bool loop) override { _player->PlaySource(id, volume, loop); }
+	void PlaySourceAt(uint32_t id, const glm::vec3& position, float volume, bool loop) override
+	{
+		_player->PlaySourceAt(id, position, volume, loop);
+	}
+	void PauseSource(uint32_t id) override { _player->PauseSource(id); }
+	void StopSource(uint32_t id) override { _player->StopSource(id); }
+	void SetVolume(uint32_t id, float volume) override { _player->SetVolume(id, volume); }
+	[[nodiscard]] float GetVolume() const override { return _player->GetVolume(); }
+	[[nodiscard]] AudioStatus GetAudioStatus(uint32_t id) const override { return _player->GetAudioStatus(id); }
+	[[nodiscard]] float GetAudioProgress(uint64_t bufferSize, uint32_t sourceId) const override
+	{
+		return _player->GetAudioProgress(bufferSize, sourceId);
+	}
+	uint32_t NewBuffer() override { return _player->NewBuffer(); }
+	bool FillBuffer(uint32_t bufferId, ChannelLayout layout, std::span<const int16_t> pcm, int sampleRate) override
+	{
+		return _player->FillBuffer(bufferId, layout, pcm, sampleRate);
+	}
+	size_t UnqueuePlayed(uint32_t sourceId, std::span<uint32_t> out) override
+	{
+		const size_t taken = _player->UnqueuePlayed(sourceId, out);
+		if (_armed && taken >= *_armed)
+		{
+			_armed.reset();
+			_mix(sourceId);
+		}
+		return taken;
+	}
+	[[nodiscard]] size_t QueuedBuffers(uint32_t sourceId) const override { return _player->QueuedBuffers(sourceId); }
+
+private:
+	std::unique_ptr<AudioPlayer> _player;
+	std::function<void(uint32_t)> _mix;
+	std::optional<size_t> _armed;
+};
+
+// A source that plays all it was given while an update refills it stops; it then plays
+// what was queued since, once, and nothing it played already: every sample of the
+// track sounds once, whether the update had taken played buffers or none.
+TEST_F(MusicStreamTest, ASourceThatRanDryPlaysOnlyWhatWasQueuedSince)
+{
+	// Every sample sounds: a played frame is never zero.
+	const std::vector<int16_t> level(static_cast<size_t>(40) * kRate, 12000);
+	const std::vector<Track> tracks = { { EncodeWithSndfile(level, 1, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16), 0.0 } };
+	const auto path = WriteMusic("level.sad", tracks);
+	for (const size_t taken : { 0, 1 })
+	{
+		SCOPED_TRACE(taken);
+		size_t sounding = 0;
+		std::vector<int16_t> chunk(2 * 256);
+		const auto mix = [&](size_t frames)
+		{
+			render(device, chunk.data(), static_cast<ALCsizei>(frames));
+			for (size_t i = 0; i < frames; ++i)
+			{
+				sounding += chunk[2 * i] != 0 ? 1 : 0;
+			}
+		};
+		// A device of its own for each case: the player owns and closes its device.
+		manager.reset();
+		const auto open =
+		    reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+		device = open(nullptr);
+		ASSERT_NE(device, nullptr);
+		const ALCint attributes[] = {
+			ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_FREQUENCY, kRate, 0
+		};
+		auto player = std::make_unique<GappedPlayer>(std::make_unique<AudioPlayer>(device, attributes),
+		                                             [&](uint32_t source)
+		                                             {
+			                                             ALint state = AL_PLAYING;
+			                                             for (int i = 0; i < 10000 && state == AL_PLAYING; ++i)
+			                                             {
+				                                             mix(256);
+				                                             alGetSourcei(source, AL_SOURCE_STATE, &state);
+			                                             }
+		                                             });
+		auto& gapped = *player;
+		manager = std::make_unique<AudioManager>(std::move(player));
+		manager->PlayMusic(path, PlayType::Once);
+		gapped.Arm(taken);
+		for (int i = 0; i < 10000 && Playing(path); ++i)
+		{
+			manager->Update();
+			mix(256);
+		}
+		EXPECT_FALSE(Playing(path));
+		// Within the few frames the mixer ramps a start and a stop by; a buffer is 32768.
+		EXPECT_NEAR(static_cast<double>(sounding), static_cast<double>(level.size()), 1024.0);
+	}
 }
 
 } // namespace
