@@ -284,7 +284,7 @@ std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesyst
 		throw std::runtime_error(text);
 	}
 	auto lights = std::make_shared<Lights>();
-	lights->cost.Add(cost::Lights + file.GetGlows().size() * sizeof(Light), ShownPath(path));
+	lights->cost.Add(cost::Lights + load::ListHeld(file.GetGlows().size(), sizeof(Light)), ShownPath(path));
 	lights->reserve(file.GetGlows().size());
 	for (const auto& glow : file.GetGlows())
 	{

@@ -60,7 +60,9 @@
 //                           |  (the machine's bounds,     |  is refused                        |  (cvvm/CVVM.h)
 //                           |  cvvm/CVVM.h)               |                                    |
 //  The bytes of the file are let go once read, and the machine takes the image's lists
-//  rather than copying them, so an image costs what the reader holds, once.
+//  rather than copying them, so an image costs what the reader holds, once. Each list
+//  and each string past its own room is charged its block as the allocator holds it
+//  (HeapHeld.h).
 //
 //  Packs (Data/AllMeshes.g3d, Data/AllAnims.anm, the sound and music packs, Scripts/info.dat;
 //  the reader in pack/PackFile.h)
