@@ -82,7 +82,8 @@ std::string ShownPath(const std::filesystem::path& path)
 }
 
 // What a path holds past its own room: its text and, where it has several parts, their
-// list, each part a path with a text of its own.
+// list as the C++ library keeps it (two counts, then each part with its place), each
+// part a path with a text of its own.
 uint64_t PathHeld(const std::filesystem::path& path)
 {
 	uint64_t parts = 0;
