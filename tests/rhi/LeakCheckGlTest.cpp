@@ -50,6 +50,7 @@ TEST(LeakCheckGl, DISABLED_AContextAndALeakWhenAsked)
 	}
 }
 
+#if defined(__SANITIZE_ADDRESS__)
 velmorand::testing::RunResult RunChild(bool leak, bool bare)
 {
 	velmorand::testing::RunOptions options;
@@ -69,6 +70,7 @@ velmorand::testing::RunResult RunChild(bool leak, bool bare)
 	    { "--gtest_also_run_disabled_tests", "--gtest_filter=LeakCheckGl.DISABLED_AContextAndALeakWhenAsked" },
 	    options);
 }
+#endif
 
 TEST(LeakCheckGl, TheProjectsLeakIsReportedAndTheDriversAreNot)
 {
