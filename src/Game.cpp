@@ -39,6 +39,7 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -55,6 +56,22 @@ namespace
 {
 // Before main, so that the physics library has never allocated from another allocator.
 [[maybe_unused]] const bool k_PhysicsUsesProgramMemory = (physics::UseProgramAllocator(), true);
+
+// What a game's end left standing after a quit goes with the process (its quick end),
+// or, when the process exits without that, here in full and in order: registered as the
+// game ends, so that it runs before every static object goes, while SDL still stands.
+void EndWhatWasLeft()
+{
+	try
+	{
+		ShutDownServices();
+	}
+	catch (...)
+	{
+		// Memory ran out: the process is ending, and the system takes the rest.
+	}
+	SDL_Quit();
+}
 
 // Where the quit line is said from, whichever thread says it.
 spdlog::source_loc QuitLineSource()
@@ -145,7 +162,23 @@ Game::~Game()
 	SayQuit();
 	QuitRequest::SetEndWork({});
 	SetOutputJudge({});
-	SDL_Quit();
+	// What is left still needs SDL: the window, the GL context its GPU objects live in.
+	if (!s_leftToTheSystem)
+	{
+		SDL_Quit();
+	}
+	else
+	{
+		// As SDL_Quit would, the desktop's own display mode back.
+		if (Locator::windowing && Locator::windowing.value().GetWindow() != nullptr)
+		{
+			SDL_SetWindowFullscreen(Locator::windowing.value().GetWindow(), 0);
+		}
+		if (static bool registered = false; !registered)
+		{
+			registered = std::atexit(EndWhatWasLeft) == 0;
+		}
+	}
 	EndLoggers(*_log);
 	// A pointer to a destroyed game must not be followed.
 	if (Instance == this)

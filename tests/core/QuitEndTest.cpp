@@ -80,3 +80,43 @@ TEST(QuitEnd, AQuitLeavesWhatTheGameBuiltToTheSystemAndEndsItsLogAndSound)
 	EXPECT_TRUE(ShutDownServices());
 	EXPECT_FALSE(Locator::resources);
 }
+
+// Without its quick end (a program that returns from main after the quit, as this one
+// does here) the process still ends soundly: what the game left is torn down in full as
+// the process exits, in order and while SDL stands, before any static object goes; the
+// sanitizers watch that teardown, the exit's status is the test program's own.
+TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd)
+{
+	unsetenv("DISPLAY");
+	setenv("SDL_VIDEODRIVER", "offscreen", 1);
+	QuitRequest::CatchForTheProcess();
+	TempDir dir;
+	const auto game = dir / "game";
+	fs::create_directories(game / "Scripts/Quests");
+	WriteText(game / "Scripts/Land1.txt", "");
+	WriteText(game / "Scripts/Quests/challenge.chl", "");
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
+	const auto mesh = TempleMeshOfParts(50);
+	for (int i = 0; i < 4; ++i)
+	{
+		WriteBytes(game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);
+	}
+
+	Arguments args;
+	args.gamePath = game.string();
+	args.startLevel = "Land1.txt";
+	args.rendererType = rhi::RendererType::OpenGL;
+	args.windowWidth = 160;
+	args.windowHeight = 120;
+	args.logFile = (dir / "velmorand.log").string();
+	args.logLevels.fill(spdlog::level::info);
+	auto engine = std::make_unique<Game>(std::move(args));
+	ASSERT_TRUE(engine->Initialize());
+	ASSERT_GT(Locator::resources.value().GetMeshes().Size(), 0u);
+	raise(SIGTERM);
+	engine.reset();
+	// Left for the process's end: the meshes' GPU objects, the renderer, the window.
+	EXPECT_TRUE(Game::LeftToTheSystem());
+	EXPECT_TRUE(Locator::renderer);
+	EXPECT_TRUE(Locator::windowing);
+}
