@@ -81,11 +81,14 @@ TEST(QuitEnd, AQuitLeavesWhatTheGameBuiltToTheSystemAndEndsItsLogAndSound)
 	EXPECT_FALSE(Locator::resources);
 }
 
-// Without its quick end (a program that returns from main after the quit, as this one
-// does here) the process still ends soundly: what the game left is torn down in full as
-// the process exits, in order and while SDL stands, before any static object goes; the
-// sanitizers watch that teardown, the exit's status is the test program's own.
-TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd)
+// Without its quick end (a program that exits after the quit as main returns) the
+// process still ends soundly: what the game left is torn down in full as the process
+// exits, in order and while SDL stands, before any static object goes. In a process of
+// its own, where no quit came before; the sanitizers watch that teardown, and the exit's
+// status is the program's own: 0, or 2 when the game left nothing to the exit.
+namespace
+{
+[[noreturn]] void QuitThenExit()
 {
 	unsetenv("DISPLAY");
 	setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -95,13 +98,15 @@ TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd
 	fs::create_directories(game / "Scripts/Quests");
 	WriteText(game / "Scripts/Land1.txt", "");
 	WriteText(game / "Scripts/Quests/challenge.chl", "");
-	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode, 0);
+	if (RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode != 0)
+	{
+		std::exit(3);
+	}
 	const auto mesh = TempleMeshOfParts(50);
 	for (int i = 0; i < 4; ++i)
 	{
 		WriteBytes(game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);
 	}
-
 	Arguments args;
 	args.gamePath = game.string();
 	args.startLevel = "Land1.txt";
@@ -111,12 +116,17 @@ TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd
 	args.logFile = (dir / "velmorand.log").string();
 	args.logLevels.fill(spdlog::level::info);
 	auto engine = std::make_unique<Game>(std::move(args));
-	ASSERT_TRUE(engine->Initialize());
-	ASSERT_GT(Locator::resources.value().GetMeshes().Size(), 0u);
+	const bool loaded = engine->Initialize() && Locator::resources.value().GetMeshes().Size() > 0;
 	raise(SIGTERM);
 	engine.reset();
 	// Left for the process's end: the meshes' GPU objects, the renderer, the window.
-	EXPECT_TRUE(Game::LeftToTheSystem());
-	EXPECT_TRUE(Locator::renderer);
-	EXPECT_TRUE(Locator::windowing);
+	const bool left = Game::LeftToTheSystem() && Locator::renderer && Locator::windowing;
+	std::exit(loaded && left ? 0 : 2);
+}
+} // namespace
+
+TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(QuitThenExit(), ::testing::ExitedWithCode(0), "");
 }
