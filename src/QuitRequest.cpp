@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fmt/format.h>
 #include <iostream>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <velmorand/output/NewFiles.h>
@@ -195,7 +195,7 @@ void QuitRequest::WatchTheEnd()
 		std::thread(WatchForTheEnd).detach();
 		s_endWatched = true;
 	}
-	catch (const std::system_error&)
+	catch (const std::exception&)
 	{
 		// No thread to spare: a repeated signal still ends a game that does not end.
 	}

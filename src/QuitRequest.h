@@ -25,7 +25,8 @@ public:
 	// a quit. Any of them within RepeatInterval of the first is part of the same quit:
 	// a supervisor such as `timeout` signals the game and then its process group. One
 	// that comes later ends the process as it would have ended without the game, so a
-	// game stuck where nothing checks can still be stopped.
+	// game stuck where nothing checks can still be stopped where no end's watch stands
+	// (WatchTheEnd).
 	QuitRequest();
 	~QuitRequest();
 	QuitRequest(const QuitRequest&) = delete;
