@@ -45,15 +45,18 @@ protected:
 		s_dir = nullptr;
 	}
 
-	// Start-up, the start level and two frames, the load stopped by a quit once its
+	// Start-up, the start level and two frames (OpenGL in a window on SDL's offscreen
+	// driver, or Noop without one), the load stopped by a quit once its
 	// checks have been asked `stopAt` times (0: never); then the game's end in full.
 	// How many times the checks were asked.
-	static uint64_t RunStoppedAt(uint64_t stopAt)
+	static uint64_t RunStoppedAt(rhi::RendererType renderer, uint64_t stopAt)
 	{
 		Arguments args;
 		args.gamePath = (*s_dir / "game").string();
 		args.startLevel = "Land1.txt";
-		args.rendererType = rhi::RendererType::Noop;
+		args.rendererType = renderer;
+		args.windowWidth = 160;
+		args.windowHeight = 120;
 		args.numFramesToSimulate = 2;
 		args.logFile = (*s_dir / "velmorand.log").string();
 		args.logLevels.fill(spdlog::level::warn);
@@ -86,28 +89,33 @@ protected:
 // the program under the sanitizers.
 TEST_F(Teardown, EveryLoadStoppedAnywhereTearsDownInFull)
 {
-	const uint64_t checks = RunStoppedAt(0);
-	ASSERT_GT(checks, 20u) << "the sample's load asks for a quit as it goes";
-	std::set<uint64_t> points;
-	for (uint64_t i = 1; i <= 8; ++i)
+	for (const auto renderer : { rhi::RendererType::Noop, rhi::RendererType::OpenGL })
 	{
-		points.insert(i); // start-up's first files
-	}
-	constexpr uint64_t k_Spread = 40;
-	for (uint64_t i = 0; i <= k_Spread; ++i)
-	{
-		points.insert(std::max<uint64_t>(1, checks * i / k_Spread));
-	}
-	for (const uint64_t point : points)
-	{
-		SCOPED_TRACE("stopped at check " + std::to_string(point) + " of " + std::to_string(checks));
-		RunStoppedAt(point);
-		EXPECT_FALSE(Locator::renderer);
-		EXPECT_FALSE(Locator::dynamicsSystem);
-		EXPECT_FALSE(Locator::landIsland);
-		EXPECT_FALSE(Locator::resources);
-		EXPECT_FALSE(Locator::ecsRegistry);
-		EXPECT_FALSE(Locator::cvvm);
+		SCOPED_TRACE(rhi::GetRendererName(renderer));
+		const uint64_t checks = RunStoppedAt(renderer, 0);
+		ASSERT_GT(checks, 20u) << "the sample's load asks for a quit as it goes";
+		std::set<uint64_t> points;
+		for (uint64_t i = 1; i <= 8; ++i)
+		{
+			points.insert(i); // start-up's first files
+		}
+		constexpr uint64_t k_Spread = 30;
+		for (uint64_t i = 0; i <= k_Spread; ++i)
+		{
+			points.insert(std::max<uint64_t>(1, checks * i / k_Spread));
+		}
+		for (const uint64_t point : points)
+		{
+			SCOPED_TRACE("stopped at check " + std::to_string(point) + " of " + std::to_string(checks));
+			RunStoppedAt(renderer, point);
+			EXPECT_FALSE(Locator::renderer);
+			EXPECT_FALSE(Locator::windowing);
+			EXPECT_FALSE(Locator::dynamicsSystem);
+			EXPECT_FALSE(Locator::landIsland);
+			EXPECT_FALSE(Locator::resources);
+			EXPECT_FALSE(Locator::ecsRegistry);
+			EXPECT_FALSE(Locator::cvvm);
+		}
 	}
 }
 } // namespace
