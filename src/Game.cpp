@@ -12,11 +12,13 @@
 #include "Camera/Camera.h"
 #include "Common/EventManager.h"
 #include "Common/Log.h"
+#include "Common/LogSink.h"
 #include "Common/Loggers.h"
 #include "Common/NotEnoughMemory.h"
 #include "Common/Profiler.h"
 #include "Common/RunLines.h"
 #include "Debug/DebugGuiInterface.h"
+#include "Debug/GuiSettings.h"
 #include "ECS/Components/Transform.h"
 #include "ECS/MapInterface.h"
 #include "ECS/Registry.h"
@@ -37,6 +39,7 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -53,6 +56,28 @@ namespace
 {
 // Before main, so that the physics library has never allocated from another allocator.
 [[maybe_unused]] const bool k_PhysicsUsesProgramMemory = (physics::UseProgramAllocator(), true);
+
+// What a game's end left standing after a quit goes with the process (its quick end),
+// or, when the process exits without that, here in full and in order: registered as the
+// game ends, so that it runs before every static object goes, while SDL still stands.
+void EndWhatWasLeft()
+{
+	try
+	{
+		ShutDownServices();
+	}
+	catch (...)
+	{
+		// Memory ran out: the process is ending, and the system takes the rest.
+	}
+	SDL_Quit();
+}
+
+// Where the quit line is said from, whichever thread says it.
+spdlog::source_loc QuitLineSource()
+{
+	return { __FILE__, __LINE__, SPDLOG_FUNCTION };
+}
 } // namespace
 
 bool IsGameTurnDue(float gameSpeedMultiplier, std::chrono::nanoseconds sinceLastTurn)
@@ -85,6 +110,9 @@ Game::Game(Arguments&& args)
 		               { return ScreenshotOutputProblem(output, _gamePath, _startLevel, _logFile); });
 		// Every reader and loader asks it as it goes, so a quit ends a load inside its file.
 		load::SetQuitCheck([this] { return _quit.Check(); });
+		// A quit the main thread does not end in time (a long frame, a wait in a library).
+		QuitRequest::SetEndWork([this, logger = Log("game")](QuitRequest::Clock::time_point deadline)
+		                        { return EndForTheWatch(*logger, deadline); });
 
 		auto& config = Locator::engineConfig.emplace();
 		config.numFramesToSimulate = args.numFramesToSimulate;
@@ -108,6 +136,7 @@ Game::Game(Arguments&& args)
 		catch (...)
 		{
 		}
+		QuitRequest::SetEndWork({});
 		load::SetQuitCheck({});
 		Instance = nullptr;
 		EndLoggers(*_log);
@@ -127,10 +156,29 @@ Game::~Game()
 		leaveTheRest = [this] { return _quit.Asked(); };
 	}
 	s_leftToTheSystem = !ShutDownServices(leaveTheRest);
-	SetOutputJudge({});
+	// The debug interface's settings, also from a GUI a quit left standing.
+	debug::gui::WriteKeptSettings();
 	// A signal during the teardown is a quit too, said last.
 	SayQuit();
-	SDL_Quit();
+	QuitRequest::SetEndWork({});
+	SetOutputJudge({});
+	// What is left still needs SDL: the window, the GL context its GPU objects live in.
+	if (!s_leftToTheSystem)
+	{
+		SDL_Quit();
+	}
+	else
+	{
+		// As SDL_Quit would, the desktop's own display mode back.
+		if (Locator::windowing && Locator::windowing.value().GetWindow() != nullptr)
+		{
+			SDL_SetWindowFullscreen(Locator::windowing.value().GetWindow(), 0);
+		}
+		if (static bool registered = false; !registered)
+		{
+			registered = std::atexit(EndWhatWasLeft) == 0;
+		}
+	}
 	EndLoggers(*_log);
 	// A pointer to a destroyed game must not be followed.
 	if (Instance == this)
@@ -282,12 +330,25 @@ bool Game::EndRun()
 
 void Game::SayQuit()
 {
-	if (const int signal = _quit.Signal(); signal != 0 && !_quitSaid)
+	if (const int signal = _quit.Signal(); signal != 0 && !_quitSaid.exchange(true))
 	{
-		_quitSaid = true;
-		SPDLOG_LOGGER_INFO(Log("game"), "Quitting on {}", QuitRequest::SignalName(signal));
+		Log("game")->log(QuitLineSource(), spdlog::level::info, "Quitting on {}", QuitRequest::SignalName(signal));
 		spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
 	}
+}
+
+int Game::EndForTheWatch(const spdlog::logger& logger, QuitRequest::Clock::time_point deadline)
+{
+	// Whatever the main thread holds: the settings' keep and the log's sink are waited
+	// for until the deadline at most, and nothing else of the game is touched.
+	debug::gui::WriteKeptSettings(deadline);
+	if (const int signal = _quit.Signal();
+	    signal != 0 && logger.should_log(spdlog::level::info) && !_quitSaid.exchange(true))
+	{
+		const auto text = "Quitting on " + QuitRequest::SignalName(signal);
+		_log->WriteLast(spdlog::details::log_msg(QuitLineSource(), "game", spdlog::level::info, text), deadline);
+	}
+	return _log->Failed() ? 1 : 0;
 }
 
 void Game::NoteScreenshotOutcomes(const std::vector<graphics::ScreenshotOutcome>& outcomes)

@@ -7,6 +7,7 @@
 #include "Graphics/ScreenshotOutcome.h"
 #include "QuitRequest.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,11 @@
 #include <velmorand/registry/Entity.h>
 
 union SDL_Event;
+
+namespace spdlog
+{
+class logger;
+}
 
 namespace velmorand
 {
@@ -158,6 +164,9 @@ private:
 	// The quit line, once, for a quit by a signal; flushed, since whoever sent it may not
 	// wait long for the rest.
 	void SayQuit();
+	// The end of the process after a quit, on the thread that watches for it while the
+	// main thread is stuck: the debug interface's settings, the quit line; the status.
+	int EndForTheWatch(const spdlog::logger& logger, QuitRequest::Clock::time_point deadline);
 
 	std::filesystem::path _gamePath;
 	std::filesystem::path _startLevel;
@@ -183,7 +192,7 @@ private:
 	std::optional<ScreenshotRequest> _commandLineScreenshot;
 	bool _commandLineScreenshotAnswered = false;
 	std::string _screenshotFailure;
-	bool _quitSaid = false;
+	std::atomic<bool> _quitSaid = false; // by the main thread or the end's watch
 	static inline bool s_leftToTheSystem = false;
 	QuitRequest _quit;
 	// Opened once the quit request is in place, so that a quit ends a wait for a FIFO

@@ -6,8 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fmt/format.h>
 #include <iostream>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <thread>
+#include <unistd.h>
 #include <velmorand/output/NewFiles.h>
 
 namespace velmorand
@@ -32,6 +39,13 @@ std::atomic<int64_t> s_firstSignalAt = 0;
 // Set once by CatchForTheProcess, on the main thread before any game.
 bool s_forTheProcess = false;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+// Posted by the handler on the first signal once the end's watch stands: sem_post is
+// async-signal-safe.
+sem_t s_endSignalled;
+std::atomic<bool> s_endWatched = false;
+// Held by whoever ends the process after a quit, and by a change of the end work.
+std::timed_mutex s_endMutex;
+QuitRequest::EndWork s_endWork;
 
 constexpr int64_t k_RepeatNanoseconds =
     std::chrono::duration_cast<std::chrono::nanoseconds>(QuitRequest::RepeatInterval).count();
@@ -52,6 +66,10 @@ void OnSignal(int signal)
 	if (s_signal.compare_exchange_strong(none, signal))
 	{
 		s_firstSignalAt.store(now);
+		if (s_endWatched.load())
+		{
+			sem_post(&s_endSignalled);
+		}
 	}
 	else if (const int64_t first = s_firstSignalAt.load(); first != 0 && now - first >= k_RepeatNanoseconds)
 	{
@@ -93,6 +111,53 @@ bool Catch(int signal, SignalAction& previous)
 	action.sa_flags = SA_RESTART;
 	return sigaction(signal, &action, nullptr) == 0;
 }
+
+// Standard output and error written out, but never waited for: one whose lock a
+// stuck thread holds, or whose reader takes nothing, is left as it is.
+void FlushStandardStreams()
+{
+	for (FILE* stream : { stdout, stderr })
+	{
+		pollfd entry { ::fileno(stream), POLLOUT, 0 };
+		if (ftrylockfile(stream) != 0)
+		{
+			continue;
+		}
+		if (::poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0)
+		{
+			fflush_unlocked(stream);
+		}
+		funlockfile(stream);
+	}
+}
+
+[[noreturn]] void WatchForTheEnd()
+{
+	while (sem_wait(&s_endSignalled) != 0)
+	{
+	}
+	const QuitRequest::Clock::time_point signalled { std::chrono::nanoseconds(s_firstSignalAt.load()) };
+	std::this_thread::sleep_until(signalled + QuitRequest::EndGrace);
+	// The main thread did not end the process in its grace: it waits where no quit
+	// reaches it, and this thread ends the process for it.
+	const auto deadline = signalled + QuitRequest::EndWithin;
+	int status = 0;
+	if (s_endMutex.try_lock_until(deadline) && s_endWork)
+	{
+		try
+		{
+			status = s_endWork(deadline);
+		}
+		catch (...)
+		{
+			// What could not be said is lost; the process still ends.
+		}
+	}
+	// Last: the end work's own outputs are whole by now.
+	output::RemoveNewFiles();
+	FlushStandardStreams();
+	std::_Exit(status);
+}
 } // namespace
 
 void QuitRequest::CatchForTheProcess()
@@ -114,8 +179,43 @@ bool QuitRequest::EndsTheProcess()
 	return s_forTheProcess;
 }
 
+void QuitRequest::WatchTheEnd()
+{
+	if (s_endWatched.load() || sem_init(&s_endSignalled, 0, 0) != 0)
+	{
+		return;
+	}
+	// The signals go to the other threads: the handler posts to this one.
+	sigset_t all;
+	sigset_t previous;
+	sigfillset(&all);
+	pthread_sigmask(SIG_BLOCK, &all, &previous);
+	try
+	{
+		std::thread(WatchForTheEnd).detach();
+		s_endWatched = true;
+	}
+	catch (const std::exception&)
+	{
+		// No thread to spare: a repeated signal still ends a game that does not end.
+	}
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+	if (s_endWatched.load() && s_signal.load() != 0)
+	{
+		sem_post(&s_endSignalled); // came before the watch stood
+	}
+}
+
+void QuitRequest::SetEndWork(EndWork work)
+{
+	const std::lock_guard lock(s_endMutex);
+	s_endWork = std::move(work);
+}
+
 void QuitRequest::EndProcess(int status)
 {
+	// Never in the middle of the watch's end: it ends the process itself.
+	s_endMutex.lock();
 	std::cout.flush();
 	std::cerr.flush();
 	std::fflush(nullptr);

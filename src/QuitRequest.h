@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 union SDL_Event;
@@ -24,7 +25,8 @@ public:
 	// a quit. Any of them within RepeatInterval of the first is part of the same quit:
 	// a supervisor such as `timeout` signals the game and then its process group. One
 	// that comes later ends the process as it would have ended without the game, so a
-	// game stuck where nothing checks can still be stopped.
+	// game stuck where nothing checks can still be stopped where no end's watch stands
+	// (WatchTheEnd).
 	QuitRequest();
 	~QuitRequest();
 	QuitRequest(const QuitRequest&) = delete;
@@ -50,6 +52,21 @@ public:
 	// at once, where freeing it object by object may take seconds.
 	[[noreturn]] static void EndProcess(int status);
 
+	using Clock = std::chrono::steady_clock;
+	// What the end of the process after a quit does on the thread that watches for one:
+	// the last outputs and log line, none of it waiting past the deadline; the exit
+	// status. Set by the game while it stands, empty when none does.
+	using EndWork = std::function<int(Clock::time_point deadline)>;
+	// Starts the thread that ends the process after a quit signal: the main thread has
+	// EndGrace to end it, wherever it waits (a long frame, a library's wait); then
+	// that thread does the end work and ends the process itself, with the new files
+	// beside their targets removed, within EndWithin of the signal. After
+	// CatchForTheProcess, in main alone: a program that goes on after a game does not
+	// call it.
+	static void WatchTheEnd();
+	// Changes the end work; waits while the watch is doing it (the process then ends).
+	static void SetEndWork(EndWork work);
+
 	// True once a quit was asked for; looks only at what has arrived.
 	[[nodiscard]] bool Asked() const;
 	// As Asked, but first lets SDL gather its pending window events, at most every
@@ -65,6 +82,9 @@ public:
 	// Longer than the game takes to obey a quit (a second at most) and to write its
 	// last lines, and far longer than a supervisor takes to send its signal twice.
 	static constexpr std::chrono::milliseconds RepeatInterval { 2000 };
+	// Longer than the main thread takes to end a quit between frames.
+	static constexpr std::chrono::milliseconds EndGrace { 500 };
+	static constexpr std::chrono::milliseconds EndWithin { 800 };
 
 private:
 	static int Watch(void* self, SDL_Event* event);

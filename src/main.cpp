@@ -116,8 +116,10 @@ int main(int argc, char** argv)
 {
 	std::set_terminate(g_usualTerminate);
 	// From the first line: a quit signal never ends the program by its default action,
-	// before the game catches it or after the game is gone.
+	// before the game catches it or after the game is gone; and it ends the process
+	// within a second, wherever the main thread is.
 	velmorand::QuitRequest::CatchForTheProcess();
+	velmorand::QuitRequest::WatchTheEnd();
 	const int exitCode = Play(argc, argv);
 	if (velmorand::Game::LeftToTheSystem())
 	{

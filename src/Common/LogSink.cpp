@@ -145,6 +145,65 @@ LogSink::LogSink(StandardOutput, std::function<bool()> stop)
 	_colour = spdlog::details::os::in_terminal(stdout) && spdlog::details::os::is_color_terminal();
 }
 
+void LogSink::set_formatter_(std::unique_ptr<spdlog::formatter> formatter)
+{
+	_lastFormatter = formatter->clone();
+	base_sink::set_formatter_(std::move(formatter));
+}
+
+void LogSink::WriteLast(const spdlog::details::log_msg& message, Clock::time_point deadline)
+{
+	std::unique_lock lock(mutex_, std::try_to_lock);
+	while (!lock.owns_lock() && Clock::now() < deadline)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		(void)lock.try_lock();
+	}
+	if (!lock.owns_lock())
+	{
+		// The thread that holds the sink writes nothing more: the record goes after
+		// whatever it wrote, formatted apart from what it formats.
+		if (_lastFormatter && _descriptor >= 0)
+		{
+			_lastFormatted.clear();
+			_lastFormatter->format(message, _lastFormatted);
+			const HeldBrokenPipe held;
+			std::string_view text(_lastFormatted.data(), _lastFormatted.size());
+			while (!text.empty())
+			{
+				pollfd entry { _descriptor, POLLOUT, 0 };
+				if (_mayStall && ::poll(&entry, 1, 0) != 1)
+				{
+					break;
+				}
+				const auto count = ::write(_descriptor, text.data(),
+				                           _mayStall ? std::min<std::size_t>(text.size(), PIPE_BUF) : text.size());
+				if (count <= 0)
+				{
+					break;
+				}
+				text.remove_prefix(static_cast<std::size_t>(count));
+			}
+		}
+		return;
+	}
+	if (_finished)
+	{
+		return;
+	}
+	_formatted.clear();
+	formatter_->format(message, _formatted);
+	try
+	{
+		_pending.Append(std::string_view(_formatted.data(), _formatted.size()));
+	}
+	catch (const std::bad_alloc&)
+	{
+		++_lostLines;
+	}
+	WritePending(deadline);
+}
+
 LogSink::~LogSink()
 {
 	Finish();

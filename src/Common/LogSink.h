@@ -31,6 +31,8 @@ namespace velmorand
 class LogSink final : public spdlog::sinks::base_sink<std::mutex>
 {
 public:
+	using Clock = std::chrono::steady_clock;
+
 	struct StandardOutput
 	{
 	};
@@ -54,6 +56,12 @@ public:
 	// one did.
 	void Finish();
 
+	// The process's last record, on the thread that ends the process after a quit while
+	// another may be stuck anywhere, even with a record of its own half-written: what is
+	// held, then the record, as far as the reader takes them by `deadline`. A write
+	// under way is waited for until then, and the record written all the same.
+	void WriteLast(const spdlog::details::log_msg& message, Clock::time_point deadline);
+
 	// True once the log could not be opened or written, or lost lines.
 	[[nodiscard]] bool Failed() const { return _failed; }
 
@@ -73,10 +81,9 @@ public:
 protected:
 	void sink_it_(const spdlog::details::log_msg& message) override;
 	void flush_() override;
+	void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override;
 
 private:
-	using Clock = std::chrono::steady_clock;
-
 	// Writes what is held; a reader that may stall only as far as it takes without
 	// blocking, waiting for it until `deadline` (none: until a quit).
 	void WritePending(std::optional<Clock::time_point> deadline);
@@ -97,7 +104,10 @@ private:
 	bool _colour = false;
 	std::function<bool()> _stop;
 	spdlog::memory_buf_t _formatted; // the record being written, in room kept for it
-	HeldText _pending;               // records formatted and not written yet
+	// The last record's own, for when another thread holds the sink.
+	std::unique_ptr<spdlog::formatter> _lastFormatter;
+	spdlog::memory_buf_t _lastFormatted;
+	HeldText _pending; // records formatted and not written yet
 	std::size_t _lostLines = 0;
 	Clock::time_point _secondStart {};
 	Clock::duration _waited {}; // in the second from _secondStart

@@ -4,6 +4,7 @@
 #include "Debug/Audio.h"
 #include "Debug/CVVMViewer.h"
 #include "Debug/Console.h"
+#include "Debug/GuiSettings.h"
 #include "Debug/LandIsland.h"
 #include "Debug/MeshViewer.h"
 #include "Debug/PathFinding.h"
@@ -80,12 +81,10 @@ Gui::~Gui()
 {
 	ImGui::SetCurrentContext(_context);
 	// As ImGui does at its end once it has read them (never an empty file from a GUI
-	// that drew no frame), but whole; ImGui itself is then left nothing to write.
+	// that drew no frame), but whole, from what the frames kept: nothing here needs
+	// memory. ImGui itself is then left nothing to write.
 	ImGuiIO& io = ImGui::GetIO();
-	if (_context->SettingsLoaded && io.IniFilename != nullptr)
-	{
-		SaveSettings(io.IniFilename);
-	}
+	WriteKeptSettings();
 	io.IniFilename = nullptr;
 	if (!_headless)
 	{
@@ -204,16 +203,12 @@ bool Gui::Loop()
 	ImGui::NewFrame();
 	io.IniFilename = settingsFile;
 	_inputRead = true;
-	// A few seconds after a window moved, as ImGui itself would save them.
-	if (io.WantSaveIniSettings && settingsFile != nullptr)
-	{
-		SaveSettings(settingsFile);
-	}
 
 	if (ShowMenu())
 	{
 		// Nothing more is drawn; the frame still ends, so a later frame can begin.
 		ImGui::EndFrame();
+		KeepSettings(settingsFile);
 		return true;
 	}
 	for (const auto& window : _windows)
@@ -226,20 +221,35 @@ bool Gui::Loop()
 	}
 	ShowGameDetailsOverlay();
 	ImGui::Render();
+	KeepSettings(settingsFile);
 	return false;
 }
 
-void Gui::SaveSettings(const char* file)
+void Gui::KeepSettings(const char* file)
 {
-	ImGui::GetIO().WantSaveIniSettings = false;
-	size_t size = 0;
-	const char* settings = ImGui::SaveIniSettingsToMemory(&size);
-	// Never over the log or a file the game reads (-l imgui.ini).
-	auto failure = OutputProblem(file);
-	failure = failure.empty() ? output::WriteWholeFile(file, std::string_view(settings, size)) : failure;
-	if (!failure.empty())
+	ImGuiIO& io = ImGui::GetIO();
+	if (file == nullptr || !_context->SettingsLoaded)
 	{
-		SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", file, failure);
+		return;
+	}
+	// Whenever they may have changed: a window moved, resized or folded (ImGui then
+	// counts down to its save), or one more window; the first frame's as they were read.
+	const bool due = io.WantSaveIniSettings;
+	if (due || _context->SettingsDirtyTimer > 0.0f || _context->Windows.Size != _keptWindows)
+	{
+		_keptWindows = _context->Windows.Size;
+		// Its count-down to the save goes on: the text taken ahead of it is no save.
+		const float dirty = _context->SettingsDirtyTimer;
+		size_t size = 0;
+		const char* settings = ImGui::SaveIniSettingsToMemory(&size);
+		gui::KeepSettings(file, std::string_view(settings, size));
+		_context->SettingsDirtyTimer = dirty;
+	}
+	io.WantSaveIniSettings = false;
+	// A few seconds after a window moved, as ImGui itself would save them.
+	if (due)
+	{
+		WriteKeptSettings();
 	}
 }
 

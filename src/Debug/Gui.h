@@ -55,8 +55,9 @@ private:
 	    std::vector<std::unique_ptr<Window>>&& windows);
 
 	bool CreateRenderResources();
-	// The windows' places and sizes into ImGui's settings file, whole.
-	void SaveSettings(const char* file);
+	// The windows' places and sizes kept for the settings file after a frame, and
+	// written whole when ImGui says a save is due.
+	void KeepSettings(const char* file);
 	// Hands the back end the key events kept for the frame after the one whose input
 	// ImGui has read; before the next frame's own events, so their order holds.
 	void HandOnKeptKeys();
@@ -80,6 +81,7 @@ private:
 	KeyTaps _keyTaps;
 	bool _inputRead = false; // ImGui has read the input of the frame begun last
 	float _scale = 0.0f;     // the scale the style was last built for; 0: none yet
+	int _keptWindows = -1;   // ImGui's windows when the settings were last kept
 };
 
 } // namespace velmorand::debug::gui

@@ -820,10 +820,11 @@ TEST_F(ProgramOutputs, AWritableScreenshotWhereNoNewFileMayTakeItsPlaceIsWritten
 	}
 }
 
-// The game's forced end (a signal past the repeat interval of the first, the game held
-// in the flush of the screenshot's new file to the disk) removes that new file: nothing
-// is left beside the screenshot, the earlier one stays, and the status is the signal's.
-TEST_F(ProgramOutputs, AForcedEndDuringAScreenshotsWriteLeavesNothingBeside)
+// A quit's end while the game is held in the flush of the screenshot's new file to the
+// disk, where no quit is asked, removes that new file: within a second of the signal
+// nothing is left beside the screenshot, the earlier one stays, and the status is a
+// quit's.
+TEST_F(ProgramOutputs, AQuitsEndDuringAScreenshotsWriteLeavesNothingBeside)
 {
 	const auto shot = _dir / "shot.png";
 	const auto earlier = EarlierScreenshot(shot);
@@ -835,12 +836,12 @@ TEST_F(ProgramOutputs, AForcedEndDuringAScreenshotsWriteLeavesNothingBeside)
 	options.signal = SIGTERM;
 	// Once the new file is made: its write follows, and is held in its flush.
 	options.signalWhen = [&] { return Names(_dir.Path()) != before; };
-	options.laterSignals = { { milliseconds(2500), SIGTERM } };
+	options.laterSignals = { { milliseconds(1500), SIGKILL } };
 	const auto result = RunProgram(ProgramPath("velmorand"), ScreenshotRun(320, 200, shot), options);
 	EXPECT_FALSE(result.timedOut);
-	EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+	EXPECT_EQ(result.exitCode, 0) << result.err;
 	ASSERT_TRUE(result.endAfterSignal.has_value());
-	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(8)) << result.endAfterSignal->count() << " ms";
+	EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
 	EXPECT_EQ(ReadBytes(shot), earlier);
 	EXPECT_EQ(Names(_dir.Path()), before);
 }

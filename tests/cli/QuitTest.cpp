@@ -190,7 +190,8 @@ TEST_F(ProgramQuit, ATimeoutQuitsCleanlyInEveryRun)
 // A closing terminal's SIGHUP is a quit like SIGTERM. A signal soon after the first,
 // the same or another, is part of the same quit: sent while the game is still busy
 // with what it was doing when the first came (here the seconds-long encode of a large
-// screenshot), it must not end the game, which finishes the screenshot and quits.
+// screenshot), it does not end the game by its default action; the quit ends it within
+// a second of the first, the screenshot whole or absent.
 TEST_F(ProgramQuit, HangUpsAndRepeatedSignalsQuitCleanly)
 {
 	ExpectACleanQuit({ "SIGHUP", {}, SIGHUP, {}, "Quitting on SIGHUP" });
@@ -243,21 +244,35 @@ TEST_F(ProgramQuit, HangUpsAndRepeatedSignalsQuitCleanly)
 		EXPECT_FALSE(result.timedOut);
 		EXPECT_EQ(result.exitCode, 0) << result.err;
 		ASSERT_TRUE(result.endAfterSignal.has_value());
-		// The second signal came while the game still ran.
+		// The second signal came while the game still ran, and the quit ended it within
+		// a second of the first all the same.
 		EXPECT_GT(*result.endAfterSignal, milliseconds(100)) << result.endAfterSignal->count() << " ms";
+		EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
 		const auto log = Log();
 		EXPECT_TRUE(log.ends_with(std::string("] ") + repeat.quitLine + "\n"))
 		    << log.substr(log.size() - std::min<std::size_t>(log.size(), 2000));
-		EXPECT_NE(log.find("Screenshot (3000x3000) saved at " + shot.string() + "\n"), std::string::npos) << log;
-		// Whole: every row decodes.
-		int width = 0;
-		int height = 0;
-		int channels = 0;
-		stbi_uc* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 4);
-		EXPECT_NE(pixels, nullptr) << stbi_failure_reason();
-		stbi_image_free(pixels);
-		EXPECT_EQ(width, 3000);
-		EXPECT_EQ(height, 3000);
+		// Whole, every row decoding, once it was said saved; else absent, with nothing left
+		// beside it.
+		if (log.find("Screenshot (3000x3000) saved at " + shot.string() + "\n") != std::string::npos)
+		{
+			int width = 0;
+			int height = 0;
+			int channels = 0;
+			stbi_uc* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 4);
+			EXPECT_NE(pixels, nullptr) << stbi_failure_reason();
+			stbi_image_free(pixels);
+			EXPECT_EQ(width, 3000);
+			EXPECT_EQ(height, 3000);
+		}
+		else
+		{
+			EXPECT_FALSE(fs::exists(shot));
+		}
+		for (const auto& entry : fs::directory_iterator(_dir.Path()))
+		{
+			EXPECT_TRUE(before.count(entry.path()) != 0 || entry.path() == shot || entry.path() == LogPath())
+			    << entry.path();
+		}
 	}
 }
 
@@ -419,10 +434,9 @@ TEST_F(ProgramQuit, AQuitDuringTheHeavyNativesOfATurnIsObeyedWithinASecond)
 }
 
 // A game stuck where nothing checks (here in the open of its sound output, a FIFO no
-// one reads) cannot obey a quit. A signal repeated soon after the first is still part
-// of that quit; a later one, past the repeat interval, ends the game as it would end a
-// program that does not catch it, whichever of the signals it is.
-TEST_F(ProgramQuit, ASignalPastTheRepeatIntervalEndsAGameStuckWhereNothingChecks)
+// one reads) cannot obey a quit itself: the process still ends within a second of the
+// signal, as a quit, its line last; a signal repeated soon after is part of that quit.
+TEST_F(ProgramQuit, AGameStuckWhereNothingChecksEndsWithinASecondOfTheSignal)
 {
 	const auto fifo = _dir / "sound.wav";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -433,10 +447,7 @@ TEST_F(ProgramQuit, ASignalPastTheRepeatIntervalEndsAGameStuckWhereNothingChecks
 	// Once the log has its first line the signals are caught; the sound comes later.
 	options.signal = SIGTERM;
 	options.signalWhen = [this] { return Log().find("A new run of velmorand begins") != std::string::npos; };
-	options.laterSignals = { { milliseconds(100), SIGTERM }, { k_PastTheRepeatInterval, SIGINT } };
+	options.laterSignals = { { milliseconds(100), SIGTERM }, { k_PastTheRepeatInterval, SIGKILL } };
 	const auto result = RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-g", _game.string() }, options);
-	EXPECT_FALSE(result.timedOut);
-	EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.err;
-	ASSERT_TRUE(result.endAfterSignal.has_value());
-	EXPECT_GE(*result.endAfterSignal, k_PastTheRepeatInterval);
+	ExpectAQuitWithinASecond(result);
 }

@@ -14,6 +14,7 @@
 int main(int argc, char** argv)
 {
 	velmorand::QuitRequest::CatchForTheProcess();
+	velmorand::QuitRequest::WatchTheEnd();
 	int exitCode = 1;
 	velmorand::Arguments args;
 	if (!velmorand::ParseArguments(argc, argv, args, exitCode))

@@ -80,3 +80,53 @@ TEST(QuitEnd, AQuitLeavesWhatTheGameBuiltToTheSystemAndEndsItsLogAndSound)
 	EXPECT_TRUE(ShutDownServices());
 	EXPECT_FALSE(Locator::resources);
 }
+
+// Without its quick end (a program that exits after the quit as main returns) the
+// process still ends soundly: what the game left is torn down in full as the process
+// exits, in order and while SDL stands, before any static object goes. In a process of
+// its own, where no quit came before; the sanitizers watch that teardown, and the exit's
+// status is the program's own: 0, or 2 when the game left nothing to the exit.
+namespace
+{
+[[noreturn]] void QuitThenExit()
+{
+	unsetenv("DISPLAY");
+	setenv("SDL_VIDEODRIVER", "offscreen", 1);
+	QuitRequest::CatchForTheProcess();
+	TempDir dir;
+	const auto game = dir / "game";
+	fs::create_directories(game / "Scripts/Quests");
+	WriteText(game / "Scripts/Land1.txt", "");
+	WriteText(game / "Scripts/Quests/challenge.chl", "");
+	if (RunProgram(ProgramPath("samplegame"), { "--start-up-only", game.string() }).exitCode != 0)
+	{
+		std::exit(3);
+	}
+	const auto mesh = TempleMeshOfParts(50);
+	for (int i = 0; i < 4; ++i)
+	{
+		WriteBytes(game / ("Data/Citadel/OutsideMeshes/many" + std::to_string(i) + ".zzz"), mesh);
+	}
+	Arguments args;
+	args.gamePath = game.string();
+	args.startLevel = "Land1.txt";
+	args.rendererType = rhi::RendererType::OpenGL;
+	args.windowWidth = 160;
+	args.windowHeight = 120;
+	args.logFile = (dir / "velmorand.log").string();
+	args.logLevels.fill(spdlog::level::info);
+	auto engine = std::make_unique<Game>(std::move(args));
+	const bool loaded = engine->Initialize() && Locator::resources.value().GetMeshes().Size() > 0;
+	raise(SIGTERM);
+	engine.reset();
+	// Left for the process's end: the meshes' GPU objects, the renderer, the window.
+	const bool left = Game::LeftToTheSystem() && Locator::renderer && Locator::windowing;
+	std::exit(loaded && left ? 0 : 2);
+}
+} // namespace
+
+TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(QuitThenExit(), ::testing::ExitedWithCode(0), "");
+}

@@ -5,6 +5,7 @@
 #include "Debug/GuiImage.h"
 #include "EngineConfig.h"
 #include "Locator.h"
+#include "OutputPaths.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -359,4 +361,26 @@ TEST_F(GuiNoop, TheSettingsFileIsReadAndReplacedWhole)
 	EXPECT_EQ(saved.find("[Old][Section]"), std::string::npos) << saved;
 	EXPECT_EQ(velmorand::testing::ReadText(dir / "earlier.ini"), earlier);
 	EXPECT_EQ(names, (std::vector<std::string> { "earlier.ini", "imgui.ini" }));
+}
+
+// The GUI's teardown needs no memory for its settings: what its frames kept is written
+// whole, and memory that runs out in that save (here in the judgement of the file) leaves
+// the file as it was and lets no failure out of the destructor.
+TEST_F(GuiNoop, ATeardownWhoseSettingsSaveRunsOutOfMemoryLetsNothingOut)
+{
+	velmorand::testing::TempDir dir;
+	const auto previous = std::filesystem::current_path();
+	std::filesystem::current_path(dir.Path());
+	const std::string earlier = "[Window][Debug##Default]\nPos=10,20\nSize=400,400\n\n[Old][Section]\nkept=no\n\n";
+	velmorand::testing::WriteText("imgui.ini", earlier);
+	ImGui::GetIO().IniFilename = "imgui.ini";
+	ImGui::GetIO().DisplaySize = ImVec2(800.0f, 600.0f);
+	ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+	EXPECT_FALSE(gui->Loop());
+	SetOutputJudge([](const std::filesystem::path&) -> std::string { throw std::bad_alloc(); });
+	EXPECT_NO_THROW(gui.reset());
+	SetOutputJudge({});
+	const auto saved = velmorand::testing::ReadText("imgui.ini");
+	std::filesystem::current_path(previous);
+	EXPECT_EQ(saved, earlier);
 }
