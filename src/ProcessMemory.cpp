@@ -3,7 +3,9 @@
 // the debug interface and its font rasteriser): each forwards to the next definition
 // (the C library's, or the sanitizers' runtime), and one that fails for a real request
 // ends the process at once with the step or file being loaded named
-// (EndForMemory), since no library can be trusted to go on from a null pointer.
+// (EndForMemory), since no library can be trusted to go on from a null pointer. A
+// thread that cannot be made for want of memory (its stack) ends it the same way: the
+// GL driver would wait for ever for a thread it never got.
 // Linked into the game program alone: the tools and the test programs keep the
 // C library's.
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 
 namespace
@@ -31,6 +34,8 @@ using Valloc = void*(std::size_t);
 using UsableSize = std::size_t(void*);
 using Reallocarray = void*(void*, std::size_t, std::size_t);
 
+using PthreadCreate = int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
 struct Next
 {
 	Malloc* malloc = nullptr;
@@ -43,6 +48,7 @@ struct Next
 	Valloc* valloc = nullptr;
 	Valloc* pvalloc = nullptr;
 	UsableSize* usableSize = nullptr;
+	PthreadCreate* pthreadCreate = nullptr;
 };
 Next g_next;
 std::atomic<int> g_resolved = 0; // 0 not yet, 1 under way, 2 done
@@ -106,6 +112,7 @@ void Resolve()
 	next.valloc = Find<Valloc>("valloc");
 	next.pvalloc = Find<Valloc>("pvalloc");
 	next.usableSize = Find<UsableSize>("malloc_usable_size");
+	next.pthreadCreate = Find<PthreadCreate>("pthread_create");
 	g_next = next;
 	g_resolved.store(2);
 }
@@ -289,6 +296,16 @@ std::size_t malloc_usable_size(void* memory)
 		return 0;
 	}
 	return Early(memory) ? EarlySize(memory) : Forward().usableSize(memory);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument)
+{
+	const int result = Forward().pthreadCreate(thread, attributes, run, argument);
+	if (result == EAGAIN)
+	{
+		velmorand::EndForMemory();
+	}
+	return result;
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Preloaded into a program by a test (LD_PRELOAD): an allocator that fails the Nth
 // allocation the process makes, counted from its first one, before main, to its exit,
-// in the manner of SQLite's fault injection. Every allocation counts once: operator new
+// in the manner of SQLite's fault injection (the loader's own first few, before the
+// environment is set, are not counted). Every allocation counts once: operator new
 // (which throws) and malloc and its kin (which return a null pointer), the C libraries'
 // as well as the program's; an operator new that takes its memory from malloc counts as
 // one. So does every allocation of the physics library, which must reach the program's
@@ -51,10 +52,19 @@ uint64_t Number(const char* name)
 	return text == nullptr ? 0 : std::strtoull(text, nullptr, 10);
 }
 
-__attribute__((constructor)) void ReadSettings()
+// Read at the first allocation that can see the environment, from which on they are
+// counted: the loader allocates before any constructor runs.
+std::atomic<bool> g_settingsRead { false };
+
+void ReadSettings()
 {
+	if (g_settingsRead.load(std::memory_order_acquire) || environ == nullptr)
+	{
+		return;
+	}
 	g_failAt = Number("VELMORAND_FAIL_AT");
 	g_failAfter = Number("VELMORAND_FAIL_AFTER") != 0;
+	g_settingsRead.store(true, std::memory_order_release);
 }
 
 __attribute__((destructor)) void WriteCounts()
@@ -81,6 +91,11 @@ __attribute__((destructor)) void WriteCounts()
 // Counts one allocation; true when it is to fail.
 bool Fails()
 {
+	ReadSettings();
+	if (!g_settingsRead.load(std::memory_order_relaxed))
+	{
+		return false; // the loader's, before the environment: not counted
+	}
 	const uint64_t number = ++g_allocations;
 	const bool fails = g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt));
 	if (fails)
