@@ -45,6 +45,8 @@ VELMORAND_TLS bool t_inPhysics = false;
 VELMORAND_TLS bool t_newInPhysics = false;
 // Inside an operator new, whose malloc (if it takes one) is not counted again.
 VELMORAND_TLS bool t_inNew = false;
+// The malloc a failed nothrow operator new makes fails too, uncounted.
+VELMORAND_TLS bool t_failMalloc = false;
 
 uint64_t Number(const char* name)
 {
@@ -138,6 +140,17 @@ private:
 	bool _outer;
 };
 
+// A nothrow operator new that fails: as the C++ library's fails, by the malloc it takes
+// its memory from returning null, which the program's own malloc (where it has one)
+// then sees.
+void* FailedNothrow(std::size_t size)
+{
+	t_failMalloc = true;
+	void* memory = ::malloc(size == 0 ? 1 : size);
+	t_failMalloc = false;
+	return memory;
+}
+
 using New = void*(std::size_t);
 using NewNothrow = void*(std::size_t, const std::nothrow_t&);
 using NewAligned = void*(std::size_t, std::align_val_t);
@@ -170,14 +183,14 @@ void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
 {
 	static NewNothrow* const next = Next<NewNothrow>("_ZnwmRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? nullptr : next(size, tag);
+	return Fails() ? FailedNothrow(size) : next(size, tag);
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
 	static NewNothrow* const next = Next<NewNothrow>("_ZnamRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? nullptr : next(size, tag);
+	return Fails() ? FailedNothrow(size) : next(size, tag);
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment)
@@ -206,14 +219,14 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
 {
 	static NewAlignedNothrow* const next = Next<NewAlignedNothrow>("_ZnwmSt11align_val_tRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? nullptr : next(size, alignment, tag);
+	return Fails() ? FailedNothrow(size) : next(size, alignment, tag);
 }
 
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
 {
 	static NewAlignedNothrow* const next = Next<NewAlignedNothrow>("_ZnamSt11align_val_tRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? nullptr : next(size, alignment, tag);
+	return Fails() ? FailedNothrow(size) : next(size, alignment, tag);
 }
 
 // The physics library's one way to its memory (declared as its header declares it).
@@ -340,6 +353,11 @@ const CNext& CForward()
 // Counts one of malloc's kin (not inside an operator new); true when it is to fail.
 bool CFails()
 {
+	if (t_failMalloc)
+	{
+		errno = ENOMEM;
+		return true;
+	}
 	if (t_inNew)
 	{
 		return false;
