@@ -77,7 +77,7 @@ struct GameRun
 
 // The sanitized game with the failing allocator preloaded; failAt 0 fails nothing.
 GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string& renderer, uint64_t failAt,
-                   bool after)
+                   bool after, bool newOnly = false)
 {
 	const auto log = dir / "velmorand.log";
 	const auto countsFile = dir / "allocations.txt";
@@ -89,6 +89,7 @@ GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string&
 	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
 	options.setEnv["VELMORAND_FAIL_AT"] = std::to_string(failAt);
 	options.setEnv["VELMORAND_FAIL_AFTER"] = after ? "1" : "0";
+	options.setEnv["VELMORAND_FAIL_NEW_ONLY"] = newOnly ? "1" : "0";
 	options.setEnv["VELMORAND_ALLOCATIONS"] = countsFile.string();
 	options.timeoutMs = 120000;
 	GameRun run;
@@ -236,6 +237,29 @@ TEST_P(FailedAllocation, IsSaidOrPlayedOn)
 			}
 			ExpectSaidOrPlayed(run, game);
 		}
+	}
+}
+
+// The program's own objects get no memory from the frame loop on, while the libraries'
+// allocations are met: the frame loop's failure is said, and the whole teardown runs
+// after it, every destructor with no memory (the renderer's last frames among them),
+// and lets nothing out.
+TEST(OutOfMemory, TheTeardownWithNoMemoryForObjectsLetsNothingOut)
+{
+	const auto& counted = Counted("OpenGL");
+	ASSERT_EQ(counted.result.exitCode, 0) << counted.result.err;
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	for (const uint64_t percent : { 90, 97 })
+	{
+		const uint64_t position = counted.counts.allocations * percent / 100;
+		SCOPED_TRACE("operator new from allocation " + std::to_string(position) + " of " +
+		             std::to_string(counted.counts.allocations) + " on");
+		const auto run = RunFailing(dir.Path(), game, "OpenGL", position, true, true);
+		ExpectSaidOrPlayed(run, game);
+		EXPECT_EQ(run.result.exitCode, 1) << run.result.err;
+		EXPECT_EQ(NoMemoryLines(run.result.err), std::vector<std::string> { "the frame loop" + std::string(k_Reason) })
+		    << run.result.err;
 	}
 }
 

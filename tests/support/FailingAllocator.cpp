@@ -10,6 +10,9 @@
 //
 //   VELMORAND_FAIL_AT=N       the Nth allocation fails (none when unset or 0)
 //   VELMORAND_FAIL_AFTER=1    and every one after it too
+//   VELMORAND_FAIL_NEW_ONLY=1 of those, only operator new's fail (malloc's are counted
+//                             and met): a teardown then runs whole with no memory for
+//                             the program's own objects
 //   VELMORAND_ALLOCATIONS=f   at the exit, "allocations A physics P unhooked U failed F
 //                             malloc M" is written to the file f (M: those of malloc
 //                             and its kin)
@@ -39,6 +42,7 @@ std::atomic<uint64_t> g_unhooked { 0 };
 std::atomic<uint64_t> g_malloc { 0 };
 uint64_t g_failAt = 0;
 bool g_failAfter = false;
+bool g_failNewOnly = false;
 // Static TLS: the C library's own allocation for a thread's variables would come here.
 #define VELMORAND_TLS thread_local __attribute__((tls_model("initial-exec")))
 VELMORAND_TLS bool t_inPhysics = false;
@@ -66,6 +70,7 @@ void ReadSettings()
 	}
 	g_failAt = Number("VELMORAND_FAIL_AT");
 	g_failAfter = Number("VELMORAND_FAIL_AFTER") != 0;
+	g_failNewOnly = Number("VELMORAND_FAIL_NEW_ONLY") != 0;
 	g_settingsRead.store(true, std::memory_order_release);
 }
 
@@ -90,8 +95,9 @@ __attribute__((destructor)) void WriteCounts()
 	}
 }
 
-// Counts one allocation; true when it is to fail.
-bool Fails()
+// Counts one allocation (an operator new's, or one of malloc's kin); true when it is to
+// fail.
+bool Fails(bool isNew = true)
 {
 	ReadSettings();
 	if (!g_settingsRead.load(std::memory_order_relaxed))
@@ -99,7 +105,8 @@ bool Fails()
 		return false; // the loader's, before the environment: not counted
 	}
 	const uint64_t number = ++g_allocations;
-	const bool fails = g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt));
+	const bool fails = g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt)) &&
+	                   (isNew || !g_failNewOnly);
 	if (fails)
 	{
 		++g_failed;
@@ -363,7 +370,7 @@ bool CFails()
 		return false;
 	}
 	++g_malloc;
-	if (Fails())
+	if (Fails(false))
 	{
 		errno = ENOMEM;
 		return true;
