@@ -153,159 +153,159 @@ inline bool PowerOfTwo(std::size_t value)
 extern "C"
 {
 
-void* malloc(std::size_t size)
-{
-	const Next& next = Forward();
-	if (next.malloc == nullptr)
+	void* malloc(std::size_t size)
 	{
-		return EarlyAllocate(size);
-	}
-	if (size > k_Largest)
-	{
-		errno = ENOMEM;
-		return nullptr;
-	}
-	return Checked(next.malloc(size));
-}
-
-void free(void* memory)
-{
-	if (memory == nullptr || Early(memory))
-	{
-		return;
-	}
-	Forward().free(memory);
-}
-
-void* calloc(std::size_t count, std::size_t size)
-{
-	const Next& next = Forward();
-	std::size_t total = 0;
-	if (__builtin_mul_overflow(count, size, &total) || total > k_Largest)
-	{
-		errno = ENOMEM;
-		return nullptr;
-	}
-	if (next.calloc == nullptr)
-	{
-		return std::memset(EarlyAllocate(total), 0, total);
-	}
-	return Checked(next.calloc(count, size));
-}
-
-void* realloc(void* memory, std::size_t size)
-{
-	const Next& next = Forward();
-	if (Early(memory) || next.realloc == nullptr)
-	{
-		void* moved = malloc(size);
-		if (memory != nullptr)
+		const Next& next = Forward();
+		if (next.malloc == nullptr)
 		{
-			std::memcpy(moved, memory, std::min(size, EarlySize(memory)));
+			return EarlyAllocate(size);
 		}
-		return moved;
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(next.malloc(size));
 	}
-	if (size > k_Largest)
-	{
-		errno = ENOMEM;
-		return nullptr;
-	}
-	void* moved = next.realloc(memory, size);
-	// Of size 0 it frees, and may say so with a null pointer.
-	return size == 0 ? moved : Checked(moved);
-}
 
-void* reallocarray(void* memory, std::size_t count, std::size_t size)
-{
-	std::size_t total = 0;
-	if (__builtin_mul_overflow(count, size, &total))
+	void free(void* memory)
 	{
-		errno = ENOMEM;
-		return nullptr;
+		if (memory == nullptr || Early(memory))
+		{
+			return;
+		}
+		Forward().free(memory);
 	}
-	return realloc(memory, total);
-}
 
-void* memalign(std::size_t alignment, std::size_t size)
-{
-	if (size > k_Largest)
+	void* calloc(std::size_t count, std::size_t size)
 	{
-		errno = ENOMEM;
-		return nullptr;
+		const Next& next = Forward();
+		std::size_t total = 0;
+		if (__builtin_mul_overflow(count, size, &total) || total > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		if (next.calloc == nullptr)
+		{
+			return std::memset(EarlyAllocate(total), 0, total);
+		}
+		return Checked(next.calloc(count, size));
 	}
-	return Checked(Forward().memalign(alignment, size));
-}
 
-int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
-{
-	if (!PowerOfTwo(alignment) || alignment % sizeof(void*) != 0)
+	void* realloc(void* memory, std::size_t size)
 	{
-		return EINVAL;
+		const Next& next = Forward();
+		if (Early(memory) || next.realloc == nullptr)
+		{
+			void* moved = malloc(size);
+			if (memory != nullptr)
+			{
+				std::memcpy(moved, memory, std::min(size, EarlySize(memory)));
+			}
+			return moved;
+		}
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		void* moved = next.realloc(memory, size);
+		// Of size 0 it frees, and may say so with a null pointer.
+		return size == 0 ? moved : Checked(moved);
 	}
-	if (size > k_Largest)
-	{
-		return ENOMEM;
-	}
-	const int result = Forward().posixMemalign(memory, alignment, size);
-	if (result == ENOMEM)
-	{
-		velmorand::EndForMemory();
-	}
-	return result;
-}
 
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-	if (!PowerOfTwo(alignment))
+	void* reallocarray(void* memory, std::size_t count, std::size_t size)
 	{
-		errno = EINVAL;
-		return nullptr;
+		std::size_t total = 0;
+		if (__builtin_mul_overflow(count, size, &total))
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return realloc(memory, total);
 	}
-	if (size > k_Largest)
-	{
-		errno = ENOMEM;
-		return nullptr;
-	}
-	return Checked(Forward().alignedAlloc(alignment, size));
-}
 
-void* valloc(std::size_t size)
-{
-	if (size > k_Largest)
+	void* memalign(std::size_t alignment, std::size_t size)
 	{
-		errno = ENOMEM;
-		return nullptr;
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().memalign(alignment, size));
 	}
-	return Checked(Forward().valloc(size));
-}
 
-void* pvalloc(std::size_t size)
-{
-	if (size > k_Largest)
+	int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 	{
-		errno = ENOMEM;
-		return nullptr;
+		if (!PowerOfTwo(alignment) || alignment % sizeof(void*) != 0)
+		{
+			return EINVAL;
+		}
+		if (size > k_Largest)
+		{
+			return ENOMEM;
+		}
+		const int result = Forward().posixMemalign(memory, alignment, size);
+		if (result == ENOMEM)
+		{
+			velmorand::EndForMemory();
+		}
+		return result;
 	}
-	return Checked(Forward().pvalloc(size));
-}
 
-std::size_t malloc_usable_size(void* memory)
-{
-	if (memory == nullptr)
+	void* aligned_alloc(std::size_t alignment, std::size_t size)
 	{
-		return 0;
+		if (!PowerOfTwo(alignment))
+		{
+			errno = EINVAL;
+			return nullptr;
+		}
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().alignedAlloc(alignment, size));
 	}
-	return Early(memory) ? EarlySize(memory) : Forward().usableSize(memory);
-}
 
-int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument)
-{
-	const int result = Forward().pthreadCreate(thread, attributes, run, argument);
-	if (result == EAGAIN)
+	void* valloc(std::size_t size)
 	{
-		velmorand::EndForMemory();
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().valloc(size));
 	}
-	return result;
-}
+
+	void* pvalloc(std::size_t size)
+	{
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().pvalloc(size));
+	}
+
+	std::size_t malloc_usable_size(void* memory)
+	{
+		if (memory == nullptr)
+		{
+			return 0;
+		}
+		return Early(memory) ? EarlySize(memory) : Forward().usableSize(memory);
+	}
+
+	int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument)
+	{
+		const int result = Forward().pthreadCreate(thread, attributes, run, argument);
+		if (result == EAGAIN)
+		{
+			velmorand::EndForMemory();
+		}
+		return result;
+	}
 
 } // extern "C"

@@ -4,9 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <new>

@@ -29,8 +29,8 @@ TEST(GameLeakCheck, AnOpenGLRunEndsWithoutAReport)
 	options.unsetEnv = { "ASAN_OPTIONS", "LSAN_OPTIONS" };
 	options.timeoutMs = 120000;
 	const auto run = RunProgram(ProgramPath("velmorand"),
-	                            { "-b", "OpenGL", "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n",
-	                              "2", "--screenshot-frame", "1", "--screenshot-path", shot.string() },
+	                            { "-b", "OpenGL", "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(),
+	                              "-n", "2", "--screenshot-frame", "1", "--screenshot-path", shot.string() },
 	                            options);
 	EXPECT_EQ(run.exitCode, 0) << run.err;
 	EXPECT_EQ(CountOf(run.err, "Sanitizer"), 0u) << run.err;

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,8 +76,8 @@ struct GameRun
 };
 
 // The sanitized game with the failing allocator preloaded; failAt 0 fails nothing.
-GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string& renderer, uint64_t failAt,
-                   bool after, bool newOnly = false)
+GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string& renderer, uint64_t failAt, bool after,
+                   bool newOnly = false)
 {
 	const auto log = dir / "velmorand.log";
 	const auto countsFile = dir / "allocations.txt";
@@ -270,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, FailedAllocation,
 
 // The driver's module cannot be mapped (the dynamic loader's own mapping, which no
 // allocation of the process reaches): SDL then finds no GL device, and the game says so.
-constexpr std::string_view k_NoDriverMapped = "Failed creating SDL2 window: Could not find a valid EGL device to initialize";
+constexpr std::string_view k_NoDriverMapped =
+    "Failed creating SDL2 window: Could not find a valid EGL device to initialize";
 
 class AddressSpaceLimit : public ::testing::TestWithParam<std::string>
 {

@@ -105,8 +105,8 @@ bool Fails(bool isNew = true)
 		return false; // the loader's, before the environment: not counted
 	}
 	const uint64_t number = ++g_allocations;
-	const bool fails = g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt)) &&
-	                   (isNew || !g_failNewOnly);
+	const bool fails =
+	    g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt)) && (isNew || !g_failNewOnly);
 	if (fails)
 	{
 		++g_failed;
@@ -382,100 +382,100 @@ bool CFails()
 extern "C"
 {
 
-void* malloc(std::size_t size)
-{
-	const CNext& next = CForward();
-	if (next.malloc == nullptr)
+	void* malloc(std::size_t size)
 	{
-		return EarlyAllocate(size);
+		const CNext& next = CForward();
+		if (next.malloc == nullptr)
+		{
+			return EarlyAllocate(size);
+		}
+		return CFails() ? nullptr : next.malloc(size);
 	}
-	return CFails() ? nullptr : next.malloc(size);
-}
 
-void free(void* memory)
-{
-	if (memory == nullptr || Early(memory))
+	void free(void* memory)
 	{
-		return;
+		if (memory == nullptr || Early(memory))
+		{
+			return;
+		}
+		CForward().free(memory);
 	}
-	CForward().free(memory);
-}
 
-void* calloc(std::size_t count, std::size_t size)
-{
-	const CNext& next = CForward();
-	if (next.calloc == nullptr)
+	void* calloc(std::size_t count, std::size_t size)
+	{
+		const CNext& next = CForward();
+		if (next.calloc == nullptr)
+		{
+			std::size_t total = 0;
+			void* memory = __builtin_mul_overflow(count, size, &total) ? nullptr : EarlyAllocate(total);
+			return memory == nullptr ? nullptr : std::memset(memory, 0, total);
+		}
+		return CFails() ? nullptr : next.calloc(count, size);
+	}
+
+	void* realloc(void* memory, std::size_t size)
+	{
+		const CNext& next = CForward();
+		if (Early(memory) || next.realloc == nullptr)
+		{
+			void* moved = malloc(size);
+			if (moved != nullptr && memory != nullptr)
+			{
+				std::memcpy(moved, memory, std::min(size, EarlySize(memory)));
+			}
+			return moved;
+		}
+		// Of size 0 it frees: no allocation.
+		if (size != 0 && CFails())
+		{
+			return nullptr;
+		}
+		return next.realloc(memory, size);
+	}
+
+	void* reallocarray(void* memory, std::size_t count, std::size_t size)
 	{
 		std::size_t total = 0;
-		void* memory = __builtin_mul_overflow(count, size, &total) ? nullptr : EarlyAllocate(total);
-		return memory == nullptr ? nullptr : std::memset(memory, 0, total);
-	}
-	return CFails() ? nullptr : next.calloc(count, size);
-}
-
-void* realloc(void* memory, std::size_t size)
-{
-	const CNext& next = CForward();
-	if (Early(memory) || next.realloc == nullptr)
-	{
-		void* moved = malloc(size);
-		if (moved != nullptr && memory != nullptr)
+		if (__builtin_mul_overflow(count, size, &total))
 		{
-			std::memcpy(moved, memory, std::min(size, EarlySize(memory)));
+			errno = ENOMEM;
+			return nullptr;
 		}
-		return moved;
+		return realloc(memory, total);
 	}
-	// Of size 0 it frees: no allocation.
-	if (size != 0 && CFails())
+
+	void* memalign(std::size_t alignment, std::size_t size)
 	{
-		return nullptr;
+		return CFails() ? nullptr : CForward().memalign(alignment, size);
 	}
-	return next.realloc(memory, size);
-}
 
-void* reallocarray(void* memory, std::size_t count, std::size_t size)
-{
-	std::size_t total = 0;
-	if (__builtin_mul_overflow(count, size, &total))
+	int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 	{
-		errno = ENOMEM;
-		return nullptr;
+		return CFails() ? ENOMEM : CForward().posixMemalign(memory, alignment, size);
 	}
-	return realloc(memory, total);
-}
 
-void* memalign(std::size_t alignment, std::size_t size)
-{
-	return CFails() ? nullptr : CForward().memalign(alignment, size);
-}
-
-int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
-{
-	return CFails() ? ENOMEM : CForward().posixMemalign(memory, alignment, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-	return CFails() ? nullptr : CForward().alignedAlloc(alignment, size);
-}
-
-void* valloc(std::size_t size)
-{
-	return CFails() ? nullptr : CForward().valloc(size);
-}
-
-void* pvalloc(std::size_t size)
-{
-	return CFails() ? nullptr : CForward().pvalloc(size);
-}
-
-std::size_t malloc_usable_size(void* memory)
-{
-	if (memory == nullptr)
+	void* aligned_alloc(std::size_t alignment, std::size_t size)
 	{
-		return 0;
+		return CFails() ? nullptr : CForward().alignedAlloc(alignment, size);
 	}
-	return Early(memory) ? EarlySize(memory) : CForward().usableSize(memory);
-}
+
+	void* valloc(std::size_t size)
+	{
+		return CFails() ? nullptr : CForward().valloc(size);
+	}
+
+	void* pvalloc(std::size_t size)
+	{
+		return CFails() ? nullptr : CForward().pvalloc(size);
+	}
+
+	std::size_t malloc_usable_size(void* memory)
+	{
+		if (memory == nullptr)
+		{
+			return 0;
+		}
+		return Early(memory) ? EarlySize(memory) : CForward().usableSize(memory);
+	}
 
 } // extern "C"

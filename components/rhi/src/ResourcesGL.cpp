@@ -3,8 +3,6 @@
 
 #include "RendererGL.h"
 
-#include <new>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
