@@ -252,12 +252,16 @@ void LogSink::sink_it_(const spdlog::details::log_msg& message)
 	}
 }
 
-void LogSink::WriteLast(std::string_view record) noexcept
+bool LogSink::WriteLast(std::string_view record) noexcept
 {
 	LogSink* const log = s_forTheEnd.load();
-	if (log == nullptr || log->_descriptor < 0)
+	if (log == nullptr)
 	{
-		return;
+		return false;
+	}
+	if (log->_descriptor < 0)
+	{
+		return true;
 	}
 	// Held by a thread in the middle of a record (this one, whose allocation failed,
 	// perhaps): what is held may be changing, and only the record goes.
@@ -306,6 +310,7 @@ void LogSink::WriteLast(std::string_view record) noexcept
 	{
 		log->mutex_.unlock();
 	}
+	return true;
 }
 
 long LogSink::UtcOffset() noexcept

@@ -15,47 +15,6 @@
 namespace velmorand
 {
 
-void SayNotEnoughMemory(const load::NotEnoughMemory& error) noexcept
-{
-	LogNotEnoughMemory(error);
-	SayOnStandardError(error.what());
-}
-
-void LogNotEnoughMemory(const load::NotEnoughMemory& error) noexcept
-{
-	try
-	{
-		// The text as it is, formatted by no one: a copy could need memory.
-		SPDLOG_LOGGER_CRITICAL(Log("game"), spdlog::string_view_t(error.what()));
-	}
-	catch (...)
-	{
-		// Standard error still has it.
-	}
-}
-
-void SayOnStandardError(const char* line) noexcept
-{
-	const char end = '\n';
-	for (const auto& [text, size] : { std::pair { line, std::strlen(line) }, std::pair { &end, std::size_t { 1 } } })
-	{
-		std::size_t done = 0;
-		while (done < size)
-		{
-			const auto count = ::write(STDERR_FILENO, text + done, size - done);
-			if (count < 0 && errno == EINTR)
-			{
-				continue;
-			}
-			if (count <= 0)
-			{
-				return;
-			}
-			done += static_cast<std::size_t>(count);
-		}
-	}
-}
-
 namespace
 {
 // Text put together in fixed room, cut short where it runs out.
@@ -113,23 +72,10 @@ void AddDate(FixedText& text, int64_t days)
 	text.AddNumber(day, 2);
 }
 
-std::atomic<bool> s_ending = false;
-} // namespace
-
-void EndForMemory() noexcept
+// The record of the game's logger at the critical level, as the log's pattern writes it,
+// by the clock alone; false when no log is open.
+bool WriteRecord(const char* text) noexcept
 {
-	if (s_ending.exchange(true))
-	{
-		// Another thread is saying it and ending the process.
-		for (;;)
-		{
-			::pause();
-		}
-	}
-	const char* const subject = load::NamedNow();
-	const load::NotEnoughMemory error(subject);
-	SayOnStandardError(error.what());
-	// As the log's pattern writes it, by the clock alone.
 	timespec now {};
 	clock_gettime(CLOCK_REALTIME, &now);
 	const int64_t local = static_cast<int64_t>(now.tv_sec) + LogSink::UtcOffset();
@@ -149,9 +95,74 @@ void EndForMemory() noexcept
 	record.Add("] [game] [critical] [NotEnoughMemory.cpp:");
 	record.AddNumber(__LINE__, 1);
 	record.Add("] ");
-	record.Add(error.what());
+	record.Add(text);
 	record.Add("\n");
-	LogSink::WriteLast(record.View());
+	return LogSink::WriteLast(record.View());
+}
+
+std::atomic<bool> s_ending = false;
+} // namespace
+
+void SayNotEnoughMemory(const load::NotEnoughMemory& error) noexcept
+{
+	LogNotEnoughMemory(error);
+	SayOnStandardError(error.what());
+}
+
+void LogNotEnoughMemory(const load::NotEnoughMemory& error) noexcept
+{
+	// Into the game's log as the logger would write it, without the logger: its
+	// records and its sinks need memory.
+	if (WriteRecord(error.what()))
+	{
+		return;
+	}
+	try
+	{
+		SPDLOG_LOGGER_CRITICAL(Log("game"), spdlog::string_view_t(error.what()));
+	}
+	catch (...)
+	{
+		// Standard error still has it.
+	}
+}
+
+void SayOnStandardError(const char* line) noexcept
+{
+	const char end = '\n';
+	for (const auto& [text, size] : { std::pair { line, std::strlen(line) }, std::pair { &end, std::size_t { 1 } } })
+	{
+		std::size_t done = 0;
+		while (done < size)
+		{
+			const auto count = ::write(STDERR_FILENO, text + done, size - done);
+			if (count < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (count <= 0)
+			{
+				return;
+			}
+			done += static_cast<std::size_t>(count);
+		}
+	}
+}
+
+void EndForMemory() noexcept
+{
+	if (s_ending.exchange(true))
+	{
+		// Another thread is saying it and ending the process.
+		for (;;)
+		{
+			::pause();
+		}
+	}
+	const char* const subject = load::NamedNow();
+	const load::NotEnoughMemory error(subject);
+	SayOnStandardError(error.what());
+	WriteRecord(error.what());
 	output::RemoveNewFiles();
 	::_exit(1);
 }

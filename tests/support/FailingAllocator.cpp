@@ -2,17 +2,18 @@
 // allocation the process makes, counted from its first one, before main, to its exit,
 // in the manner of SQLite's fault injection (the loader's own first few, before the
 // environment is set, are not counted). Every allocation counts once: operator new
-// (which throws) and malloc and its kin (which return a null pointer), the C libraries'
-// as well as the program's; an operator new that takes its memory from malloc counts as
-// one. So does every allocation of the physics library, which must reach the program's
-// operator new through its hook: one that does not (the library's own malloc) is
-// counted as unhooked.
+// (which throws in the program's own code, and fails through malloc in a library's) and
+// malloc and its kin (which return a null pointer), the C libraries' as well as the
+// program's; an operator new that takes its memory from malloc counts as one. So does every allocation of the physics
+// library, which must reach the program's operator new through its hook: one that does not (the library's own malloc)
+// is counted as unhooked.
 //
 //   VELMORAND_FAIL_AT=N       the Nth allocation fails (none when unset or 0)
 //   VELMORAND_FAIL_AFTER=1    and every one after it too
-//   VELMORAND_FAIL_NEW_ONLY=1 of those, only operator new's fail (malloc's are counted
-//                             and met): a teardown then runs whole with no memory for
-//                             the program's own objects
+//   VELMORAND_FAIL_NEW_ONLY=1 of those, only the program's own code's operator new
+//                             fails (the libraries' allocations are counted and met): a
+//                             teardown then runs whole with no memory for the program's
+//                             own objects
 //   VELMORAND_ALLOCATIONS=f   at the exit, "allocations A physics P unhooked U failed F
 //                             malloc M" is written to the file f (M: those of malloc
 //                             and its kin)
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <new>
 #include <unistd.h>
 
@@ -95,9 +97,46 @@ __attribute__((destructor)) void WriteCounts()
 	}
 }
 
-// Counts one allocation (an operator new's, or one of malloc's kin); true when it is to
-// fail.
-bool Fails(bool isNew = true)
+// Whether the code at the address is the program's own (its executable), not a
+// library's.
+bool InTheProgram(const void* address)
+{
+	struct Range
+	{
+		uintptr_t first = 0;
+		uintptr_t end = 0;
+	};
+	static const Range program = []
+	{
+		Range range;
+		// The first object the loader lists is the program.
+		dl_iterate_phdr(
+		    [](dl_phdr_info* info, std::size_t, void* data)
+		    {
+			    auto& found = *static_cast<Range*>(data);
+			    found.first = UINTPTR_MAX;
+			    for (int i = 0; i < info->dlpi_phnum; ++i)
+			    {
+				    const auto& header = info->dlpi_phdr[i];
+				    if (header.p_type == PT_LOAD)
+				    {
+					    const uintptr_t start = info->dlpi_addr + header.p_vaddr;
+					    found.first = std::min(found.first, start);
+					    found.end = std::max(found.end, static_cast<uintptr_t>(start + header.p_memsz));
+				    }
+			    }
+			    return 1;
+		    },
+		    &range);
+		return range;
+	}();
+	const auto at = reinterpret_cast<uintptr_t>(address);
+	return at >= program.first && at < program.end;
+}
+
+// Counts one allocation; true when it is to fail. `programsOwn`: an operator new the
+// program's own code made, the only kind VELMORAND_FAIL_NEW_ONLY fails.
+bool Fails(bool programsOwn)
 {
 	ReadSettings();
 	if (!g_settingsRead.load(std::memory_order_relaxed))
@@ -106,7 +145,7 @@ bool Fails(bool isNew = true)
 	}
 	const uint64_t number = ++g_allocations;
 	const bool fails =
-	    g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt)) && (isNew || !g_failNewOnly);
+	    g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt)) && (programsOwn || !g_failNewOnly);
 	if (fails)
 	{
 		++g_failed;
@@ -158,6 +197,19 @@ void* FailedNothrow(std::size_t size)
 	return memory;
 }
 
+// A throwing operator new that fails: the program's own code gets the bad_alloc it
+// handles; a library's new fails as the C++ library's does, through the malloc it takes
+// its memory from (which the game's own malloc then sees), and throws only where that
+// malloc returns.
+[[noreturn]] void FailedNew(std::size_t size, const void* caller)
+{
+	if (!InTheProgram(caller))
+	{
+		(void)FailedNothrow(size);
+	}
+	throw std::bad_alloc();
+}
+
 using New = void*(std::size_t);
 using NewNothrow = void*(std::size_t, const std::nothrow_t&);
 using NewAligned = void*(std::size_t, std::align_val_t);
@@ -168,9 +220,9 @@ void* operator new(std::size_t size)
 {
 	static New* const next = Next<New>("_Znwm");
 	const InNew inNew;
-	if (Fails())
+	if (const void* caller = __builtin_return_address(0); Fails(InTheProgram(caller)))
 	{
-		throw std::bad_alloc();
+		FailedNew(size, caller);
 	}
 	return next(size);
 }
@@ -179,9 +231,9 @@ void* operator new[](std::size_t size)
 {
 	static New* const next = Next<New>("_Znam");
 	const InNew inNew;
-	if (Fails())
+	if (const void* caller = __builtin_return_address(0); Fails(InTheProgram(caller)))
 	{
-		throw std::bad_alloc();
+		FailedNew(size, caller);
 	}
 	return next(size);
 }
@@ -190,23 +242,23 @@ void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
 {
 	static NewNothrow* const next = Next<NewNothrow>("_ZnwmRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? FailedNothrow(size) : next(size, tag);
+	return Fails(InTheProgram(__builtin_return_address(0))) ? FailedNothrow(size) : next(size, tag);
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
 	static NewNothrow* const next = Next<NewNothrow>("_ZnamRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? FailedNothrow(size) : next(size, tag);
+	return Fails(InTheProgram(__builtin_return_address(0))) ? FailedNothrow(size) : next(size, tag);
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment)
 {
 	static NewAligned* const next = Next<NewAligned>("_ZnwmSt11align_val_t");
 	const InNew inNew;
-	if (Fails())
+	if (const void* caller = __builtin_return_address(0); Fails(InTheProgram(caller)))
 	{
-		throw std::bad_alloc();
+		FailedNew(size, caller);
 	}
 	return next(size, alignment);
 }
@@ -215,9 +267,9 @@ void* operator new[](std::size_t size, std::align_val_t alignment)
 {
 	static NewAligned* const next = Next<NewAligned>("_ZnamSt11align_val_t");
 	const InNew inNew;
-	if (Fails())
+	if (const void* caller = __builtin_return_address(0); Fails(InTheProgram(caller)))
 	{
-		throw std::bad_alloc();
+		FailedNew(size, caller);
 	}
 	return next(size, alignment);
 }
@@ -226,14 +278,14 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
 {
 	static NewAlignedNothrow* const next = Next<NewAlignedNothrow>("_ZnwmSt11align_val_tRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? FailedNothrow(size) : next(size, alignment, tag);
+	return Fails(InTheProgram(__builtin_return_address(0))) ? FailedNothrow(size) : next(size, alignment, tag);
 }
 
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
 {
 	static NewAlignedNothrow* const next = Next<NewAlignedNothrow>("_ZnamSt11align_val_tRKSt9nothrow_t");
 	const InNew inNew;
-	return Fails() ? FailedNothrow(size) : next(size, alignment, tag);
+	return Fails(InTheProgram(__builtin_return_address(0))) ? FailedNothrow(size) : next(size, alignment, tag);
 }
 
 // The physics library's one way to its memory (declared as its header declares it).
