@@ -28,6 +28,12 @@ std::terminate_handler g_usualTerminate = nullptr;
 
 [[noreturn]] void EndBeforeMain()
 {
+	// Without an exception in flight a rethrow would end here again, and again.
+	if (std::current_exception() == nullptr)
+	{
+		g_usualTerminate();
+		std::abort();
+	}
 	try
 	{
 		throw;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
@@ -34,6 +35,20 @@ constexpr std::array<std::string_view, 7> k_LevelColours { "\033[37m",        "\
 	                                                       "\033[33m\033[1m", "\033[31m\033[1m", "\033[1m\033[41m",
 	                                                       "\033[m" };
 constexpr std::string_view k_Reset = "\033[m";
+
+// The open log, for the end when memory ran out.
+std::atomic<LogSink*> s_forTheEnd = nullptr;
+std::atomic<long> s_utcOffset = 0;
+
+void KeepUtcOffset()
+{
+	const std::time_t now = std::time(nullptr);
+	std::tm local {};
+	if (localtime_r(&now, &local) != nullptr)
+	{
+		s_utcOffset = local.tm_gmtoff;
+	}
+}
 
 // No regular file (a pipe, a FIFO, a terminal): its reader may stop taking what is
 // written, and a write would then wait for it.
@@ -101,6 +116,8 @@ LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move
 		}
 		_owned = true;
 		_mayStall = MayStall(_descriptor);
+		KeepUtcOffset();
+		s_forTheEnd = this;
 		return;
 	}
 	// Without O_NONBLOCK the open of a FIFO waits for a reader, and a quit could not
@@ -134,6 +151,8 @@ LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move
 	}
 	// Anything else is this open's own and stays non-blocking: a reader that stops
 	// makes a write say so instead of holding the game.
+	KeepUtcOffset();
+	s_forTheEnd = this;
 }
 
 LogSink::LogSink(StandardOutput, std::function<bool()> stop)
@@ -143,6 +162,8 @@ LogSink::LogSink(StandardOutput, std::function<bool()> stop)
 	output::MeetFileSizeLimitAsError();
 	_mayStall = MayStall(_descriptor);
 	_colour = spdlog::details::os::in_terminal(stdout) && spdlog::details::os::is_color_terminal();
+	KeepUtcOffset();
+	s_forTheEnd = this;
 }
 
 void LogSink::set_formatter_(std::unique_ptr<spdlog::formatter> formatter)
@@ -206,6 +227,8 @@ void LogSink::WriteLast(const spdlog::details::log_msg& message, Clock::time_poi
 
 LogSink::~LogSink()
 {
+	LogSink* self = this;
+	s_forTheEnd.compare_exchange_strong(self, nullptr);
 	Finish();
 	if (_owned)
 	{
@@ -286,6 +309,72 @@ void LogSink::sink_it_(const spdlog::details::log_msg& message)
 	{
 		WritePending(RunDeadline());
 	}
+}
+
+bool LogSink::WriteLast(std::string_view record) noexcept
+{
+	LogSink* const log = s_forTheEnd.load();
+	if (log == nullptr)
+	{
+		return false;
+	}
+	if (log->_descriptor < 0)
+	{
+		return true;
+	}
+	// Held by a thread in the middle of a record (this one, whose allocation failed,
+	// perhaps): what is held may be changing, and only the record goes.
+	const bool held = log->mutex_.try_lock();
+	const auto write = [log](std::string_view text)
+	{
+		while (!text.empty())
+		{
+			auto bytes = text;
+			if (log->_mayStall)
+			{
+				pollfd entry { log->_descriptor, POLLOUT, 0 };
+				if (::poll(&entry, 1, static_cast<int>(QuitWait.count())) <= 0)
+				{
+					return false;
+				}
+				bytes = bytes.substr(0, PIPE_BUF);
+			}
+			const auto count = ::write(log->_descriptor, bytes.data(), bytes.size());
+			if (count < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (count <= 0)
+			{
+				return false;
+			}
+			text.remove_prefix(static_cast<std::size_t>(count));
+		}
+		return true;
+	};
+	if (held)
+	{
+		while (!log->_pending.Empty())
+		{
+			const auto front = log->_pending.Front();
+			if (!write(front))
+			{
+				break;
+			}
+			log->_pending.Take(front.size());
+		}
+	}
+	write(record);
+	if (held)
+	{
+		log->mutex_.unlock();
+	}
+	return true;
+}
+
+long LogSink::UtcOffset() noexcept
+{
+	return s_utcOffset.load();
 }
 
 void LogSink::WriteNow(std::string_view text)

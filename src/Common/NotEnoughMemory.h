@@ -17,4 +17,10 @@ void LogNotEnoughMemory(const load::NotEnoughMemory& error) noexcept;
 // The line on standard error alone (before the log is open, or after it is closed).
 void SayOnStandardError(const char* line) noexcept;
 
+// Ends the process for memory that ran out where no handler can see it (a library's
+// allocation, another thread's): the line naming what is being loaded now
+// (load::NamedNow) on standard error and in the log, the outputs' new files removed,
+// exit 1. Allocates nothing; a second thread that comes here waits for the first's end.
+[[noreturn]] void EndForMemory() noexcept;
+
 } // namespace velmorand

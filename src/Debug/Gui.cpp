@@ -53,7 +53,8 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 	// The SDL2 back end dereferences its window; without one the GUI is driven
 	// through io alone.
 	const bool headless = sdlWindow == nullptr;
-	auto gui = std::unique_ptr<Gui>(new Gui(context, headless, viewId, std::move(windows)));
+	// Headless until the back end has started: a failure before then has none to shut down.
+	auto gui = std::unique_ptr<Gui>(new Gui(context, true, viewId, std::move(windows)));
 	gui->CreateRenderResources();
 
 	if (headless)
@@ -63,10 +64,13 @@ std::unique_ptr<DebugGuiInterface> Gui::Create(graphics::RenderViewId viewId)
 		io.DisplaySize = ImVec2(static_cast<float>(resolution.x), static_cast<float>(resolution.y));
 		io.DeltaTime = 1.0f / 60.0f;
 	}
-	else if (!ImGui_ImplSDL2_InitForOpenGL(sdlWindow, nullptr))
+	else
 	{
-		gui->_headless = true; // nothing to shut down
-		return nullptr;
+		if (!ImGui_ImplSDL2_InitForOpenGL(sdlWindow, nullptr))
+		{
+			return nullptr;
+		}
+		gui->_headless = false;
 	}
 	return gui;
 }

@@ -1,11 +1,14 @@
 #include "Graphics/Renderer.h"
 
+#include <new>
+
 #include "Graphics/DebugLines.h"
 #include "Graphics/Primitive.h"
 #include "Locator.h"
 #include "Windowing/WindowingInterface.h"
 
 #include <array>
+#include <new>
 #include <spdlog/spdlog.h>
 #include <velmorand/rhi/Rhi.h>
 
@@ -94,7 +97,14 @@ Renderer::~Renderer()
 	_plane.reset();
 	_shaderManager.reset();
 	_debugCross.reset();
-	rhi::frame();
+	try
+	{
+		rhi::frame();
+	}
+	catch (const std::bad_alloc&)
+	{
+		// The last frame only lets go of what was destroyed, which the shutdown frees too.
+	}
 	rhi::shutdown();
 	_bgfxCallback.reset();
 }

@@ -1,9 +1,12 @@
 // Memory that runs out anywhere in a run of the sample game, from before main to the
-// exit, through the built program: an allocation made to fail (that one alone, or it
-// and every one after it) at points spread densely over the whole run, and the whole
-// run under address-space limits from 63 MiB up. Each run plays on, or exits 1 with
-// "<file or step>: not enough memory to load it" on standard error and in the log;
-// never a signal, an abort, a sanitizer's report or a bare "std::bad_alloc".
+// exit, through the built program, drawing (OpenGL on SDL's offscreen driver, a few
+// frames) and not (Noop): an allocation of the process (operator new, or malloc and its
+// kin, the libraries' own too) made to fail, that one alone or it and every one after
+// it, at points spread over the whole run and densely over its start and its teardown;
+// and the whole run under address-space limits from 40 MiB to 1.5 GiB. Each run plays
+// on, or exits 1 with "<file or step>: not enough memory to load it" on standard error
+// and in the log; never a signal, an abort, a sanitizer's report, a hang or a bare
+// "std::bad_alloc".
 
 #include "e2e/SampleGame.h"
 #include "fixtures/TestSupport.h"
@@ -12,9 +15,11 @@
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,6 +38,7 @@ struct Counts
 	uint64_t physics = 0;
 	uint64_t unhooked = 0;
 	uint64_t failed = 0;
+	uint64_t malloc = 0; // of them, malloc's and its kin's
 };
 
 Counts ReadCounts(const fs::path& file)
@@ -40,13 +46,26 @@ Counts ReadCounts(const fs::path& file)
 	Counts counts;
 	std::ifstream in(file);
 	std::string word;
-	in >> word >> counts.allocations >> word >> counts.physics >> word >> counts.unhooked >> word >> counts.failed;
+	in >> word >> counts.allocations >> word >> counts.physics >> word >> counts.unhooked >> word >> counts.failed >>
+	    word >> counts.malloc;
 	return counts;
 }
 
-std::vector<std::string> Arguments(const fs::path& game, const fs::path& log)
+// The renderers a run is swept with: Noop, which draws nothing (one frame), and OpenGL.
+const std::vector<std::string> k_Renderers = { "Noop", "OpenGL" };
+
+std::vector<std::string> Arguments(const fs::path& game, const fs::path& log, const std::string& renderer = "Noop")
 {
-	return { "-b", "Noop", "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n", "2" };
+	return { "-b", renderer, "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n", "3" };
+}
+
+RunOptions GameOptions(const fs::path& dir)
+{
+	RunOptions options;
+	options.workingDirectory = dir;
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	return options;
 }
 
 struct GameRun
@@ -57,24 +76,24 @@ struct GameRun
 };
 
 // The sanitized game with the failing allocator preloaded; failAt 0 fails nothing.
-GameRun RunFailing(const fs::path& dir, const fs::path& game, uint64_t failAt, bool after)
+GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string& renderer, uint64_t failAt, bool after,
+                   bool newOnly = false)
 {
 	const auto log = dir / "velmorand.log";
 	const auto countsFile = dir / "allocations.txt";
 	fs::remove(log);
 	fs::remove(countsFile);
-	RunOptions options;
-	options.workingDirectory = dir;
-	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	auto options = GameOptions(dir);
 	options.setEnv["LD_PRELOAD"] = ProgramPath("failing_allocator.so").string();
 	// A run ended for memory leaves what it built to the process's end.
 	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
 	options.setEnv["VELMORAND_FAIL_AT"] = std::to_string(failAt);
 	options.setEnv["VELMORAND_FAIL_AFTER"] = after ? "1" : "0";
+	options.setEnv["VELMORAND_FAIL_NEW_ONLY"] = newOnly ? "1" : "0";
 	options.setEnv["VELMORAND_ALLOCATIONS"] = countsFile.string();
 	options.timeoutMs = 120000;
 	GameRun run;
-	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log), options);
+	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log, renderer), options);
 	run.log = fs::exists(log) ? ReadText(log) : std::string();
 	run.counts = ReadCounts(countsFile);
 	return run;
@@ -126,23 +145,28 @@ void ExpectSaidOrPlayed(const GameRun& run, const fs::path& game)
 }
 
 // The run with nothing failed, counted once for the program.
-const GameRun& Counted()
+const GameRun& Counted(const std::string& renderer)
 {
-	static const GameRun run = []
+	static std::map<std::string, GameRun> runs;
+	if (!runs.contains(renderer))
 	{
 		static TempDir dir;
-		return RunFailing(dir.Path(), CopySampleGame(dir.Path()), 0, false);
-	}();
-	return run;
+		static const auto game = CopySampleGame(dir.Path());
+		runs[renderer] = RunFailing(dir.Path(), game, renderer, 0, false);
+	}
+	return runs.at(renderer);
 }
 
 constexpr uint32_t k_Shards = 8;
 
 // The allocations failed: spread evenly over the whole run, and denser over its first
 // allocations (before main, the command line, the log's set-up) and its last (the
-// teardown), where a few hundred allocations make a phase of their own.
-std::vector<uint64_t> Positions(uint64_t total)
+// teardown), where a few hundred allocations make a phase of their own; for a run that
+// draws, whose every allocation costs more, fewer over the run and more over the
+// teardown, the renderer's and the driver's.
+std::vector<uint64_t> Positions(uint64_t total, const std::string& renderer)
 {
+	const bool draws = renderer != "Noop";
 	std::set<uint64_t> positions;
 	const auto spread = [&](uint64_t first, uint64_t last, uint64_t count)
 	{
@@ -151,19 +175,35 @@ std::vector<uint64_t> Positions(uint64_t total)
 			positions.insert(first + (last - first) * i / std::max<uint64_t>(count - 1, 1));
 		}
 	};
-	spread(1, total, 160);
-	spread(1, std::min<uint64_t>(total, 1500), 24);
-	spread(total > 800 ? total - 800 : 1, total, 24);
+	const uint64_t teardown = draws ? 4000 : 800;
+	spread(1, total, draws ? 64 : 160);
+	spread(1, std::min<uint64_t>(total, 1500), draws ? 16 : 24);
+	spread(total > teardown ? total - teardown : 1, total, draws ? 40 : 24);
 	return { positions.begin(), positions.end() };
 }
 
-class FailedAllocation : public ::testing::TestWithParam<uint32_t>
+class FailedAllocation : public ::testing::TestWithParam<std::tuple<std::string, uint32_t>>
 {
 };
 
+TEST(OutOfMemory, EveryAllocationOfTheProcessIsCounted)
+{
+	for (const auto& renderer : k_Renderers)
+	{
+		SCOPED_TRACE(renderer);
+		const auto& run = Counted(renderer);
+		ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
+		EXPECT_EQ(run.counts.failed, 0u);
+		// The C libraries' own (the sound library's, SDL's, and drawing, the GL driver's)
+		// besides the program's operator new.
+		EXPECT_GT(run.counts.malloc, renderer == "Noop" ? 1000u : 20000u);
+		EXPECT_GT(run.counts.allocations - run.counts.malloc, 10000u);
+	}
+}
+
 TEST(OutOfMemory, ThePhysicsLibraryAllocatesThroughTheProgram)
 {
-	const auto& run = Counted();
+	const auto& run = Counted("Noop");
 	ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
 	EXPECT_GT(run.counts.allocations, 1000u);
 	EXPECT_EQ(run.counts.failed, 0u);
@@ -175,20 +215,23 @@ TEST(OutOfMemory, ThePhysicsLibraryAllocatesThroughTheProgram)
 
 TEST_P(FailedAllocation, IsSaidOrPlayedOn)
 {
-	const auto& counted = Counted();
+	const auto& [renderer, shard] = GetParam();
+	const auto& counted = Counted(renderer);
 	ASSERT_EQ(counted.result.exitCode, 0) << counted.result.err;
-	const auto positions = Positions(counted.counts.allocations);
+	const auto positions = Positions(counted.counts.allocations, renderer);
 	TempDir dir;
 	const auto game = CopySampleGame(dir.Path());
-	for (std::size_t i = GetParam(); i < positions.size(); i += k_Shards)
+	for (std::size_t i = shard; i < positions.size(); i += k_Shards)
 	{
 		for (const bool after : { false, true })
 		{
-			SCOPED_TRACE("allocation " + std::to_string(positions[i]) + " of " +
+			SCOPED_TRACE(renderer + ": allocation " + std::to_string(positions[i]) + " of " +
 			             std::to_string(counted.counts.allocations) + (after ? " and every one after it" : " alone"));
-			const auto run = RunFailing(dir.Path(), game, positions[i], after);
-			// Counted at the exit; a run ended before main (by _Exit) leaves no count.
-			if (run.counts.allocations > 0)
+			const auto run = RunFailing(dir.Path(), game, renderer, positions[i], after);
+			// Counted at the exit; a run ended before main (by _Exit) leaves no count. The
+			// driver's threads make a run's count vary a little: one near the end may not
+			// reach the allocation.
+			if (run.counts.allocations >= positions[i])
 			{
 				EXPECT_GE(run.counts.failed, 1u) << run.result.err;
 			}
@@ -197,45 +240,109 @@ TEST_P(FailedAllocation, IsSaidOrPlayedOn)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, FailedAllocation, ::testing::Range(0u, k_Shards));
-
-TEST(OutOfMemory, AnAddressSpaceLimitIsSaidOrPlayedOn)
+// The program's own objects get no memory from the frame loop on, while the libraries'
+// allocations are met: the frame loop's failure is said, and the whole teardown runs
+// after it, every destructor with no memory (the renderer's last frames among them),
+// and lets nothing out.
+TEST(OutOfMemory, TheTeardownWithNoMemoryForObjectsLetsNothingOut)
 {
+	const auto& counted = Counted("OpenGL");
+	ASSERT_EQ(counted.result.exitCode, 0) << counted.result.err;
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	for (const uint64_t percent : { 90, 97 })
+	{
+		const uint64_t position = counted.counts.allocations * percent / 100;
+		SCOPED_TRACE("operator new from allocation " + std::to_string(position) + " of " +
+		             std::to_string(counted.counts.allocations) + " on");
+		const auto run = RunFailing(dir.Path(), game, "OpenGL", position, true, true);
+		ExpectSaidOrPlayed(run, game);
+		EXPECT_EQ(run.result.exitCode, 1) << run.result.err;
+		EXPECT_EQ(NoMemoryLines(run.result.err), std::vector<std::string> { "the frame loop" + std::string(k_Reason) })
+		    << run.result.err;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FailedAllocation,
+                         ::testing::Combine(::testing::ValuesIn(k_Renderers), ::testing::Range(0u, k_Shards)),
+                         [](const auto& info)
+                         { return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)); });
+
+// The driver's module cannot be mapped (the dynamic loader's own mapping, which no
+// allocation of the process reaches): SDL then finds no GL device, and the game says so.
+constexpr std::string_view k_NoDriverMapped =
+    "Failed creating SDL2 window: Could not find a valid EGL device to initialize";
+
+class AddressSpaceLimit : public ::testing::TestWithParam<std::string>
+{
+};
+
+// From 40 MiB, where the command line is read, to 1.5 GiB, more than a run without
+// drawing needs and less than one with OpenGL (its driver's threads each reserve an
+// arena), and beyond, where both play.
+TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
+{
+	const auto& renderer = GetParam();
+	const bool draws = renderer != "Noop";
 	TempDir dir;
 	const auto game = CopySampleGame(dir.Path());
 	const auto log = dir / "velmorand.log";
-	RunOptions options;
-	options.workingDirectory = dir.Path();
-	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	auto options = GameOptions(dir.Path());
 	options.timeoutMs = 60000;
 	const auto program = ProgramPath(VELMORAND_UNSANITIZED_GAME).string();
+	std::vector<uint64_t> limits;
+	for (uint64_t mib = 40; mib < (draws ? 512 : 96); mib += draws ? 16 : 2)
+	{
+		limits.push_back(mib);
+	}
+	for (const uint64_t mib : { 330, 335, 340, 640, 768, 1024, 1280, 1536, 2048, 3072 })
+	{
+		if (draws || mib >= 1024)
+		{
+			limits.push_back(mib);
+		}
+	}
 	uint32_t played = 0;
 	uint32_t said = 0;
-	// From 64 MiB up, in steps of half a MiB, until the game has played eight times.
-	// At about 63 MiB and below the sound library's own context creation (OpenAL Soft
-	// 1.19's alcCreateContext) uses an allocation that failed, which no hook reaches.
-	for (uint64_t limit = 64 * 2; played < 8 && limit < 1024 * 2; ++limit)
+	uint32_t noDriver = 0;
+	for (const uint64_t mib : limits)
 	{
-		SCOPED_TRACE("prlimit --as=" + std::to_string(limit * 512 * 1024));
+		SCOPED_TRACE(renderer + ": prlimit --as=" + std::to_string(mib) + "MiB");
 		fs::remove(log);
-		std::vector<std::string> args = { "--as=" + std::to_string(limit * 512 * 1024), program };
-		for (const auto& arg : Arguments(game, log))
+		std::vector<std::string> args = { "--as=" + std::to_string(mib << 20), program };
+		for (const auto& arg : Arguments(game, log, renderer))
 		{
 			args.push_back(arg);
 		}
 		GameRun run;
 		run.result = RunProgram("/usr/bin/prlimit", args, options);
 		run.log = fs::exists(log) ? ReadText(log) : std::string();
+		if (draws && run.result.exitCode == 1 && NoMemoryLines(run.result.err).empty() &&
+		    run.result.err.find(k_NoDriverMapped) != std::string::npos)
+		{
+			++noDriver;
+			EXPECT_EQ(run.result.err.find("Sanitizer"), std::string::npos) << run.result.err;
+			continue;
+		}
 		ExpectSaidOrPlayed(run, game);
 		(run.result.exitCode == 0 ? played : said) += 1;
+		// The largest limits leave room enough.
+		if (mib >= 2048)
+		{
+			EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+		}
 		if (HasFailure())
 		{
 			return;
 		}
 	}
-	EXPECT_EQ(played, 8u);
-	EXPECT_GT(said, 0u);
+	RecordProperty("driver_not_mapped", static_cast<int>(noDriver));
+	EXPECT_GE(played, 2u);
+	EXPECT_GT(said, 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, AddressSpaceLimit, ::testing::ValuesIn(k_Renderers),
+                         [](const auto& info) { return info.param; });
 
 // The start level grown past the address space the game may have (its tail a hole of
 // the file system, so that it costs no disk): the level's read fails, and the level is

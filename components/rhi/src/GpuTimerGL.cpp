@@ -1,6 +1,7 @@
 #include "GpuTimerGL.h"
 
 #include <chrono>
+#include <utility>
 
 namespace velmorand::rhi::detail
 {
@@ -37,25 +38,26 @@ void GpuTimerGL::Stamp(QuerySet& set)
 	glQueryCounter(set.queries[set.used++], GL_TIMESTAMP);
 }
 
-// Stamps run frame begin, then begin and end of each view, then frame end.
+// Stamps run frame begin, then begin and end of each view, then frame end. Allocates
+// nothing: a frame drawn in the teardown reads what is pending, where memory may be gone.
 void GpuTimerGL::Read(QuerySet& set)
 {
-	std::vector<int64_t> stamps(set.used);
-	for (uint32_t i = 0; i < set.used; ++i)
+	const auto stamp = [&set](std::size_t i)
 	{
 		GLuint64 value = 0;
 		glGetQueryObjectui64v(set.queries[i], GL_QUERY_RESULT, &value);
-		stamps[i] = static_cast<int64_t>(value);
-	}
-	set.timing.gpuBegin = stamps.front();
-	set.timing.gpuEnd = stamps.back();
+		return static_cast<int64_t>(value);
+	};
+	set.timing.gpuBegin = stamp(0);
 	for (size_t i = 0; i < set.timing.views.size(); ++i)
 	{
-		set.timing.views[i].gpuBegin = stamps[1 + 2 * i];
-		set.timing.views[i].gpuEnd = stamps[2 + 2 * i];
+		set.timing.views[i].gpuBegin = stamp(1 + 2 * i);
+		set.timing.views[i].gpuEnd = stamp(2 + 2 * i);
 	}
+	set.timing.gpuEnd = stamp(set.used - 1);
 	set.pending = false;
-	_latest = set.timing;
+	// The set's own timing is made anew when it is used again.
+	std::swap(_latest, set.timing);
 	_hasLatest = true;
 }
 

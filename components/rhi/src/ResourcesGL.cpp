@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -79,8 +80,14 @@ bool RendererGL::createShader(ShaderHandle handle, ShaderStage stage, const std:
 	glGetShaderiv(id, GL_COMPILE_STATUS, &ok);
 	if (ok != GL_TRUE)
 	{
+		// The driver's memory that ran out is that, not a fault of the shader.
+		const bool outOfMemory = glGetError() == GL_OUT_OF_MEMORY;
 		error = InfoLog(id, false);
 		glDeleteShader(id);
+		if (outOfMemory)
+		{
+			throw std::bad_alloc();
+		}
 		return false;
 	}
 	Slot(_shaders, handle.idx).id = id;
@@ -104,8 +111,13 @@ bool RendererGL::createProgram(ProgramHandle handle, ShaderHandle vsh, ShaderHan
 	glGetProgramiv(id, GL_LINK_STATUS, &ok);
 	if (ok != GL_TRUE)
 	{
+		const bool outOfMemory = glGetError() == GL_OUT_OF_MEMORY;
 		error = InfoLog(id, true);
 		glDeleteProgram(id);
+		if (outOfMemory)
+		{
+			throw std::bad_alloc();
+		}
 		return false;
 	}
 	glDetachShader(id, _shaders[vsh.idx].id);
@@ -251,7 +263,13 @@ bool RendererGL::createTexture(TextureHandle handle, const TextureInfo& info, ui
 		}
 	}
 	_boundTextures[0] = 0;
-	return glGetError() == GL_NO_ERROR;
+	const GLenum error = glGetError();
+	if (error == GL_OUT_OF_MEMORY)
+	{
+		destroyTexture(handle);
+		throw std::bad_alloc();
+	}
+	return error == GL_NO_ERROR;
 }
 
 void RendererGL::destroyTexture(TextureHandle handle)
@@ -346,9 +364,14 @@ void RendererGL::CreateBuffer(BufferGL& buffer, GLenum target, uint32_t size, co
 	glGenBuffers(1, &buffer.id);
 	glBindBuffer(target, buffer.id);
 	glBufferData(target, size, data, usage);
-	buffer.size = size;
 	_boundArrayBuffer = 0;
 	_attribKey = {};
+	if (glGetError() == GL_OUT_OF_MEMORY)
+	{
+		DeleteBuffer(buffer);
+		throw std::bad_alloc();
+	}
+	buffer.size = size;
 }
 
 void RendererGL::DeleteBuffer(BufferGL& buffer)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <spdlog/spdlog.h>
 #include <string>
 
@@ -55,7 +56,20 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 	{
 		return refuse("too many textures");
 	}
-	if (!ctx.renderer->createTexture({ idx }, info, flags, mem))
+	bool created = false;
+	try
+	{
+		created = ctx.renderer->createTexture({ idx }, info, flags, mem);
+	}
+	catch (const std::bad_alloc&)
+	{
+		// The driver's memory ran out: said as memory is, by the load that asked.
+		ctx.textures.markDying(idx);
+		ctx.textures.release(idx);
+		release(mem);
+		throw;
+	}
+	if (!created)
 	{
 		ctx.textures.markDying(idx);
 		ctx.textures.release(idx);

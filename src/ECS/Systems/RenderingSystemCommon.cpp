@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <new>
 #include <velmorand/rhi/Memory.h>
 #include <velmorand/rhi/Rhi.h>
 #include <velmorand/rhi/VertexLayout.h>
@@ -57,9 +58,16 @@ RenderContext::~RenderContext()
 	if (rhi::isValid(instanceUniformBuffer))
 	{
 		rhi::destroy(instanceUniformBuffer);
-		// The layer may still read the buffer in the frames already encoded.
-		rhi::frame();
-		rhi::frame();
+		// The layer may still read the buffer in the frames already encoded. Frames that
+		// cannot be drawn for memory leave it to the layer's shutdown.
+		try
+		{
+			rhi::frame();
+			rhi::frame();
+		}
+		catch (const std::bad_alloc&)
+		{
+		}
 	}
 }
 

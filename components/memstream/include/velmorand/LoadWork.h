@@ -9,6 +9,7 @@
 // result, and a loader that meets that result (or sees Quitting) throws Interrupted,
 // which passes the handlers that skip a broken file and ends the load where it is.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -70,10 +71,75 @@ private:
 	char _text[4096 + 64];
 };
 
+// The file or step being loaded now, as NamingFile and NamingStep name it, kept where
+// the end for memory that ran out in an allocation no handler sees (a library's, another
+// thread's) can read it without allocating: two fixed buffers, the one not being read
+// written and then made current. A step stays named once it is over, so that the
+// teardown after it is said as part of it.
+namespace detail
+{
+struct Named
+{
+	char text[2][4096] = { "start-up", "start-up" };
+	std::atomic<int> current { 0 };
+	const char* subject = nullptr; // of the innermost naming, main thread only
+};
+inline Named& GetNamed()
+{
+	static Named named;
+	return named;
+}
+inline void Publish(const char* subject) noexcept
+{
+	auto& named = GetNamed();
+	const int next = 1 - named.current.load(std::memory_order_relaxed);
+	std::size_t length = 0;
+	for (; length + 1 < sizeof(named.text[next]) && subject[length] != '\0'; ++length)
+	{
+		named.text[next][length] = subject[length];
+	}
+	named.text[next][length] = '\0';
+	named.current.store(next, std::memory_order_release);
+}
+} // namespace detail
+
+// Names the subject for as long as it lives; the outer one is named again after it.
+class Naming
+{
+public:
+	explicit Naming(const char* subject) noexcept : _outer(detail::GetNamed().subject)
+	{
+		detail::GetNamed().subject = subject;
+		detail::Publish(subject);
+	}
+	~Naming()
+	{
+		detail::GetNamed().subject = _outer;
+		if (_outer != nullptr)
+		{
+			detail::Publish(_outer);
+		}
+	}
+	Naming(const Naming&) = delete;
+	Naming& operator=(const Naming&) = delete;
+
+private:
+	const char* _outer;
+};
+
+// What is being loaded now: the innermost file or step named, or the last step; "start-up"
+// before any. Any thread may ask; the text is not copied.
+[[nodiscard]] inline const char* NamedNow() noexcept
+{
+	auto& named = detail::GetNamed();
+	return named.text[named.current.load(std::memory_order_acquire)];
+}
+
 // Runs the load of one file; an allocation that fails in it becomes NotEnoughMemory
 // naming the file (the innermost file named, where loads nest).
 template <typename Load> decltype(auto) NamingFile(const std::filesystem::path& file, Load&& load)
 {
+	const Naming naming(file.c_str());
 	try
 	{
 		return std::forward<Load>(load)();
@@ -87,6 +153,7 @@ template <typename Load> decltype(auto) NamingFile(const std::filesystem::path& 
 // As NamingFile, for a step of the game that is no file ("start-up").
 template <typename Step> decltype(auto) NamingStep(const char* step, Step&& run)
 {
+	const Naming naming(step);
 	try
 	{
 		return std::forward<Step>(run)();

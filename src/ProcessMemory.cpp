@@ -1,0 +1,311 @@
+// The game program's malloc and its kin, for every allocation of the process (the
+// libraries' own: the GL driver and its shader compiler, the sound library, SDL, zlib,
+// the debug interface and its font rasteriser): each forwards to the next definition
+// (the C library's, or the sanitizers' runtime), and one that fails for a real request
+// ends the process at once with the step or file being loaded named
+// (EndForMemory), since no library can be trusted to go on from a null pointer. A
+// thread that cannot be made for want of memory (its stack) ends it the same way: the
+// GL driver would wait for ever for a thread it never got.
+// Linked into the game program alone: the tools and the test programs keep the
+// C library's.
+
+#include "Common/NotEnoughMemory.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
+namespace
+{
+using Malloc = void*(std::size_t);
+using Free = void(void*);
+using Calloc = void*(std::size_t, std::size_t);
+using Realloc = void*(void*, std::size_t);
+using Memalign = void*(std::size_t, std::size_t);
+using PosixMemalign = int(void**, std::size_t, std::size_t);
+using Valloc = void*(std::size_t);
+using UsableSize = std::size_t(void*);
+using Reallocarray = void*(void*, std::size_t, std::size_t);
+
+using PthreadCreate = int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+struct Next
+{
+	Malloc* malloc = nullptr;
+	Free* free = nullptr;
+	Calloc* calloc = nullptr;
+	Realloc* realloc = nullptr;
+	Memalign* memalign = nullptr;
+	PosixMemalign* posixMemalign = nullptr;
+	Memalign* alignedAlloc = nullptr;
+	Valloc* valloc = nullptr;
+	Valloc* pvalloc = nullptr;
+	UsableSize* usableSize = nullptr;
+	PthreadCreate* pthreadCreate = nullptr;
+};
+Next g_next;
+std::atomic<int> g_resolved = 0; // 0 not yet, 1 under way, 2 done
+
+// What dlsym itself asks for while the next definitions are found: served from here,
+// never freed.
+alignas(std::max_align_t) char g_early[16 * 1024];
+std::size_t g_earlyUsed = 0;
+
+bool Early(const void* memory)
+{
+	return memory >= g_early && memory < g_early + sizeof(g_early);
+}
+
+void* EarlyAllocate(std::size_t size)
+{
+	constexpr std::size_t header = alignof(std::max_align_t);
+	const std::size_t rounded = (size + header - 1) / header * header;
+	if (rounded + header > sizeof(g_early) - g_earlyUsed)
+	{
+		velmorand::EndForMemory();
+	}
+	char* block = g_early + g_earlyUsed;
+	g_earlyUsed += rounded + header;
+	std::memcpy(block, &size, sizeof(size));
+	return block + header;
+}
+
+std::size_t EarlySize(const void* memory)
+{
+	std::size_t size = 0;
+	std::memcpy(&size, static_cast<const char*>(memory) - alignof(std::max_align_t), sizeof(size));
+	return size;
+}
+
+template <typename Function> Function* Find(const char* name)
+{
+	return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+void Resolve()
+{
+	int none = 0;
+	if (!g_resolved.compare_exchange_strong(none, 1))
+	{
+		// Another thread is finding them (only before any thread but the first runs).
+		while (g_resolved.load() != 2)
+		{
+			sched_yield();
+		}
+		return;
+	}
+	Next next;
+	next.malloc = Find<Malloc>("malloc");
+	next.free = Find<Free>("free");
+	next.calloc = Find<Calloc>("calloc");
+	next.realloc = Find<Realloc>("realloc");
+	next.memalign = Find<Memalign>("memalign");
+	next.posixMemalign = Find<PosixMemalign>("posix_memalign");
+	next.alignedAlloc = Find<Memalign>("aligned_alloc");
+	next.valloc = Find<Valloc>("valloc");
+	next.pvalloc = Find<Valloc>("pvalloc");
+	next.usableSize = Find<UsableSize>("malloc_usable_size");
+	next.pthreadCreate = Find<PthreadCreate>("pthread_create");
+	g_next = next;
+	g_resolved.store(2);
+}
+
+inline const Next& Forward()
+{
+	if (__builtin_expect(g_resolved.load(std::memory_order_acquire) != 2, 0))
+	{
+		if (g_resolved.load() == 1 && g_next.malloc == nullptr)
+		{
+			return g_next; // inside dlsym: the callers serve it early
+		}
+		Resolve();
+	}
+	return g_next;
+}
+
+// No request any allocator could meet (past what an object may span): refused as the C
+// library refuses it, not the end of the process.
+constexpr std::size_t k_Largest = PTRDIFF_MAX;
+
+// What a failed real request comes to.
+inline void* Checked(void* memory)
+{
+	if (__builtin_expect(memory == nullptr, 0))
+	{
+		velmorand::EndForMemory();
+	}
+	return memory;
+}
+
+inline bool PowerOfTwo(std::size_t value)
+{
+	return value != 0 && (value & (value - 1)) == 0;
+}
+} // namespace
+
+extern "C"
+{
+
+	void* malloc(std::size_t size)
+	{
+		const Next& next = Forward();
+		if (next.malloc == nullptr)
+		{
+			return EarlyAllocate(size);
+		}
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(next.malloc(size));
+	}
+
+	void free(void* memory)
+	{
+		if (memory == nullptr || Early(memory))
+		{
+			return;
+		}
+		Forward().free(memory);
+	}
+
+	void* calloc(std::size_t count, std::size_t size)
+	{
+		const Next& next = Forward();
+		std::size_t total = 0;
+		if (__builtin_mul_overflow(count, size, &total) || total > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		if (next.calloc == nullptr)
+		{
+			return std::memset(EarlyAllocate(total), 0, total);
+		}
+		return Checked(next.calloc(count, size));
+	}
+
+	void* realloc(void* memory, std::size_t size)
+	{
+		const Next& next = Forward();
+		if (Early(memory) || next.realloc == nullptr)
+		{
+			void* moved = malloc(size);
+			if (memory != nullptr)
+			{
+				std::memcpy(moved, memory, std::min(size, EarlySize(memory)));
+			}
+			return moved;
+		}
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		void* moved = next.realloc(memory, size);
+		// Of size 0 it frees, and may say so with a null pointer.
+		return size == 0 ? moved : Checked(moved);
+	}
+
+	void* reallocarray(void* memory, std::size_t count, std::size_t size)
+	{
+		std::size_t total = 0;
+		if (__builtin_mul_overflow(count, size, &total))
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return realloc(memory, total);
+	}
+
+	void* memalign(std::size_t alignment, std::size_t size)
+	{
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().memalign(alignment, size));
+	}
+
+	int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
+	{
+		if (!PowerOfTwo(alignment) || alignment % sizeof(void*) != 0)
+		{
+			return EINVAL;
+		}
+		if (size > k_Largest)
+		{
+			return ENOMEM;
+		}
+		const int result = Forward().posixMemalign(memory, alignment, size);
+		if (result == ENOMEM)
+		{
+			velmorand::EndForMemory();
+		}
+		return result;
+	}
+
+	void* aligned_alloc(std::size_t alignment, std::size_t size)
+	{
+		if (!PowerOfTwo(alignment))
+		{
+			errno = EINVAL;
+			return nullptr;
+		}
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().alignedAlloc(alignment, size));
+	}
+
+	void* valloc(std::size_t size)
+	{
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().valloc(size));
+	}
+
+	void* pvalloc(std::size_t size)
+	{
+		if (size > k_Largest)
+		{
+			errno = ENOMEM;
+			return nullptr;
+		}
+		return Checked(Forward().pvalloc(size));
+	}
+
+	std::size_t malloc_usable_size(void* memory)
+	{
+		if (memory == nullptr)
+		{
+			return 0;
+		}
+		return Early(memory) ? EarlySize(memory) : Forward().usableSize(memory);
+	}
+
+	int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument)
+	{
+		const int result = Forward().pthreadCreate(thread, attributes, run, argument);
+		if (result == EAGAIN)
+		{
+			velmorand::EndForMemory();
+		}
+		return result;
+	}
+
+} // extern "C"
