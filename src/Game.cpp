@@ -157,7 +157,7 @@ Game::~Game()
 	}
 	s_leftToTheSystem = !ShutDownServices(leaveTheRest);
 	// The debug interface's settings, also from a GUI a quit left standing.
-	debug::gui::WriteKeptSettings();
+	debug::gui::SaveKeptSettings();
 	// A signal during the teardown is a quit too, said last.
 	SayQuit();
 	QuitRequest::SetEndWork({});
@@ -341,7 +341,11 @@ int Game::EndForTheWatch(const spdlog::logger& logger, QuitRequest::Clock::time_
 {
 	// Whatever the main thread holds: the settings' keep and the log's sink are waited
 	// for until the deadline at most, and nothing else of the game is touched.
-	debug::gui::WriteKeptSettings(deadline);
+	if (const auto failure = debug::gui::WriteKeptSettings(deadline);
+	    !failure.empty() && logger.should_log(spdlog::level::warn))
+	{
+		_log->WriteLast(spdlog::details::log_msg(QuitLineSource(), "game", spdlog::level::warn, failure), deadline);
+	}
 	if (const int signal = _quit.Signal();
 	    signal != 0 && logger.should_log(spdlog::level::info) && !_quitSaid.exchange(true))
 	{

@@ -88,7 +88,7 @@ Gui::~Gui()
 	// that drew no frame), but whole, from what the frames kept: nothing here needs
 	// memory. ImGui itself is then left nothing to write.
 	ImGuiIO& io = ImGui::GetIO();
-	WriteKeptSettings();
+	SaveKeptSettings();
 	io.IniFilename = nullptr;
 	if (!_headless)
 	{
@@ -253,7 +253,7 @@ void Gui::KeepSettings(const char* file)
 	// A few seconds after a window moved, as ImGui itself would save them.
 	if (due)
 	{
-		WriteKeptSettings();
+		SaveKeptSettings();
 	}
 }
 

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <new>
+#include <fmt/format.h>
 #include <string>
 #include <velmorand/output/WholeFile.h>
 
@@ -44,13 +45,13 @@ void KeepSettings(const char* file, std::string_view text)
 	}
 }
 
-void WriteKeptSettings(std::chrono::steady_clock::time_point deadline)
+std::string WriteKeptSettings(std::chrono::steady_clock::time_point deadline)
 {
 	auto& kept = Settings();
 	const std::unique_lock lock(kept.mutex, deadline);
 	if (!lock.owns_lock() || !kept.unwritten)
 	{
-		return;
+		return {};
 	}
 	kept.unwritten = false;
 	try
@@ -60,12 +61,29 @@ void WriteKeptSettings(std::chrono::steady_clock::time_point deadline)
 		failure = failure.empty() ? output::WriteWholeFile(kept.file, kept.text) : failure;
 		if (!failure.empty())
 		{
-			SPDLOG_LOGGER_WARN(Log("game"), "Could not save the debug GUI's settings in {}: {}", kept.file, failure);
+			return fmt::format("Could not save the debug GUI's settings in {}: {}", kept.file, failure);
 		}
 	}
 	catch (...)
 	{
 		// Memory ran out: the file stays as it was (WholeFile removes its new file).
+	}
+	return {};
+}
+
+void SaveKeptSettings()
+{
+	const auto failure = WriteKeptSettings();
+	if (!failure.empty())
+	{
+		try
+		{
+			SPDLOG_LOGGER_WARN(Log("game"), "{}", failure);
+		}
+		catch (...)
+		{
+			// The log could not take it: the file stays as it was all the same.
+		}
 	}
 }
 

@@ -5,6 +5,7 @@
 // is stuck, which must not reach into the GUI.
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 namespace velmorand::debug::gui
@@ -13,8 +14,12 @@ namespace velmorand::debug::gui
 // The settings file and its latest text, between frames.
 void KeepSettings(const char* file, std::string_view text);
 // Writes what was kept since the last write, whole, as any output is (never over the
-// log or a file the game reads), and logs why not. Waits for a keep under way until
-// `deadline` at most; lets no failure out.
-void WriteKeptSettings(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+// log or a file the game reads); the line that says why it could not, or nothing. Waits
+// for a keep under way until `deadline` at most; logs nothing, so that the thread that
+// ends a stuck game never waits on the log; lets no failure out.
+[[nodiscard]] std::string WriteKeptSettings(
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+// As WriteKeptSettings, with the reason it could not logged: for the main thread.
+void SaveKeptSettings();
 
 } // namespace velmorand::debug::gui
