@@ -479,10 +479,6 @@ TEST_F(LevelLoadingTest, ObjectsPastTheAccountAreRefusedAndTheLevelGoesOn)
 	auto& game = Start();
 	const std::string landscape = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n";
 	velmorand::testing::WriteText(_dir / "game/Scripts/Land.txt", landscape);
-	ASSERT_TRUE(game.LoadMap("Scripts/Land.txt"));
-	// Room left for two trees and a footpath, once the level's landscape replaces this one.
-	load::BuiltCost taken;
-	ASSERT_TRUE(taken.TryAdd(load::BuiltBound() - load::Built() - 2 * cost::DrawnObject - cost::FootpathEntity));
 	velmorand::testing::WriteText(_dir / "game/Scripts/Trees.txt",
 	                              landscape + "CREATE_TREE(2, \"50,50\", 3, 0, 1000)\n"
 	                                          "CREATE_TREE(2, \"52,50\", 3, 0, 1000)\n"
@@ -490,6 +486,13 @@ TEST_F(LevelLoadingTest, ObjectsPastTheAccountAreRefusedAndTheLevelGoesOn)
 	                                          "CREATE_NEW_TREE(2, \"56,50\", 3, 0, 0.25, 2.0, 3.0)\n"
 	                                          "CREATE_TREE(2, \"58,50\", 3, 0, 1000)\n"
 	                                          "CREATE_FOOTPATH(3)\n");
+	// Both read once, so that the bound, which grows with the files read, stays.
+	ASSERT_TRUE(game.LoadMap("Scripts/Trees.txt"));
+	EXPECT_EQ(Registry().Count<components::Tree>(), 5u);
+	ASSERT_TRUE(game.LoadMap("Scripts/Land.txt"));
+	// Room left for two trees and a footpath, once the level's landscape replaces this one.
+	load::BuiltCost taken;
+	ASSERT_TRUE(taken.TryAdd(load::BuiltBound() - load::Built() - 2 * cost::DrawnObject - cost::FootpathEntity));
 	velmorand::testing::LogCapture log("game");
 	ASSERT_TRUE(game.LoadMap("Scripts/Trees.txt"));
 	EXPECT_EQ(Registry().Count<components::Tree>(), 2u);
