@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <glm/mat3x3.hpp>
 #include <stdexcept>
-#include <velmorand/LoadAccount.h>
 
 namespace velmorand::graphics
 {
