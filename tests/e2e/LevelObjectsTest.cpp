@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <glm/common.hpp>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <velmorand/LoadAccount.h>
@@ -45,6 +46,12 @@ struct ObjectLines
 	size_t lines;  // more than the account lets stand: several times it, uncharged
 	size_t pixels; // of the frame that they change where they stand
 };
+
+// A row is named by its kind in the test list.
+void PrintTo(const ObjectLines& row, std::ostream* out)
+{
+	*out << row.name;
+}
 
 struct GameRun
 {
