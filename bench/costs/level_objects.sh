@@ -7,7 +7,7 @@
 # allocator holds other amounts).
 #   bench/costs/level_objects.sh BIN_DIR [N] [WIDTH HEIGHT]
 set -euo pipefail
-bin="${1:?usage: bench/costs/level_objects.sh BIN_DIR [N] [WIDTH HEIGHT]}"
+bin="$(cd "${1:?usage: bench/costs/level_objects.sh BIN_DIR [N] [WIDTH HEIGHT]}" && pwd)"
 n="${2:-20000}"
 width="${3:-160}"
 height="${4:-120}"
@@ -23,10 +23,13 @@ peak() {
 	rm -rf "$work/game" && cp -r "$work/sample" "$work/game"
 	awk -v n="$count" -v line="$line" 'BEGIN { for (i = 0; i < n; ++i) { l = line; gsub(/\{i\}/, i, l); print l } }' \
 		>>"$work/game/Scripts/Land1.txt"
-	(cd "$work" && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
+	if ! (cd "$work" && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
 		/usr/bin/time -f "%M" -o "$work/peak" "$bin/velmorand" -W "$width" -H "$height" -g "$work/game" \
-		-l "$work/log" -n 1 -b "$backend" >/dev/null 2>&1)
-	cat "$work/peak"
+		-l "$work/log" -n 1 -b "$backend" >/dev/null 2>&1); then
+		echo "the run of $count lines \"$line\" on $backend failed:" >&2
+		tail -n 3 "$work/log" >&2
+	fi
+	tail -n 1 "$work/peak"
 }
 
 baseGl=$(peak 0 "" OpenGL)

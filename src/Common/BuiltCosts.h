@@ -69,7 +69,7 @@ inline constexpr uint64_t Body = 1536;         // a feature's rigid body and its
 inline constexpr uint64_t Town = 384;          // a town: its entity and its record
 inline constexpr uint64_t TownBelief = 96;     // a player's belief in a town, without the player's name
 inline constexpr uint64_t Player = 64;         // a player's entity
-inline constexpr uint64_t LevelFootpathNode = 24; // a node a level's line adds, in a list grown by doubling
+inline constexpr uint64_t LevelFootpathNode = 32; // a node a level's line adds, in a list grown by doubling
 inline constexpr uint64_t Stream = 128;           // a stream's entity and its record
 inline constexpr uint64_t StreamPoint = 128;      // a point of a stream: its node and its edges
 

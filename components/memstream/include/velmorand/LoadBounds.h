@@ -182,7 +182,7 @@
 //   their points)           |                             |  CREATE failed: it would build     |  and its name, a
 //                           |                             |  more ...; the script goes on      |  player 64 B, a
 //                           |                             |  after the call"                   |  footpath 96 B, a
-//                           |                             |                                    |  node 24 B, a stream
+//                           |                             |                                    |  node 32 B, a stream
 //                           |                             |                                    |  and a point 128 B
 //  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
 //                           |                             |  file." and the like               |
