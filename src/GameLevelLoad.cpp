@@ -119,6 +119,16 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		// with the count, whichever part of the game its commands reach.
 		FileLines lines(path);
 		const FileLinesScope linesScope(lines);
+		// A line whose object would pass the account is left out, as a file past it is,
+		// and the level goes on; a million of them say so once, with the count.
+		script.SetRefusedObject(
+		    [&](const std::function<cvscriptx::Script::Location()>& where, const std::string& reason)
+		    {
+			    if (lines.First(spdlog::level::err, "it would build more than a game's files may"))
+			    {
+				    SPDLOG_LOGGER_ERROR(Log("game"), "{}", LevelErrorText(path, where(), reason));
+			    }
+		    });
 		try
 		{
 			script.Load(std::move(source));

@@ -1,6 +1,7 @@
 #include "FeatureScriptCommands.h"
 
 #include "Camera/Camera.h"
+#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "Common/StringUtils.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
@@ -252,7 +253,12 @@ void FeatureScriptCommands::SetTownBelief(int32_t townId, const std::string& pla
 	auto& registry = Locator::ecsRegistry.value();
 	const auto town = FindById(registry.Context().towns, townId, "SET_TOWN_BELIEF", "town");
 	// The first belief given for a player stays.
-	registry.Get<ecs::components::Town>(town).beliefs.try_emplace(playerOwner, belief);
+	auto& beliefs = registry.Get<ecs::components::Town>(town).beliefs;
+	if (!beliefs.contains(playerOwner))
+	{
+		ecs::archetypes::ChargeMore(registry, town, cost::TownBelief + playerOwner.size());
+		beliefs.emplace(playerOwner, belief);
+	}
 }
 
 void FeatureScriptCommands::SetTownBeliefCap(int32_t townId, const std::string& playerOwner, float belief)
@@ -477,6 +483,7 @@ void FeatureScriptCommands::CreateStream(int32_t streamId)
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
+	ecs::archetypes::ChargeNew(registry, entity, cost::Stream);
 	registry.SetDirty();
 	registry.Emplace<ecs::components::Stream>(entity, ecs::components::Stream { streamId, {} });
 	registry.Context().streams.try_emplace(streamId, entity);
@@ -486,6 +493,7 @@ void FeatureScriptCommands::CreateStreamPoint(int32_t streamId, const glm::vec3&
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = FindById(registry.Context().streams, streamId, "CREATE_STREAM_POINT", "stream");
+	ecs::archetypes::ChargeMore(registry, entity, cost::StreamPoint);
 	registry.Get<ecs::components::Stream>(entity).AddPoint(position);
 }
 
@@ -493,6 +501,7 @@ void FeatureScriptCommands::CreateFootpath(int32_t footpathId)
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
+	ecs::archetypes::ChargeNew(registry, entity, cost::FootpathEntity);
 	registry.SetDirty();
 	registry.Emplace<ecs::components::Footpath>(entity);
 	registry.Context().footpaths.try_emplace(footpathId, entity);
@@ -502,6 +511,7 @@ void FeatureScriptCommands::CreateFootpathNode(int32_t footpathId, const glm::ve
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = FindById(registry.Context().footpaths, footpathId, "CREATE_FOOTPATH_NODE", "footpath");
+	ecs::archetypes::ChargeMore(registry, entity, cost::LevelFootpathNode);
 	registry.Get<ecs::components::Footpath>(entity).nodes.push_back(position);
 }
 

@@ -2,6 +2,7 @@
 
 #include "3D/LandIslandInterface.h"
 #include "Common/FileLines.h"
+#include "ECS/Archetypes/ArchetypeUtils.h"
 #include "FeatureScriptCommands.h"
 #include "Locator.h"
 
@@ -234,7 +235,22 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 				}
 			}
 
-			RunCommand(name, arguments, past);
+			try
+			{
+				RunCommand(name, arguments, past);
+			}
+			catch (const ecs::archetypes::ObjectRefused& refusal)
+			{
+				if (!_refusedObject)
+				{
+					throw;
+				}
+				_refusedObject(
+				    [&] {
+					    return Location { lexer.LineAt(statementStart), EchoText(name) };
+				    },
+				    refusal.what());
+			}
 			command.clear();
 		}
 		fetch();

@@ -21,15 +21,6 @@ namespace velmorand::graphics
 {
 namespace
 {
-constexpr uint32_t kSubMeshIsPhysics = 1u << 13;
-constexpr uint32_t kSubMeshStatusMask = 0x3Fu << 4;
-constexpr uint32_t kSubMeshFirstLod = 1u << 29;
-
-bool IsDrawnByDefault(uint32_t flags)
-{
-	return (flags & kSubMeshIsPhysics) == 0 && (flags & kSubMeshStatusMask) == 0 && (flags & kSubMeshFirstLod) != 0;
-}
-
 float CurrentSkyType()
 {
 	return Locator::sky ? Locator::sky.value().GetCurrentSkyType() : 0.0f;
@@ -68,7 +59,7 @@ void Renderer::DrawMesh(const Y3DMesh& mesh, const MeshDrawDesc& desc, uint8_t s
 
 void Renderer::DrawSubMesh(const Y3DMesh& mesh, const Y3DSubMesh& submesh, const MeshDrawDesc& desc) const
 {
-	if (!desc.drawAll && !IsDrawnByDefault(submesh.GetFlags()))
+	if (!desc.drawAll && !submesh.IsDrawnByDefault())
 	{
 		return;
 	}

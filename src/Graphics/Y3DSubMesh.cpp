@@ -72,6 +72,27 @@ bool Y3DSubMesh::Load(const y3d::Y3DFile& file, uint32_t index)
 	return true;
 }
 
+bool Y3DSubMesh::IsDrawnByDefault() const
+{
+	constexpr uint32_t kStatusMask = 0x3Fu << 4;
+	constexpr uint32_t kFirstLod = 1u << 29;
+	return !IsPhysics() && (_flags & kStatusMask) == 0 && (_flags & kFirstLod) != 0;
+}
+
+uint64_t Y3DSubMesh::GetDrawnTriangles() const
+{
+	if (_mesh == nullptr)
+	{
+		return 0;
+	}
+	uint64_t triangles = 0;
+	for (const auto& primitive : _primitives)
+	{
+		triangles += (_mesh->IsIndexed() ? primitive.indexCount : GetVertexCount()) / 3;
+	}
+	return triangles;
+}
+
 bool Y3DSubMesh::Check(const y3d::Y3DFile& file, uint32_t index)
 {
 	const auto& header = file.GetSubmeshHeaders().at(index);

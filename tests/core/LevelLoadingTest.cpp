@@ -6,6 +6,7 @@
 #include "3D/LandBlock.h"
 #include "3D/LandIslandInterface.h"
 #include "Camera/Camera.h"
+#include "Common/BuiltCosts.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
 #include "ECS/Components/Abode.h"
 #include "ECS/Components/CameraBookmark.h"
@@ -53,6 +54,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
 
 using namespace velmorand;
@@ -435,6 +437,79 @@ TEST_F(LevelLoadingTest, LevelsOneAfterAnother)
 	          std::string::npos)
 	    << log;
 	EXPECT_NE(log.find("Could not find script Scripts/Missing.txt"), std::string::npos);
+}
+
+// What a level's lines make is charged to the game's account as it is made, and
+// given back when the next level replaces it, whatever kind it is.
+TEST_F(LevelLoadingTest, ALevelsObjectsAreChargedUntilTheNextLevel)
+{
+	auto& game = Start();
+	const std::string landscape = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n";
+	velmorand::testing::WriteText(_dir / "game/Scripts/Land.txt", landscape);
+	ASSERT_TRUE(game.LoadMap("Scripts/Land.txt"));
+	const auto before = load::Built();
+	velmorand::testing::WriteText(_dir / "game/Scripts/Objects.txt",
+	                              landscape + "CREATE_TOWN(1, \"100,100\", \"PLAYER_ONE\", 0, \"NORSE\")\n"
+	                                          "SET_TOWN_BELIEF(1, \"PLAYER_ONE\", 0.5)\n"
+	                                          "CREATE_ABODE(1, \"110,100\", \"NORSE_HUT\", 0, 1000, 0, 0)\n"
+	                                          "CREATE_TOWN_FIELD(1, \"62,60\", 0)\n"
+	                                          "CREATE_VILLAGER_POS(\"100,100\", \"105,105\", \"NORSE_LEADER\", 30)\n"
+	                                          "CREATE_TREE(2, \"50,50\", 3, 500, 1500)\n"
+	                                          "CREATE_FEATURE(\"150,150\", 0, 250, 2000, 0)\n"
+	                                          "CREATE_MOBILESTATIC(\"34,30\", 2, 0.5, 1.25)\n"
+	                                          "CREATE_CITADEL(\"200,200\", 0, \"PLAYER_ONE\", 1571, 1000)\n"
+	                                          "TOGGLE_COMPUTER_PLAYER(\"PLAYER_TWO\", 0)\n"
+	                                          "CREATE_FOOTPATH(3)\n"
+	                                          "CREATE_FOOTPATH_NODE(3, \"10,10\")\n"
+	                                          "CREATE_STREAM(5)\n"
+	                                          "CREATE_STREAM_POINT(5, \"0,10\")\n");
+	ASSERT_TRUE(game.LoadMap("Scripts/Objects.txt"));
+	// Seven objects drawn, the feature's body, and the rest at their own rows.
+	EXPECT_GE(load::Built() - before, 7 * cost::DrawnObject + cost::Body + cost::Town + cost::TownBelief +
+	                                      cost::Player + cost::FootpathEntity + cost::LevelFootpathNode + cost::Stream +
+	                                      cost::StreamPoint);
+
+	ASSERT_TRUE(game.LoadMap("Scripts/Land.txt"));
+	EXPECT_EQ(load::Built(), before);
+}
+
+// A line whose object would pass the account is left out as a file past it is: one
+// line naming the level's line and the bound, the rest counted, and the level goes on.
+TEST_F(LevelLoadingTest, ObjectsPastTheAccountAreRefusedAndTheLevelGoesOn)
+{
+	auto& game = Start();
+	const std::string landscape = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Test.lnd\")\n";
+	velmorand::testing::WriteText(_dir / "game/Scripts/Land.txt", landscape);
+	velmorand::testing::WriteText(_dir / "game/Scripts/Trees.txt",
+	                              landscape + "CREATE_TREE(2, \"50,50\", 3, 0, 1000)\n"
+	                                          "CREATE_TREE(2, \"52,50\", 3, 0, 1000)\n"
+	                                          "CREATE_TREE(2, \"54,50\", 3, 0, 1000)\n"
+	                                          "CREATE_NEW_TREE(2, \"56,50\", 3, 0, 0.25, 2.0, 3.0)\n"
+	                                          "CREATE_TREE(2, \"58,50\", 3, 0, 1000)\n"
+	                                          "CREATE_FOOTPATH(3)\n");
+	// Both read once, so that the bound, which grows with the files read, stays.
+	ASSERT_TRUE(game.LoadMap("Scripts/Trees.txt"));
+	EXPECT_EQ(Registry().Count<components::Tree>(), 5u);
+	ASSERT_TRUE(game.LoadMap("Scripts/Land.txt"));
+	// Room left for two trees and a footpath, once the level's landscape replaces this one.
+	load::BuiltCost taken;
+	ASSERT_TRUE(taken.TryAdd(load::BuiltBound() - load::Built() - 2 * cost::DrawnObject - cost::FootpathEntity));
+	velmorand::testing::LogCapture log("game");
+	ASSERT_TRUE(game.LoadMap("Scripts/Trees.txt"));
+	EXPECT_EQ(Registry().Count<components::Tree>(), 2u);
+	EXPECT_EQ(Registry().Count<components::Footpath>(), 1u) << "the level went on";
+	EXPECT_EQ(load::Built(), load::BuiltBound());
+	const std::string bound = "it would build more than a game's files may (" +
+	                          std::to_string(load::BuiltBound() >> 20) + " MiB: 8 times the ";
+	EXPECT_TRUE(log.Contains("[error] Scripts/Trees.txt:4: CREATE_TREE: " + bound)) << log.Text();
+	EXPECT_TRUE(log.Contains("[error] Scripts/Trees.txt: 2 more lines \"it would build more than a game's files "
+	                         "may\" were left out of the log\n"))
+	    << log.Text();
+	EXPECT_EQ(log.Text().find("Scripts/Trees.txt:5"), std::string::npos) << log.Text();
+
+	// Given back with its level: the next one makes as many again.
+	ASSERT_TRUE(game.LoadMap("Scripts/Trees.txt"));
+	EXPECT_EQ(Registry().Count<components::Tree>(), 2u);
 }
 
 // Errors of the level leave LoadMap; the landscape named must exist.

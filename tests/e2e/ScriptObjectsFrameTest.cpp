@@ -4,6 +4,7 @@
 // refused; objects that fill the scripts' room where the camera looks are drawn, and
 // either way the turns keep coming and the memory stays near the game's own.
 
+#include "Common/BuiltCosts.h"
 #include "Common/EventManager.h"
 #include "ECS/Components/Feature.h"
 #include "ECS/Components/Transform.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/cvvm/CVVM.h>
 
 // A small quarantine lets the resident size follow the live heap.
@@ -72,8 +74,9 @@ struct Played
 };
 
 // The sample game with the image as its challenge, unpaused by a key with a turn in
-// every frame, for k_Frames frames.
-Played Play(const fs::path& game, const CreateCall& call, const std::string& name)
+// every frame, for k_Frames frames. With `room`, the game's load account is left only
+// that much of its bound once the level stands.
+Played Play(const fs::path& game, const CreateCall& call, const std::string& name, uint64_t room = 0)
 {
 	// Eight tasks, yielding every 8192 creations: the first turn spends its budget.
 	velmorand::testing::WriteBytes(game / "Scripts/Quests/challenge.chl", CreateLoopImage(8, 8192, call).Build());
@@ -88,12 +91,17 @@ Played Play(const fs::path& game, const CreateCall& call, const std::string& nam
 	args.logLevels.fill(spdlog::level::warn);
 	auto engine = std::make_unique<Game>(std::move(args));
 	EXPECT_TRUE(engine->Initialize());
+	load::BuiltCost taken;
 	Locator::eventManager.value().GetQueue<SDL_Event>().AddHandler(
-	    [&engine](const SDL_Event& event)
+	    [&engine, &taken, room](const SDL_Event& event)
 	    {
 		    if (event.type == SDL_KEYDOWN)
 		    {
 			    engine->SetGameSpeed(0.0001f); // as the debug GUI's game speed does
+			    if (room != 0)
+			    {
+				    EXPECT_TRUE(taken.TryAdd(load::BuiltBound() - load::Built() - room));
+			    }
 		    }
 	    });
 	SDL_Event key {};
@@ -126,24 +134,42 @@ TEST(ScriptObjectsFrame, FramesAndTurnsKeepComingWhateverScriptsMake)
 	const auto game = CopySampleGame(folder.Path());
 	// Where the level puts the camera's focus, on the ground.
 	const auto focus = ParseGroundPosition(ReadLevel(game / "Scripts/Land1.txt").First("START_CAMERA_POS")->args.at(0));
+	// What one of the sample's box meshes costs drawn at scale 1.
+	const uint64_t drawn = cost::DrawnObject + 24 * cost::DrawnTriangle;
 	struct Case
 	{
 		const char* name;
 		CreateCall call;
 		std::size_t objects;
+		uint64_t room = 0; // of the game's load account, when not all of it
 	};
 	const Case cases[] = {
 		{ "a thousand times the mesh", { CreateWithAngleAndScaleNative, 0.0f, 1000.0f }, 0 },
 		{ "the room full at scale 1 where the camera looks",
 		  { CreateWithAngleAndScaleNative, 0.5f, 1.0f, { focus.x, 30.0f, focus.z } },
 		  cvvm::CVVM::MaxObjects },
+		{ "the game's account full after ten objects",
+		  { CreateWithAngleAndScaleNative, 0.5f, 1.0f, { focus.x, 30.0f, focus.z } },
+		  10,
+		  10 * drawn + drawn / 2 },
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		const auto played = Play(game, c.call, c.name);
+		const auto played = Play(game, c.call, c.name, c.room);
 		EXPECT_EQ(played.frames, k_Frames);
 		EXPECT_EQ(played.objects, c.objects);
+		if (c.room != 0)
+		{
+			// Each creation past it ends as the native's error, said once for the script.
+			const auto log = velmorand::testing::ReadText(game / (std::string(c.name) + ".log"));
+			const std::string refused = "native CREATE_WITH_ANGLE_AND_SCALE failed: it would build more than a "
+			                            "game's files may (";
+			const auto first = log.find(refused);
+			EXPECT_NE(first, std::string::npos) << log;
+			EXPECT_EQ(log.find(refused, first + 1), std::string::npos) << log;
+			EXPECT_NE(log.find("; the script goes on after the call\n", first), std::string::npos) << log;
+		}
 		// A turn in every frame but the first, which came before the key.
 		EXPECT_GE(played.turns, k_Frames - 2);
 		// The first frames of a game grow it by some 60 MB (the driver's own), and the

@@ -4,13 +4,20 @@
 
 #include "ECS/Components/Fixed.h"
 #include "ECS/Components/Transform.h"
+#include "velmorand/registry/Entity.h"
 
 #include <cstdint>
 #include <glm/mat3x3.hpp>
+#include <stdexcept>
 
 namespace velmorand::graphics
 {
 class Y3DMesh;
+}
+
+namespace velmorand::ecs
+{
+class Registry;
 }
 
 namespace velmorand::ecs::archetypes
@@ -42,5 +49,28 @@ inline constexpr float k_Pi = 3.1415927f;
 // placement. A mesh that is not loaded counts as a point: the circle of radius 1
 // about the position.
 [[nodiscard]] components::Fixed MakeFixedFromMesh(int32_t meshIndex, const components::Transform& transform);
+
+// An object refused before it is made, for what it would cost past the game's load
+// account: the text is the account's reason (OverBudget), for the level's line or the
+// native that asked for it to name.
+class ObjectRefused final : public std::runtime_error
+{
+public:
+	using std::runtime_error::runtime_error;
+};
+
+// What an object costs once drawn (src/Common/BuiltCosts.h): `own` for its entity and
+// components, and, for the mesh of that resource id (none when it is not loaded), its
+// triangles as the driver holds them while a frame draws them, for as much of a view
+// as its scale lets it cover.
+[[nodiscard]] uint64_t DrawnCost(uint64_t own, uint32_t meshId, float scale);
+
+// Charges an entity just made what it costs: one past the account's bound is destroyed
+// again and ObjectRefused thrown, so that a refused line leaves nothing behind.
+void ChargeNew(Registry& registry, registry::Entity entity, uint64_t bytes);
+
+// Adds `bytes` to what an object made already holds (a node of its footpath); throws
+// ObjectRefused, adding nothing, past the bound.
+void ChargeMore(Registry& registry, registry::Entity entity, uint64_t bytes);
 
 } // namespace velmorand::ecs::archetypes

@@ -1,5 +1,6 @@
 #include "ECS/Archetypes/ObjectArchetypes.h"
 
+#include "Common/BuiltCosts.h"
 #include "ECS/Archetypes/ArchetypeUtils.h"
 #include "ECS/Components/Feature.h"
 #include "ECS/Components/Mesh.h"
@@ -16,6 +17,8 @@
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <algorithm>
+#include <cmath>
 
 namespace velmorand::ecs::archetypes
 {
@@ -40,6 +43,13 @@ std::pair<Registry&, registry::Entity> NewEntity()
 Transform Placed(const glm::vec3& position, float angle, float scale)
 {
 	return { position, Yaw(angle), glm::vec3(scale) };
+}
+
+// Charges a new entity as an object drawn with a mesh-pack mesh at the scale.
+void ChargeDrawn(Registry& registry, registry::Entity entity, int32_t meshIndex, float scale,
+                 uint64_t own = cost::DrawnObject)
+{
+	ChargeNew(registry, entity, DrawnCost(own, MeshIdOf(meshIndex), scale));
 }
 
 // The rigid body of a feature whose mesh has a hull: at the feature's position,
@@ -70,6 +80,7 @@ registry::Entity AnimatedStaticArchetype::Create(const glm::vec3& position, int3
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().AnimatedStatic(info);
+	ChargeDrawn(registry, entity, record.MeshId(), scale);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -83,6 +94,7 @@ registry::Entity BigForestArchetype::Create(const glm::vec3& position, BigForest
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().BigForest(static_cast<int32_t>(info));
+	ChargeDrawn(registry, entity, record.MeshId(), scale);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -97,6 +109,9 @@ registry::Entity FeatureArchetype::Create(const glm::vec3& position, FeatureInfo
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().Feature(static_cast<int32_t>(info));
+	const auto* mesh = FindMeshQuietly(record.MeshId());
+	const bool body = mesh != nullptr && mesh->GetPhysicsShape() != nullptr;
+	ChargeDrawn(registry, entity, record.MeshId(), scale, cost::DrawnObject + (body ? cost::Body : 0));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -111,6 +126,7 @@ registry::Entity TreeArchetype::Create(int32_t /*forestId*/, const glm::vec3& po
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().Tree(static_cast<int32_t>(info));
+	ChargeDrawn(registry, entity, record.MeshId(), scale);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -124,6 +140,7 @@ registry::Entity MobileObjectArchetype::Create(const glm::vec3& position, Mobile
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().MobileObject(static_cast<int32_t>(info));
+	ChargeDrawn(registry, entity, record.MeshId(), scale);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Mobile>(entity);
@@ -137,6 +154,7 @@ registry::Entity MobileStaticArchetype::Create(const glm::vec3& position, Mobile
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().MobileStatic(static_cast<int32_t>(info));
+	ChargeDrawn(registry, entity, record.MeshId(), scale);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position + glm::vec3(0.0f, heightOffset, 0.0f),
 	                                                RotationX(-xAngle) * RotationY(-yAngle) * RotationZ(-zAngle),
@@ -153,6 +171,7 @@ namespace
 registry::Entity CreateStreetLamp(const glm::vec3& position, int32_t meshIndex)
 {
 	auto [registry, entity] = NewEntity();
+	ChargeDrawn(registry, entity, meshIndex, 1.0f);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, RotationY(k_Pi), glm::vec3(1.0f) });
 	registry.Emplace<Mesh>(entity, MeshIdOf(meshIndex), int8_t { 0 }, uint8_t { 1 });
@@ -175,10 +194,13 @@ registry::Entity TempleArchetype::Create(const glm::vec3& position, uint8_t play
                                          const glm::vec3& scale)
 {
 	auto [registry, entity] = NewEntity();
+	const auto meshId = resources::MakeResourceId("temple/b_first_temple_y3d");
+	const float largest = std::max({ std::abs(scale.x), std::abs(scale.y), std::abs(scale.z) });
+	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, meshId, largest));
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, glm::mat3(rotation), scale });
 	registry.Emplace<Temple>(entity, player);
-	registry.Emplace<Mesh>(entity, resources::MakeResourceId("temple/b_first_temple_y3d"), int8_t { 0 }, uint8_t { 0 });
+	registry.Emplace<Mesh>(entity, meshId, int8_t { 0 }, uint8_t { 0 });
 	return entity;
 }
 

@@ -2,7 +2,9 @@
 // Factories of single objects: animated statics, forests, features, trees, mobile
 // objects and statics, street lanterns and lights, and temples. Each makes a new
 // entity and returns it. An info index outside its table throws std::out_of_range
-// after the entity was made; the entity then stays without components.
+// after the entity was made; the entity then stays without components. Each object is
+// charged what it costs once drawn (ChargeNew); one the game's load account has no room
+// for is not made, and ObjectRefused is thrown.
 
 #include "CVScriptX/InfoTypes.h"
 #include "velmorand/registry/Entity.h"

@@ -1,5 +1,6 @@
 #include "ECS/Archetypes/SettlementArchetypes.h"
 
+#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "Common/Subscript.h"
@@ -106,6 +107,7 @@ registry::Entity TownArchetype::Create(int32_t id, const glm::vec3& position, ui
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
+	ChargeNew(registry, entity, cost::Town);
 	registry.SetDirty();
 	registry.Emplace<Town>(entity, Town { static_cast<uint32_t>(id) });
 	registry.Emplace<Tribe>(entity, tribe);
@@ -136,6 +138,7 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 
 	const auto entity = registry.Create();
 	const auto record = Locator::infoConstants.value().Abode(info);
+	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), scale));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(scale) });
 	registry.Emplace<Abode>(entity, Abode { static_cast<int32_t>(info), townId, food, wood, {} });
@@ -162,6 +165,7 @@ registry::Entity PotArchetype::Create(const glm::vec3& position, float angle, Po
 	const auto record = Locator::infoConstants.value().Pot(index);
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
+	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), 1.0f));
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(1.0f) });
 	registry.Emplace<Pot>(entity, Pot { static_cast<uint16_t>(amount), record.Value268() });

@@ -100,10 +100,10 @@ public:
 	//   share for each script, |  and one more          |  cleared by every tick      |
 	//   and the scripts that   |                        |                             |
 	//   spent                  |                        |                             |
-	//  objects the natives     | a room of MaxObjects   | the creation is refused and | 2 MB: some 500 bytes an
-	//   make: registry         |  (below)               |  gives the null object      |  object in the game, with its
-	//   entities, and the list |                        |  [TooManyObjects]           |  instance data
-	//   of them and their room |                        |                             |
+	//  objects the natives     | a room of MaxObjects   | the creation is refused and | each charged to the game's
+	//   make: registry         |  (below), and the      |  gives the null object      |  load account as a level's
+	//   entities, and the list |  game's load account   |  [TooManyObjects]; past the |  objects are (LoadBounds.h):
+	//   of them and their room |                        |  account the native fails   |  a sample box 11 KiB drawn
 	//  the lines scripts cause | chlapi::MaxScriptLines | counted, not written; the   | 2 MB, and 2 MB of log
 	//   (any logger), and the  |  different lines       |  counts are said once at    |
 	//   table of those written |                        |  the end                    |

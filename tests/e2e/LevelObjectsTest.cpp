@@ -1,0 +1,175 @@
+// A start level of many lines of one kind of object, through the real level load and
+// frame on OpenGL (the offscreen driver): the memory they hold once drawn stays within
+// the game's load account, the lines past it are refused as a file past it is, said
+// once with their count, and the level loads and draws.
+
+#include "Frames.h"
+#include "SampleGame.h"
+#include "fixtures/TestSupport.h"
+
+#include <algorithm>
+#include <glm/common.hpp>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <velmorand/LoadAccount.h>
+
+// A child's peak on Linux counts this process's size when it was forked: with no
+// quarantine this process stays small.
+extern "C" const char* __asan_default_options()
+{
+	return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+
+namespace fs = std::filesystem;
+using namespace velmorand::testing;
+using namespace velmorand::testing::e2e;
+
+namespace
+{
+
+// The landscape, a town and the camera on the place every object of the rows stands.
+constexpr const char* kHeader = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n"
+                                "CREATE_TOWN(1, \"450,470\", \"PLAYER_ONE\", 0, \"CELTIC\")\n"
+                                "START_CAMERA_POS(\"480,480\")\n";
+constexpr size_t kHeaderLines = 3;
+// What the game holds past the account's bound: the level's text, its tokens, the
+// driver's own first use, the allocator's slack.
+constexpr long kMarginKiB = 96 * 1024;
+
+struct ObjectLines
+{
+	const char* name;
+	const char* command;
+	std::string line;
+	size_t lines;  // more than the account lets stand: several times it, uncharged
+	size_t pixels; // of the frame that they change where they stand
+};
+
+// A row is named by its kind in the test list.
+void PrintTo(const ObjectLines& row, std::ostream* out)
+{
+	*out << row.name;
+}
+
+struct GameRun
+{
+	RunResult result;
+	std::string log;
+	Image frame;
+};
+
+GameRun RunLevel(const fs::path& dir, const std::string& objects)
+{
+	const auto game = CopySampleGame(dir);
+	WriteText(game / "Scripts/Land1.txt", kHeader + objects);
+	const auto log = dir / "velmorand.log";
+	const auto shot = dir / "frame.png";
+	RunOptions options;
+	options.workingDirectory = dir;
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	options.setEnv["ALSOFT_DRIVERS"] = "null";
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+	options.timeoutMs = 120000;
+	GameRun run;
+	run.result = RunProgram(ProgramPath("velmorand"),
+	                        { "-W", "160", "-H", "120", "-g", game.string(), "-l", log.string(), "-n", "1",
+	                          "--screenshot-frame", "0", "--screenshot-path", shot.string() },
+	                        options);
+	run.log = fs::exists(log) ? ReadText(log) : std::string();
+	run.frame = ReadPng(shot);
+	return run;
+}
+
+// The pixels of two frames of one size that differ by more than the frames' own
+// motion (the water, the sky) moves them.
+size_t ChangedPixels(const Image& a, const Image& b)
+{
+	size_t changed = 0;
+	for (int y = 0; y < std::min(a.height, b.height); ++y)
+	{
+		for (int x = 0; x < std::min(a.width, b.width); ++x)
+		{
+			const auto d = glm::abs(a.At(x, y) - b.At(x, y));
+			changed += std::max({ d.x, d.y, d.z }) > 24;
+		}
+	}
+	return changed;
+}
+
+// The same level without its object lines, once in this program.
+const GameRun& Baseline()
+{
+	static const GameRun baseline = []
+	{
+		static TempDir dir;
+		return RunLevel(dir.Path(), "");
+	}();
+	return baseline;
+}
+
+class LevelObjects : public ::testing::TestWithParam<ObjectLines>
+{
+};
+
+TEST_P(LevelObjects, HoldWhatTheAccountLetsThemAndThoseRefusedAreCounted)
+{
+	const auto& row = GetParam();
+	const auto& baseline = Baseline();
+	ASSERT_EQ(baseline.result.exitCode, 0) << baseline.result.err;
+
+	std::string objects;
+	objects.reserve(row.line.size() * row.lines);
+	for (size_t i = 0; i < row.lines; ++i)
+	{
+		objects += row.line;
+	}
+	TempDir dir;
+	const auto run = RunLevel(dir.Path(), objects);
+	ASSERT_FALSE(run.result.timedOut);
+	EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+
+	// What stands holds no more than the account lets it, drawn: its bound is its
+	// floor, the files being a few MB.
+	const long boundKiB = static_cast<long>(velmorand::load::BuiltFloor >> 10);
+	const long extraKiB = run.result.peakResidentKiB - baseline.result.peakResidentKiB;
+	EXPECT_LE(extraKiB, boundKiB + kMarginKiB) << "peak " << run.result.peakResidentKiB << " KiB against "
+	                                           << baseline.result.peakResidentKiB << " KiB without them";
+	::testing::Test::RecordProperty("extra KiB", std::to_string(extraKiB));
+
+	// The first line refused, once, naming its line and the bound.
+	const std::regex refusal(std::string("\\] Scripts/Land1\\.txt:([0-9]+): ") + row.command +
+	                         ": it would build more than a game's files may \\(([0-9]+) MiB: 8 times the [0-9.]+ "
+	                         "MiB of the files read, and at least 512 MiB\\)\n");
+	const auto first = std::sregex_iterator(run.log.begin(), run.log.end(), refusal);
+	ASSERT_EQ(std::distance(first, std::sregex_iterator()), 1) << run.log.substr(0, 4000);
+	const size_t refusedAt = std::stoul((*first)[1]);
+	EXPECT_EQ(std::stol((*first)[2]) * 1024, boundKiB);
+
+	// The lines before it stand; it and every line after it are refused, the rest
+	// counted.
+	ASSERT_GT(refusedAt, kHeaderLines + 1);
+	const size_t made = refusedAt - kHeaderLines - 1;
+	ASSERT_LT(made, row.lines);
+	const size_t refused = row.lines - made;
+	EXPECT_NE(run.log.find("] Scripts/Land1.txt: " + std::to_string(refused - 1) +
+	                       " more lines \"it would build more than a game's files may\" were left out of the log\n"),
+	          std::string::npos)
+	    << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 3000));
+
+	// The level went on past the refusals and its first frame shows what stands.
+	ASSERT_EQ(run.frame.width, baseline.frame.width);
+	EXPECT_GE(ChangedPixels(run.frame, baseline.frame), row.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, LevelObjects,
+    ::testing::Values(
+        ObjectLines { "Trees", "CREATE_TREE", "CREATE_TREE(0, \"480,480\", 3, 0, 1000)\n", 250000, 40 },
+        ObjectLines { "Villagers", "CREATE_VILLAGER_POS",
+                      "CREATE_VILLAGER_POS(\"450,470\", \"480,480\", \"CELTIC_FARMER\", 25)\n", 400000, 2 },
+        ObjectLines { "Fields", "CREATE_TOWN_FIELD", "CREATE_TOWN_FIELD(1, \"480,480\", 0)\n", 300000, 3 }),
+    [](const ::testing::TestParamInfo<ObjectLines>& info) { return std::string(info.param.name); });
+
+} // namespace
