@@ -1,5 +1,6 @@
 #include "Level.h"
 
+#include "Common/BuiltCosts.h"
 #include "Common/StringUtils.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "Locator.h"
@@ -71,10 +72,26 @@ Level Level::ParseLevel(const std::filesystem::path& path, LevelType levelType)
 
 Level Level::Parse(const std::filesystem::path& path, LevelType levelType)
 {
+	const auto& fileSystem = Locator::fileSystem.value();
+	// Charged before what it holds is made: at most the line it is taken from, for the
+	// name and the description.
+	const auto shown = fileSystem.Exists(path) ? fileSystem.FindPath(path) : path;
+	load::BuiltCost held;
+	const auto stem = path.stem().native().size();
+	held.Add(cost::Level + path.native().size() + stem, shown);
+	const auto charge = [&held, &shown](size_t& charged, size_t bytes)
+	{
+		if (bytes > charged)
+		{
+			held.Add(bytes - charged, shown);
+			charged = bytes;
+		}
+	};
+	size_t nameCharged = stem;
+	size_t descriptionCharged = 0;
 	std::string name = path.stem().string();
 	std::string description;
 	bool valid = false;
-	const auto& fileSystem = Locator::fileSystem.value();
 	ScanLines(path,
 	          [&](const std::string& line)
 	          {
@@ -94,15 +111,19 @@ Level Level::Parse(const std::filesystem::path& path, LevelType levelType)
 		          }
 		          if (Contains(line, "START_GAME_MESSAGE"))
 		          {
+			          charge(nameCharged, line.size());
 			          name = ExtractQuotedText(line);
 		          }
 		          if (Contains(line, "ADD_GAME_MESSAGE_LINE"))
 		          {
+			          charge(descriptionCharged, line.size());
 			          description = ExtractQuotedText(line);
 		          }
 		          return true;
 	          });
-	return { std::move(name), path, std::move(description), levelType, valid };
+	Level level(std::move(name), path, std::move(description), levelType, valid);
+	level.HoldCost(std::move(held));
+	return level;
 }
 
 } // namespace velmorand

@@ -7,7 +7,7 @@
 #include "Common/Zlib.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
@@ -237,13 +237,8 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromBufferTag, co
 std::shared_ptr<Level> LevelLoader::operator()(FromDiskTag, const std::filesystem::path& path,
                                                Level::LevelType type) const
 {
-	auto level = std::make_shared<Level>(Level::ParseLevel(path, type));
-	load::BuiltCost charge;
-	charge.Add(cost::Level + level->GetName().size() + level->GetDescription().size() +
-	               level->GetScriptPath().native().size(),
-	           ShownPath(path));
-	level->HoldCost(std::move(charge));
-	return level;
+	// Charged as it is parsed.
+	return std::make_shared<Level>(Level::ParseLevel(path, type));
 }
 
 std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesystem::path& path) const

@@ -255,12 +255,16 @@ struct Context
 	std::chrono::steady_clock::time_point lastFrameStart = std::chrono::steady_clock::now();
 
 	Pool<LayoutRec> layouts { 64 };
-	Pool<VertexBufferRec> vertexBuffers { 4096 };
-	Pool<IndexBufferRec> indexBuffers { 4096 };
+	// The tables a game's files fill hold as many as 16-bit handles name (0xFFFF is
+	// invalid), so that what bounds a load is the load account: the records, here and
+	// in the back ends, grow as they are used, and what is kept from the start (the free
+	// list, the queue of destroys) costs 6 bytes an entry, 1.1 MB for the three.
+	Pool<VertexBufferRec> vertexBuffers { 65535 };
+	Pool<IndexBufferRec> indexBuffers { 65535 };
 	Pool<DynamicVertexBufferRec> dynamicVertexBuffers { 4096 };
 	Pool<ShaderRec> shaders { 512 };
 	Pool<ProgramRec> programs { 512 };
-	Pool<TextureRec> textures { 4096 };
+	Pool<TextureRec> textures { 65535 };
 	Pool<FrameBufferRec> frameBuffers { 128 };
 	Pool<UniformRec> uniforms { 512 };
 	std::unordered_map<uint32_t, uint16_t> layoutByHash;
