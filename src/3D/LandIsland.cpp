@@ -282,14 +282,9 @@ void LandIsland::Refuse(const load::Refused& refusal) const
 
 void LandIsland::CheckRoom(const LandIslandInterface* replaced)
 {
-	// What it costs and takes of the tables, known before anything is built: an island
-	// refused leaves the one it would replace standing.
+	// What it costs and takes of the tables, charged and checked before anything is
+	// built: an island refused leaves the one it would replace standing.
 	const auto* old = dynamic_cast<const LandIsland*>(replaced);
-	const uint64_t standing = load::IslandBuilt() - std::min(load::IslandBuilt(), old != nullptr ? old->_cost.Bytes() : 0);
-	if (BuiltBytes() > load::IslandReserve - std::min(load::IslandReserve, standing))
-	{
-		Refuse(load::OverBudget(_path));
-	}
 	auto room = graphics::TablesRoom(graphics::TableTaker::Island);
 	if (old != nullptr)
 	{
@@ -300,6 +295,10 @@ void LandIsland::CheckRoom(const LandIslandInterface* replaced)
 	try
 	{
 		graphics::TakeTables(Tables(), room, _path);
+		if (!_checked)
+		{
+			_cost.Add(BuiltBytes(), _path);
+		}
 	}
 	catch (const load::Refused& refusal)
 	{
@@ -319,7 +318,6 @@ void LandIsland::Build()
 		CheckRoom(nullptr);
 	}
 	// Found to fit by CheckRoom, with the island it replaced gone since.
-	_cost.Add(BuiltBytes(), _path);
 	_tables.Hold(Tables());
 	const auto& file = _file;
 	const auto widthInBlocks = static_cast<uint16_t>(_indexExtent[2] - _indexExtent[0]);

@@ -45,11 +45,12 @@ public:
 	LandIsland(const std::filesystem::path& path, Deferred);
 	~LandIsland() override;
 
-	// Throws std::runtime_error (logged, as for a damaged landscape) when what the
-	// island builds would not fit the island's reserve of the load account or the
-	// rendering layer's tables even once `replaced` has gone. Needs no memory.
+	// Charges what the island costs to its reserve of the load account; throws
+	// std::runtime_error (logged, as for a damaged landscape) when that or what it takes
+	// of the rendering layer's tables would not fit even once `replaced` has gone.
+	// Needs no memory, so it is done while `replaced` stands.
 	void CheckRoom(const LandIslandInterface* replaced);
-	// Charges and builds what the file read describes, checked first unless CheckRoom
+	// Builds what the file read describes, checked and charged first unless CheckRoom
 	// was; nothing after the first call.
 	void Build();
 	// What the island costs, charged to the load account.

@@ -64,6 +64,23 @@ TEST_F(LoadAccountTest, TheIslandHasAReserveOfItsOwn)
 	EXPECT_EQ(Built(), BuiltBound());
 }
 
+// A charge is given back to the account that took it: the account is reset only
+// while nothing stands, so no give-back ever finds less than it holds.
+TEST_F(LoadAccountTest, TheAccountIsResetOnlyWhileNothingStands)
+{
+#ifndef NDEBUG
+	EXPECT_DEATH(
+	    {
+		    BuiltCost standing;
+		    (void)standing.TryAdd(1);
+		    ResetAccount();
+	    },
+	    "");
+#else
+	GTEST_SKIP() << "asserted in builds with assertions";
+#endif
+}
+
 TEST_F(LoadAccountTest, TheRefusalNamesTheFileAndTheBound)
 {
 	CountFileBytes(70 * MiB);

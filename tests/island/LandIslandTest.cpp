@@ -5,6 +5,7 @@
 #include "ECS/Systems/DynamicsSystem.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture2D.h"
+#include "Graphics/VertexBuffer.h"
 #include "island/IslandTestSupport.h"
 
 #include <cmath>
@@ -13,7 +14,9 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
+#include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::testing
 {
@@ -269,6 +272,43 @@ TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)
 		EXPECT_EQ(&Locator::landIsland.value(), before);
 		EXPECT_EQ(Locator::landIsland.value().GetHeightAt({ 5.0f, 5.0f }), 255.0f * 0.67f);
 	}
+}
+
+// What an island takes of the tables is checked, and its charge taken, while the one
+// it replaces stands: an island the tables cannot hold even once that one has gone is
+// refused, and the level keeps its island rather than a placeholder.
+TEST_F(LandIslandLoad, AnIslandTheTablesCannotHoldLeavesTheLevelItsIsland)
+{
+	InitializeLevel(Write(HighBlock(), "good.lnd"));
+	const auto* before = &Locator::landIsland.value();
+	rhi::setRecorder({});
+	std::vector<std::unique_ptr<graphics::VertexBuffer>> filler;
+	const float vertex[2] {};
+	const graphics::VertexDecl decl { { graphics::VertexAttrib::Attribute::Position, 2,
+		                                graphics::VertexAttrib::Type::Float } };
+	while (rhi::getStats()->numVertexBuffers < rhi::getCaps()->limits.maxVertexBuffers)
+	{
+		filler.push_back(std::make_unique<graphics::VertexBuffer>("filler", vertex, 1, decl));
+	}
+	auto two = HighBlock();
+	two.blocks.push_back(MakeIslandBlock(1, 0, 255));
+	const auto path = Write(two, "two.lnd");
+	LogCapture log("game");
+	try
+	{
+		InitializeLevel(path);
+		ADD_FAILURE() << "loaded";
+	}
+	catch (const std::runtime_error& error)
+	{
+		EXPECT_STREQ(error.what(), "it would make more vertex buffers than the 1 of the 65535 it may still make");
+	}
+	EXPECT_TRUE(log.Contains("[error] Failed to open lnd file from filesystem " + path.string() +
+	                         ": it would make more vertex buffers than the 1 of the 65535 it may still make"))
+	    << log.Text();
+	EXPECT_EQ(&Locator::landIsland.value(), before);
+	EXPECT_EQ(Locator::landIsland.value().GetHeightAt({ 5.0f, 5.0f }), 255.0f * 0.67f);
+	EXPECT_EQ(load::IslandBuilt(), dynamic_cast<const LandIsland&>(Locator::landIsland.value()).GetBuiltCost());
 }
 
 // A look-up table that shows none of the blocks, or names blocks the file does not

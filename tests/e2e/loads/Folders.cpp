@@ -452,7 +452,7 @@ std::vector<HostileLoad> FolderLoads()
 			               Compressed(NamingOneSubmesh(31, 65535)));
 		};
 		row.maxExtraKiB = 640 * 1024;
-		row.logHolds = { kAccountRefusal, kAccountBound };
+		row.logHolds = { std::string(kAccountRefusal) + "4.1" + kAccountBound };
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
@@ -469,7 +469,8 @@ std::vector<HostileLoad> FolderLoads()
 		};
 		// The account's bound, the island's reserve, and the sanitizers' own.
 		row.maxExtraKiB = 1024 * 1024;
-		row.logHolds = { kAccountRefusal };
+		// The bound counts the landscape, measured before the first folder is walked.
+		row.logHolds = { std::string(kAccountRefusal) + "36.3" + kAccountBound };
 		row.logLacks = { "LOAD_LANDSCAPE", "Failed to open lnd file" };
 		rows.push_back(std::move(row));
 	}

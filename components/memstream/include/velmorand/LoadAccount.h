@@ -11,8 +11,8 @@
 // read later that was not measured raises it as it is read.
 //
 // The level's island stands beside the files, one at a time, on a reserve of its own
-// (IslandReserve, the most one island costs): however much the files took, the level's
-// landscape fits.
+// (IslandReserve, at least the most one island costs): however much the files took,
+// the level's landscape fits.
 //
 // A built object holds its charge (BuiltCost) and gives it back when it goes, so a
 // landscape or level that replaces another is charged only once it stands alone. What
@@ -153,12 +153,14 @@ public:
 	~BuiltCost() { Release(); }
 
 	// Adds so many bytes; false, with nothing added, when the account would pass its
-	// bound (the island's, its reserve).
+	// bound. An island is bounded on its own by the reserve: it is charged while the
+	// one it replaces stands, and built once that one has gone.
 	[[nodiscard]] bool TryAdd(uint64_t bytes)
 	{
 		auto& held = Held();
 		const auto bound = _island ? IslandReserve : BuiltBound();
-		if (bytes > bound || held > bound - bytes)
+		const auto taken = _island ? _bytes : held;
+		if (bytes > bound || taken > bound - bytes)
 		{
 			return false;
 		}
