@@ -4,11 +4,11 @@
 #include "FileSystem/FileStream.h"
 #include "FileSystem/ReaderInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fmt/format.h>
-#include <algorithm>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -137,8 +137,8 @@ bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool
 		}
 		if (S_ISREG(info.st_mode) && StoredBytes(info) != 0)
 		{
-			found.push_back({ static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-			                  StoredBytes(info) });
+			found.push_back(
+			    { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), StoredBytes(info) });
 		}
 	}
 	return true;

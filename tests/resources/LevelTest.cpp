@@ -3,8 +3,8 @@
 #include "Level.h"
 
 #include "3D/CreatureMeshNames.h"
+#include "chlapi/AllocatedBytes.h"
 #include "resources/NoopDevice.h"
-#include "../chlapi/AllocatedBytes.h"
 
 #include <gtest/gtest.h>
 #include <velmorand/LoadAccount.h>

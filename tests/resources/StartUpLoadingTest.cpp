@@ -7,9 +7,9 @@
 #include "3D/MeshNames.h"
 #include "Audio/AudioManagerNoOp.h"
 #include "Resources/Resources.h"
+#include "chlapi/AllocatedBytes.h"
 #include "resources/NoopDevice.h"
 #include "resources/StartUpGame.h"
-#include "../chlapi/AllocatedBytes.h"
 
 #include <gtest/gtest.h>
 #include <velmorand/LoadAccount.h>
@@ -171,8 +171,7 @@ TEST_F(StartUpLoading, ASoundPackPastTheAccountIsRefusedBeforeItsWavesAreCopied)
 	allocated = testing::AllocatedBytes();
 	ASSERT_TRUE(LoadGameResources());
 	const auto refused = testing::AllocatedBytes() - allocated;
-	EXPECT_NE(log.Text().find("big.sad: it would build more than a game's files may"), std::string::npos)
-	    << log.Text();
+	EXPECT_NE(log.Text().find("big.sad: it would build more than a game's files may"), std::string::npos) << log.Text();
 	EXPECT_GE(withRoom, refused + kWaves) << withRoom << " bytes allocated with room, " << refused << " without";
 }
 

@@ -153,7 +153,7 @@ std::vector<uint8_t> InstalledMesh(uint32_t submeshes, uint32_t vertices, uint32
 		for (uint32_t i = 0; i + 2 < vertices; ++i)
 		{
 			primitive.indices.insert(primitive.indices.end(), { static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1),
-			                                                     static_cast<uint16_t>(i + 2) });
+			                                                    static_cast<uint16_t>(i + 2) });
 		}
 		submesh.primitives.push_back(std::move(primitive));
 		spec.submeshes.push_back(std::move(submesh));
@@ -163,10 +163,10 @@ std::vector<uint8_t> InstalledMesh(uint32_t submeshes, uint32_t vertices, uint32
 	Y3DPrimitiveSpec hull;
 	for (uint32_t corner = 0; corner < 8; ++corner)
 	{
-		hull.vertices.push_back({ { static_cast<float>(corner & 1), static_cast<float>(corner >> 1 & 1),
-		                            static_cast<float>(corner >> 2) },
-		                          {},
-		                          { 0, 1, 0 } });
+		hull.vertices.push_back(
+		    { { static_cast<float>(corner & 1), static_cast<float>(corner >> 1 & 1), static_cast<float>(corner >> 2) },
+		      {},
+		      { 0, 1, 0 } });
 	}
 	hull.indices = { 0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6 };
 	physics.primitives.push_back(std::move(hull));
@@ -415,7 +415,8 @@ std::vector<HostileLoad> FolderLoads()
 	{
 		HostileLoad row;
 		row.name = "ModTempleMeshesOfAnInstallationsSize";
-		row.write = [](const fs::path& game) {
+		row.write = [](const fs::path& game)
+		{
 			return FilesOf(game / "Data/Citadel/OutsideMeshes", "mod_temple_", ".zzz", 90,
 			               Compressed(InstalledMesh(6, 2000, 24)));
 		};
@@ -431,7 +432,8 @@ std::vector<HostileLoad> FolderLoads()
 		HostileLoad row;
 		row.name = "ModInteriorMeshes";
 		row.write = [](const fs::path& game) {
-			return FilesOf(game / "Data/Citadel/engine", "mod_room_", ".zzz", 300, Compressed(InstalledMesh(6, 300, 0)));
+			return FilesOf(game / "Data/Citadel/engine", "mod_room_", ".zzz", 300,
+			               Compressed(InstalledMesh(6, 300, 0)));
 		};
 		row.maxExtraKiB = 64 * 1024;
 		row.logLacks = { "it would", "Unable to load" };

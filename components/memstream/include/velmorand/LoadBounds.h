@@ -217,4 +217,3 @@
 //                           |  counted                    |  checksum" were left out ..."      |
 //  A level is read once and handed to the lexer, not copied. A landscape builds only
 //  what its look-up table names; the records it does not name are read and let go.
-
