@@ -45,10 +45,10 @@
 //   bodies                  |  its own: one stands at a   |                                    |
 //                           |  time, the one it replaces  |                                    |
 //                           |  gone first                 |                                    |
-//  textures, vertex and     | the layer's 65535 each (its | "<file>: it would make more        | the records grow as
-//   index buffers made      |  16-bit handles), of which  |  textures than the N of the 65535  |  used; 6 B an entry
-//                           |  no game file takes the     |  it may still make", refused as    |  kept from the start
-//                           |  last TablesKeptFromFiles   |  above                             |
+//  textures, vertex and     | the layer's 65535 each (its | "<file>: it would make more        | the records, free
+//   index buffers made      |  16-bit handles), of which  |  textures than the N of the 65535  |  lists and queue of
+//                           |  no game file takes the     |  it may still make", refused as    |  destroys grow as
+//                           |  last TablesKeptFromFiles   |  above                             |  they are used
 //                           |  (320): the island's and    |                                    |
 //                           |  the engine's own           |                                    |
 //  "rhi: cannot create      | one line a file's load, the | "<file>: N more lines ..."         | -
