@@ -106,8 +106,14 @@ bool Game::InitializeAndLoad()
 		fileSystem.AddAdditionalPath(*location.additionalPath);
 	}
 
-	// What start-up reads leaves room for the start level's landscape and footpaths.
-	const load::LoadingAs share(load::Share::Game);
+	// What the game's files store bounds what they may build: known before the first
+	// is loaded, so that the first file is judged as the last is.
+	const auto quitting = [this] { return _quit.Check(); };
+	fileSystem.MeasureGame(quitting);
+	if (quitting())
+	{
+		return true;
+	}
 	if (!InitializeGame())
 	{
 		SPDLOG_LOGGER_CRITICAL(Log("game"), "Failed to initialize game services.");
@@ -115,7 +121,6 @@ bool Game::InitializeAndLoad()
 	}
 
 	// A quit is obeyed between the files, and Run then ends at once.
-	const auto quitting = [this] { return _quit.Check(); };
 	std::string resourcesError;
 	if (!LoadGameResources(&resourcesError, quitting))
 	{

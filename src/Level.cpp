@@ -1,5 +1,6 @@
 #include "Level.h"
 
+#include "Common/BuiltCosts.h"
 #include "Common/StringUtils.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "Locator.h"
@@ -7,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <utility>
+#include <velmorand/HeapHeld.h>
 #include <velmorand/LoadWork.h>
 
 namespace velmorand
@@ -71,10 +73,26 @@ Level Level::ParseLevel(const std::filesystem::path& path, LevelType levelType)
 
 Level Level::Parse(const std::filesystem::path& path, LevelType levelType)
 {
+	const auto& fileSystem = Locator::fileSystem.value();
+	// Charged before what it holds is made, as the allocator holds it: at most the line
+	// it is taken from, for the name and the description.
+	const auto shown = fileSystem.Exists(path) ? fileSystem.FindPath(path) : path;
+	load::BuiltCost held;
+	const auto stem = load::StringHeld(path.stem().native().size());
+	held.Add(cost::Level + load::PathHeld(path) + stem, shown);
+	const auto charge = [&held, &shown](uint64_t& charged, size_t line)
+	{
+		if (const auto bytes = load::StringHeld(line); bytes > charged)
+		{
+			held.Add(bytes - charged, shown);
+			charged = bytes;
+		}
+	};
+	uint64_t nameCharged = stem;
+	uint64_t descriptionCharged = 0;
 	std::string name = path.stem().string();
 	std::string description;
 	bool valid = false;
-	const auto& fileSystem = Locator::fileSystem.value();
 	ScanLines(path,
 	          [&](const std::string& line)
 	          {
@@ -94,15 +112,25 @@ Level Level::Parse(const std::filesystem::path& path, LevelType levelType)
 		          }
 		          if (Contains(line, "START_GAME_MESSAGE"))
 		          {
+			          charge(nameCharged, line.size());
 			          name = ExtractQuotedText(line);
 		          }
 		          if (Contains(line, "ADD_GAME_MESSAGE_LINE"))
 		          {
+			          charge(descriptionCharged, line.size());
 			          description = ExtractQuotedText(line);
 		          }
 		          return true;
 	          });
-	return { std::move(name), path, std::move(description), levelType, valid };
+	Level level(std::move(name), path, std::move(description), levelType, valid);
+	// What it holds once made, no more than the lines it was charged for as they came.
+	const uint64_t holds = cost::Level + load::StringHeld(level.GetName().capacity()) +
+	                       load::StringHeld(level.GetDescription().capacity()) + load::PathHeld(level.GetScriptPath());
+	held.Release();
+	load::BuiltCost cost;
+	cost.Add(holds, shown);
+	level.HoldCost(std::move(cost));
+	return level;
 }
 
 } // namespace velmorand

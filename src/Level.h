@@ -24,6 +24,8 @@ public:
 	// True once a line mentions LOAD_LANDSCAPE. Errors of opening and reading the
 	// file propagate.
 	[[nodiscard]] static bool IsLevelFile(const std::filesystem::path& path);
+	// Holds what it costs in the load account, charged before what it holds is made;
+	// throws load::OverBudget naming the file past the bound.
 	[[nodiscard]] static Level ParseLevel(const std::filesystem::path& path, LevelType levelType);
 
 	[[nodiscard]] const std::string& GetName() const { return _name; }

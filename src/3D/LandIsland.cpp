@@ -5,7 +5,7 @@
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
 #include "Graphics/FrameBuffer.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 #include "Graphics/Texture2D.h"
 #include "Locator.h"
 #include "OutputPaths.h"
@@ -242,6 +242,16 @@ void LandIsland::CheckCountries() const
 	}
 }
 
+namespace
+{
+// The most an island costs: the widest extent, every material, every block.
+constexpr uint64_t MaxIslandBytes = cost::Island + 513 * 513 * cost::IslandMapTexel +
+                                    8192ull * 8192 * cost::FootprintTarget +
+                                    load::MaxLandscapeMaterials * 256 * 256 * cost::MaterialTexel +
+                                    2 * 256 * 256 * cost::IslandMapTexel + load::MaxLandscapeBlocks * cost::LandBlock;
+static_assert(MaxIslandBytes <= load::IslandReserve, "the island's reserve holds the largest island");
+} // namespace
+
 uint64_t LandIsland::BuiltBytes() const
 {
 	const uint64_t width = uint64_t { _indexExtent[2] } - _indexExtent[0];
@@ -270,17 +280,12 @@ void LandIsland::Refuse(const load::Refused& refusal) const
 	throw std::runtime_error(refusal.Reason());
 }
 
-void LandIsland::CheckRoom(const LandIslandInterface* replaced) const
+void LandIsland::CheckRoom(const LandIslandInterface* replaced)
 {
+	// What it costs and takes of the tables, charged and checked before anything is
+	// built: an island refused leaves the one it would replace standing.
 	const auto* old = dynamic_cast<const LandIsland*>(replaced);
-	const uint64_t oldBytes = old != nullptr ? old->_cost.Bytes() : 0;
-	const uint64_t standing = load::Built() - std::min(load::Built(), oldBytes);
-	const uint64_t bound = load::ShareBound();
-	if (BuiltBytes() > bound - std::min(bound, standing))
-	{
-		Refuse(load::OverBudget(_path));
-	}
-	auto room = graphics::TablesRoom();
+	auto room = graphics::TablesRoom(graphics::TableTaker::Island);
 	if (old != nullptr)
 	{
 		const auto freed = old->Tables();
@@ -290,11 +295,16 @@ void LandIsland::CheckRoom(const LandIslandInterface* replaced) const
 	try
 	{
 		graphics::TakeTables(Tables(), room, _path);
+		if (!_checked)
+		{
+			_cost.Add(BuiltBytes(), _path);
+		}
 	}
 	catch (const load::Refused& refusal)
 	{
 		Refuse(refusal);
 	}
+	_checked = true;
 }
 
 void LandIsland::Build()
@@ -303,15 +313,12 @@ void LandIsland::Build()
 	{
 		return;
 	}
-	try
+	if (!_checked)
 	{
-		graphics::CheckTables(Tables(), _path);
-		_cost.Add(BuiltBytes(), _path);
+		CheckRoom(nullptr);
 	}
-	catch (const load::Refused& refusal)
-	{
-		Refuse(refusal);
-	}
+	// Found to fit by CheckRoom, with the island it replaced gone since.
+	_tables.Hold(Tables());
 	const auto& file = _file;
 	const auto widthInBlocks = static_cast<uint16_t>(_indexExtent[2] - _indexExtent[0]);
 	const auto heightInBlocks = static_cast<uint16_t>(_indexExtent[3] - _indexExtent[1]);

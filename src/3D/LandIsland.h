@@ -5,7 +5,7 @@
 
 #include "3D/LandBlock.h"
 #include "3D/LandIslandInterface.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 
 #include <array>
 #include <cstddef>
@@ -45,11 +45,13 @@ public:
 	LandIsland(const std::filesystem::path& path, Deferred);
 	~LandIsland() override;
 
-	// Throws std::runtime_error (logged, as for a damaged landscape) when what the
-	// island builds would not fit the load account or the rendering layer's tables
-	// even once `replaced` has gone.
-	void CheckRoom(const LandIslandInterface* replaced) const;
-	// Charges and builds what the file read describes; nothing after the first call.
+	// Charges what the island costs to its reserve of the load account; throws
+	// std::runtime_error (logged, as for a damaged landscape) when that or what it takes
+	// of the rendering layer's tables would not fit even once `replaced` has gone.
+	// Needs no memory, so it is done while `replaced` stands.
+	void CheckRoom(const LandIslandInterface* replaced);
+	// Builds what the file read describes, checked and charged first unless CheckRoom
+	// was; nothing after the first call.
 	void Build();
 	// What the island costs, charged to the load account.
 	[[nodiscard]] uint64_t GetBuiltCost() const { return _cost.Bytes(); }
@@ -115,7 +117,10 @@ private:
 	// Between the read and the build.
 	std::filesystem::path _path;
 	std::unique_ptr<lnd::LNDFile> _file;
-	load::BuiltCost _cost;
+	bool _checked = false;
+	// Of the island's own reserves: one island stands at a time, beside the files.
+	load::BuiltCost _cost { load::BuiltCost::Island {} };
+	graphics::IslandTables _tables;
 };
 
 } // namespace velmorand

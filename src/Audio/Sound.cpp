@@ -1,6 +1,7 @@
 #include "Audio/Sound.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmorand::audio
 {
@@ -35,9 +36,12 @@ SampleFiles SampleFiles::Copy(const std::vector<std::vector<uint8_t>>& files)
 	return Copy(views);
 }
 
-SampleFiles SampleFiles::CopyWithin(std::span<const uint8_t> block, std::span<const std::span<const uint8_t>> files)
+namespace
 {
-	// Positions from the block's start; empty files keep no bytes.
+// The stretch of the block the files cover, as positions from its start; empty files
+// keep no bytes. First at or past last when they cover none.
+std::pair<size_t, size_t> Covered(std::span<const uint8_t> block, std::span<const std::span<const uint8_t>> files)
+{
 	size_t first = block.size();
 	size_t last = 0;
 	for (const auto& file : files)
@@ -49,6 +53,19 @@ SampleFiles SampleFiles::CopyWithin(std::span<const uint8_t> block, std::span<co
 			last = std::max(last, start + file.size());
 		}
 	}
+	return { first, last };
+}
+} // namespace
+
+size_t SampleFiles::CoveredBytes(std::span<const uint8_t> block, std::span<const std::span<const uint8_t>> files)
+{
+	const auto [first, last] = Covered(block, files);
+	return first < last ? last - first : 0;
+}
+
+SampleFiles SampleFiles::CopyWithin(std::span<const uint8_t> block, std::span<const std::span<const uint8_t>> files)
+{
+	const auto [first, last] = Covered(block, files);
 	if (first >= last)
 	{
 		return { std::make_shared<const std::vector<uint8_t>>(), std::vector<std::span<const uint8_t>>(files.size()) };

@@ -31,6 +31,8 @@ struct SampleFiles
 	// One copy of the stretch of `block` the files cover, with the files inside it;
 	// every file must lie within the block.
 	static SampleFiles CopyWithin(std::span<const uint8_t> block, std::span<const std::span<const uint8_t>> files);
+	// The bytes CopyWithin copies, known before the copy is made.
+	static size_t CoveredBytes(std::span<const uint8_t> block, std::span<const std::span<const uint8_t>> files);
 };
 
 struct Sound

@@ -4,10 +4,13 @@
 #include "FileSystem/FileStream.h"
 #include "FileSystem/ReaderInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -50,16 +53,118 @@ std::filesystem::path DefaultFileSystem::FindPath(const std::filesystem::path& p
 	throw std::runtime_error(fmt::format("File {} not found", EchoText(expected.string(), k_EchoPathLength)));
 }
 
+namespace
+{
+// What a file really stores: the holes of a sparse file hold no bytes.
+uint64_t StoredBytes(const struct stat& info)
+{
+	const auto size = static_cast<uint64_t>(info.st_size);
+	const auto blocks = static_cast<uint64_t>(info.st_blocks);
+	return std::min(size, blocks > UINT64_MAX / 512 ? UINT64_MAX : blocks * 512);
+}
+} // namespace
+
 void DefaultFileSystem::CountRead(const std::filesystem::path& found) const
 {
 	struct stat info
 	{
 	};
-	if (::stat(found.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-	    _counted.emplace(static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)).second)
+	if (::stat(found.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
 	{
-		load::CountFileBytes(static_cast<uint64_t>(info.st_size));
+		return;
 	}
+	const CountedFile file { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+		                     StoredBytes(info) };
+	const auto at = std::lower_bound(_counted.begin(), _counted.end(), file);
+	if (file.bytes != 0 && (at == _counted.end() || file < *at))
+	{
+		_counted.insert(at, file);
+		load::CountFileBytes(file.bytes);
+	}
+}
+
+namespace
+{
+struct FolderCloser
+{
+	void operator()(DIR* folder) const { ::closedir(folder); }
+};
+} // namespace
+
+namespace
+{
+// The regular files below `folder` that store bytes, until `stop` answers true: false
+// then.
+bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool()>& stop,
+                   std::vector<DefaultFileSystem::CountedFile>& found)
+{
+	// A folder that does not open is not read from either.
+	const std::unique_ptr<DIR, FolderCloser> open(::opendir(folder.c_str()));
+	if (!open)
+	{
+		return true;
+	}
+	while (const dirent* entry = ::readdir(open.get()))
+	{
+		const std::string_view name(entry->d_name);
+		if (name == "." || name == "..")
+		{
+			continue;
+		}
+		if (stop && stop())
+		{
+			return false;
+		}
+		struct stat info
+		{
+		};
+		if (::fstatat(::dirfd(open.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+		{
+			continue;
+		}
+		// Into real folders only, as the game's walks go; a link to a file is the file.
+		if (S_ISDIR(info.st_mode))
+		{
+			if (!MeasureFolder(folder / name, stop, found))
+			{
+				return false;
+			}
+			continue;
+		}
+		if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(open.get()), entry->d_name, &info, 0) != 0)
+		{
+			continue;
+		}
+		if (S_ISREG(info.st_mode) && StoredBytes(info) != 0)
+		{
+			found.push_back(
+			    { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), StoredBytes(info) });
+		}
+	}
+	return true;
+}
+} // namespace
+
+void DefaultFileSystem::MeasureGame(const std::function<bool()>& stop)
+{
+	std::vector<CountedFile> found;
+	MeasureFolder(_gamePath, stop, found);
+	// Each file once, however many names it has, and none counted already again.
+	std::sort(found.begin(), found.end());
+	found.erase(std::unique(found.begin(), found.end(),
+	                        [](const CountedFile& a, const CountedFile& b) { return !(a < b) && !(b < a); }),
+	            found.end());
+	std::vector<CountedFile> counted;
+	counted.reserve(_counted.size() + found.size());
+	std::set_union(_counted.begin(), _counted.end(), found.begin(), found.end(), std::back_inserter(counted));
+	for (const auto& file : found)
+	{
+		if (!std::binary_search(_counted.begin(), _counted.end(), file))
+		{
+			load::CountFileBytes(file.bytes);
+		}
+	}
+	_counted = std::move(counted);
 }
 
 std::unique_ptr<std::istream> DefaultFileSystem::OpenIfstream(const std::filesystem::path& path) const
@@ -167,11 +272,6 @@ std::string DefaultFileSystem::ReadText(const std::filesystem::path& path)
 
 namespace
 {
-struct FolderCloser
-{
-	void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
 // The entries of a folder in the order the system gives them, as the standard
 // library's directory iterators walk them (into real folders only, each folder's
 // entries after it), failing with their texts. Their own steps make each entry's path

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,17 +34,31 @@ public:
 	{
 		return _additionalPaths;
 	}
+	void MeasureGame(const std::function<bool()>& stop) override;
+
+	// A file counted into the load account, by device and inode.
+	struct CountedFile
+	{
+		uint64_t device = 0;
+		uint64_t inode = 0;
+		uint64_t bytes = 0; // what it stores
+		[[nodiscard]] bool operator<(const CountedFile& other) const
+		{
+			return std::tie(device, inode) < std::tie(other.device, other.inode);
+		}
+	};
 
 private:
-	// Counts the bytes of a file opened for reading into the load account (LoadAccount.h),
-	// once for each file however often it is read: what the game's files may build
-	// follows what they hold.
+	// Counts the bytes a file opened for reading stores into the load account
+	// (LoadAccount.h), once for each file however often it is read and unless the game's
+	// measure counted it: what the game's files may build follows what they hold.
 	void CountRead(const std::filesystem::path& found) const;
 
 	std::filesystem::path _gamePath;
-	// The files counted, by device and inode: the same file under another name, or a
-	// link to it, counts once.
-	mutable std::set<std::pair<uint64_t, uint64_t>> _counted;
+	// The files counted, in order of device and inode: the same file under another
+	// name, or a link to it, counts once. Only files that store bytes: a game folder may
+	// hold hundreds of thousands of empty ones.
+	mutable std::vector<CountedFile> _counted;
 	std::vector<std::filesystem::path> _additionalPaths;
 };
 

@@ -5,7 +5,7 @@
 #include "Common/Log.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 #include "Locator.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>

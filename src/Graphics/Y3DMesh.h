@@ -4,7 +4,7 @@
 // hull for collisions.
 
 #include "Graphics/Mesh.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DSubMesh.h"
 
@@ -53,7 +53,7 @@ public:
 	// when empty). Throws load::Interrupted once a quit was asked for, and
 	// load::Refused naming the source, before it is built, when what it would build
 	// passes the load account's bound or takes too much of the rendering layer's
-	// tables (TableShare.h).
+	// tables (TableRoom.h).
 	bool Load(const y3d::Y3DFile& file, std::string_view source = {});
 	// False when the bytes do not parse: the reader's reason goes to *failure when
 	// given, for the caller to report once in its own words, and is logged when not.

@@ -7,7 +7,7 @@
 #include "Common/Zlib.h"
 #include "FileSystem/FileSystemInterface.h"
 #include "FileSystem/ReaderInput.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 #include "Graphics/Texture2D.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
@@ -79,27 +79,6 @@ std::string ShownPath(const std::filesystem::path& path)
 {
 	const auto& fileSystem = Locator::fileSystem.value();
 	return (fileSystem.Exists(path) ? fileSystem.FindPath(path) : path).string();
-}
-
-// What a path holds past its own room: its text and, where it has several parts, their
-// list as the C++ library keeps it (two counts, then each part with its place), each
-// part a path with a text of its own.
-uint64_t PathHeld(const std::filesystem::path& path)
-{
-	uint64_t parts = 0;
-	uint64_t partTexts = 0;
-	for (const auto& part : path)
-	{
-		++parts;
-		partTexts += load::StringHeld(part.native().capacity());
-	}
-	const uint64_t text = load::StringHeld(path.native().capacity());
-	if (parts < 2)
-	{
-		return text;
-	}
-	constexpr uint64_t listHeader = 8;
-	return text + partTexts + load::HeapHeld(listHeader + parts * (sizeof(std::filesystem::path) + sizeof(size_t)));
 }
 
 // What a texture of so many bytes of texels (as the driver keeps them) costs, checked
@@ -259,13 +238,8 @@ std::shared_ptr<graphics::Texture2D> TextureLoader::operator()(FromBufferTag, co
 std::shared_ptr<Level> LevelLoader::operator()(FromDiskTag, const std::filesystem::path& path,
                                                Level::LevelType type) const
 {
-	auto level = std::make_shared<Level>(Level::ParseLevel(path, type));
-	load::BuiltCost charge;
-	charge.Add(cost::Level + load::StringHeld(level->GetName().capacity()) +
-	               load::StringHeld(level->GetDescription().capacity()) + PathHeld(level->GetScriptPath()),
-	           ShownPath(path));
-	level->HoldCost(std::move(charge));
-	return level;
+	// Charged as it is parsed.
+	return std::make_shared<Level>(Level::ParseLevel(path, type));
 }
 
 std::shared_ptr<Lights> LightLoader::operator()(FromDiskTag, const std::filesystem::path& path) const

@@ -47,11 +47,10 @@ bool QuitAsked(const StopCheck& stop)
 
 // Walks the folder; each entry's own load failures are logged and skipped. The stop
 // is asked before each entry, and once it answers true the folder is listed no further.
-// A folder may hold any number of files: theirs is a folder's share of the load account
-// and the rendering layer's tables.
+// A folder may hold any number of files: what they build is bounded by the load account
+// and the rendering layer's tables, as every file's is.
 void Walk(const Path& folder, bool recursive, const std::function<void(const Path&)>& loader, const StopCheck& stop)
 {
-	const load::LoadingAs share(load::Share::Folder);
 	// A folder of thousands of files past the bound says so once, with the count.
 	FileLines lines(folder);
 	FileSystem().Iterate(folder, recursive,
@@ -343,8 +342,10 @@ void LoadSoundPackSamples(const Path& path)
 		{
 			if (!shared)
 			{
-				shared = audio::SampleFiles::CopyWithin(pack.GetBlock("CVAudioWaveData"), samples);
-				packCost.Add(shared->bytes->size() + headers.size() * cost::Sound, path);
+				// Charged before the copy is made: a pack past the bound copies nothing.
+				const auto waves = pack.GetBlock("CVAudioWaveData");
+				packCost.Add(audio::SampleFiles::CoveredBytes(waves, samples) + headers.size() * cost::Sound, path);
+				shared = audio::SampleFiles::CopyWithin(waves, samples);
 			}
 			const auto loaded = sounds.LoadShared(id, header, { shared->bytes, { shared->files[i] } });
 			if (packCost.Bytes() != 0)

@@ -437,3 +437,44 @@ TEST(DefaultFileSystem, CountsEachFileReadOnce)
 	(void)fileSystem.Open("Data/written.bin", Stream::Mode::Write);
 	EXPECT_EQ(load::FileBytesCounted() - before, 1300u);
 }
+
+// The game's files measured before the first is read: each once by what it stores (a
+// sparse tail is no bytes), real folders only, and a file read later counted only when
+// the measure did not count it.
+TEST(DefaultFileSystem, MeasuresWhatTheGameStoresOnceBeforeItIsRead)
+{
+	TempDir root;
+	const auto game = root / "game";
+	fs::create_directories(game / "Data/Deep/Deeper");
+	fs::create_directories(root / "elsewhere");
+	WriteText(game / "Data/a.bin", std::string(1000, 'a'));
+	WriteText(game / "Data/Deep/Deeper/b.bin", std::string(300, 'b'));
+	fs::create_hard_link(game / "Data/a.bin", game / "Data/a again.bin");
+	WriteText(game / "Data/sparse.y3d", std::string(100, 's'));
+	fs::resize_file(game / "Data/sparse.y3d", 1ull << 40);
+	WriteText(root / "elsewhere/c.bin", std::string(7000, 'c'));
+	fs::create_directory_symlink(root / "elsewhere", game / "Linked");
+	WriteText(root / "later.bin", std::string(50, 'l'));
+	DefaultFileSystem fileSystem;
+	fileSystem.SetGamePath(game);
+	const auto before = load::FileBytesCounted();
+	fileSystem.MeasureGame({});
+	// The sparse file stores its first block only.
+	const auto sparse = load::FileBytesCounted() - before - 1300;
+	EXPECT_GE(sparse, 100u);
+	EXPECT_LE(sparse, 64u * 1024);
+	const auto measured = load::FileBytesCounted();
+	(void)fileSystem.ReadAll("Data/a again.bin");
+	(void)fileSystem.OpenIfstream("Data/sparse.y3d");
+	EXPECT_EQ(load::FileBytesCounted(), measured);
+	(void)fileSystem.ReadAll("Linked/c.bin");
+	(void)fileSystem.ReadAll(root / "later.bin");
+	EXPECT_EQ(load::FileBytesCounted() - measured, 7050u);
+
+	// Asked before each entry: once it answers true no more is counted.
+	DefaultFileSystem stopped;
+	stopped.SetGamePath(game);
+	const auto atStop = load::FileBytesCounted();
+	stopped.MeasureGame([] { return true; });
+	EXPECT_EQ(load::FileBytesCounted(), atStop);
+}

@@ -41,33 +41,44 @@ TEST_F(LoadAccountTest, WhatStandsIsChargedUntilItGoes)
 	EXPECT_EQ(Built(), 500 * MiB);
 	BuiltCost moved(std::move(first));
 	EXPECT_EQ(first.Bytes(), 0u);
-	BuiltCost taker;
-	taker.Take(std::move(moved));
-	EXPECT_EQ(taker.Bytes(), 500 * MiB);
+	EXPECT_EQ(moved.Bytes(), 500 * MiB);
 	EXPECT_EQ(Built(), 500 * MiB);
-	taker.Release();
+	moved.Release();
 	EXPECT_EQ(Built(), 0u);
 }
 
-TEST_F(LoadAccountTest, EachLoadLeavesTheLoadsToComeTheirShare)
+// The island stands on a reserve of its own: the files may take their whole bound and
+// the largest island still fits, and what it holds is not the files'.
+TEST_F(LoadAccountTest, TheIslandHasAReserveOfItsOwn)
 {
-	BuiltCost cost;
-	{
-		LoadingAs folder(Share::Folder);
-		EXPECT_EQ(ShareBound(), 256 * MiB);
-		EXPECT_TRUE(cost.TryAdd(256 * MiB));
-		EXPECT_FALSE(cost.TryAdd(1));
-		{
-			LoadingAs game(Share::Game);
-			EXPECT_EQ(ShareBound(), 384 * MiB);
-			EXPECT_TRUE(cost.TryAdd(128 * MiB));
-			EXPECT_FALSE(cost.TryAdd(1));
-		}
-		EXPECT_EQ(LoadingShare(), Share::Folder);
-	}
-	EXPECT_EQ(LoadingShare(), Share::Level);
-	EXPECT_TRUE(cost.TryAdd(128 * MiB));
-	EXPECT_FALSE(cost.TryAdd(1));
+	BuiltCost files;
+	ASSERT_TRUE(files.TryAdd(BuiltBound()));
+	BuiltCost island { BuiltCost::Island {} };
+	EXPECT_TRUE(island.TryAdd(IslandReserve));
+	EXPECT_FALSE(island.TryAdd(1));
+	EXPECT_EQ(Built(), BuiltBound());
+	EXPECT_EQ(IslandBuilt(), IslandReserve);
+	BuiltCost moved(std::move(island));
+	moved.Release();
+	EXPECT_EQ(IslandBuilt(), 0u);
+	EXPECT_EQ(Built(), BuiltBound());
+}
+
+// A charge is given back to the account that took it: the account is reset only
+// while nothing stands, so no give-back ever finds less than it holds.
+TEST_F(LoadAccountTest, TheAccountIsResetOnlyWhileNothingStands)
+{
+#ifndef NDEBUG
+	EXPECT_DEATH(
+	    {
+		    BuiltCost standing;
+		    (void)standing.TryAdd(1);
+		    ResetAccount();
+	    },
+	    "");
+#else
+	GTEST_SKIP() << "asserted in builds with assertions";
+#endif
 }
 
 TEST_F(LoadAccountTest, TheRefusalNamesTheFileAndTheBound)
@@ -76,15 +87,13 @@ TEST_F(LoadAccountTest, TheRefusalNamesTheFileAndTheBound)
 	BuiltCost cost;
 	try
 	{
-		LoadingAs folder(Share::Folder);
 		cost.Add(1024 * MiB, "Data/Citadel/OutsideMeshes/temple.zzz");
 		FAIL() << "past the bound";
 	}
 	catch (const OverBudget& refused)
 	{
 		const std::string reason = "it would build more than a game's files may (560 MiB: 8 times the 70.0 MiB of the "
-		                           "files read, and at least 512 MiB; a folder's files leave 256 MiB of it to the "
-		                           "game's own files and its level)";
+		                           "files read, and at least 512 MiB)";
 		EXPECT_EQ(refused.Reason(), reason);
 		EXPECT_EQ(std::string(refused.what()), "Data/Citadel/OutsideMeshes/temple.zzz: " + reason);
 	}

@@ -6,6 +6,7 @@
 #include "ECS/Systems/DynamicsSystem.h"
 #include "Graphics/FrameBuffer.h"
 #include "Graphics/Texture2D.h"
+#include "Graphics/VertexBuffer.h"
 #include "island/IslandTestSupport.h"
 
 #include <cmath>
@@ -14,7 +15,9 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
+#include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::testing
 {
@@ -218,15 +221,15 @@ TEST_F(LandIslandLoad, AnIslandIsChargedWhatItBuildsWhileItStands)
 {
 	auto spec = SpreadIsland();
 	spec.materials = 3;
-	const uint64_t before = load::Built();
+	const uint64_t before = load::IslandBuilt();
 	auto island = Load(spec);
 	constexpr uint64_t mapTexels = 256 * 256;
 	const uint64_t expected = cost::Island + 65 * 49 * cost::IslandMapTexel + 1024 * 768 * cost::FootprintTarget +
 	                          3 * mapTexels * cost::MaterialTexel + 2 * mapTexels * cost::IslandMapTexel +
 	                          4 * cost::LandBlock;
-	EXPECT_EQ(load::Built() - before, expected);
+	EXPECT_EQ(load::IslandBuilt() - before, expected);
 	island.reset();
-	EXPECT_EQ(load::Built(), before);
+	EXPECT_EQ(load::IslandBuilt(), before);
 }
 
 TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)
@@ -287,6 +290,43 @@ TEST_F(LandIslandLoad, RefusedFilesThrowAndTheLevelKeepsItsIsland)
 		EXPECT_EQ(&Locator::landIsland.value(), before);
 		EXPECT_EQ(Locator::landIsland.value().GetHeightAt({ 5.0f, 5.0f }), 255.0f * 0.67f);
 	}
+}
+
+// What an island takes of the tables is checked, and its charge taken, while the one
+// it replaces stands: an island the tables cannot hold even once that one has gone is
+// refused, and the level keeps its island rather than a placeholder.
+TEST_F(LandIslandLoad, AnIslandTheTablesCannotHoldLeavesTheLevelItsIsland)
+{
+	InitializeLevel(Write(HighBlock(), "good.lnd"));
+	const auto* before = &Locator::landIsland.value();
+	rhi::setRecorder({});
+	std::vector<std::unique_ptr<graphics::VertexBuffer>> filler;
+	const float vertex[2] {};
+	const graphics::VertexDecl decl { { graphics::VertexAttrib::Attribute::Position, 2,
+		                                graphics::VertexAttrib::Type::Float } };
+	while (rhi::getStats()->numVertexBuffers < rhi::getCaps()->limits.maxVertexBuffers)
+	{
+		filler.push_back(std::make_unique<graphics::VertexBuffer>("filler", vertex, 1, decl));
+	}
+	auto two = HighBlock();
+	two.blocks.push_back(MakeIslandBlock(1, 0, 255));
+	const auto path = Write(two, "two.lnd");
+	LogCapture log("game");
+	try
+	{
+		InitializeLevel(path);
+		ADD_FAILURE() << "loaded";
+	}
+	catch (const std::runtime_error& error)
+	{
+		EXPECT_STREQ(error.what(), "it would make more vertex buffers than the 1 of the 65535 it may still make");
+	}
+	EXPECT_TRUE(log.Contains("[error] Failed to open lnd file from filesystem " + path.string() +
+	                         ": it would make more vertex buffers than the 1 of the 65535 it may still make"))
+	    << log.Text();
+	EXPECT_EQ(&Locator::landIsland.value(), before);
+	EXPECT_EQ(Locator::landIsland.value().GetHeightAt({ 5.0f, 5.0f }), 255.0f * 0.67f);
+	EXPECT_EQ(load::IslandBuilt(), dynamic_cast<const LandIsland&>(Locator::landIsland.value()).GetBuiltCost());
 }
 
 // A look-up table that shows none of the blocks, or names blocks the file does not

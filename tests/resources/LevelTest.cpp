@@ -3,9 +3,11 @@
 #include "Level.h"
 
 #include "3D/CreatureMeshNames.h"
+#include "chlapi/AllocatedBytes.h"
 #include "resources/NoopDevice.h"
 
 #include <gtest/gtest.h>
+#include <velmorand/LoadAccount.h>
 #include <velmorand/LoadWork.h>
 #include <velmorand/registry/HashedString.h>
 
@@ -71,6 +73,37 @@ TEST_F(LevelTest, NameDescriptionAndLandscape)
 	EXPECT_EQ(playground.GetDescription(), "unclosed");
 	EXPECT_FALSE(playground.IsValid());
 	EXPECT_EQ(playground.GetLevelType(), Level::LevelType::Playground);
+}
+
+// A level is charged before what it holds is made: past the account's bound it is
+// refused with its line read, the name (as long as a line is read) never copied out of
+// it.
+TEST_F(LevelTest, ALevelPastTheAccountIsRefusedBeforeItsNameIsMade)
+{
+	const std::string name(900, 'n');
+	// The name last, so that both reads do the same until it.
+	Write("Scripts/named.txt", Text("LOAD_LANDSCAPE(\"x\")\nSTART_GAME_MESSAGE(\"" + name + "\")\n"));
+	auto allocated = testing::AllocatedBytes();
+	const auto builtBefore = load::Built();
+	uint64_t built = 0;
+	{
+		const Level level = Level::ParseLevel("Scripts/named.txt", Level::LevelType::Campaign);
+		EXPECT_TRUE(level.GetName() == name) << level.GetName().size() << " bytes";
+		built = load::Built() - builtBefore;
+	}
+	const auto withRoom = testing::AllocatedBytes() - allocated;
+	EXPECT_GT(built, name.size());
+	EXPECT_EQ(load::Built(), builtBefore);
+
+	load::BuiltCost standing;
+	ASSERT_TRUE(standing.TryAdd(load::BuiltBound() - builtBefore - built / 2));
+	allocated = testing::AllocatedBytes();
+	EXPECT_THROW((void)Level::ParseLevel("Scripts/named.txt", Level::LevelType::Campaign), load::OverBudget);
+	const auto refused = testing::AllocatedBytes() - allocated;
+	// Refused, the parse makes its refusal's text in place of the name and the level: less
+	// than the whole parse, where a name made before its charge would make more.
+	EXPECT_LT(refused, withRoom) << withRoom << " bytes allocated with room, " << refused << " without";
+	EXPECT_EQ(load::Built(), builtBefore + standing.Bytes());
 }
 
 TEST(CreatureMeshNames, NamesToIds)

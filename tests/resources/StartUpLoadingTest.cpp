@@ -7,10 +7,12 @@
 #include "3D/MeshNames.h"
 #include "Audio/AudioManagerNoOp.h"
 #include "Resources/Resources.h"
+#include "chlapi/AllocatedBytes.h"
 #include "resources/NoopDevice.h"
 #include "resources/StartUpGame.h"
 
 #include <gtest/gtest.h>
+#include <velmorand/LoadAccount.h>
 
 namespace velmorand
 {
@@ -142,6 +144,35 @@ TEST_F(StartUpLoading, CampaignLevelsAreOfferedAgainAndCachedOnce)
 	ASSERT_TRUE(LoadGameResources());
 	EXPECT_EQ(resources->GetLevels().Handle("campaign/Land2"), first);
 	EXPECT_EQ(audio->groups.at("effects.sad").size(), 2u) << "a group is emptied before it is filled again";
+}
+
+// A sound pack's wave bytes are charged before they are copied: a pack past the
+// account's bound is refused, read as before but its copy never made.
+TEST_F(StartUpLoading, ASoundPackPastTheAccountIsRefusedBeforeItsWavesAreCopied)
+{
+	folder.Build();
+	constexpr std::size_t kWaves = 8u << 20;
+	folder.Write("Audio/big.sad",
+	             testing::BuildPack(testing::SoundPackBlocks(
+	                 { { .name = "sfx\\big.wav", .unknown260 = 21, .data = std::vector<uint8_t>(kWaves, 7) } })));
+	const auto builtBefore = load::Built();
+	auto allocated = testing::AllocatedBytes();
+	ASSERT_TRUE(LoadGameResources());
+	const auto withRoom = testing::AllocatedBytes() - allocated;
+	const auto built = load::Built() - builtBefore;
+	ASSERT_GT(built, kWaves);
+	resources = &Locator::resources.emplace<resources::Resources>();
+	ASSERT_EQ(load::Built(), builtBefore);
+
+	// Room for all but half the pack's waves.
+	load::BuiltCost standing;
+	ASSERT_TRUE(standing.TryAdd(load::BuiltBound() - builtBefore - (built - kWaves / 2)));
+	LogCapture log("game");
+	allocated = testing::AllocatedBytes();
+	ASSERT_TRUE(LoadGameResources());
+	const auto refused = testing::AllocatedBytes() - allocated;
+	EXPECT_NE(log.Text().find("big.sad: it would build more than a game's files may"), std::string::npos) << log.Text();
+	EXPECT_GE(withRoom, refused + kWaves) << withRoom << " bytes allocated with room, " << refused << " without";
 }
 
 // A quit stops the walk of a folder between two of its entries, and the folder is

@@ -3,7 +3,7 @@
 #include "Graphics/Y3DMesh.h"
 
 #include "Common/FileLines.h"
-#include "Graphics/TableShare.h"
+#include "Graphics/TableRoom.h"
 #include "fixtures/Y3DBuilder.h"
 #include "resources/NoopDevice.h"
 
@@ -361,7 +361,7 @@ TEST(NamingFile, NamesTheFileWhoseLoadRanOutOfMemory)
 }
 
 // The rendering layer's table of textures, full: a mesh is refused before it takes the
-// entries left to the engine, naming its source, and a load that meets the full table
+// entries kept from files, naming its source, and a load that meets the full table
 // anyway says so once, with the count.
 TEST_F(Y3DMeshTest, AFullTextureTableRefusesTheMeshAndIsSaidOnce)
 {
@@ -377,7 +377,7 @@ TEST_F(Y3DMeshTest, AFullTextureTableRefusesTheMeshAndIsSaidOnce)
 			made.back()->Create(1, 1, 1, TextureFormat::BGRA4, Wrapping::ClampEdge, false, &texel, sizeof(texel));
 		}
 	};
-	make(caps->limits.maxTextures - TablesKeptForEngine - rhi::getStats()->numTextures);
+	make(caps->limits.maxTextures - TablesKeptFromFiles - rhi::getStats()->numTextures);
 
 	Y3DSpec spec;
 	spec.skins = { { 5, 0x1111 } };
@@ -390,12 +390,12 @@ TEST_F(Y3DMeshTest, AFullTextureTableRefusesTheMeshAndIsSaidOnce)
 	}
 	catch (const load::Refused& refusal)
 	{
-		EXPECT_EQ(std::string(refusal.what()), "Data/skinned.zzz: it would make more textures than the 0 of the 4096 "
-		                                       "it may still make: a load leaves 64 of each table to the engine");
+		EXPECT_EQ(std::string(refusal.what()), "Data/skinned.zzz: it would make more textures than the 0 of the 65535 "
+		                                       "it may still make");
 	}
 	EXPECT_TRUE(mesh.GetSkins().empty());
 
-	make(TablesKeptForEngine);
+	make(TablesKeptFromFiles);
 	LogCapture log("graphics");
 	{
 		FileLines lines("Data/many.zzz", "graphics");

@@ -79,14 +79,27 @@ enum class Slot : uint8_t
 	Dying, // destroyed, released at the end of the frame
 };
 
+enum class Kind : uint8_t;
+// Each object is queued once, as it dies, to be destroyed at the end of the frame.
+using DestroyQueue = std::vector<std::pair<Kind, uint16_t>>;
+
+// Grows a list's room by doubling, to at least `size`.
+template <typename List> void Reserve(List& list, std::size_t size)
+{
+	if (list.capacity() < size)
+	{
+		list.reserve(std::max(size, list.capacity() * 2));
+	}
+}
+
 // Handles of one kind with their records. Freed handles are reused only after the
 // frame that destroyed them has executed.
 template <typename Rec> class Pool
 {
 public:
-	// Room for every freed slot is kept from the start: a release, which a destructor
-	// reaches, never allocates.
-	explicit Pool(uint16_t max) : _max(max) { _free.reserve(max); }
+	// `queue` is the context's queue of destroys, shared by every pool, and `made` the
+	// slots all of them made.
+	Pool(uint16_t max, DestroyQueue& queue, std::size_t& made) : _max(max), _queue(queue), _made(made) {}
 
 	uint16_t alloc()
 	{
@@ -98,9 +111,18 @@ public:
 		}
 		else if (_records.size() < _max)
 		{
+			// Room for the slot, in its lists, its free list and the queue of destroys,
+			// is made before it is and grows with the slots made: a release, which a
+			// destructor reaches, never allocates, and a table costs what it holds.
+			const std::size_t next = _records.size() + 1;
+			Reserve(_records, next);
+			Reserve(_slots, next);
+			Reserve(_free, next);
+			Reserve(_queue, _made + 1);
 			idx = static_cast<uint16_t>(_records.size());
 			_records.emplace_back();
 			_slots.push_back(Slot::Free);
+			++_made;
 		}
 		else
 		{
@@ -147,6 +169,8 @@ public:
 private:
 	uint16_t _max;
 	uint16_t _alive = 0;
+	DestroyQueue& _queue;
+	std::size_t& _made;
 	std::vector<Rec> _records;
 	std::vector<Slot> _slots;
 	std::vector<uint16_t> _free;
@@ -254,27 +278,25 @@ struct Context
 	bool encoderTaken = false;
 	std::chrono::steady_clock::time_point lastFrameStart = std::chrono::steady_clock::now();
 
-	Pool<LayoutRec> layouts { 64 };
-	Pool<VertexBufferRec> vertexBuffers { 4096 };
-	Pool<IndexBufferRec> indexBuffers { 4096 };
-	Pool<DynamicVertexBufferRec> dynamicVertexBuffers { 4096 };
-	Pool<ShaderRec> shaders { 512 };
-	Pool<ProgramRec> programs { 512 };
-	Pool<TextureRec> textures { 4096 };
-	Pool<FrameBufferRec> frameBuffers { 128 };
-	Pool<UniformRec> uniforms { 512 };
+	// Room for every object made is kept as it is made, so that a destroy never
+	// allocates.
+	DestroyQueue pendingDestroy;
+	std::size_t slotsMade = 0;
+	Pool<LayoutRec> layouts { 64, pendingDestroy, slotsMade };
+	// The tables a game's files fill hold as many as 16-bit handles name (0xFFFF is
+	// invalid), so that what bounds a load is the load account: the records, their
+	// free lists and the queue of destroys, here and in the back ends, grow as they are
+	// used (a few bytes an entry besides the records).
+	Pool<VertexBufferRec> vertexBuffers { 65535, pendingDestroy, slotsMade };
+	Pool<IndexBufferRec> indexBuffers { 65535, pendingDestroy, slotsMade };
+	Pool<DynamicVertexBufferRec> dynamicVertexBuffers { 4096, pendingDestroy, slotsMade };
+	Pool<ShaderRec> shaders { 512, pendingDestroy, slotsMade };
+	Pool<ProgramRec> programs { 512, pendingDestroy, slotsMade };
+	Pool<TextureRec> textures { 65535, pendingDestroy, slotsMade };
+	Pool<FrameBufferRec> frameBuffers { 128, pendingDestroy, slotsMade };
+	Pool<UniformRec> uniforms { 512, pendingDestroy, slotsMade };
 	std::unordered_map<uint32_t, uint16_t> layoutByHash;
 	std::unordered_map<std::string, uint16_t> uniformByName;
-	// Each object is queued once, as it dies; room for all of them is kept from init
-	// (ReservePendingDestroys), so that a destroy never allocates.
-	std::vector<std::pair<Kind, uint16_t>> pendingDestroy;
-
-	void ReservePendingDestroys()
-	{
-		pendingDestroy.reserve(std::size_t { layouts.max() } + vertexBuffers.max() + indexBuffers.max() +
-		                       dynamicVertexBuffers.max() + shaders.max() + programs.max() + textures.max() +
-		                       frameBuffers.max() + uniforms.max());
-	}
 };
 
 // From init to shutdown.

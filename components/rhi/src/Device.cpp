@@ -50,7 +50,6 @@ bool init(const Init& initDesc)
 		return false;
 	}
 	auto ctx = std::make_unique<Context>();
-	ctx->ReservePendingDestroys();
 	ctx->init = initDesc;
 	ctx->callback = initDesc.callback != nullptr ? initDesc.callback : &ctx->defaultCallback;
 

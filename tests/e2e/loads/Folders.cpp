@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 #include <velmorand/pack/PackFile.h>
+#include <velmorand/y3d/Y3DFile.h>
 
 namespace fs = std::filesystem;
 
@@ -79,9 +80,11 @@ fs::path FilesOf(const fs::path& folder, const std::string& stem, const std::str
 	return middle;
 }
 
-// The sample game's mesh pack with its first `count` meshes made meshes of `submeshes`
-// submeshes each.
-fs::path WithManySubmeshMeshes(const fs::path& game, uint32_t count, uint32_t submeshes)
+// The sample game's mesh pack with its first `count` meshes made `mesh`; with
+// `plainOnly`, only those the level places nothing by (no door, footprint or extra
+// metric).
+fs::path WithPackMeshes(const fs::path& game, std::size_t count, const std::vector<uint8_t>& mesh,
+                        bool plainOnly = false)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
 	pack::PackFile pack;
@@ -99,7 +102,18 @@ fs::path WithManySubmeshMeshes(const fs::path& game, uint32_t count, uint32_t su
 	{
 		meshes.emplace_back(mesh.begin(), mesh.end());
 	}
-	std::fill_n(meshes.begin(), std::min<std::size_t>(count, meshes.size()), NamingOneSubmesh(submeshes, 3));
+	for (std::size_t i = 0; i < std::min(count, meshes.size()); ++i)
+	{
+		y3d::Y3DFile original;
+		const auto placing = static_cast<uint32_t>(y3d::Y3DMeshFlags::HasDoorPosition) |
+		                     static_cast<uint32_t>(y3d::Y3DMeshFlags::ContainsLandscapeFeature) |
+		                     static_cast<uint32_t>(y3d::Y3DMeshFlags::ContainsExtraMetrics);
+		if (!plainOnly || (original.OpenFromBuffer(meshes[i]) == y3d::Y3DResult::Success &&
+		                   (static_cast<uint32_t>(original.GetFlags()) & placing) == 0))
+		{
+			meshes[i] = mesh;
+		}
+	}
 	for (auto& block : blocks)
 	{
 		if (block.name == "MESHES")
@@ -111,10 +125,61 @@ fs::path WithManySubmeshMeshes(const fs::path& game, uint32_t count, uint32_t su
 	return file;
 }
 
+// The sample game's mesh pack with its first `count` meshes made meshes of `submeshes`
+// submeshes each.
+fs::path WithManySubmeshMeshes(const fs::path& game, uint32_t count, uint32_t submeshes)
+{
+	return WithPackMeshes(game, count, NamingOneSubmesh(submeshes, 3));
+}
+
+// A mesh as the installation's own are made: `submeshes` of `vertices` vertices (as
+// many triangles, the last ones levels of detail), a physics submesh (its hull's
+// eight corners) and `skins` skins.
+std::vector<uint8_t> InstalledMesh(uint32_t submeshes, uint32_t vertices, uint32_t skins)
+{
+	Y3DSpec spec;
+	for (uint32_t k = 0; k < submeshes; ++k)
+	{
+		Y3DSubmeshSpec submesh;
+		submesh.flags = 1u << (29 + std::min(k, 2u)); // its level of detail
+		Y3DPrimitiveSpec primitive;
+		primitive.skinId = skins != 0 ? k % skins : 0xFFFFFFFF;
+		for (uint32_t i = 0; i < vertices; ++i)
+		{
+			const auto x = static_cast<float>(i % 37);
+			const auto y = static_cast<float>(i / 37 % 29);
+			primitive.vertices.push_back({ { x, y, static_cast<float>(k) }, { x / 37, y / 29 }, { 0, 1, 0 } });
+		}
+		for (uint32_t i = 0; i + 2 < vertices; ++i)
+		{
+			primitive.indices.insert(primitive.indices.end(), { static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1),
+			                                                    static_cast<uint16_t>(i + 2) });
+		}
+		submesh.primitives.push_back(std::move(primitive));
+		spec.submeshes.push_back(std::move(submesh));
+	}
+	Y3DSubmeshSpec physics;
+	physics.flags = 1u << 13;
+	Y3DPrimitiveSpec hull;
+	for (uint32_t corner = 0; corner < 8; ++corner)
+	{
+		hull.vertices.push_back(
+		    { { static_cast<float>(corner & 1), static_cast<float>(corner >> 1 & 1), static_cast<float>(corner >> 2) },
+		      {},
+		      { 0, 1, 0 } });
+	}
+	hull.indices = { 0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6 };
+	physics.primitives.push_back(std::move(hull));
+	spec.submeshes.push_back(std::move(physics));
+	for (uint32_t k = 0; k < skins; ++k)
+	{
+		spec.skins.push_back({ k, static_cast<uint16_t>(0x0F0F + k) });
+	}
+	return BuildY3D(spec).bytes;
+}
+
 constexpr const char* kAccountRefusal = ": it would build more than a game's files may (512 MiB: 8 times the ";
-constexpr const char* kFolderShare =
-    "MiB of the files read, and at least 512 MiB; a folder's files leave 256 MiB of it to the game's own files and "
-    "its level)";
+constexpr const char* kAccountBound = " MiB of the files read, and at least 512 MiB)";
 
 } // namespace
 
@@ -122,8 +187,8 @@ std::vector<HostileLoad> FolderLoads()
 {
 	std::vector<HostileLoad> rows;
 	// 1,500 temple meshes of a few hundred bytes each, each inflating to a table of 4,096
-	// entries naming one working submesh: more buffers than a folder's files may make,
-	// each refused, said once with the count.
+	// entries naming one working submesh: more buffers than the rendering layer's tables
+	// hold (15 meshes fill them), each refused, said once with the count.
 	{
 		HostileLoad row;
 		row.name = "TempleMeshesOfManySubmeshes";
@@ -131,20 +196,20 @@ std::vector<HostileLoad> FolderLoads()
 			return FilesOf(game / "Data/Citadel/OutsideMeshes", "many", ".zzz", 1500,
 			               Compressed(NamingOneSubmesh(4096, 3)));
 		};
-		row.maxExtraKiB = 64 * 1024;
+		// The 65,000 submeshes built, each charged its 2.3 KiB.
+		row.maxExtraKiB = 256 * 1024;
 		// The files are walked in the folder's order, not their names'.
-		row.logHolds = { ".zzz: it would make more vertex buffers than the ",
-			             " of the 4096 it may still make: a folder's files leave 2048 of each table to the game's own "
-			             "files and its level",
-			             "Data/Citadel/OutsideMeshes: 1499 more lines \"it would make more than the rendering layer's "
+		row.logHolds = { ".zzz: it would make more vertex buffers than the 3770 of the 65535 it may still make\n",
+			             "Data/Citadel/OutsideMeshes: 1484 more lines \"it would make more than the rendering layer's "
 			             "tables hold\" were left out of the log" };
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
 	// Nine temple meshes of 64 KB each, of 31 submeshes of 65535 vertices (62 MiB
-	// inflated, 70 MB of vertex buffers each; 670 MiB more built if all were). A
-	// folder's files take their share of the one account and the rest are refused, said
-	// once with the count; the island and the packs are built and drawn as without them.
+	// inflated, 70 MB of vertex buffers each; 670 MiB more built if all were). They take
+	// what the one account holds and the rest are refused, said once with the count; the
+	// packs fit what is left, and the island stands on its own reserve, built and drawn
+	// as without them.
 	{
 		HostileLoad row;
 		row.name = "TempleMeshesPastTheAccount";
@@ -152,39 +217,45 @@ std::vector<HostileLoad> FolderLoads()
 			return FilesOf(game / "Data/Citadel/OutsideMeshes", "full", ".zzz", 9,
 			               Compressed(NamingOneSubmesh(31, 65535)));
 		};
-		// Within the account's bound: the folder's share, the file read beside what it
-		// builds, and the sanitizers' own.
-		row.maxExtraKiB = 512 * 1024;
-		row.logHolds = {
-			kAccountRefusal, kFolderShare,
-			"Data/Citadel/OutsideMeshes: 5 more lines \"it would build more than a game's files may\" were "
-			"left out of the log"
-		};
+		// Within the account's bound (512 MiB), the file read beside what it builds (62 MiB)
+		// and the sanitizers' own.
+		row.maxExtraKiB = 640 * 1024;
+		row.logHolds = { kAccountRefusal, kAccountBound,
+			             "Data/Citadel/OutsideMeshes: 1 more line \"it would build more than a game's files may\" was "
+			             "left out of the log" };
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
-	// 300 temple meshes of sixteen footprints each (4,800 textures, more than the
-	// rendering layer's table holds): a folder's files take half of each table, the rest
-	// are refused, and the packs' and the island's textures are all made.
+	// 4,100 temple meshes of sixteen footprints each (a texture and a buffer each, more
+	// than the rendering layer's tables hold): the tables fill, the rest are refused,
+	// said once with the count; the mesh pack, read after them, then finds no room for
+	// its meshes and start-up ends, as for any file refused, the table never met full
+	// past the refusals.
 	{
 		HostileLoad row;
 		row.name = "TempleMeshesTakingTheTextures";
 		row.write = [](const fs::path& game)
-		{ return FilesOf(game / "Data/Citadel/engine", "prints", ".zzz", 300, Compressed(Footprints(16))); };
-		row.maxExtraKiB = 64 * 1024;
-		row.logHolds = {
-			"it would make more textures than the",
-			"a folder's files leave 2048 of each table to the game's own files and its level",
-			"more lines \"it would make more than the rendering layer's tables hold\" were left out of the "
-			"log"
+		{
+			// The quit comes as the walk begins: its first half alone takes seconds.
+			FilesOf(game / "Data/Citadel/engine", "prints", ".zzz", 4100, Compressed(Footprints(16)));
+			return game / "Data/Citadel/engine";
 		};
+		// The footprints, each charged its 3.8 KiB.
+		row.maxExtraKiB = 384 * 1024;
+		// The pack's first mesh finds no room, and start-up ends.
+		const std::string refusal = "it would make more vertex buffers than the 0 of the 65535 it may still make";
+		row.logHolds = { ".zzz: it would make more ", " of the 65535 it may still make\n",
+			             "Data/Citadel/engine: 25 more lines \"it would make more than the rendering layer's tables "
+			             "hold\" were left out of the log",
+			             "Unable to load mesh 5 (AnimalDove1): " + refusal };
 		row.logLacks = { "too many textures" };
-		row.drawsAsWithout = true;
+		row.exitCode = 1;
+		row.errHolds = refusal;
 		rows.push_back(std::move(row));
 	}
 	// A creature mesh of a thousand submeshes (entries naming one) for each species and
-	// look the sample game has none of: the first take a folder's share of the buffers,
-	// the rest are refused, and the packs' and the island's are all made.
+	// look the sample game has none of: the first fill the buffer tables, the rest are
+	// refused, and the packs' and the island's are all made.
 	{
 		HostileLoad row;
 		row.name = "CreatureMeshesTakingTheBuffers";
@@ -208,26 +279,29 @@ std::vector<HostileLoad> FolderLoads()
 			}
 			return middle;
 		};
-		row.maxExtraKiB = 64 * 1024;
-		row.logHolds = { ".y3d: it would make more vertex buffers than the",
-			             "a folder's files leave 2048 of each table to the game's own files and its level",
-			             "Data/CreatureMesh: 103 more lines \"it would make more than the rendering layer's tables "
+		// 64,000 submeshes built, each charged its 2.3 KiB.
+		row.maxExtraKiB = 256 * 1024;
+		row.logHolds = { ".y3d: it would make more vertex buffers than the 560 of the 65535 it may still make\n",
+			             "Data/CreatureMesh: 40 more lines \"it would make more than the rendering layer's tables "
 			             "hold\" were left out of the log" };
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
-	// 3,000 raw textures of 6 x 6 texels (36 bytes each): a folder's files take half of
-	// the texture table, the rest are refused, and the island's textures are made.
+	// 66,000 raw textures of 6 x 6 texels (36 bytes each): the texture table fills, the
+	// rest are refused, and the island's textures are made.
 	{
 		HostileLoad row;
 		row.name = "RawTexturesTakingTheTextures";
 		row.write = [](const fs::path& game)
-		{ return FilesOf(game / "Data/Textures", "grey", ".raw", 3000, std::vector<uint8_t>(36, 0x80)); };
-		row.maxExtraKiB = 64 * 1024;
-		row.logHolds = { ".raw: it would make more textures than the",
-			             "a folder's files leave 2048 of each table to the game's own files and its level",
-			             "Data/Textures: 967 more lines \"it would make more than the rendering layer's tables "
-			             "hold\" were left out of the log" };
+		{
+			FilesOf(game / "Data/Textures", "grey", ".raw", 66000, std::vector<uint8_t>(36, 0x80));
+			return game / "Data/Textures";
+		};
+		// 65,000 textures, each charged its 4 KiB.
+		row.maxExtraKiB = 384 * 1024;
+		row.logHolds = { ".raw: it would make more textures than the 0 of the 65535 it may still make\n",
+			             "Data/Textures: 800 more lines \"it would make more than the rendering layer's tables hold\" "
+			             "were left out of the log" };
 		row.logLacks = { "too many textures" };
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
@@ -250,16 +324,17 @@ std::vector<HostileLoad> FolderLoads()
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
-	// The mesh pack's first four meshes made meshes of 2,000 submeshes each naming one:
-	// the first takes its buffers, the next would leave the level fewer than it needs,
-	// and the pack is refused as a damaged one.
+	// The mesh pack's first forty meshes made meshes of 2,000 submeshes each naming one:
+	// the first fill the buffer tables, the next finds no room, and the pack is refused
+	// as a damaged one.
 	{
 		HostileLoad row;
 		row.name = "MeshPackOfMeshesTakingTheBuffers";
-		row.write = [](const fs::path& game) { return WithManySubmeshMeshes(game, 4, 2000); };
-		row.maxExtraKiB = 32 * 1024;
+		row.write = [](const fs::path& game) { return WithManySubmeshMeshes(game, 40, 2000); };
+		// 64,000 submeshes built, each charged its 2.3 KiB.
+		row.maxExtraKiB = 256 * 1024;
 		const std::string refusal = "it would make more vertex buffers than the";
-		row.logHolds = { refusal, "the game's own files leave 512 of each table to the level" };
+		row.logHolds = { refusal, " of the 65535 it may still make\n" };
 		row.exitCode = 1;
 		row.errHolds = refusal;
 		rows.push_back(std::move(row));
@@ -321,6 +396,84 @@ std::vector<HostileLoad> FolderLoads()
 		};
 		row.maxExtraKiB = 64 * 1024;
 		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// What an installation and the mods players add hold loads whole, whatever order its
+	// files are read in: nothing of the account or the tables is kept for the files read
+	// later. Every mesh of the pack of three levels of detail and a physics submesh (2,500
+	// buffers of each kind, read before the creature folder).
+	{
+		HostileLoad row;
+		row.name = "MeshPackOfFourSubmeshMeshes";
+		row.write = [](const fs::path& game) { return WithPackMeshes(game, 10000, InstalledMesh(3, 300, 0), true); };
+		row.maxExtraKiB = 64 * 1024;
+		row.logLacks = { "it would", "Unable to load" };
+		rows.push_back(std::move(row));
+	}
+	// 90 temple meshes of a mod, of seven submeshes and 24 skins each (2,160 skins, 290
+	// MiB built), in the folder read first: all of them, and every file after them.
+	{
+		HostileLoad row;
+		row.name = "ModTempleMeshesOfAnInstallationsSize";
+		row.write = [](const fs::path& game)
+		{
+			return FilesOf(game / "Data/Citadel/OutsideMeshes", "mod_temple_", ".zzz", 90,
+			               Compressed(InstalledMesh(6, 2000, 24)));
+		};
+		// What they build, charged.
+		row.maxExtraKiB = 512 * 1024;
+		row.logLacks = { "it would", "Unable to load" };
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// 300 interior meshes of a mod, of seven submeshes each (2,100 buffers of each kind)
+	// beside the temple's rooms: all of them, and every file after them.
+	{
+		HostileLoad row;
+		row.name = "ModInteriorMeshes";
+		row.write = [](const fs::path& game) {
+			return FilesOf(game / "Data/Citadel/engine", "mod_room_", ".zzz", 300,
+			               Compressed(InstalledMesh(6, 300, 0)));
+		};
+		row.maxExtraKiB = 64 * 1024;
+		row.logLacks = { "it would", "Unable to load" };
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// The meshes past the account beside a sky mesh with a 1 TB sparse tail (no disk
+	// used): a file counts what it stores, so the tail raises no bound and they are
+	// refused as without it.
+	{
+		HostileLoad row;
+		row.name = "TempleMeshesPastTheAccountBesideASparseSky";
+		row.write = [](const fs::path& game)
+		{
+			const auto sky = game / "Data/WeatherSystem/sky.y3d";
+			fs::resize_file(sky, 1ull << 40);
+			return FilesOf(game / "Data/Citadel/OutsideMeshes", "full", ".zzz", 9,
+			               Compressed(NamingOneSubmesh(31, 65535)));
+		};
+		row.maxExtraKiB = 640 * 1024;
+		row.logHolds = { std::string(kAccountRefusal) + "4.1" + kAccountBound };
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// After the folders took all the account holds, the level's own landscape, of 255
+	// blocks spanning the grid (316 MiB at most), stands on the island's reserve.
+	{
+		HostileLoad row;
+		row.name = "GridSpanningLandscapeAfterTheFoldersTookTheAccount";
+		row.write = [](const fs::path& game)
+		{
+			WriteBytes(game / "Data/Landscape/Land1.lnd", GridSpanningIsland());
+			return FilesOf(game / "Data/Citadel/OutsideMeshes", "full", ".zzz", 9,
+			               Compressed(NamingOneSubmesh(31, 65535)));
+		};
+		// The account's bound, the island's reserve, and the sanitizers' own.
+		row.maxExtraKiB = 1024 * 1024;
+		// The bound counts the landscape, measured before the first folder is walked.
+		row.logHolds = { std::string(kAccountRefusal) + "36.3" + kAccountBound };
+		row.logLacks = { "LOAD_LANDSCAPE", "Failed to open lnd file" };
 		rows.push_back(std::move(row));
 	}
 	return rows;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace velmorand::load
@@ -30,6 +31,27 @@ namespace velmorand::load
 {
 	static const uint64_t inPlace = std::string().capacity();
 	return length <= inPlace ? 0 : HeapHeld(length + 1);
+}
+
+// What a path holds past its own room: its text and, where it has several parts, their
+// list as the C++ library keeps it (two counts, then each part with its place), each
+// part a path with a text of its own.
+[[nodiscard]] inline uint64_t PathHeld(const std::filesystem::path& path)
+{
+	uint64_t parts = 0;
+	uint64_t partTexts = 0;
+	for (const auto& part : path)
+	{
+		++parts;
+		partTexts += StringHeld(part.native().capacity());
+	}
+	const uint64_t text = StringHeld(path.native().capacity());
+	if (parts < 2)
+	{
+		return text;
+	}
+	constexpr uint64_t listHeader = 8;
+	return text + partTexts + HeapHeld(listHeader + parts * (sizeof(std::filesystem::path) + sizeof(size_t)));
 }
 
 } // namespace velmorand::load

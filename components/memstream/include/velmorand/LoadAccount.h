@@ -1,11 +1,18 @@
 #pragma once
 // One account for what all of a game's files build, whatever kind and however many:
-// meshes and their submeshes, textures, buffers, footprints, islands and their bodies,
-// the script machine's image. Each file is bounded on its own (LoadBounds.h), but a
-// folder of many small files, each within its bound, would add up to gigabytes; the
-// account bounds their sum. Its bound is BuiltPerFileByte times the bytes of every file
-// the game has read, or BuiltFloor where a few bytes may stand for more, whichever is
-// larger: an installed game's hundreds of MB of packs build well below it.
+// meshes and their submeshes, textures, buffers, footprints, bodies, the script
+// machine's image. Each file is bounded on its own (LoadBounds.h), but a folder of many
+// small files, each within its bound, would add up to gigabytes; the account bounds
+// their sum. Its bound is BuiltPerFileByte times the bytes the game's files really
+// store, or BuiltFloor where a few bytes may stand for more, whichever is larger: an
+// installed game's hundreds of MB of packs, and the mods beside them, build well below
+// it. Start-up measures the game's files before it loads the first, so the first file
+// is judged against the bound the last one is, whatever order they load in; a file
+// read later that was not measured raises it as it is read.
+//
+// The level's island stands beside the files, one at a time, on a reserve of its own
+// (IslandReserve, at least the most one island costs): however much the files took,
+// the level's landscape fits.
 //
 // A built object holds its charge (BuiltCost) and gives it back when it goes, so a
 // landscape or level that replaces another is charged only once it stands alone. What
@@ -13,16 +20,10 @@
 // and the bound (OverBudget). A cost is what the object really costs once built,
 // measured, CPU and GPU memory alike.
 //
-// The loads come in an order (start-up walks its folders, reads the game's own files
-// between them, then the level stands), and the first files must not take what the
-// later ones need: a file of a folder the engine walks, of which there may be any
-// number, leaves KeptForGame of the bound to the game's own files and its level; one of
-// the game's own files at start-up leaves KeptForLevel to the level's landscape and
-// footpaths (LoadingAs says whose load is under way).
-//
 // Main thread only, as the loads are.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,16 +36,8 @@ namespace velmorand::load
 
 inline constexpr uint64_t BuiltPerFileByte = 8;
 inline constexpr uint64_t BuiltFloor = 512ull * 1024 * 1024;
-inline constexpr uint64_t KeptForGame = 256ull * 1024 * 1024;
-inline constexpr uint64_t KeptForLevel = 128ull * 1024 * 1024;
-
-// Whose load is under way, and so what it leaves of the bound to the loads to come.
-enum class Share : uint8_t
-{
-	Level,  // a level's files, and whatever loads outside start-up: the whole bound
-	Game,   // the game's own files at start-up (packs, fixed meshes, info.dat)
-	Folder, // a file of a folder the engine walks (temple, creatures, levels, sounds, raws)
-};
+// At least what the largest island the format allows costs (LandIsland.h checks it).
+inline constexpr uint64_t IslandReserve = 320ull * 1024 * 1024;
 
 namespace detail
 {
@@ -52,12 +45,8 @@ struct Account
 {
 	uint64_t fileBytes = 0;
 	uint64_t built = 0;
+	uint64_t island = 0;
 };
-inline Share& CurrentShare()
-{
-	static Share share = Share::Level;
-	return share;
-}
 inline Account& GetAccount()
 {
 	static Account account;
@@ -65,10 +54,11 @@ inline Account& GetAccount()
 }
 } // namespace detail
 
-// Notes the bytes of a file the game read: they raise the bound.
+// Notes the bytes a file of the game stores: they raise the bound.
 inline void CountFileBytes(uint64_t bytes)
 {
-	detail::GetAccount().fileBytes += bytes;
+	auto& fileBytes = detail::GetAccount().fileBytes;
+	fileBytes = bytes > UINT64_MAX - fileBytes ? UINT64_MAX : fileBytes + bytes;
 }
 
 [[nodiscard]] inline uint64_t FileBytesCounted()
@@ -76,7 +66,7 @@ inline void CountFileBytes(uint64_t bytes)
 	return detail::GetAccount().fileBytes;
 }
 
-// The most all the game's files may build together.
+// The most all the game's files may build together, the island apart.
 [[nodiscard]] inline uint64_t BuiltBound()
 {
 	const auto fileBytes = detail::GetAccount().fileBytes;
@@ -84,56 +74,23 @@ inline void CountFileBytes(uint64_t bytes)
 	return std::max(BuiltFloor, scaled);
 }
 
-// Whose load is under way.
-[[nodiscard]] inline Share LoadingShare()
-{
-	return detail::CurrentShare();
-}
-
-// What the load under way leaves of the bound to the loads to come.
-[[nodiscard]] inline uint64_t KeptBytes()
-{
-	switch (detail::CurrentShare())
-	{
-	case Share::Folder:
-		return KeptForGame;
-	case Share::Game:
-		return KeptForLevel;
-	case Share::Level:
-		break;
-	}
-	return 0;
-}
-
-// The most the objects that stand may cost once the load under way is done.
-[[nodiscard]] inline uint64_t ShareBound()
-{
-	const auto bound = BuiltBound();
-	return bound - std::min(bound, KeptBytes());
-}
-
-// Says whose load is under way while it lives; the share it replaced again after.
-class LoadingAs
-{
-public:
-	explicit LoadingAs(Share share) : _previous(std::exchange(detail::CurrentShare(), share)) {}
-	~LoadingAs() { detail::CurrentShare() = _previous; }
-	LoadingAs(const LoadingAs&) = delete;
-	LoadingAs& operator=(const LoadingAs&) = delete;
-
-private:
-	Share _previous;
-};
-
-// What the objects that stand now cost.
+// What the objects the game's files built that stand now cost, the island apart.
 [[nodiscard]] inline uint64_t Built()
 {
 	return detail::GetAccount().built;
 }
 
-// Forgets every charge and file: for a new game (tests that start several).
+// What the island that stands costs (0 while none stands).
+[[nodiscard]] inline uint64_t IslandBuilt()
+{
+	return detail::GetAccount().island;
+}
+
+// Forgets every file counted: for a new game (tests that start several). Nothing may
+// stand then, so that every charge is given back to the account that took it.
 inline void ResetAccount()
 {
+	assert(detail::GetAccount().built == 0 && detail::GetAccount().island == 0);
 	detail::GetAccount() = {};
 }
 
@@ -164,50 +121,50 @@ private:
 	{
 		char read[32];
 		std::snprintf(read, sizeof(read), "%.1f", static_cast<double>(FileBytesCounted()) / (1024.0 * 1024.0));
-		std::string text = "it would build more than a game's files may (" + std::to_string(BuiltBound() >> 20) +
-		                   " MiB: " + std::to_string(BuiltPerFileByte) + " times the " + read +
-		                   " MiB of the files read, and at least " + std::to_string(BuiltFloor >> 20) + " MiB";
-		if (KeptBytes() != 0)
-		{
-			const bool folder = detail::CurrentShare() == Share::Folder;
-			text += folder ? "; a folder's files leave " : "; the game's own files leave ";
-			text += std::to_string(KeptBytes() >> 20);
-			text += folder ? " MiB of it to the game's own files and its level" : " MiB of it to the level";
-		}
-		return text + ")";
+		return "it would build more than a game's files may (" + std::to_string(BuiltBound() >> 20) +
+		       " MiB: " + std::to_string(BuiltPerFileByte) + " times the " + read +
+		       " MiB of the files read, and at least " + std::to_string(BuiltFloor >> 20) + " MiB)";
 	}
 };
 
-// What one built object holds of the account, given back when it goes.
+// What one built object holds of the account, given back when it goes: of the files'
+// bound, or of the island's reserve for the island.
 class BuiltCost
 {
 public:
+	struct Island
+	{
+	};
 	BuiltCost() = default;
+	explicit BuiltCost(Island) : _island(true) {}
 	BuiltCost(const BuiltCost&) = delete;
 	BuiltCost& operator=(const BuiltCost&) = delete;
-	BuiltCost(BuiltCost&& other) noexcept : _bytes(std::exchange(other._bytes, 0)) {}
+	BuiltCost(BuiltCost&& other) noexcept : _bytes(std::exchange(other._bytes, 0)), _island(other._island) {}
 	BuiltCost& operator=(BuiltCost&& other) noexcept
 	{
 		if (this != &other)
 		{
 			Release();
 			_bytes = std::exchange(other._bytes, 0);
+			_island = other._island;
 		}
 		return *this;
 	}
 	~BuiltCost() { Release(); }
 
 	// Adds so many bytes; false, with nothing added, when the account would pass its
-	// bound, less what the load under way leaves to the loads to come.
+	// bound. An island is bounded on its own by the reserve: it is charged while the
+	// one it replaces stands, and built once that one has gone.
 	[[nodiscard]] bool TryAdd(uint64_t bytes)
 	{
-		auto& account = detail::GetAccount();
-		const auto bound = ShareBound();
-		if (bytes > bound || account.built > bound - bytes)
+		auto& held = Held();
+		const auto bound = _island ? IslandReserve : BuiltBound();
+		const auto taken = _island ? _bytes : held;
+		if (bytes > bound || taken > bound - bytes)
 		{
 			return false;
 		}
-		account.built += bytes;
+		held += bytes;
 		_bytes += bytes;
 		return true;
 	}
@@ -219,20 +176,31 @@ public:
 			throw OverBudget(file);
 		}
 	}
-	// Takes over what another holds.
-	void Take(BuiltCost&& other) noexcept { _bytes += std::exchange(other._bytes, 0); }
+	// Takes over what another of its kind holds.
+	void Take(BuiltCost&& other) noexcept
+	{
+		assert(_island == other._island);
+		_bytes += std::exchange(other._bytes, 0);
+	}
 	// Gives back what it holds.
 	void Release() noexcept
 	{
-		// An account reset while this stood holds less than it.
-		auto& built = detail::GetAccount().built;
-		built -= std::min(built, _bytes);
+		auto& held = Held();
+		assert(held >= _bytes);
+		held -= _bytes;
 		_bytes = 0;
 	}
 	[[nodiscard]] uint64_t Bytes() const { return _bytes; }
 
 private:
+	[[nodiscard]] uint64_t& Held() const
+	{
+		auto& account = detail::GetAccount();
+		return _island ? account.island : account.built;
+	}
+
 	uint64_t _bytes = 0;
+	bool _island = false;
 };
 
 } // namespace velmorand::load

@@ -16,7 +16,9 @@
 // file ("<file>: not enough memory to load it").
 //
 // Each file is bounded on its own below, and what all of them build together is
-// bounded by one account (LoadAccount.h, the first rows): every built object is charged
+// bounded by one account (LoadAccount.h, the first rows), whatever order they load in,
+// known before the first is loaded, with the level's island on a reserve of its own
+// beside it: every built object is charged
 // what it costs once built, CPU and GPU memory alike, as measured through the real
 // loaders on their worst files (the figures in src/Common/BuiltCosts.h, measured by
 // bench/costs); the memory column states those costs. The engine's own bounds live
@@ -25,25 +27,30 @@
 //
 //  file and what grows      | bound                       | past it (the line logged)          | memory at most
 //  -------------------------+-----------------------------+------------------------------------+--------------------
-//  All the game's files (load/LoadAccount.h; the tables in src/Graphics/TableShare.h)
+//  All the game's files (load/LoadAccount.h; the tables in src/Graphics/TableRoom.h)
 //  what all files build:    | BuiltBound(): BuiltPerFile- | the file is refused as a damaged   | the bound; a .zzz
 //   meshes, submeshes,      |  Byte (8) times the bytes   |  file of its kind is: "<file>: it  |  while it loads:
-//   skins, footprints,      |  of every file read (each   |  would build more than a game's    |  twice its stated
-//   textures, buffers,      |  file once), at least       |  files may (512 MiB: 8 times the   |  size (the inflated
-//   islands, blocks and     |  BuiltFloor (512 MiB). A    |  0.4 MiB of the files read, and at |  bytes and the
-//   their bodies, footpath  |  folder's files leave       |  least 512 MiB; a folder's files   |  reader's copy),
-//   entities, animations,   |  KeptForGame (256 MiB) of   |  leave 256 MiB of it to the game's |  then what it
-//   sounds, levels, glows   |  it, the game's own files   |  own files and its level)"; a      |  builds
-//                           |  at start-up KeptForLevel   |  folder's refusals said once, then |
-//                           |  (128 MiB); each object     |  counted ("Data/Citadel/Outside-   |
-//                           |  gives its charge back when |  Meshes: N more lines "it would    |
-//                           |  it goes                    |  build more ..." were left out")   |
-//  textures, vertex and     | the layer's 4096 each; a    | "<file>: it would make more        | -
-//   index buffers made      |  folder's files leave 2048  |  textures than the N of the 4096   |
-//                           |  of each, the game's own    |  it may still make: a folder's     |
-//                           |  512, what loads later 64   |  files leave 2048 of each table to |
-//                           |                             |  the game's own files and its      |
-//                           |                             |  level", refused as above          |
+//   skins, footprints,      |  the game's files store     |  would build more than a game's    |  twice its stated
+//   textures, buffers,      |  (each file once, a sparse  |  files may (512 MiB: 8 times the   |  size (the inflated
+//   footpath entities,      |  file's holes none),        |  0.4 MiB of the files read, and at |  bytes and the
+//   animations, sounds,     |  measured before the first  |  least 512 MiB)"; a folder's       |  reader's copy),
+//   levels, glows           |  load, at least BuiltFloor  |  refusals said once, then counted  |  then what it
+//                           |  (512 MiB); a file read     |  ("Data/Citadel/OutsideMeshes: N   |  builds
+//                           |  later and not measured     |  more lines "it would build more   |
+//                           |  raises it as it is read;   |  ..." were left out of the log")   |
+//                           |  each object gives its      |                                    |
+//                           |  charge back when it goes   |                                    |
+//  the level's island: its  | IslandReserve (320 MiB, the | - (no island the format allows     | 316 MiB, beside the
+//   maps, blocks and their  |  most one island costs), of |  passes it)                        |  files' bound
+//   bodies                  |  its own: one stands at a   |                                    |
+//                           |  time, the one it replaces  |                                    |
+//                           |  gone first                 |                                    |
+//  textures, vertex and     | the layer's 65535 each (its | "<file>: it would make more        | the records, free
+//   index buffers made      |  16-bit handles), of which  |  textures than the N of the 65535  |  lists and queue of
+//                           |  no game file takes the     |  it may still make", refused as    |  destroys grow as
+//                           |  last TablesKeptFromFiles   |  above                             |  they are used
+//                           |  (320): the island's and    |                                    |
+//                           |  the engine's own           |                                    |
 //  "rhi: cannot create      | one line a file's load, the | "<file>: N more lines ..."         | -
 //   texture ...: too many   |  rest counted               |                                    |
 //   textures"               |                             |                                    |
@@ -80,7 +87,9 @@
 //  animation pack Body      | an 84-byte header in the    | "Unable to load AllAnims.anm:      | the pack twice
 //   entries                 |  block for each entry       |  Unrecognized Pack Block header."  |  while loading
 //  sound pack samples       | 65535, 640 bytes of table   | "Unable to load sound pack ...:    | the headers; wave
-//                           |  each                       |  File too small to be a valid ..." |  bytes shared once
+//                           |  each; the wave bytes they  |  File too small to be a valid ..." |  bytes shared once,
+//                           |  cover charged before they  |                                    |  charged before the
+//                           |  are copied                 |                                    |  copy
 //  a sound decoded (its     | 600 s (kLongestSoundSeconds | "Unable to decode sound: <sound>,  | 600 s of 48 kHz
 //   files together)         |  in AudioDecoderInterface   |  entry <i> of <n>: The sound is    |  stereo: 110 MB
 //                           |  .h); rates past 48 kHz     |  longer than 600 seconds"; files   |
@@ -160,6 +169,10 @@
 //
 //  Level scripts, landscapes (.lnd), footpaths (.fot)
 //  level script text        | its bytes, held once        | -                                  | 1x the file
+//  a level offered          | its name and description    | refused past the account, as above | 192 B, its path and
+//                           |  charged before they are    |                                    |  the lines its name
+//                           |  taken from their lines     |                                    |  and description are
+//                           |                             |                                    |  taken from
 //  arguments of a line      | 9, the most a command takes | "<level>:<line>: <command>:        | 9 tokens
 //                           |                             |  Invalid number of script          |
 //                           |                             |  arguments" (the level ends)       |
@@ -167,8 +180,10 @@
 //   (a command not carried  |                             |  left out of the log"              |
 //   out, no town, no mesh)  |                             |                                    |
 //  tokens, lines            | the bytes: each is charged  | -                                  | -
-//  landscapes a level loads | MaxLevelLandscapes (8, in   | "<level>:<line>: LOAD_LANDSCAPE: a | one island: the one
-//                           |  src/Game.h)                |  level loads at most 8 landscapes" |  it replaces goes,
+//  landscapes a level loads | MaxLevelLandscapes (8, in   | "<level>:<line>: LOAD_LANDSCAPE: a | one island: checked
+//                           |  src/Game.h)                |  level loads at most 8 landscapes" |  while the one it
+//                           |                             |                                    |  replaces stands,
+//                           |                             |                                    |  which then goes,
 //                           |                             |                                    |  with its charge,
 //                           |                             |                                    |  before it is built
 //  objects a line makes     | the game's account (above): | "<level>:<line>: <command>: it     | drawn (OpenGL):
@@ -218,4 +233,3 @@
 //                           |  counted                    |  checksum" were left out ..."      |
 //  A level is read once and handed to the lexer, not copied. A landscape builds only
 //  what its look-up table names; the records it does not name are read and let go.
-
