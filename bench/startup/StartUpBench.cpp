@@ -216,6 +216,8 @@ struct Engine
 	static void Load()
 	{
 		Locator::resources.emplace<resources::Resources>();
+		// As start-up does before its first load: the bound is known from the first file.
+		Locator::fileSystem.value().MeasureGame({});
 		LoadGameResources();
 		LoadRawTextures();
 	}
