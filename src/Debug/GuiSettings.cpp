@@ -3,9 +3,9 @@
 #include "Common/Log.h"
 #include "OutputPaths.h"
 
+#include <fmt/format.h>
 #include <mutex>
 #include <new>
-#include <fmt/format.h>
 #include <string>
 #include <velmorand/output/WholeFile.h>
 

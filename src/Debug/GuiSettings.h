@@ -17,8 +17,8 @@ void KeepSettings(const char* file, std::string_view text);
 // log or a file the game reads); the line that says why it could not, or nothing. Waits
 // for a keep under way until `deadline` at most; logs nothing, so that the thread that
 // ends a stuck game never waits on the log; lets no failure out.
-[[nodiscard]] std::string WriteKeptSettings(
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+[[nodiscard]] std::string
+WriteKeptSettings(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 // As WriteKeptSettings, with the reason it could not logged: for the main thread.
 void SaveKeptSettings();
 

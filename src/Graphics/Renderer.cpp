@@ -1,7 +1,5 @@
 #include "Graphics/Renderer.h"
 
-#include <new>
-
 #include "Graphics/DebugLines.h"
 #include "Graphics/Primitive.h"
 #include "Locator.h"
