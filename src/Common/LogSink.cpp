@@ -311,7 +311,7 @@ void LogSink::sink_it_(const spdlog::details::log_msg& message)
 	}
 }
 
-bool LogSink::WriteLast(std::string_view record) noexcept
+bool LogSink::WriteWithoutMemory(std::string_view record) noexcept
 {
 	LogSink* const log = s_forTheEnd.load();
 	if (log == nullptr)

@@ -68,7 +68,7 @@ public:
 	// A record written where memory ran out (and the process may end next): after what
 	// the open log holds (unless another thread is writing it), with no allocation and no
 	// wait past QuitWait. Any thread. False when no log is open.
-	static bool WriteLast(std::string_view record) noexcept;
+	static bool WriteWithoutMemory(std::string_view record) noexcept;
 	// Local time's offset from UTC as the log was opened, in seconds: the time of a
 	// record written without the C library's time zone, which may allocate.
 	[[nodiscard]] static long UtcOffset() noexcept;

@@ -97,7 +97,7 @@ bool WriteRecord(const char* text) noexcept
 	record.Add("] ");
 	record.Add(text);
 	record.Add("\n");
-	return LogSink::WriteLast(record.View());
+	return LogSink::WriteWithoutMemory(record.View());
 }
 
 std::atomic<bool> s_ending = false;
