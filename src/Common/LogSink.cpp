@@ -90,6 +90,38 @@ private:
 	sigset_t _before {};
 	sigset_t _previous {};
 };
+
+// Writes as much of the text as the descriptor takes, with a broken pipe held: a reader
+// that may stall is waited for at most `wait` before each piece, of PIPE_BUF bytes so
+// that no write blocks. Allocates nothing; false once the reader takes no more.
+bool WriteThrough(int descriptor, bool mayStall, std::string_view text, std::chrono::milliseconds wait) noexcept
+{
+	const HeldBrokenPipe held;
+	while (!text.empty())
+	{
+		auto piece = text;
+		if (mayStall)
+		{
+			pollfd entry { descriptor, POLLOUT, 0 };
+			if (::poll(&entry, 1, static_cast<int>(wait.count())) != 1)
+			{
+				return false;
+			}
+			piece = piece.substr(0, PIPE_BUF);
+		}
+		const auto count = ::write(descriptor, piece.data(), piece.size());
+		if (count < 0 && errno == EINTR)
+		{
+			continue;
+		}
+		if (count <= 0)
+		{
+			return false;
+		}
+		text.remove_prefix(static_cast<std::size_t>(count));
+	}
+	return true;
+}
 } // namespace
 
 LogSink::LogSink(std::string path, std::function<bool()> stop) : _name(std::move(path)), _stop(std::move(stop))
@@ -188,23 +220,8 @@ void LogSink::WriteLast(const spdlog::details::log_msg& message, Clock::time_poi
 		{
 			_lastFormatted.clear();
 			_lastFormatter->format(message, _lastFormatted);
-			const HeldBrokenPipe held;
-			std::string_view text(_lastFormatted.data(), _lastFormatted.size());
-			while (!text.empty())
-			{
-				pollfd entry { _descriptor, POLLOUT, 0 };
-				if (_mayStall && ::poll(&entry, 1, 0) != 1)
-				{
-					break;
-				}
-				const auto count = ::write(_descriptor, text.data(),
-				                           _mayStall ? std::min<std::size_t>(text.size(), PIPE_BUF) : text.size());
-				if (count <= 0)
-				{
-					break;
-				}
-				text.remove_prefix(static_cast<std::size_t>(count));
-			}
+			WriteThrough(_descriptor, _mayStall, std::string_view(_lastFormatted.data(), _lastFormatted.size()),
+			             std::chrono::milliseconds(0));
 		}
 		return;
 	}
@@ -326,32 +343,7 @@ bool LogSink::WriteWithoutMemory(std::string_view record) noexcept
 	// perhaps): what is held may be changing, and only the record goes.
 	const bool held = log->mutex_.try_lock();
 	const auto write = [log](std::string_view text)
-	{
-		while (!text.empty())
-		{
-			auto bytes = text;
-			if (log->_mayStall)
-			{
-				pollfd entry { log->_descriptor, POLLOUT, 0 };
-				if (::poll(&entry, 1, static_cast<int>(QuitWait.count())) <= 0)
-				{
-					return false;
-				}
-				bytes = bytes.substr(0, PIPE_BUF);
-			}
-			const auto count = ::write(log->_descriptor, bytes.data(), bytes.size());
-			if (count < 0 && errno == EINTR)
-			{
-				continue;
-			}
-			if (count <= 0)
-			{
-				return false;
-			}
-			text.remove_prefix(static_cast<std::size_t>(count));
-		}
-		return true;
-	};
+	{ return WriteThrough(log->_descriptor, log->_mayStall, text, QuitWait); };
 	if (held)
 	{
 		while (!log->_pending.Empty())

@@ -75,6 +75,20 @@ struct GameRun
 	Counts counts;
 };
 
+// The game's options with the failing allocator preloaded; failAt 0 fails nothing.
+RunOptions FailingOptions(const fs::path& dir, uint64_t failAt, bool after, bool newOnly = false)
+{
+	auto options = GameOptions(dir);
+	options.setEnv["LD_PRELOAD"] = ProgramPath("failing_allocator.so").string();
+	// A run ended for memory leaves what it built to the process's end.
+	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+	options.setEnv["VELMORAND_FAIL_AT"] = std::to_string(failAt);
+	options.setEnv["VELMORAND_FAIL_AFTER"] = after ? "1" : "0";
+	options.setEnv["VELMORAND_FAIL_NEW_ONLY"] = newOnly ? "1" : "0";
+	options.timeoutMs = 120000;
+	return options;
+}
+
 // The sanitized game with the failing allocator preloaded; failAt 0 fails nothing.
 GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string& renderer, uint64_t failAt, bool after,
                    bool newOnly = false)
@@ -83,15 +97,8 @@ GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string&
 	const auto countsFile = dir / "allocations.txt";
 	fs::remove(log);
 	fs::remove(countsFile);
-	auto options = GameOptions(dir);
-	options.setEnv["LD_PRELOAD"] = ProgramPath("failing_allocator.so").string();
-	// A run ended for memory leaves what it built to the process's end.
-	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
-	options.setEnv["VELMORAND_FAIL_AT"] = std::to_string(failAt);
-	options.setEnv["VELMORAND_FAIL_AFTER"] = after ? "1" : "0";
-	options.setEnv["VELMORAND_FAIL_NEW_ONLY"] = newOnly ? "1" : "0";
+	auto options = FailingOptions(dir, failAt, after, newOnly);
 	options.setEnv["VELMORAND_ALLOCATIONS"] = countsFile.string();
-	options.timeoutMs = 120000;
 	GameRun run;
 	run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log, renderer), options);
 	run.log = fs::exists(log) ? ReadText(log) : std::string();
@@ -261,6 +268,25 @@ TEST(OutOfMemory, TheTeardownWithNoMemoryForObjectsLetsNothingOut)
 		EXPECT_EQ(NoMemoryLines(run.result.err), std::vector<std::string> { "the frame loop" + std::string(k_Reason) })
 		    << run.result.err;
 	}
+}
+
+// Memory that runs out once the log's reader has gone (a pager quit early) is said on
+// standard error all the same, and the run ends with 1, not by the broken pipe.
+TEST(OutOfMemory, MemoryThatRunsOutAfterTheLogsReaderWentIsSaid)
+{
+	const auto& counted = Counted("Noop");
+	ASSERT_EQ(counted.result.exitCode, 0) << counted.result.err;
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	auto arguments = Arguments(game, "/dev/fd/3");
+	// The log into a pipe whose reader ends at once; the game's own output elsewhere.
+	arguments.insert(arguments.begin(),
+	                 { "-c", "set -o pipefail; \"$0\" \"$@\" 3>&1 >/dev/null | :", ProgramPath("velmorand").string() });
+	const auto result =
+	    RunProgram("/bin/bash", arguments, FailingOptions(dir.Path(), counted.counts.allocations / 2, true));
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 1) << result.err;
+	ASSERT_EQ(NoMemoryLines(result.err).size(), 1u) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, FailedAllocation,
