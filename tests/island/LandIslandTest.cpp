@@ -329,6 +329,22 @@ TEST_F(LandIslandLoad, AnIslandTheTablesCannotHoldLeavesTheLevelItsIsland)
 	EXPECT_EQ(load::IslandBuilt(), dynamic_cast<const LandIsland&>(Locator::landIsland.value()).GetBuiltCost());
 }
 
+// The largest island the format allows replaces another as large: the one it replaces
+// is allowed for while the new one is checked, and is gone before it is charged.
+TEST_F(LandIslandLoad, TheLargestIslandReplacesAnotherAsLarge)
+{
+	const auto path = dir.Path() / "grid.lnd";
+	WriteBytes(path, GridSpanningIsland());
+	InitializeLevel(path);
+	const auto first = load::IslandBuilt();
+	ASSERT_GT(first, load::IslandReserve / 2);
+	const auto* before = &Locator::landIsland.value();
+	InitializeLevel(path);
+	EXPECT_NE(&Locator::landIsland.value(), before);
+	EXPECT_EQ(load::IslandBuilt(), first);
+	EXPECT_EQ(load::IslandBuilt(), dynamic_cast<const LandIsland&>(Locator::landIsland.value()).GetBuiltCost());
+}
+
 // A look-up table that shows none of the blocks, or names blocks the file does not
 // hold, still loads; one warning names the file and what is wrong with the table.
 TEST_F(LandIslandLoad, LookUpTablesThatMissTheBlocksAreReported)
