@@ -89,10 +89,7 @@ struct FolderCloser
 {
 	void operator()(DIR* folder) const { ::closedir(folder); }
 };
-} // namespace
 
-namespace
-{
 // The regular files below `folder` that store bytes, until `stop` answers true: false
 // then.
 bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool()>& stop,
