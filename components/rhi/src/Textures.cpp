@@ -56,6 +56,12 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 	{
 		return refuse("too many textures");
 	}
+	const auto giveBack = [&]
+	{
+		ctx.textures.markDying(idx);
+		ctx.textures.release(idx);
+		release(mem);
+	};
 	bool created = false;
 	try
 	{
@@ -64,16 +70,12 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 	catch (const std::bad_alloc&)
 	{
 		// The driver's memory ran out: said as memory is, by the load that asked.
-		ctx.textures.markDying(idx);
-		ctx.textures.release(idx);
-		release(mem);
+		giveBack();
 		throw;
 	}
 	if (!created)
 	{
-		ctx.textures.markDying(idx);
-		ctx.textures.release(idx);
-		release(mem);
+		giveBack();
 		RHI_RECORD("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle=invalid",
 		           width, height, hasMips, numLayers, getName(format), flags);
 		ctx.callback->fatal(__FILE__, static_cast<uint16_t>(__LINE__), Fatal::UnableToCreateTexture,
