@@ -464,6 +464,32 @@ std::vector<HostileLoad> FolderLoads()
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
+	// A mod past the account's floor in a real installation: 170 temple meshes of seven
+	// submeshes and 24 skins each (4,080 textures, 600 MiB built), in the folder read
+	// first, beside the installation's music (96 MB, played from its file, so that start-up
+	// reads only its table). The bound follows what the files store, measured before the
+	// first load; the tables hold more than a few thousand of each kind.
+	{
+		HostileLoad row;
+		row.name = "ModPastTheFloorBesideTheMusic";
+		row.write = [](const fs::path& game)
+		{
+			std::vector<SoundSampleSpec> tracks;
+			for (uint32_t i = 0; i < 4; ++i)
+			{
+				tracks.push_back({ "Music\\track" + std::to_string(i) + ".mpg", 22050, 0, 0,
+				                   std::vector<uint8_t>(std::size_t { 24 } << 20, static_cast<uint8_t>(0x55 + i)) });
+			}
+			WriteBytes(game / "Audio/Music/ModMusic.sad", BuildPack(SoundPackBlocks(tracks)));
+			return FilesOf(game / "Data/Citadel/OutsideMeshes", "mod_temple_", ".zzz", 170,
+			               Compressed(InstalledMesh(6, 2000, 24)));
+		};
+		// What they build, charged.
+		row.maxExtraKiB = 1280 * 1024;
+		row.logLacks = { "it would", "Unable to load" };
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
 	// The game's Data folder elsewhere, linked, with links back into it, to the game and to
 	// the root: the account's bound counts what the folder stores, each file once, as it
 	// does where the folder is real (the sample's 4.1 MiB, the challenge's 16 MB and
