@@ -490,11 +490,11 @@ std::vector<HostileLoad> FolderLoads()
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
 	}
-	// The game's Data folder elsewhere, linked, with links back into it, to the game and to
-	// the root: the account's bound counts what the folder stores, each file once, as it
-	// does where the folder is real (the sample's 4.1 MiB, the challenge's 16 MB and
-	// another level's island, which this level does not read), and the measure walks each
-	// folder once.
+	// The game's Data folder elsewhere, linked, with links back into it, to the game, to
+	// the folder that holds both and to the root: the account's bound counts what the
+	// folder stores, each file once, as it does where the folder is real (the sample's 4.1
+	// MiB, the challenge's 16 MB and another level's island, which this level does not
+	// read), and the measure opens the links' folder once, the quit coming as it does.
 	{
 		HostileLoad row;
 		row.name = "ChallengePastTheAccountBesideALinkedData";
@@ -509,7 +509,6 @@ std::vector<HostileLoad> FolderLoads()
 			fs::create_directory_symlink("/", links / "root");
 			LinkData(game);
 			ChallengePastTheAccount(game);
-			// The quit comes as the measure walks the links.
 			return links;
 		};
 		row.loadedFile = "Data/Misc/links";
