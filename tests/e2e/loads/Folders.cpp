@@ -484,8 +484,8 @@ std::vector<HostileLoad> FolderLoads()
 			return FilesOf(game / "Data/Citadel/OutsideMeshes", "mod_temple_", ".zzz", 170,
 			               Compressed(InstalledMesh(6, 2000, 24)));
 		};
-		// What they build, charged.
-		row.maxExtraKiB = 1280 * 1024;
+		// What they build, charged (728 MiB at its peak under the sanitizers).
+		row.maxExtraKiB = 1024 * 1024;
 		row.logLacks = { "it would", "Unable to load" };
 		row.drawsAsWithout = true;
 		rows.push_back(std::move(row));
