@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
@@ -101,10 +102,10 @@ FolderId IdOf(const struct stat& info)
 
 // The regular files below `folder` that store bytes, until `stop` answers true: false
 // then. Links are followed as a load that names a path through them follows them, and
-// each folder is walked once however many links lead to it (`walked`, sorted), so that
-// a link loop ends and nothing counts twice.
-bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool()>& stop,
-                   std::vector<FolderId>& walked, std::vector<DefaultFileSystem::CountedFile>& found)
+// each folder is walked once however many links lead to it (`walked`), so that a link
+// loop ends and nothing counts twice.
+bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool()>& stop, std::set<FolderId>& walked,
+                   std::vector<DefaultFileSystem::CountedFile>& found)
 {
 	// A folder that does not open is not read from either.
 	const std::unique_ptr<DIR, FolderCloser> open(::opendir(folder.c_str()));
@@ -136,13 +137,10 @@ bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool
 		}
 		if (S_ISDIR(info.st_mode))
 		{
-			const auto id = IdOf(info);
-			const auto at = std::lower_bound(walked.begin(), walked.end(), id);
-			if (at != walked.end() && *at == id)
+			if (!walked.insert(IdOf(info)).second)
 			{
 				continue;
 			}
-			walked.insert(at, id);
 			if (!MeasureFolder(folder / name, stop, walked, found))
 			{
 				return false;
@@ -161,9 +159,9 @@ bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool
 // The game directory and every folder that holds it, as walked already: a link to one
 // of them (to the root, say) would lead back into the game's own folders, and what lies
 // beside them is no part of the game (a file there that is read counts as it is read).
-std::vector<FolderId> GameAndItsParents(const std::filesystem::path& game)
+std::set<FolderId> GameAndItsParents(const std::filesystem::path& game)
 {
-	std::vector<FolderId> folders;
+	std::set<FolderId> folders;
 	std::error_code error;
 	auto folder = std::filesystem::canonical(game, error);
 	if (error)
@@ -177,7 +175,7 @@ std::vector<FolderId> GameAndItsParents(const std::filesystem::path& game)
 		};
 		if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
 		{
-			folders.push_back(IdOf(info));
+			folders.insert(IdOf(info));
 		}
 		if (!folder.has_relative_path())
 		{
@@ -185,8 +183,6 @@ std::vector<FolderId> GameAndItsParents(const std::filesystem::path& game)
 		}
 		folder = folder.parent_path();
 	}
-	std::sort(folders.begin(), folders.end());
-	folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
 	return folders;
 }
 } // namespace
