@@ -158,7 +158,7 @@ bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool
 
 // The game directory and every folder that holds it, as walked already: a link to one
 // of them (to the root, say) would lead back into the game's own folders, and what lies
-// beside them is no part of the game (a file there that is read counts as it is read).
+// beside them is not the game's (a file there that is read counts as it is read).
 std::set<FolderId> GameAndItsParents(const std::filesystem::path& game)
 {
 	std::set<FolderId> folders;
