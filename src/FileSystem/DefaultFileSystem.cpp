@@ -13,10 +13,12 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <velmorand/ChargedRead.h>
 #include <velmorand/EchoText.h>
 #include <velmorand/FileInput.h>
@@ -90,9 +92,19 @@ struct FolderCloser
 	void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+// A folder by device and inode.
+using FolderId = std::pair<uint64_t, uint64_t>;
+
+FolderId IdOf(const struct stat& info)
+{
+	return { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino) };
+}
+
 // The regular files below `folder` that store bytes, until `stop` answers true: false
-// then.
-bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool()>& stop,
+// then. Links are followed as a load that names a path through them follows them, and
+// each folder is walked once however many links lead to it (`walked`), so that a link
+// loop ends and nothing counts twice.
+bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool()>& stop, std::set<FolderId>& walked,
                    std::vector<DefaultFileSystem::CountedFile>& found)
 {
 	// A folder that does not open is not read from either.
@@ -119,17 +131,20 @@ bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool
 		{
 			continue;
 		}
-		// Into real folders only, as the game's walks go; a link to a file is the file.
+		if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(open.get()), entry->d_name, &info, 0) != 0)
+		{
+			continue;
+		}
 		if (S_ISDIR(info.st_mode))
 		{
-			if (!MeasureFolder(folder / name, stop, found))
+			if (!walked.insert(IdOf(info)).second)
+			{
+				continue;
+			}
+			if (!MeasureFolder(folder / name, stop, walked, found))
 			{
 				return false;
 			}
-			continue;
-		}
-		if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(open.get()), entry->d_name, &info, 0) != 0)
-		{
 			continue;
 		}
 		if (S_ISREG(info.st_mode) && StoredBytes(info) != 0)
@@ -140,12 +155,43 @@ bool MeasureFolder(const std::filesystem::path& folder, const std::function<bool
 	}
 	return true;
 }
+
+// The game directory and every folder that holds it, as walked already: a link to one
+// of them (to the root, say) would lead back into the game's own folders, and what lies
+// beside them is not the game's (a file there that is read counts as it is read).
+std::set<FolderId> GameAndItsParents(const std::filesystem::path& game)
+{
+	std::set<FolderId> folders;
+	std::error_code error;
+	auto folder = std::filesystem::canonical(game, error);
+	if (error)
+	{
+		folder = game;
+	}
+	for (;;)
+	{
+		struct stat info
+		{
+		};
+		if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+		{
+			folders.insert(IdOf(info));
+		}
+		if (!folder.has_relative_path())
+		{
+			break;
+		}
+		folder = folder.parent_path();
+	}
+	return folders;
+}
 } // namespace
 
 void DefaultFileSystem::MeasureGame(const std::function<bool()>& stop)
 {
 	std::vector<CountedFile> found;
-	MeasureFolder(_gamePath, stop, found);
+	auto walked = GameAndItsParents(_gamePath);
+	MeasureFolder(_gamePath, stop, walked, found);
 	// Each file once, however many names it has, and none counted already again.
 	std::sort(found.begin(), found.end());
 	found.erase(std::unique(found.begin(), found.end(),

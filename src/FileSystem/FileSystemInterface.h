@@ -76,10 +76,11 @@ public:
 	                     const std::function<bool(const std::filesystem::path&)>& function) const = 0;
 	// Counts what the files of the game directory store into the load account
 	// (LoadAccount.h), each file once, before the first is loaded: the bound every load
-	// is judged against is then known from the first. Walks the real folders below it,
-	// as the game's own walks do, asking `stop` before each entry; a file read later
-	// that was not measured counts as it is read. Nothing for a file system whose files
-	// are not on disk.
+	// is judged against is then known from the first. Walks the folders below it, links
+	// followed as the loads follow them, each folder once (a link back to the game
+	// directory or to a folder that holds it is not walked), asking `stop` before each
+	// entry; a file read later that was not measured counts as it is read. Nothing for a
+	// file system whose files are not on disk.
 	virtual void MeasureGame(const std::function<bool()>& /*stop*/) {}
 	// In the order they were added; none for a file system without such paths.
 	[[nodiscard]] virtual const std::vector<std::filesystem::path>& GetAdditionalPaths() const;

@@ -439,8 +439,9 @@ TEST(DefaultFileSystem, CountsEachFileReadOnce)
 }
 
 // The game's files measured before the first is read: each once by what it stores (a
-// sparse tail is no bytes), real folders only, and a file read later counted only when
-// the measure did not count it.
+// sparse tail is no bytes), linked folders as the loads reach them, each folder once
+// (a link back into the game or to the root adds nothing), and a file read later
+// counted only when the measure did not count it.
 TEST(DefaultFileSystem, MeasuresWhatTheGameStoresOnceBeforeItIsRead)
 {
 	TempDir root;
@@ -454,13 +455,16 @@ TEST(DefaultFileSystem, MeasuresWhatTheGameStoresOnceBeforeItIsRead)
 	fs::resize_file(game / "Data/sparse.y3d", 1ull << 40);
 	WriteText(root / "elsewhere/c.bin", std::string(7000, 'c'));
 	fs::create_directory_symlink(root / "elsewhere", game / "Linked");
+	fs::create_directory_symlink(root / "elsewhere", game / "Data/Linked again");
+	fs::create_directory_symlink("../..", game / "Data/Deep/Data again");
+	fs::create_directory_symlink("/", game / "Data/Deep/Deeper/root");
 	WriteText(root / "later.bin", std::string(50, 'l'));
 	DefaultFileSystem fileSystem;
 	fileSystem.SetGamePath(game);
 	const auto before = load::FileBytesCounted();
 	fileSystem.MeasureGame({});
 	// The sparse file stores its first block only.
-	const auto sparse = load::FileBytesCounted() - before - 1300;
+	const auto sparse = load::FileBytesCounted() - before - 8300;
 	EXPECT_GE(sparse, 100u);
 	EXPECT_LE(sparse, 64u * 1024);
 	const auto measured = load::FileBytesCounted();
@@ -468,8 +472,9 @@ TEST(DefaultFileSystem, MeasuresWhatTheGameStoresOnceBeforeItIsRead)
 	(void)fileSystem.OpenIfstream("Data/sparse.y3d");
 	EXPECT_EQ(load::FileBytesCounted(), measured);
 	(void)fileSystem.ReadAll("Linked/c.bin");
+	EXPECT_EQ(load::FileBytesCounted(), measured);
 	(void)fileSystem.ReadAll(root / "later.bin");
-	EXPECT_EQ(load::FileBytesCounted() - measured, 7050u);
+	EXPECT_EQ(load::FileBytesCounted() - measured, 50u);
 
 	// Asked before each entry: once it answers true no more is counted.
 	DefaultFileSystem stopped;

@@ -303,9 +303,13 @@ class AddressSpaceLimit : public ::testing::TestWithParam<std::string>
 {
 };
 
-// From 40 MiB, where the command line is read, to 1.5 GiB, more than a run without
-// drawing needs and less than one with OpenGL (its driver's threads each reserve an
-// arena), and beyond, where both play.
+// From 40 MiB, where the command line is read, to 768 MiB, more than a run without
+// drawing needs and less than one with OpenGL, and beyond, where both play. The GL
+// driver starts rasteriser threads for each processor, and the C library a malloc
+// arena (64 MiB of address space) for each thread, up to eight for each processor:
+// what a run needs would follow the machine (2 GiB are too few on 16 processors). The
+// driver is given four threads and the allocator eight arenas, what a machine of one
+// processor allows, so that every machine draws as the same one.
 TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
 {
 	const auto& renderer = GetParam();
@@ -315,6 +319,8 @@ TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
 	const auto log = dir / "velmorand.log";
 	auto options = GameOptions(dir.Path());
 	options.timeoutMs = 60000;
+	options.setEnv["LP_NUM_THREADS"] = "4";
+	options.setEnv["GLIBC_TUNABLES"] = "glibc.malloc.arena_max=8";
 	const auto program = ProgramPath(VELMORAND_UNSANITIZED_GAME).string();
 	std::vector<uint64_t> limits;
 	for (uint64_t mib = 40; mib < (draws ? 512 : 96); mib += draws ? 16 : 2)

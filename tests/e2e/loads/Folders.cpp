@@ -1,4 +1,5 @@
 #include "e2e/HostileLoads.h"
+#include "fixtures/CVVMImageBuilder.h"
 #include "fixtures/GLWBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/PackBuilder.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <velmorand/cvvm/CVVMFile.h>
 #include <velmorand/pack/PackFile.h>
 #include <velmorand/y3d/Y3DFile.h>
 
@@ -176,6 +178,28 @@ std::vector<uint8_t> InstalledMesh(uint32_t submeshes, uint32_t vertices, uint32
 		spec.skins.push_back({ k, static_cast<uint16_t>(0x0F0F + k) });
 	}
 	return BuildY3D(spec).bytes;
+}
+
+// The game's Data folder moved beside the game directory and linked from where it was,
+// as an installation on another disk is: the game reads it through the link.
+void LinkData(const fs::path& game)
+{
+	const auto real = game.parent_path() / "data-elsewhere";
+	fs::rename(game / "Data", real);
+	fs::create_directory_symlink(real, game / "Data");
+}
+
+// A challenge of 16M empty global names (16 MB): refused at its count for the account,
+// before a name is made, the bound said in the line.
+void ChallengePastTheAccount(const fs::path& game)
+{
+	CVVMImageBuilder image;
+	image.globalCount = 16 << 20;
+	image.Emit(Op(cvvm::Opcode::END));
+	image.AddScript("LandControlAll", 0);
+	auto bytes = image.Build();
+	bytes.insert(bytes.begin() + 12, std::size_t { 16 } << 20, 0);
+	WriteBytes(game / "Scripts/Quests/challenge.chl", bytes);
 }
 
 constexpr const char* kAccountRefusal = ": it would build more than a game's files may (512 MiB: 8 times the ";
@@ -438,6 +462,61 @@ std::vector<HostileLoad> FolderLoads()
 		row.maxExtraKiB = 64 * 1024;
 		row.logLacks = { "it would", "Unable to load" };
 		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// A mod past the account's floor in a real installation: 170 temple meshes of seven
+	// submeshes and 24 skins each (4,080 textures, 600 MiB built), in the folder read
+	// first, beside the installation's music (96 MB, played from its file, so that start-up
+	// reads only its table). The bound follows what the files store, measured before the
+	// first load; the tables hold more than a few thousand of each kind.
+	{
+		HostileLoad row;
+		row.name = "ModPastTheFloorBesideTheMusic";
+		row.write = [](const fs::path& game)
+		{
+			std::vector<SoundSampleSpec> tracks;
+			for (uint32_t i = 0; i < 4; ++i)
+			{
+				tracks.push_back({ "Music\\track" + std::to_string(i) + ".mpg", 22050, 0, 0,
+				                   std::vector<uint8_t>(std::size_t { 24 } << 20, static_cast<uint8_t>(0x55 + i)) });
+			}
+			WriteBytes(game / "Audio/Music/ModMusic.sad", BuildPack(SoundPackBlocks(tracks)));
+			return FilesOf(game / "Data/Citadel/OutsideMeshes", "mod_temple_", ".zzz", 170,
+			               Compressed(InstalledMesh(6, 2000, 24)));
+		};
+		// What they build, charged (728 MiB at its peak under the sanitizers).
+		row.maxExtraKiB = 1024 * 1024;
+		row.logLacks = { "it would", "Unable to load" };
+		row.drawsAsWithout = true;
+		rows.push_back(std::move(row));
+	}
+	// The game's Data folder elsewhere, linked, with links back into it, to the game, to
+	// the folder that holds both and to the root: the account's bound counts what the
+	// folder stores, each file once, as it does where the folder is real (the sample's 4.1
+	// MiB, the challenge's 16 MB and another level's island, which this level does not
+	// read), and the measure opens the links' folder once, the quit coming as it does.
+	{
+		HostileLoad row;
+		row.name = "ChallengePastTheAccountBesideALinkedData";
+		row.write = [](const fs::path& game)
+		{
+			fs::copy_file(game / "Data/Landscape/Land1.lnd", game / "Data/Landscape/Land2.lnd");
+			const auto links = game / "Data/Misc/links";
+			fs::create_directories(links);
+			fs::create_directory_symlink("../..", links / "data");
+			fs::create_directory_symlink("../../..", links / "data-again");
+			fs::create_directory_symlink(game, links / "game");
+			fs::create_directory_symlink("/", links / "root");
+			LinkData(game);
+			ChallengePastTheAccount(game);
+			return links;
+		};
+		row.loadedFile = "Data/Misc/links";
+		row.mostLoads = 1;
+		row.maxExtraKiB = 32 * 1024;
+		row.logHolds = { "challenge.chl could not be loaded: not a valid CVVM image: the count 16777216 at byte 8, "
+			             "in the global variable names: it would build more than a game's files may (512 MiB: 8 "
+			             "times the 20.0 MiB of the files read" };
 		rows.push_back(std::move(row));
 	}
 	// The meshes past the account beside a sky mesh with a 1 TB sparse tail (no disk
