@@ -160,7 +160,15 @@ Game::~Game()
 	debug::gui::SaveKeptSettings();
 	// A signal during the teardown is a quit too, said last.
 	SayQuit();
-	QuitRequest::SetEndWork({});
+	// The game's end may outlast a quit's deadline (its log's last words into a full
+	// pipe): the watch then ends the process with the log's failure, touching nothing
+	// of the game.
+	QuitRequest::SetEndWork(
+	    [log = std::weak_ptr(_log)](QuitRequest::Clock::time_point)
+	    {
+		    const auto held = log.lock();
+		    return held && held->Failed() ? 1 : 0;
+	    });
 	SetOutputJudge({});
 	// What is left still needs SDL: the window, the GL context its GPU objects live in.
 	if (!s_leftToTheSystem)
