@@ -401,6 +401,33 @@ TEST(OutOfMemory, ALevelLargerThanTheAddressSpaceIsNamed)
 	    << run.result.err;
 }
 
+// A compressed mesh whose inflate gets no memory (zlib's own allocations, that one
+// alone or it and every one after it): the mesh is named, not the step it loads in.
+TEST(OutOfMemory, ACompressedMeshWhoseInflateGetsNoMemoryIsNamed)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto log = dir / "velmorand.log";
+	// zlib takes its state as the inflate begins, and its window in the first call.
+	for (const auto& [failAt, after] : { std::pair { 1, false }, std::pair { 2, false }, std::pair { 3, true } })
+	{
+		SCOPED_TRACE("zlib's allocation " + std::to_string(failAt) + (after ? " and every one after it" : " alone"));
+		fs::remove(log);
+		auto options = FailingOptions(dir.Path(), failAt, after);
+		options.setEnv["VELMORAND_FAIL_IN"] = "zlib";
+		GameRun run;
+		run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log), options);
+		run.log = fs::exists(log) ? ReadText(log) : std::string();
+		ExpectSaidOrPlayed(run, game);
+		EXPECT_EQ(run.result.exitCode, 1) << run.result.err;
+		const auto lines = NoMemoryLines(run.result.err);
+		ASSERT_EQ(lines.size(), 1u) << run.result.err;
+		const fs::path subject = lines.front().substr(0, lines.front().size() - k_Reason.size());
+		EXPECT_EQ(subject.extension(), ".zzz") << subject;
+		EXPECT_TRUE(fs::exists(subject) || fs::exists(game / subject)) << subject;
+	}
+}
+
 // A thread the system refuses for a limit on processes (`ulimit -u`, a container's
 // pids limit: EAGAIN, as for a stack that cannot be mapped) is said as what it is,
 // naming the step or file, exit 1; never as memory that ran out. The limit counts the
