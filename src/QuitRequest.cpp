@@ -166,8 +166,9 @@ void FlushStandardStreams()
 			}
 		}
 	}
-	// Else the main thread is ending the process (EndProcess), with the status it
-	// noted, and waits where no deadline reaches it (a flush into a full pipe).
+	// The status the main thread noted counts too; it is all there is where the lock
+	// could not be had: the main thread is in EndProcess, stuck where no deadline
+	// reaches (a flush into a full pipe).
 	status = std::max(status, s_knownStatus.load());
 	// Last: the end work's own outputs are whole by now.
 	output::RemoveNewFiles();
