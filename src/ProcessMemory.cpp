@@ -151,10 +151,34 @@ inline bool PowerOfTwo(std::size_t value)
 	return value != 0 && (value & (value - 1)) == 0;
 }
 
+void* Nothing(void*)
+{
+	return nullptr;
+}
+
 // The C library says EAGAIN both when the new thread's stack cannot be mapped and when
 // the system refuses the thread itself (a limit on a user's processes, a container's
-// on its tasks): a stack of the size asked for, mapped now, tells them apart. (Where
-// the caller gave the stack, the mapping is had too, and the thread was refused.)
+// on its tasks). Refused, not memory, when a thread of a small stack is refused too
+// while a stack of the size asked for can be mapped: where memory is short, the one
+// succeeds or the other fails, whatever another thread freed meanwhile.
+bool SmallThreadRefused()
+{
+	pthread_attr_t small;
+	if (pthread_attr_init(&small) != 0)
+	{
+		return false;
+	}
+	pthread_attr_setstacksize(&small, 256 * 1024);
+	pthread_t trial {};
+	const int result = Forward().pthreadCreate(&trial, &small, Nothing, nullptr);
+	pthread_attr_destroy(&small);
+	if (result == 0)
+	{
+		pthread_join(trial, nullptr);
+	}
+	return result == EAGAIN;
+}
+
 bool StackCouldBeHad(const pthread_attr_t* attributes)
 {
 	std::size_t size = 0;
@@ -342,7 +366,7 @@ extern "C"
 		const int result = Forward().pthreadCreate(thread, attributes, run, argument);
 		if (result == EAGAIN)
 		{
-			if (StackCouldBeHad(attributes))
+			if (SmallThreadRefused() && StackCouldBeHad(attributes))
 			{
 				velmorand::EndForRefusedThread();
 			}
