@@ -113,6 +113,14 @@ Game::Game(Arguments&& args)
 		// A quit the main thread does not end in time (a long frame, a wait in a library).
 		QuitRequest::SetEndWork([this, logger = Log("game")](QuitRequest::Clock::time_point deadline)
 		                        { return EndForTheWatch(*logger, deadline); });
+		// The game's end may outlast a quit's deadline (its log's last words into a full
+		// pipe): the watch then ends the process with the log's failure, touching
+		// nothing of the game.
+		_endWorkAfter = [log = std::weak_ptr(_log)](QuitRequest::Clock::time_point)
+		{
+			const auto held = log.lock();
+			return held && held->Failed() ? 1 : 0;
+		};
 
 		auto& config = Locator::engineConfig.emplace();
 		config.numFramesToSimulate = args.numFramesToSimulate;
@@ -160,7 +168,7 @@ Game::~Game()
 	debug::gui::SaveKeptSettings();
 	// A signal during the teardown is a quit too, said last.
 	SayQuit();
-	QuitRequest::SetEndWork({});
+	QuitRequest::SetEndWork(std::move(_endWorkAfter));
 	SetOutputJudge({});
 	// What is left still needs SDL: the window, the GL context its GPU objects live in.
 	if (!s_leftToTheSystem)

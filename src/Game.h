@@ -198,6 +198,9 @@ private:
 	// Opened once the quit request is in place, so that a quit ends a wait for a FIFO
 	// or a slow reader.
 	std::shared_ptr<LogSink> _log;
+	// The end work left once the game has gone: made with the game, since its end
+	// has no memory to ask for.
+	QuitRequest::EndWork _endWorkAfter;
 };
 
 } // namespace velmorand

@@ -4,8 +4,9 @@
 // (the C library's, or the sanitizers' runtime), and one that fails for a real request
 // ends the process at once with the step or file being loaded named
 // (EndForMemory), since no library can be trusted to go on from a null pointer. A
-// thread that cannot be made for want of memory (its stack) ends it the same way: the
-// GL driver would wait for ever for a thread it never got.
+// thread that cannot be made for want of memory (its stack) ends it the same way, and
+// one the system refuses (a limit on processes) ends it saying so: the GL driver would
+// wait for ever for a thread it never got.
 // Linked into the game program alone: the tools and the test programs keep the
 // C library's.
 
@@ -21,6 +22,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 namespace
 {
@@ -147,6 +149,67 @@ inline void* Checked(void* memory)
 inline bool PowerOfTwo(std::size_t value)
 {
 	return value != 0 && (value & (value - 1)) == 0;
+}
+
+void* Nothing(void*)
+{
+	return nullptr;
+}
+
+// The C library says EAGAIN both when the new thread's stack cannot be mapped and when
+// the system refuses the thread itself (a limit on a user's processes, a container's
+// on its tasks). Refused, not memory, when a thread of a small stack is refused too
+// while a stack of the size asked for can be mapped: where memory is short, the one
+// succeeds or the other fails, whatever another thread freed meanwhile.
+bool SmallThreadRefused()
+{
+	pthread_attr_t small;
+	if (pthread_attr_init(&small) != 0)
+	{
+		return false;
+	}
+	pthread_attr_setstacksize(&small, 256 * 1024);
+	pthread_t trial {};
+	const int result = Forward().pthreadCreate(&trial, &small, Nothing, nullptr);
+	pthread_attr_destroy(&small);
+	if (result == 0)
+	{
+		pthread_join(trial, nullptr);
+	}
+	return result == EAGAIN;
+}
+
+bool StackCouldBeHad(const pthread_attr_t* attributes)
+{
+	std::size_t size = 0;
+	if (attributes != nullptr)
+	{
+		if (pthread_attr_getstacksize(attributes, &size) != 0)
+		{
+			return false;
+		}
+	}
+	else
+	{
+		pthread_attr_t defaults;
+		if (pthread_getattr_default_np(&defaults) != 0)
+		{
+			return false;
+		}
+		const int known = pthread_attr_getstacksize(&defaults, &size);
+		pthread_attr_destroy(&defaults);
+		if (known != 0)
+		{
+			return false;
+		}
+	}
+	void* stack = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+	if (stack == MAP_FAILED)
+	{
+		return false;
+	}
+	::munmap(stack, size);
+	return true;
 }
 } // namespace
 
@@ -303,6 +366,10 @@ extern "C"
 		const int result = Forward().pthreadCreate(thread, attributes, run, argument);
 		if (result == EAGAIN)
 		{
+			if (SmallThreadRefused() && StackCouldBeHad(attributes))
+			{
+				velmorand::EndForRefusedThread();
+			}
 			velmorand::EndForMemory();
 		}
 		return result;

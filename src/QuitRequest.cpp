@@ -43,9 +43,19 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_
 // async-signal-safe.
 sem_t s_endSignalled;
 std::atomic<bool> s_endWatched = false;
+// Never destroyed: the watch may still run while main's return destroys the statics.
+template <typename Type> union Kept
+{
+	Kept() : value() {}
+	~Kept() {}
+	Type value;
+};
 // Held by whoever ends the process after a quit, and by a change of the end work.
-std::timed_mutex s_endMutex;
-QuitRequest::EndWork s_endWork;
+Kept<std::timed_mutex> s_endMutex;
+Kept<QuitRequest::EndWork> s_endWork;
+// The status the run ends with as far as the main thread knows it: the least the
+// watch ends the process with.
+std::atomic<int> s_knownStatus = 0;
 
 constexpr int64_t k_RepeatNanoseconds =
     std::chrono::duration_cast<std::chrono::nanoseconds>(QuitRequest::RepeatInterval).count();
@@ -142,17 +152,24 @@ void FlushStandardStreams()
 	// reaches it, and this thread ends the process for it.
 	const auto deadline = signalled + QuitRequest::EndWithin;
 	int status = 0;
-	if (s_endMutex.try_lock_until(deadline) && s_endWork)
+	if (s_endMutex.value.try_lock_until(deadline))
 	{
-		try
+		if (s_endWork.value)
 		{
-			status = s_endWork(deadline);
-		}
-		catch (...)
-		{
-			// What could not be said is lost; the process still ends.
+			try
+			{
+				status = s_endWork.value(deadline);
+			}
+			catch (...)
+			{
+				// What could not be said is lost; the process still ends.
+			}
 		}
 	}
+	// The status the main thread noted counts too; it is all there is where the lock
+	// could not be had: the main thread is in EndProcess, stuck where no deadline
+	// reaches (a flush into a full pipe).
+	status = std::max(status, s_knownStatus.load());
 	// Last: the end work's own outputs are whole by now.
 	output::RemoveNewFiles();
 	FlushStandardStreams();
@@ -208,14 +225,20 @@ void QuitRequest::WatchTheEnd()
 
 void QuitRequest::SetEndWork(EndWork work)
 {
-	const std::lock_guard lock(s_endMutex);
-	s_endWork = std::move(work);
+	const std::lock_guard lock(s_endMutex.value);
+	s_endWork.value = std::move(work);
+}
+
+void QuitRequest::NoteStatus(int status)
+{
+	s_knownStatus = status;
 }
 
 void QuitRequest::EndProcess(int status)
 {
+	NoteStatus(status);
 	// Never in the middle of the watch's end: it ends the process itself.
-	s_endMutex.lock();
+	s_endMutex.value.lock();
 	std::cout.flush();
 	std::cerr.flush();
 	std::fflush(nullptr);

@@ -49,13 +49,18 @@ public:
 	[[nodiscard]] static bool EndsTheProcess();
 	// Ends the process with the status once the standard streams are written out,
 	// running no destructor: after a quit, what the game built is freed by the system
-	// at once, where freeing it object by object may take seconds.
+	// at once, where freeing it object by object may take seconds. Waits while the
+	// watch is ending the process; a watch that finds it here still flushing ends the
+	// process with this status.
 	[[noreturn]] static void EndProcess(int status);
+	// The run's exit status as far as the main thread knows it (main, once it knows a
+	// failure, and before it returns): a watch that ends the process gives no less.
+	static void NoteStatus(int status);
 
 	using Clock = std::chrono::steady_clock;
 	// What the end of the process after a quit does on the thread that watches for one:
 	// the last outputs and log line, none of it waiting past the deadline; the exit
-	// status. Set by the game while it stands, empty when none does.
+	// status. Set by the game while it stands; once it has gone, its log's failure.
 	using EndWork = std::function<int(Clock::time_point deadline)>;
 	// Starts the thread that ends the process after a quit signal: the main thread has
 	// EndGrace to end it, wherever it waits (a long frame, a library's wait); then

@@ -74,19 +74,22 @@ int Play(int argc, char** argv)
 		// before SDL and the loggers.
 		auto game = std::make_unique<velmorand::Game>(std::move(args));
 		exitCode = 0;
+		// Noted before it is said: a quit's end may come while standard error is slow.
 		if (!game->Initialize() || !game->Run())
 		{
+			exitCode = 1;
+			velmorand::QuitRequest::NoteStatus(exitCode);
 			// The log holds it too, but may be a file the user never opens.
 			if (!game->GetStartUpError().empty())
 			{
 				std::cerr << game->GetStartUpError() << std::endl;
 			}
-			exitCode = 1;
 		}
 		else if (!game->GetScreenshotFailure().empty())
 		{
-			std::cerr << game->GetScreenshotFailure() << std::endl;
 			exitCode = 1;
+			velmorand::QuitRequest::NoteStatus(exitCode);
+			std::cerr << game->GetScreenshotFailure() << std::endl;
 		}
 		// The game's end writes the last lines; a log that lost lines fails the run,
 		// which it has said on standard error.
@@ -98,19 +101,23 @@ int Play(int argc, char** argv)
 		}
 		return exitCode;
 	}
+	// Each noted before it is said, as above.
 	catch (const velmorand::load::NotEnoughMemory& error)
 	{
+		velmorand::QuitRequest::NoteStatus(1);
 		// Before the game and its log: standard error alone.
 		velmorand::SayOnStandardError(error.what());
 		return 1;
 	}
 	catch (const std::bad_alloc&)
 	{
+		velmorand::QuitRequest::NoteStatus(1);
 		velmorand::SayOnStandardError(velmorand::load::NotEnoughMemory("start-up").what());
 		return 1;
 	}
 	catch (const std::exception& error)
 	{
+		velmorand::QuitRequest::NoteStatus(1);
 		std::cerr << error.what() << std::endl;
 		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", error.what(), nullptr);
 		return 1;
@@ -131,5 +138,7 @@ int main(int argc, char** argv)
 	{
 		velmorand::QuitRequest::EndProcess(exitCode);
 	}
+	// A quit during the exit's own teardown ends the process with the run's status.
+	velmorand::QuitRequest::NoteStatus(exitCode);
 	return exitCode;
 }

@@ -149,7 +149,19 @@ void SayOnStandardError(const char* line) noexcept
 	}
 }
 
-void EndForMemory() noexcept
+namespace
+{
+// The line on standard error and in the log, the outputs' new files removed, exit 1;
+// once, whichever thread comes first.
+[[noreturn]] void EndSaying(const char* line) noexcept
+{
+	SayOnStandardError(line);
+	WriteRecord(line);
+	output::RemoveNewFiles();
+	::_exit(1);
+}
+
+void WaitIfAnotherEnds() noexcept
 {
 	if (s_ending.exchange(true))
 	{
@@ -159,12 +171,27 @@ void EndForMemory() noexcept
 			::pause();
 		}
 	}
-	const char* const subject = load::NamedNow();
-	const load::NotEnoughMemory error(subject);
-	SayOnStandardError(error.what());
-	WriteRecord(error.what());
-	output::RemoveNewFiles();
-	::_exit(1);
+}
+} // namespace
+
+void EndForMemory() noexcept
+{
+	WaitIfAnotherEnds();
+	const load::NotEnoughMemory error(load::NamedNow());
+	EndSaying(error.what());
+}
+
+void EndForRefusedThread() noexcept
+{
+	WaitIfAnotherEnds();
+	FixedText line;
+	line.Add(load::NamedNow());
+	line.Add(": the system refused a new thread: its limit on processes is reached");
+	static char text[sizeof(FixedText) + 1];
+	const auto view = line.View();
+	std::memcpy(text, view.data(), view.size());
+	text[view.size()] = '\0';
+	EndSaying(text);
 }
 
 } // namespace velmorand

@@ -23,4 +23,9 @@ void SayOnStandardError(const char* line) noexcept;
 // exit 1. Allocates nothing; a second thread that comes here waits for the first's end.
 [[noreturn]] void EndForMemory() noexcept;
 
+// As EndForMemory, for a thread the system refused for a limit on processes rather than
+// for memory: "<file or step>: the system refused a new thread: its limit on processes
+// is reached".
+[[noreturn]] void EndForRefusedThread() noexcept;
+
 } // namespace velmorand

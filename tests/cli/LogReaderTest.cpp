@@ -369,3 +369,92 @@ TEST_F(LogReader, AStalledReaderNeverHoldsTheGameAgainstAQuit)
 		EXPECT_GE(lost.value_or(0) + velmorand::testing::CountOf(read, k_Line + "\n"), k_ScriptLines + 2);
 	}
 }
+
+// What the game says last meets a standard error nobody reads (a pipe already full)
+// and waits there for ever: the count of the log's lost lines as the game ends, a
+// start-up failure while the game still stands, an error that escaped it. The quit
+// still ends the process within a second of its signal, and with the status the run
+// gives, 1, not 0.
+TEST_F(LogReader, AQuitWhoseLastWordsMeetAFullStandardErrorEndsWithTheRunsStatus)
+{
+	const auto noLevel = _dir / "no level";
+	fs::create_directories(noLevel);
+	ASSERT_EQ(RunProgram(ProgramPath("samplegame"), { "--start-up-only", noLevel.string() }).exitCode, 0);
+	const auto empty = _dir / "empty";
+	fs::create_directories(empty);
+	const auto log = _dir / "velmorand.log";
+	struct Case
+	{
+		const char* name;
+		fs::path game;      // played by velmorand into the log file; none: the lost lines
+		const char* logged; // the last line logged before standard error is written
+	};
+	const std::vector<Case> cases = {
+		{ "the log's lost lines", {}, nullptr },
+		{ "a start-up failure", noLevel, "Could not find script Scripts/Land1.txt" },
+		{ "an error that escaped the game", empty, "Data/WeatherSystem/sky.y3d" },
+	};
+	for (const auto& [name, game, logged] : cases)
+	{
+		SCOPED_TRACE(name);
+		const bool startUpFails = logged != nullptr;
+		std::array<int, 2> logEnds {};
+		ASSERT_EQ(::pipe2(logEnds.data(), O_CLOEXEC), 0);
+		Reader reader(logEnds[0], 0);
+		// Standard error, handed down to the game through the shell that starts it; the
+		// run's own stays open beside it, so that the run is watched to its end.
+		std::array<int, 2> error {};
+		ASSERT_EQ(::pipe(error.data()), 0);
+		::fcntl(error[0], F_SETFD, FD_CLOEXEC);
+		::fcntl(error[1], F_SETFL, ::fcntl(error[1], F_GETFL) | O_NONBLOCK);
+		const std::vector<char> filling(4096, 'x');
+		while (::write(error[1], filling.data(), filling.size()) > 0)
+		{
+		}
+		::fcntl(error[1], F_SETFL, ::fcntl(error[1], F_GETFL) & ~O_NONBLOCK);
+
+		auto options = Options();
+		options.output = logEnds[1];
+		options.signal = SIGTERM;
+		std::optional<std::chrono::steady_clock::time_point> since;
+		options.signalWhen = [&]
+		{
+			// The log's pipe full; or the line logged from which start-up fails at once,
+			// and says so on standard error.
+			const bool reached = startUpFails ? fs::exists(log) && ReadText(log).find(logged) != std::string::npos
+			                                  : reader.Unread() >= 60000;
+			if (!since && reached)
+			{
+				since = std::chrono::steady_clock::now();
+			}
+			return since && std::chrono::steady_clock::now() - *since > milliseconds(startUpFails ? 1500 : 500);
+		};
+		options.laterSignals = { { milliseconds(3000), SIGKILL } };
+		fs::remove(log);
+		std::vector<std::string> command = { "-c", "exec \"$0\" \"$@\" 3>&2 2>&" + std::to_string(error[1]) };
+		if (startUpFails)
+		{
+			command.insert(command.end(), { ProgramPath("velmorand").string(), "-b", "Noop", "-g", game.string(), "-l",
+			                                log.string() });
+		}
+		else
+		{
+			command.insert(command.end(), { ProgramPath("unpausedgame").string(), "-W", "160", "-H", "120", "-g",
+			                                _game.string(), "-l", "stdout" });
+		}
+		const auto result = RunProgram("/bin/bash", command, options);
+		::close(logEnds[1]);
+		::close(error[1]);
+		std::string said(65536, '\0');
+		said.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(error[0], said.data(), said.size()), 0)));
+		::close(error[0]);
+		reader.Collect();
+
+		EXPECT_FALSE(result.timedOut);
+		ASSERT_TRUE(result.endAfterSignal.has_value());
+		EXPECT_LT(*result.endAfterSignal, std::chrono::seconds(1)) << result.endAfterSignal->count() << " ms";
+		EXPECT_EQ(result.exitCode, 1) << result.err;
+		// Nothing the game said got through: it waited on the full pipe.
+		EXPECT_EQ(said, std::string(said.size(), 'x')) << said;
+	}
+}

@@ -64,21 +64,32 @@ TEST_F(LoadAccountTest, TheIslandHasAReserveOfItsOwn)
 	EXPECT_EQ(Built(), BuiltBound());
 }
 
-// A charge is given back to the account that took it: the account is reset only
-// while nothing stands, so no give-back ever finds less than it holds.
+// A charge is given back to the account that took it, in every build: a reset while it
+// stands, or a charge taken over from the other account, never leaves a give-back
+// more than the account holds, which would wrap it and refuse every later load.
 TEST_F(LoadAccountTest, TheAccountIsResetOnlyWhileNothingStands)
 {
-#ifndef NDEBUG
-	EXPECT_DEATH(
-	    {
-		    BuiltCost standing;
-		    (void)standing.TryAdd(1);
-		    ResetAccount();
-	    },
-	    "");
-#else
-	GTEST_SKIP() << "asserted in builds with assertions";
-#endif
+	{
+		BuiltCost standing;
+		ASSERT_TRUE(standing.TryAdd(100 * MiB));
+		CountFileBytes(100 * MiB);
+		ResetAccount();
+		EXPECT_EQ(BuiltBound(), 512 * MiB);
+		EXPECT_EQ(Built(), 100 * MiB);
+	}
+	EXPECT_EQ(Built(), 0u);
+	{
+		BuiltCost island { BuiltCost::Island {} };
+		ASSERT_TRUE(island.TryAdd(10 * MiB));
+		BuiltCost files;
+		files.Take(std::move(island));
+		EXPECT_EQ(IslandBuilt(), 0u);
+		EXPECT_EQ(Built(), 10 * MiB);
+	}
+	EXPECT_EQ(Built(), 0u);
+	EXPECT_EQ(IslandBuilt(), 0u);
+	BuiltCost whole;
+	EXPECT_TRUE(whole.TryAdd(BuiltBound()));
 }
 
 TEST_F(LoadAccountTest, TheRefusalNamesTheFileAndTheBound)

@@ -12,12 +12,21 @@
 #include "fixtures/Y3DBuilder.h"
 
 #include <SDL.h>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace velmorand;
 using namespace velmorand::testing;
@@ -129,4 +138,117 @@ TEST(QuitEnd, WhatAQuitLeftIsTornDownInFullWhenTheProcessExitsWithoutItsQuickEnd
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(QuitThenExit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A quit's end on both threads at once, each in a child process of its own: the main
+// thread's end waits while the watch does its end, which then ends the process with its
+// status; and a watch that finds the main thread ending, its flush stuck on a full pipe,
+// ends the process within its second with the main thread's status, not 0.
+namespace
+{
+std::atomic<bool> s_working = false;
+std::atomic<bool> s_ending = false;
+
+void Say(const char* line)
+{
+	[[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, std::strlen(line));
+}
+
+[[noreturn]] void EndWhileTheWatchEnds()
+{
+	QuitRequest::CatchForTheProcess();
+	QuitRequest::WatchTheEnd();
+	QuitRequest::SetEndWork(
+	    [](QuitRequest::Clock::time_point)
+	    {
+		    s_working = true;
+		    while (!s_ending)
+		    {
+			    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		    }
+		    // Long for a thread that ends the process at once.
+		    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		    Say("the watch's end is whole\n");
+		    return 3;
+	    });
+	raise(SIGTERM);
+	while (!s_working)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	s_ending = true;
+	QuitRequest::EndProcess(0);
+}
+
+[[noreturn]] void EndIntoAFullPipe()
+{
+	QuitRequest::CatchForTheProcess();
+	QuitRequest::WatchTheEnd();
+	std::array<int, 2> ends {};
+	if (::pipe(ends.data()) != 0)
+	{
+		std::_Exit(5);
+	}
+	::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+	const std::vector<char> filling(4096, 'x');
+	while (::write(ends[1], filling.data(), filling.size()) > 0)
+	{
+	}
+	::fcntl(ends[1], F_SETFL, 0);
+	std::fflush(stdout);
+	::dup2(ends[1], STDOUT_FILENO);
+	std::fputs("the last words, never taken", stdout);
+	raise(SIGTERM);
+	QuitRequest::EndProcess(1);
+}
+} // namespace
+
+TEST(QuitEnd, TheProcessEndsOnceWithTheStatusOfTheEndUnderWay)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(EndWhileTheWatchEnds(), ::testing::ExitedWithCode(3), "the watch's end is whole");
+	EXPECT_EXIT(EndIntoAFullPipe(), ::testing::ExitedWithCode(1), "");
+}
+
+// The watch still stands while the exit destroys the statics (a program that returns
+// from main after the quit, a teardown that takes its time): the end work it runs then
+// is whole, and so is what it holds.
+namespace
+{
+std::atomic<bool> s_slowExit = false;
+
+struct SlowLastTeardown
+{
+	~SlowLastTeardown()
+	{
+		if (s_slowExit)
+		{
+			std::this_thread::sleep_for(std::chrono::seconds(3));
+		}
+	}
+};
+// Made before any other static object of the program, so destroyed after them all.
+__attribute__((init_priority(101))) SlowLastTeardown s_slowLastTeardown;
+
+[[noreturn]] void QuitThenReturn()
+{
+	QuitRequest::CatchForTheProcess();
+	QuitRequest::WatchTheEnd();
+	// Held past the end work's own room, as a game's capture would be.
+	QuitRequest::SetEndWork(
+	    [line = std::string("the end work ran after the statics went\n")](QuitRequest::Clock::time_point)
+	    {
+		    Say(line.c_str());
+		    return 4;
+	    });
+	raise(SIGTERM);
+	s_slowExit = true;
+	std::exit(0);
+}
+} // namespace
+
+TEST(QuitEnd, TheWatchOutlivesTheStaticObjects)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(QuitThenReturn(), ::testing::ExitedWithCode(4), "the end work ran after the statics went");
 }

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -404,6 +405,117 @@ TEST(OutOfMemory, ALevelLargerThanTheAddressSpaceIsNamed)
 	EXPECT_EQ(run.result.exitCode, 1);
 	EXPECT_EQ(NoMemoryLines(run.result.err), std::vector<std::string> { "Scripts/Land1.txt" + std::string(k_Reason) })
 	    << run.result.err;
+}
+
+// A compressed mesh whose inflate gets no memory (zlib's own allocations, that one
+// alone or it and every one after it): the mesh is named, not the step it loads in.
+TEST(OutOfMemory, ACompressedMeshWhoseInflateGetsNoMemoryIsNamed)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto log = dir / "velmorand.log";
+	// zlib takes its state as the inflate begins, and its window in the first call.
+	for (const auto& [failAt, after] : { std::pair { 1, false }, std::pair { 2, false }, std::pair { 3, true } })
+	{
+		SCOPED_TRACE("zlib's allocation " + std::to_string(failAt) + (after ? " and every one after it" : " alone"));
+		fs::remove(log);
+		auto options = FailingOptions(dir.Path(), failAt, after);
+		options.setEnv["VELMORAND_FAIL_IN"] = "zlib";
+		GameRun run;
+		run.result = RunProgram(ProgramPath("velmorand"), Arguments(game, log), options);
+		run.log = fs::exists(log) ? ReadText(log) : std::string();
+		ExpectSaidOrPlayed(run, game);
+		EXPECT_EQ(run.result.exitCode, 1) << run.result.err;
+		const auto lines = NoMemoryLines(run.result.err);
+		ASSERT_EQ(lines.size(), 1u) << run.result.err;
+		const fs::path subject = lines.front().substr(0, lines.front().size() - k_Reason.size());
+		EXPECT_EQ(subject.extension(), ".zzz") << subject;
+		EXPECT_TRUE(fs::exists(subject) || fs::exists(game / subject)) << subject;
+	}
+}
+
+// A thread the system refuses for a limit on processes (`ulimit -u`, a container's
+// pids limit: EAGAIN, as for a stack that cannot be mapped) is said as what it is,
+// naming the step or file, exit 1; never as memory that ran out. The limit counts the
+// threads of a user: the run is made by a user of its own (root ignores the limit),
+// whose count is the run's alone.
+TEST(OutOfMemory, AThreadTheSystemRefusesIsSaidAsSuch)
+{
+	if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+	{
+		GTEST_SKIP() << "needs root and setpriv, to run the game as a user of its own";
+	}
+	constexpr std::string_view k_Refused = ": the system refused a new thread: its limit on processes is reached";
+	const std::string user = std::to_string(2000000000 + ::getpid() % 1000000);
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	fs::permissions(dir.Path(), fs::perms::all);
+	for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+	{
+		fs::permissions(entry.path(), fs::perms::all);
+	}
+	const auto log = dir / "velmorand.log";
+	struct Limit
+	{
+		std::string renderer;
+		int threads;
+	};
+	std::vector<Limit> limits;
+	for (int threads = 1; threads <= 6; ++threads)
+	{
+		limits.push_back({ "Noop", threads });
+	}
+	limits.push_back({ "OpenGL", 6 });
+	uint32_t refused = 0;
+	uint32_t played = 0;
+	for (const auto& [renderer, threads] : limits)
+	{
+		SCOPED_TRACE(renderer + ": prlimit --nproc=" + std::to_string(threads));
+		fs::remove(log);
+		std::vector<std::string> args = { "--nproc=" + std::to_string(threads),
+			                              "/usr/bin/setpriv",
+			                              "--reuid=" + user,
+			                              "--regid=" + user,
+			                              "--clear-groups",
+			                              ProgramPath("velmorand").string() };
+		for (const auto& arg : Arguments(game, log, renderer))
+		{
+			args.push_back(arg);
+		}
+		auto options = GameOptions(dir.Path());
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		options.timeoutMs = 60000;
+		const auto result = RunProgram("/usr/bin/prlimit", args, options);
+		EXPECT_FALSE(result.timedOut);
+		EXPECT_TRUE(NoMemoryLines(result.err).empty()) << result.err;
+		if (result.exitCode == 0)
+		{
+			++played;
+			continue;
+		}
+		ASSERT_EQ(result.exitCode, 1) << result.err;
+		std::vector<std::string> lines;
+		std::istringstream in(result.err);
+		for (std::string line; std::getline(in, line);)
+		{
+			if (line.ends_with(k_Refused))
+			{
+				lines.push_back(line);
+			}
+		}
+		ASSERT_EQ(lines.size(), 1u) << result.err;
+		const auto subject = lines.front().substr(0, lines.front().size() - k_Refused.size());
+		EXPECT_TRUE(k_Steps.contains(subject) || fs::exists(subject) || fs::exists(game / subject)) << subject;
+		const auto logged = fs::exists(log) ? ReadText(log) : std::string();
+		if (std::count(logged.begin(), logged.end(), '\n') > 1)
+		{
+			EXPECT_NE(logged.find("[critical] [NotEnoughMemory.cpp:"), std::string::npos) << logged;
+			EXPECT_TRUE(logged.ends_with(lines.front() + "\n")) << logged;
+		}
+		++refused;
+	}
+	EXPECT_GE(refused, 3u);
+	EXPECT_GE(played, 1u);
 }
 
 } // namespace

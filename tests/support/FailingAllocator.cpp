@@ -14,6 +14,9 @@
 //                             fails (the libraries' allocations are counted and met): a
 //                             teardown then runs whole with no memory for the program's
 //                             own objects
+//   VELMORAND_FAIL_IN=zlib    of those, only the allocations zlib makes inside its
+//                             inflate calls are counted and failed (the rest are met):
+//                             a compressed file's inflate then gets no memory
 //   VELMORAND_ALLOCATIONS=f   at the exit, "allocations A physics P unhooked U failed F
 //                             malloc M" is written to the file f (M: those of malloc
 //                             and its kin)
@@ -34,6 +37,7 @@
 #include <link.h>
 #include <new>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -45,6 +49,7 @@ std::atomic<uint64_t> g_malloc { 0 };
 uint64_t g_failAt = 0;
 bool g_failAfter = false;
 bool g_failNewOnly = false;
+bool g_failInZlib = false;
 // Static TLS: the C library's own allocation for a thread's variables would come here.
 #define VELMORAND_TLS thread_local __attribute__((tls_model("initial-exec")))
 VELMORAND_TLS bool t_inPhysics = false;
@@ -53,6 +58,9 @@ VELMORAND_TLS bool t_newInPhysics = false;
 VELMORAND_TLS bool t_inNew = false;
 // The malloc a failed nothrow operator new makes fails too, uncounted.
 VELMORAND_TLS bool t_failMalloc = false;
+// Inside one of zlib's inflate calls.
+VELMORAND_TLS bool t_inZlib = false;
+std::atomic<uint64_t> g_zlibAllocations { 0 };
 
 uint64_t Number(const char* name)
 {
@@ -73,6 +81,8 @@ void ReadSettings()
 	g_failAt = Number("VELMORAND_FAIL_AT");
 	g_failAfter = Number("VELMORAND_FAIL_AFTER") != 0;
 	g_failNewOnly = Number("VELMORAND_FAIL_NEW_ONLY") != 0;
+	const char* in = std::getenv("VELMORAND_FAIL_IN");
+	g_failInZlib = in != nullptr && std::strcmp(in, "zlib") == 0;
 	g_settingsRead.store(true, std::memory_order_release);
 }
 
@@ -144,6 +154,17 @@ bool Fails(bool programsOwn)
 		return false; // the loader's, before the environment: not counted
 	}
 	const uint64_t number = ++g_allocations;
+	if (g_failInZlib)
+	{
+		if (!t_inZlib)
+		{
+			return false;
+		}
+		const uint64_t inZlib = ++g_zlibAllocations;
+		const bool fails = g_failAt != 0 && (inZlib == g_failAt || (g_failAfter && inZlib > g_failAt));
+		g_failed += fails ? 1 : 0;
+		return fails;
+	}
 	const bool fails =
 	    g_failAt != 0 && (number == g_failAt || (g_failAfter && number > g_failAt)) && (programsOwn || !g_failNewOnly);
 	if (fails)
@@ -528,6 +549,51 @@ extern "C"
 			return 0;
 		}
 		return Early(memory) ? EarlySize(memory) : CForward().usableSize(memory);
+	}
+
+} // extern "C"
+
+// zlib's inflate calls, marked while they run (VELMORAND_FAIL_IN=zlib).
+namespace
+{
+class InZlib
+{
+public:
+	InZlib() : _outer(t_inZlib) { t_inZlib = true; }
+	~InZlib() { t_inZlib = _outer; }
+	InZlib(const InZlib&) = delete;
+	InZlib& operator=(const InZlib&) = delete;
+
+private:
+	bool _outer;
+};
+} // namespace
+
+extern "C"
+{
+
+	int inflateInit_(z_streamp stream, const char* version, int size)
+	{
+		using Init = int(z_streamp, const char*, int);
+		static Init* const next = Next<Init>("inflateInit_");
+		const InZlib inZlib;
+		return next(stream, version, size);
+	}
+
+	int inflateInit2_(z_streamp stream, int windowBits, const char* version, int size)
+	{
+		using Init = int(z_streamp, int, const char*, int);
+		static Init* const next = Next<Init>("inflateInit2_");
+		const InZlib inZlib;
+		return next(stream, windowBits, version, size);
+	}
+
+	int inflate(z_streamp stream, int flush)
+	{
+		using Inflate = int(z_streamp, int);
+		static Inflate* const next = Next<Inflate>("inflate");
+		const InZlib inZlib;
+		return next(stream, flush);
 	}
 
 } // extern "C"

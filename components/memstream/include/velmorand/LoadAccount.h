@@ -23,7 +23,6 @@
 // Main thread only, as the loads are.
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -86,12 +85,12 @@ inline void CountFileBytes(uint64_t bytes)
 	return detail::GetAccount().island;
 }
 
-// Forgets every file counted: for a new game (tests that start several). Nothing may
-// stand then, so that every charge is given back to the account that took it.
+// Forgets every file counted: for a new game (tests that start several). What still
+// stands stays charged until it goes, so that its give-back finds what it took and the
+// account never wraps to refuse every later load.
 inline void ResetAccount()
 {
-	assert(detail::GetAccount().built == 0 && detail::GetAccount().island == 0);
-	detail::GetAccount() = {};
+	detail::GetAccount().fileBytes = 0;
 }
 
 // A file refused for what it would build or take of what the game has: a runtime
@@ -176,18 +175,25 @@ public:
 			throw OverBudget(file);
 		}
 	}
-	// Takes over what another of its kind holds.
+	// Takes over what another holds; one of the other kind moves its charge over, so
+	// each account still holds what its objects hold.
 	void Take(BuiltCost&& other) noexcept
 	{
-		assert(_island == other._island);
-		_bytes += std::exchange(other._bytes, 0);
+		const auto bytes = std::exchange(other._bytes, 0);
+		if (_island != other._island)
+		{
+			auto& theirs = other.Held();
+			theirs -= std::min(theirs, bytes);
+			Held() += bytes;
+		}
+		_bytes += bytes;
 	}
-	// Gives back what it holds.
+	// Gives back what it holds; never more than the account holds, in every build, so
+	// that a fault in the books cannot wrap it and refuse every later load.
 	void Release() noexcept
 	{
 		auto& held = Held();
-		assert(held >= _bytes);
-		held -= _bytes;
+		held -= std::min(held, _bytes);
 		_bytes = 0;
 	}
 	[[nodiscard]] uint64_t Bytes() const { return _bytes; }
