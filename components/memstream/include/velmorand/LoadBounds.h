@@ -56,13 +56,14 @@
 //   textures"               |                             |                                    |
 //
 //  Challenge image (Scripts/Quests/challenge.chl; the costs in cvvm/CVVMFile.cpp)
-//  what the image builds:   | its counts and strings no   | the image is refused: "Challenge   | the account's bound
-//   global names, scripts,  |  more than its bytes hold;  |  file at <file> could not be       |  (LoadAccount.h) in
-//   local names, auto-start |  what they cost once the    |  loaded: not a valid CVVM image:   |  all: 40 bytes a
-//   list, code, data, saved |  machine holds them charged |  the count <n> at byte <b>, in the |  global name, 32 a
-//   values, tasks, locals,  |  to the game's account as   |  <part>: it would build more than  |  local name, 21 an
-//   handlers                |  they are read              |  a game's files may (<bound> MiB:  |  instruction, 120 a
-//                           |                             |  ...)"; the run goes on without it |  script, 1x the data
+//  what the image builds:   | its counts and strings no   | the image is refused for the       | the account's bound
+//   global names, scripts,  |  more than its bytes hold;  |  account, not as damaged:          |  (LoadAccount.h) in
+//   local names, auto-start |  what they cost once the    |  "Challenge file at <file> could   |  all: 40 bytes a
+//   list, code, data, saved |  machine holds them charged |  not be loaded: the count <n> at   |  global name, 32 a
+//   values, tasks, locals,  |  to the game's account as   |  byte <b>, in the <part>: it would |  local name, 21 an
+//   handlers                |  they are read              |  build more than a game's files    |  instruction, 120 a
+//                           |                             |  may (<bound> MiB: ...)"; the run  |  script, 1x the data
+//                           |                             |  goes on without it                |
 //  auto-start entries       | each starts a task, charged | a start past the machine's bounds  | the machine's table
 //                           |  (the machine's bounds,     |  is refused                        |  (cvvm/CVVM.h)
 //                           |  cvvm/CVVM.h)               |                                    |
