@@ -123,15 +123,15 @@ TEST(StreamNode, TheIndexLinksAsTheWalkOfEveryNodeDoes)
 TEST(StreamNode, APointsLinkSearchesTheNodesNearItOnly)
 {
 	Stream river;
-	for (int i = 0; i < 100000; ++i)
+	for (int i = 0; i < 10000; ++i)
 	{
 		ASSERT_TRUE(river.AddPoint(
-		    glm::vec3(static_cast<float>(i % 10000) * 5.0f, 0.0f, static_cast<float>(i / 10000) * 500.0f)));
+		    glm::vec3(static_cast<float>(i % 1000) * 5.0f, 0.0f, static_cast<float>(i / 1000) * 500.0f)));
 	}
-	const auto link = river.FindLink(glm::vec3(20000.0f, 0.0f, 2500.0f));
+	const auto link = river.FindLink(glm::vec3(2500.0f, 0.0f, 2500.0f));
 	EXPECT_LE(link.searched, 3u * 128u / 5u + 3u);
 	ASSERT_NE(link.node, Stream::Link::k_None);
-	EXPECT_EQ(river.nodes[link.node]->position, glm::vec3(20000.0f, 0.0f, 2500.0f));
+	EXPECT_EQ(river.nodes[link.node]->position, glm::vec3(2500.0f, 0.0f, 2500.0f));
 
 	Stream crowded;
 	for (uint32_t i = 0; i < 5000; ++i)

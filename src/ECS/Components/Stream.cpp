@@ -1,5 +1,6 @@
 #include "ECS/Components/Stream.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -101,8 +102,10 @@ uint64_t Stream::CellKey(int64_t x, int64_t y, int64_t z)
 void Stream::Index(uint32_t node)
 {
 	const auto& p = nodes[node]->position;
-	const auto [cell, made] = _cells.try_emplace(CellKey(CellOf(p.x), CellOf(p.y), CellOf(p.z)), node);
-	_before[node] = made ? Link::k_None : std::exchange(cell->second, node);
+	auto& cell = _cells[CellKey(CellOf(p.x), CellOf(p.y), CellOf(p.z))];
+	_before[node] = cell.count == 0 ? Link::k_None : cell.last;
+	cell.last = node;
+	++cell.count;
 }
 
 void Stream::Reindex()
@@ -140,6 +143,9 @@ Stream::Link Stream::FindLink(const glm::vec3& position)
 	const int64_t x = CellOf(position.x);
 	const int64_t y = CellOf(position.y);
 	const int64_t z = CellOf(position.z);
+	// The cells' counts first: a point with more nodes near it is refused unlooked.
+	std::array<uint32_t, 27> lasts {};
+	std::size_t cells = 0;
 	for (int64_t dx = -1; dx <= 1; ++dx)
 	{
 		for (int64_t dy = -1; dy <= 1; ++dy)
@@ -147,29 +153,33 @@ Stream::Link Stream::FindLink(const glm::vec3& position)
 			for (int64_t dz = -1; dz <= 1; ++dz)
 			{
 				const auto cell = _cells.find(CellKey(x + dx, y + dy, z + dz));
-				if (cell == _cells.end())
+				if (cell != _cells.end())
 				{
-					continue;
+					lasts[cells++] = cell->second.last;
+					link.searched += cell->second.count;
 				}
-				for (uint32_t i = cell->second; i != Link::k_None; i = _before[i])
-				{
-					if (++link.searched > k_MostSearched)
-					{
-						link.crowded = true;
-						return link;
-					}
-					const auto& at = nodes[i]->position;
-					// A node at the same place stands for this one: it is as near to
-					// any later point, and earlier.
-					link.indexed = link.indexed && at != position;
-					const float distance = glm::distance(at, position);
-					if (distance < StreamNode::k_LinkDistance &&
-					    (link.node == Link::k_None || distance < nearest || (distance == nearest && i < link.node)))
-					{
-						nearest = distance;
-						link.node = i;
-					}
-				}
+			}
+		}
+	}
+	if (link.searched > k_MostSearched)
+	{
+		link.crowded = true;
+		return link;
+	}
+	for (std::size_t c = 0; c < cells; ++c)
+	{
+		for (uint32_t i = lasts[c]; i != Link::k_None; i = _before[i])
+		{
+			const auto& at = nodes[i]->position;
+			// A node at the same place stands for this one: it is as near to any later
+			// point, and earlier.
+			link.indexed = link.indexed && at != position;
+			const float distance = glm::distance(at, position);
+			if (distance < StreamNode::k_LinkDistance &&
+			    (link.node == Link::k_None || distance < nearest || (distance == nearest && i < link.node)))
+			{
+				nearest = distance;
+				link.node = i;
 			}
 		}
 	}

@@ -49,7 +49,7 @@ struct Stream
 	static constexpr const char* k_CrowdedText = "more points of its stream lie near it than a point's link may search";
 
 	// The link a point at `position` would take: the node it links to, if any, and how
-	// many nodes were looked at. `crowded` when more than k_MostSearched were near it.
+	// many nodes lie near it to be looked at. `crowded` when more than k_MostSearched do.
 	struct Link
 	{
 		static constexpr uint32_t k_None = UINT32_MAX;
@@ -78,10 +78,15 @@ private:
 	void Reindex();
 	void Index(uint32_t node);
 
-	// Cell to the last node indexed in it, and for each node the one indexed before it
-	// in its cell (k_None for the first, and for a node not indexed: one whose place an
-	// earlier node holds already, or one that no point can link to).
-	std::unordered_map<uint64_t, uint32_t> _cells;
+	// Cell to the last node indexed in it and their count, and for each node the one
+	// indexed before it in its cell (k_None for the first, and for a node not indexed:
+	// one whose place an earlier node holds already, or one that no point can link to).
+	struct Cell
+	{
+		uint32_t last = 0;
+		uint32_t count = 0;
+	};
+	std::unordered_map<uint64_t, Cell> _cells;
 	std::vector<uint32_t> _before;
 
 	// Last node first: each release then drops one reference of an earlier node that

@@ -181,6 +181,12 @@
 //   (a command not carried  |                             |  left out of the log"              |
 //   out, no town, no mesh)  |                             |                                    |
 //  tokens, lines            | the bytes: each is charged  | -                                  | -
+//  a stream point's search  | the stream's nodes in its   | "<level>:<line>:                   | the index: 4 B a
+//   for its link            |  cell of 128 units and the  |  CREATE_STREAM_POINT: more points  |  node, 40 B a cell
+//                           |  26 around it, at most      |  of its stream lie near it than a  |
+//                           |  k_MostSearched (1024, in   |  point's link may search": the     |
+//                           |  src/ECS/Components/Stream  |  point is left out, the level goes |
+//                           |  .h); its search charged    |  on, the rest counted              |
 //  landscapes a level loads | MaxLevelLandscapes (8, in   | "<level>:<line>: LOAD_LANDSCAPE: a | one island: checked
 //                           |  src/Game.h)                |  level loads at most 8 landscapes" |  while the one it
 //                           |                             |                                    |  replaces stands,
