@@ -30,6 +30,10 @@ RendererGL::~RendererGL()
 {
 	_gpuTimer.reset();
 	_overlay.reset();
+	if (_binnedFence != nullptr)
+	{
+		glDeleteSync(_binnedFence);
+	}
 	for (auto& buffer : _vertexBuffers)
 	{
 		glDeleteBuffers(1, &buffer.id);
