@@ -233,3 +233,12 @@
 //                           |  counted                    |  checksum" were left out ..."      |
 //  A level is read once and handed to the lexer, not copied. A landscape builds only
 //  what its look-up table names; the records it does not name are read and let go.
+//
+//  A frame (what its draws make the GL driver hold; components/rhi, velmorand/rhi/Binned.h)
+//  what a frame's draws     | kBinnedPiece (32 MiB) a     | - (the draw goes on in its next    | kBinnedBound (64
+//   make the driver bin     |  piece, counted 512 B a     |  piece; the frame is drawn whole,  |  MiB): the piece
+//   (a primitive's setup    |  primitive and 32 B a 64 x  |  the same image)                   |  rasterised and the
+//   and a command in each   |  64 tile of its target, as  |                                    |  one binned, what-
+//   tile it touches) until  |  if it covered the view;    |                                    |  ever the level
+//   it is rasterised        |  then a fence, and a wait   |                                    |  holds and the
+//                           |  on the piece before        |                                    |  window's size
