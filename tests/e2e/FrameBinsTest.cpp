@@ -1,6 +1,7 @@
 // What a frame makes the GL driver hold, through the built game on the offscreen
-// driver (Mesa's llvmpipe): many objects where the camera looks, objects whose mesh
-// covers the view, and many small ones, at a small, the default and a large window.
+// driver (Mesa's llvmpipe): objects whose mesh crosses the view many times, objects
+// whose mesh covers it, and many small ones where the camera looks, at a small, the
+// default and a large window.
 // The driver bins what a frame draws until it rasterises it; the back end submits a
 // frame in pieces so that the driver holds at most rhi::kBinnedBound, whatever the
 // level holds and the window's size.
@@ -44,33 +45,62 @@ struct Window
 	int height;
 };
 
+// What the temple's outside mesh is made of.
+enum class TempleMesh
+{
+	Sample,
+	Covering, // one triangle 4 km across, under the camera
+	Crossing, // 1,000 thin triangles 4 km long side by side across the view
+};
+
 struct FrameCase
 {
 	const char* name;
 	const char* line;
 	size_t lines;
-	bool coveringMesh; // the temple's mesh one triangle 4 km across, under the camera
+	TempleMesh mesh;
 };
+
+constexpr const char* kCitadel = "CREATE_CITADEL(\"480,480\", 0, \"PLAYER_ONE\", 0, 1000)\n";
 
 void PrintTo(const FrameCase& row, std::ostream* out)
 {
 	*out << row.name;
 }
 
-// One triangle, both windings, 4 km across, a little above the ground it stands on.
-std::vector<uint8_t> CoveringTempleMesh()
+// A temple mesh a little above the ground it stands on: one triangle, both windings,
+// 4 km across; or thin triangles 4 km long that each cross the view, the driver
+// binning a command in every tile each one touches though it draws few pixels.
+std::vector<uint8_t> TempleMeshOf(TempleMesh kind)
 {
-	Y3DPrimitiveSpec triangle;
-	triangle.skinId = 4; // the sample's rock texture
-	triangle.vertices = { { { -2000, 5, -2000 }, { 0, 0 }, { 0, 1, 0 } },
-		                  { { 2000, 5, -2000 }, { 1, 0 }, { 0, 1, 0 } },
-		                  { { 0, 5, 2000 }, { 0, 1 }, { 0, 1, 0 } } };
-	triangle.indices = { 0, 1, 2, 0, 2, 1 };
+	Y3DPrimitiveSpec primitive;
+	primitive.skinId = 4; // the sample's rock texture
 	Y3DSpec spec;
-	spec.submeshes.push_back({ 0x20000000, { triangle }, {} }); // drawn at the first level of detail
 	spec.boxCenter = { 0, 5, 0 };
 	spec.boxSize = { 4000, 1, 4000 };
 	spec.boxDiagonal = 5657;
+	if (kind == TempleMesh::Covering)
+	{
+		primitive.vertices = { { { -2000, 5, -2000 }, { 0, 0 }, { 0, 1, 0 } },
+			                   { { 2000, 5, -2000 }, { 1, 0 }, { 0, 1, 0 } },
+			                   { { 0, 5, 2000 }, { 0, 1 }, { 0, 1, 0 } } };
+		primitive.indices = { 0, 1, 2, 0, 2, 1 };
+	}
+	else
+	{
+		constexpr int kTriangles = 1000;
+		for (int i = 0; i < kTriangles; ++i)
+		{
+			const float z = -100.0f + 200.0f * static_cast<float>(i) / kTriangles;
+			const auto first = static_cast<uint16_t>(primitive.vertices.size());
+			primitive.vertices.push_back({ { -2000, 5, z }, { 0, 0 }, { 0, 1, 0 } });
+			primitive.vertices.push_back({ { 2000, 5, z }, { 1, 0 }, { 0, 1, 0 } });
+			primitive.vertices.push_back({ { 0, 5, z + 0.1f }, { 0, 1 }, { 0, 1, 0 } });
+			primitive.indices.insert(primitive.indices.end(),
+			                         { first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2) });
+		}
+	}
+	spec.submeshes.push_back({ 0x20000000, { primitive }, {} }); // drawn at the first level of detail
 	return Compressed(BuildY3D(spec).bytes);
 }
 
@@ -90,9 +120,9 @@ GameRun RunLevel(const fs::path& dir, const FrameCase* row, const Window& window
 		{
 			level += row->line;
 		}
-		if (row->coveringMesh)
+		if (row->mesh != TempleMesh::Sample)
 		{
-			WriteBytes(game / "Data/Citadel/OutsideMeshes/b_first_temple_y3d.zzz", CoveringTempleMesh());
+			WriteBytes(game / "Data/Citadel/OutsideMeshes/b_first_temple_y3d.zzz", TempleMeshOf(row->mesh));
 		}
 	}
 	WriteText(game / "Scripts/Land1.txt", level);
@@ -158,11 +188,10 @@ TEST_P(FrameBins, HoldNoMoreThanTheBoundAtEachWindowSize)
 
 INSTANTIATE_TEST_SUITE_P(
     EachKind, FrameBins,
-    ::testing::Values(FrameCase { "CitadelsInView", "CREATE_CITADEL(\"480,480\", 0, \"PLAYER_ONE\", 0, 1000)\n", 20000,
-                                  false },
-                      FrameCase { "CitadelsCoveringTheView",
-                                  "CREATE_CITADEL(\"480,480\", 0, \"PLAYER_ONE\", 0, 1000)\n", 1000, true },
-                      FrameCase { "ManySmallTrees", "CREATE_TREE(0, \"480,480\", 3, 0, 1000)\n", 30000, false }),
+    ::testing::Values(FrameCase { "ThinTrianglesAcrossTheView", kCitadel, 1000, TempleMesh::Crossing },
+                      FrameCase { "OneTriangleCoveringTheView", kCitadel, 1000, TempleMesh::Covering },
+                      FrameCase { "ManySmallTrees", "CREATE_TREE(0, \"480,480\", 3, 0, 1000)\n", 30000,
+                                  TempleMesh::Sample }),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 } // namespace

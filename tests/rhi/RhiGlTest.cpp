@@ -534,9 +534,12 @@ TEST_F(RhiGl, InstanceDataComesFromAStaticOrDynamicBufferRange)
 // one draw of them all would.
 TEST_F(RhiGl, DrawsPastWhatTheDriverMayBinDrawTheSameImageInPieces)
 {
+	// The view is 1024 x 1024, of which the window shows the top left: each primitive
+	// is charged for 256 tiles.
+	constexpr uint32_t kView = 1024;
+	setViewRect(0, 0, 0, kView, kView);
 	constexpr uint32_t kPixels = kWidth * kHeight;
-	// A primitive on a 64 x 64 target (one tile) is charged kBinnedPrimitive + kBinnedTile.
-	const auto count = static_cast<uint32_t>(3 * kBinnedPiece / (kBinnedPrimitive + kBinnedTile)) + 777;
+	const auto count = static_cast<uint32_t>(3 * kBinnedPiece / (kBinnedPrimitive + 256 * kBinnedTile)) + 777;
 	const auto colour = [](uint32_t i) { return (i & 0xffu) << 24 | ((i >> 8) & 0xffu) << 16 | 0xffu; };
 	// Which primitive is the last on each pixel.
 	const auto expected = [&](uint32_t x, uint32_t y)
@@ -549,8 +552,8 @@ TEST_F(RhiGl, DrawsPastWhatTheDriverMayBinDrawTheSameImageInPieces)
 	const auto place = [&](uint32_t i, float& x, float& y)
 	{
 		const uint32_t pixel = i % kPixels;
-		x = (static_cast<float>(pixel % kWidth) + 0.5f) * 2.0f / kWidth - 1.0f;
-		y = 1.0f - (static_cast<float>(pixel / kWidth) + 0.5f) * 2.0f / kHeight;
+		x = (static_cast<float>(pixel % kWidth) + 0.5f) * 2.0f / kView - 1.0f;
+		y = 1.0f - (static_cast<float>(pixel / kWidth) + 0.5f) * 2.0f / kView;
 	};
 	const auto check = [&](const Shot& shot)
 	{
@@ -565,7 +568,7 @@ TEST_F(RhiGl, DrawsPastWhatTheDriverMayBinDrawTheSameImageInPieces)
 		EXPECT_EQ(wrong, 0u) << "top left " << std::hex << shot.At(0, 0) << " where " << expected(0, 0);
 	};
 	// A quarter of a pixel: the triangle holds its pixel's centre and no other.
-	constexpr float kSize = 0.5f / kWidth;
+	constexpr float kSize = 0.5f / kView;
 
 	{
 		SCOPED_TRACE("instances of one triangle");

@@ -71,18 +71,34 @@ uint32_t TilesCovered(const Rect& rect)
 
 void RendererGL::GiveBackBinned()
 {
-	// The fence ends the driver's bins so far and starts their rasterising; waiting on the
-	// one before it keeps one piece being binned while the last is rasterised.
-	const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-	if (_binnedFence != nullptr)
-	{
-		while (glClientWaitSync(_binnedFence, GL_SYNC_FLUSH_COMMANDS_BIT, kBinnedWaitNs) == GL_TIMEOUT_EXPIRED)
-		{
-		}
-		glDeleteSync(_binnedFence);
-	}
-	_binnedFence = fence;
+	// The fence ends the driver's bins so far and starts their rasterising. Pieces
+	// rasterised already are let go; while those still held would pass the bound, the
+	// oldest is waited for.
+	BinnedPiece& piece = _binnedPieces[(_binnedFirst + _binnedCount) % _binnedPieces.size()];
+	piece.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+	piece.bytes = _binned;
+	_binnedHeld += _binned;
+	++_binnedCount;
 	_binned = 0;
+	while (_binnedCount != 0)
+	{
+		BinnedPiece& oldest = _binnedPieces[_binnedFirst];
+		const bool mustWait = _binnedHeld + kBinnedPiece > kBinnedBound || _binnedCount == _binnedPieces.size();
+		GLenum status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+		while (mustWait && status == GL_TIMEOUT_EXPIRED)
+		{
+			status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, kBinnedWaitNs);
+		}
+		if (status == GL_TIMEOUT_EXPIRED)
+		{
+			break;
+		}
+		glDeleteSync(oldest.fence);
+		_binnedHeld -= oldest.bytes;
+		oldest = {};
+		_binnedFirst = (_binnedFirst + 1) % _binnedPieces.size();
+		--_binnedCount;
+	}
 }
 
 void RendererGL::DrawInPieces(const ProgramGL& program, const RenderDraw& draw, GLenum mode, uint32_t count,
@@ -237,6 +253,12 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 		const ViewId viewId = frame.draws[order[i]].view;
 		const ViewState& view = frame.views[viewId];
 		_gpuTimer->BeginView(viewId);
+		// A new target ends the driver's bins for the last one: so does the piece.
+		if (i != 0 && view.frameBuffer.idx != frame.views[frame.draws[order[i - 1]].view].frameBuffer.idx &&
+		    _binned != 0)
+		{
+			GiveBackBinned();
+		}
 		uint16_t targetWidth = 0;
 		uint16_t targetHeight = 0;
 		BindTarget(view.frameBuffer, targetWidth, targetHeight);
@@ -434,6 +456,11 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 		_attribKey = {};
 	}
 	_gpuTimer->EndFrame();
+	// The frame's end ends a piece: the next frame's pieces wait for this one as for any.
+	if (_binned != 0)
+	{
+		GiveBackBinned();
+	}
 
 	TakeScreenShots(frame, callback);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);

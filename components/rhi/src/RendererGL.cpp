@@ -30,9 +30,12 @@ RendererGL::~RendererGL()
 {
 	_gpuTimer.reset();
 	_overlay.reset();
-	if (_binnedFence != nullptr)
+	for (const BinnedPiece& piece : _binnedPieces)
 	{
-		glDeleteSync(_binnedFence);
+		if (piece.fence != nullptr)
+		{
+			glDeleteSync(piece.fence);
+		}
 	}
 	for (auto& buffer : _vertexBuffers)
 	{

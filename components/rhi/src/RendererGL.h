@@ -298,9 +298,18 @@ private:
 	std::array<GLuint, kMaxTextureSamplers> _boundTextures {};
 	bool _backBufferUsed = false;
 	// What the draws since the last piece ended make the driver bin, as
-	// kBinnedPrimitive and kBinnedTile count it, and the fence that ended that piece.
+	// kBinnedPrimitive and kBinnedTile count it; the pieces ended and not yet known to
+	// be rasterised, oldest first, and what they hold together.
+	struct BinnedPiece
+	{
+		GLsync fence = nullptr;
+		uint64_t bytes = 0;
+	};
 	uint64_t _binned = 0;
-	GLsync _binnedFence = nullptr;
+	std::array<BinnedPiece, 8> _binnedPieces {};
+	size_t _binnedFirst = 0;
+	size_t _binnedCount = 0;
+	uint64_t _binnedHeld = 0;
 	// Both hold GL objects: the destructor releases them while the context lives.
 	std::unique_ptr<GpuTimerGL> _gpuTimer = std::make_unique<GpuTimerGL>();
 	std::unique_ptr<TextOverlayGL> _overlay = std::make_unique<TextOverlayGL>();
