@@ -236,7 +236,7 @@
 //
 //  A frame (what its draws make the GL driver hold; components/rhi, velmorand/rhi/Binned.h)
 //  what a frame's draws     | kBinnedPiece (64 MiB) a     | - (the draw goes on in its next    | kBinnedBound (128
-//   make the driver bin     |  piece, counted 320 B a     |  piece; the frame is drawn whole,  |  MiB): the pieces
+//   make the driver bin     |  piece, counted 1 KiB a     |  piece; the frame is drawn whole,  |  MiB): the pieces
 //   (a primitive's setup    |  primitive and 24 B a 64 x  |  the same image)                   |  not rasterised yet
 //   and a command in each   |  64 tile of its target, as  |                                    |  and the one being
 //   tile it touches) until  |  if it covered the view;    |                                    |  binned, whatever

@@ -16,8 +16,9 @@ namespace velmorand::rhi
 
 // A primitive is charged its setup and a command in every tile of the target, as if
 // it covered the whole view (measured on Mesa's llvmpipe with the game's shaders:
-// about 300 B a small triangle, 24 B a tile a primitive touches).
-inline constexpr uint64_t kBinnedPrimitive = 320;
+// about 300 B a small triangle, 24 B a tile a primitive touches); a long one the
+// view's planes clip is set up as several, so the setup is charged 1 KiB.
+inline constexpr uint64_t kBinnedPrimitive = 1024;
 inline constexpr uint64_t kBinnedTile = 24;
 inline constexpr uint32_t kBinnedTileSize = 64;
 
