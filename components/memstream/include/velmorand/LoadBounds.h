@@ -240,3 +240,14 @@
 //                           |  counted                    |  checksum" were left out ..."      |
 //  A level is read once and handed to the lexer, not copied. A landscape builds only
 //  what its look-up table names; the records it does not name are read and let go.
+//
+//  A frame (what its draws make the GL driver hold; components/rhi, velmorand/rhi/Binned.h)
+//  what a frame's draws     | kBinnedPiece (64 MiB) a     | - (the draw goes on in its next    | kBinnedBound (128
+//   make the driver bin     |  piece, counted 1 KiB a     |  piece; the frame is drawn whole,  |  MiB): the pieces
+//   (a primitive's setup    |  primitive and 24 B a 64 x  |  the same image)                   |  not rasterised yet
+//   and a command in each   |  64 tile of its target, as  |                                    |  and the one being
+//   tile it touches) until  |  if it covered the view;    |                                    |  binned, whatever
+//   it is rasterised        |  then a fence; the oldest   |                                    |  the level holds and
+//                           |  piece waited for while     |                                    |  the window's size
+//                           |  those held would pass the  |                                    |
+//                           |  bound                      |                                    |
