@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     EachKind, FrameBins,
     ::testing::Values(FrameCase { "ThinTrianglesAcrossTheView", kCitadel, 1000, TempleMesh::Crossing },
                       FrameCase { "OneTriangleCoveringTheView", kCitadel, 1000, TempleMesh::Covering },
-                      FrameCase { "ManySmallTrees", "CREATE_TREE(0, \"480,480\", 3, 0, 1000)\n", 30000,
+                      FrameCase { "ManySmallTrees", "CREATE_TREE(0, \"480,480\", 3, 0, 1000)\n", 80000,
                                   TempleMesh::Sample }),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 

@@ -242,7 +242,7 @@
 //  what its look-up table names; the records it does not name are read and let go.
 //
 //  A frame (what its draws make the GL driver hold; components/rhi, velmorand/rhi/Binned.h)
-//  what a frame's draws     | kBinnedPiece (64 MiB) a     | - (the draw goes on in its next    | kBinnedBound (128
+//  what a frame's draws     | kBinnedPiece (128 MiB) a    | - (the draw goes on in its next    | kBinnedBound (256
 //   make the driver bin     |  piece, counted 1 KiB a     |  piece; the frame is drawn whole,  |  MiB): the pieces
 //   (a primitive's setup    |  primitive and 24 B a 64 x  |  the same image)                   |  not rasterised yet
 //   and a command in each   |  64 tile of its target, as  |                                    |  and the one being

@@ -26,7 +26,7 @@ inline constexpr uint32_t kBinnedTileSize = 64;
 // target and the frame's end, where the driver ends its bins anyway, end one too);
 // and what the driver holds at most, the pieces it has not rasterised yet and the
 // piece being binned.
-inline constexpr uint64_t kBinnedPiece = uint64_t { 64 } << 20;
+inline constexpr uint64_t kBinnedPiece = uint64_t { 128 } << 20;
 inline constexpr uint64_t kBinnedBound = 2 * kBinnedPiece;
 
 } // namespace velmorand::rhi
