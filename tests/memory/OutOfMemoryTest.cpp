@@ -384,6 +384,24 @@ TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
 INSTANTIATE_TEST_SUITE_P(Renderers, AddressSpaceLimit, ::testing::ValuesIn(k_Renderers),
                          [](const auto& info) { return info.param; });
 
+// The GL driver refused the mapping of its heap of generated code (writable and
+// executable at once) goes on without it: the game plays, and says nothing of memory.
+TEST(OutOfMemory, TheDriverRefusedItsHeapOfGeneratedCodePlays)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto log = dir / "velmorand.log";
+	auto options = GameOptions(dir.Path());
+	options.timeoutMs = 60000;
+	options.setEnv["LD_PRELOAD"] = ProgramPath("refused_mapping.so").string();
+	GameRun run;
+	run.result = RunProgram(ProgramPath(VELMORAND_UNSANITIZED_GAME), Arguments(game, log, "OpenGL"), options);
+	run.log = fs::exists(log) ? ReadText(log) : std::string();
+	ExpectSaidOrPlayed(run, game);
+	EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+	EXPECT_TRUE(NoMemoryLines(run.result.err).empty()) << run.result.err;
+}
+
 // The start level grown past the address space the game may have (its tail a hole of
 // the file system, so that it costs no disk): the level's read fails, and the level is
 // named, not the step it is read in.
