@@ -198,10 +198,15 @@ bool MappingMustBeHad(void* address, int protection, int flags, const void* call
 void* Mapped(void* address, std::size_t length, int protection, int flags, int file, off_t offset, const void* caller)
 {
 	void* mapped = NextMmap()(address, length, protection, flags, file, offset);
-	if (__builtin_expect(mapped == MAP_FAILED, 0) && errno == ENOMEM &&
-	    MappingMustBeHad(address, protection, flags, caller))
+	if (__builtin_expect(mapped == MAP_FAILED, 0) && errno == ENOMEM)
 	{
-		velmorand::EndForMemory();
+		// Its caller is told what the system said, whatever finding the caller said.
+		const int refused = errno;
+		if (MappingMustBeHad(address, protection, flags, caller))
+		{
+			velmorand::EndForMemory();
+		}
+		errno = refused;
 	}
 	return mapped;
 }
