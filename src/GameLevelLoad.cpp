@@ -14,6 +14,8 @@
 #include "Common/StringUtils.h"
 #include "ECS/Archetypes/FootpathArchetype.h"
 #include "ECS/Archetypes/PlayerArchetype.h"
+#include "ECS/Archetypes/SettlementArchetypes.h"
+#include "ECS/Components/Stream.h"
 #include "ECS/Registry.h"
 #include "ECS/Systems/CameraBookmarkSystemInterface.h"
 #include "ECS/Systems/DynamicsSystemInterface.h"
@@ -26,6 +28,7 @@
 #include "Resources/StartUpLoading.h"
 #include "Windowing/WindowingInterface.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <set>
@@ -120,11 +123,19 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		FileLines lines(path);
 		const FileLinesScope linesScope(lines);
 		// A line whose object would pass the account is left out, as a file past it is,
-		// and the level goes on; a million of them say so once, with the count.
+		// and the level goes on; a million of them say so once, with the count. So are the
+		// other refusals of an object (a stream's point among too many, a storage pit
+		// whose mesh has no places for its pots), each kind counted apart.
 		script.SetRefusedObject(
 		    [&](const std::function<cvscriptx::Script::Location()>& where, const std::string& reason)
 		    {
-			    if (lines.First(spdlog::level::err, "it would build more than a game's files may"))
+			    static constexpr std::array k_Refusals { "it would build more than a game's files may",
+				                                         ecs::components::Stream::k_CrowdedText,
+				                                         ecs::archetypes::k_PitPointsText };
+			    const auto* site =
+			        std::find_if(k_Refusals.begin(), k_Refusals.end(),
+			                     [&](const char* text) { return reason.find(text) != std::string::npos; });
+			    if (lines.First(spdlog::level::err, site != k_Refusals.end() ? *site : k_Refusals.front()))
 			    {
 				    SPDLOG_LOGGER_ERROR(Log("game"), "{}", LevelErrorText(path, where(), reason));
 			    }

@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <velmorand/LoadWork.h>
 
 namespace velmorand::cvscriptx
 {
@@ -493,8 +494,15 @@ void FeatureScriptCommands::CreateStreamPoint(int32_t streamId, const glm::vec3&
 {
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = FindById(registry.Context().streams, streamId, "CREATE_STREAM_POINT", "stream");
+	const auto link = registry.Get<ecs::components::Stream>(entity).FindLink(position);
+	// Looking at the nodes near it is the point's work; the level's line pays for it.
+	load::Charge(link.searched / 256);
+	if (link.crowded)
+	{
+		throw ecs::archetypes::ObjectRefused(ecs::components::Stream::k_CrowdedText);
+	}
 	ecs::archetypes::ChargeMore(registry, entity, cost::StreamPoint);
-	registry.Get<ecs::components::Stream>(entity).AddPoint(position);
+	registry.Get<ecs::components::Stream>(entity).AddPoint(position, link);
 }
 
 void FeatureScriptCommands::CreateFootpath(int32_t footpathId)

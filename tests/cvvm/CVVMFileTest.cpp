@@ -374,8 +374,9 @@ TEST(CVVMFile, WhatAnImageBuildsIsChargedToTheGamesAccount)
 	b.trailing.assign(16u << 20, 0);
 	const auto refused = Read(b.Build());
 	EXPECT_FALSE(refused.valid);
-	EXPECT_EQ(refused.result, ReadResult::Malformed);
-	EXPECT_EQ(refused.failure, "not a valid CVVM image: the count 16777216 at byte 8, in the global variable names: " +
+	// Refused for the account, not said to be damaged.
+	EXPECT_EQ(refused.result, ReadResult::Refused);
+	EXPECT_EQ(refused.failure, "the count 16777216 at byte 8, in the global variable names: " +
 	                               std::string(load::OverBudget("").what()).substr(2));
 	EXPECT_NE(refused.failure.find("(" + std::to_string(load::BuiltBound() >> 20) + " MiB"), std::string::npos);
 	EXPECT_TRUE(refused.globalNames.empty());
@@ -406,7 +407,9 @@ TEST(CVVMFile, WhatAnImageBuildsIsChargedToTheGamesAccount)
 	EXPECT_EQ(load::Built() - before, charged + filler.Bytes());
 	const auto another = Read(bytes);
 	EXPECT_FALSE(another.valid);
-	EXPECT_NE(another.failure.find("in the global variable names: it would build more"), std::string::npos)
+	EXPECT_EQ(another.result, ReadResult::Refused);
+	EXPECT_TRUE(another.failure.starts_with("the count 70000 at byte 8, in the global variable names: it would build "
+	                                        "more than a game's files may ("))
 	    << another.failure;
 	vm.Initialise(std::vector<NativeFunction> {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 	EXPECT_EQ(load::Built() - before, filler.Bytes());

@@ -236,8 +236,6 @@ TEST_F(Settlements, StoragePitChainErrorsKeepThePotsMade)
 	const Case cases[] = {
 		{ "more than five in the chain", 60, 0, "invalid array<T, N> subscript", 6 },
 		{ "chain leaving the table", 60, 10, "invalid array<T, N> subscript (pot type 25, valid 0..18)", 1 },
-		{ "too few points for the chain", 61, 0, "invalid vector subscript", 2 },
-		{ "too few points for the extra pot", 61, 11, "invalid vector subscript", 1 },
 	};
 	for (const auto& c : cases)
 	{
@@ -254,6 +252,51 @@ TEST_F(Settlements, StoragePitChainErrorsKeepThePotsMade)
 			EXPECT_STREQ(error.what(), c.error);
 		}
 		EXPECT_EQ(registry->Count<Pot>() - before, c.potsMade);
+	}
+}
+
+// A pit whose mesh lacks the points its pots stand on is refused before anything of it
+// is made, naming the mesh and what it lacks: the level goes on without it.
+TEST_F(Settlements, AStoragePitWhoseMeshLacksItsPotsPointsIsRefused)
+{
+	TownArchetype::Create(0, {}, 0, Tribe::CELTIC);
+	AddPitMesh(61, 2);
+	AddPitMesh(62, 5);
+	for (std::size_t k = 0; k < 6; ++k)
+	{
+		SetPot(k, 70, 0, 0, static_cast<int32_t>(k + 1)); // 0 -> 1 -> ... -> 6
+	}
+	SetPot(6, 70, 0, 0, 19);
+	SetPot(11, 70, 0, 0, 19);
+	struct Case
+	{
+		const char* name;
+		int32_t mesh;
+		int32_t first;
+		const char* held;
+	};
+	const Case cases[] = {
+		{ "too few points for the chain", 61, 0, "holds 2" },
+		{ "too few points for the extra pot", 61, 11, "holds 2" },
+		{ "one point short", 62, 11, "holds 5" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		SetStoragePit(0, c.mesh, c.first, 11);
+		const auto alive = registry->Raw().Alive();
+		try
+		{
+			AbodeArchetype::Create(0, {}, 0, 0, 1, 5, 5);
+			ADD_FAILURE() << "no refusal";
+		}
+		catch (const ObjectRefused& refusal)
+		{
+			EXPECT_EQ(std::string(refusal.what()), "AllMeshes.g3d: mesh " + std::to_string(c.mesh) + " (test mesh) " +
+			                                           c.held +
+			                                           " extra metrics: a storage pit needs 6 to place its pots");
+		}
+		EXPECT_EQ(registry->Raw().Alive(), alive) << "nothing of the pit is made";
 	}
 }
 

@@ -10,6 +10,8 @@
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+#include <velmorand/rhi/Binned.h>
 #include <velmorand/rhi/Rhi.h>
 
 namespace velmorand::rhi
@@ -525,6 +527,131 @@ TEST_F(RhiGl, InstanceDataComesFromAStaticOrDynamicBufferRange)
 	}
 	destroy(triangle);
 	destroy(program);
+}
+
+// Many more primitives than the driver is let bin at once, each on one pixel of its
+// own colour, in order: drawn in pieces, each pixel shows the last one drawn on it, as
+// one draw of them all would.
+TEST_F(RhiGl, DrawsPastWhatTheDriverMayBinDrawTheSameImageInPieces)
+{
+	// The view is 1024 x 1024, of which the window shows the top left: each primitive
+	// is charged for 256 tiles.
+	constexpr uint32_t kView = 1024;
+	setViewRect(0, 0, 0, kView, kView);
+	constexpr uint32_t kPixels = kWidth * kHeight;
+	const auto count = static_cast<uint32_t>(3 * kBinnedPiece / (kBinnedPrimitive + 256 * kBinnedTile)) + 777;
+	const auto colour = [](uint32_t i) { return (i & 0xffu) << 24 | ((i >> 8) & 0xffu) << 16 | 0xffu; };
+	// Which primitive is the last on each pixel.
+	const auto expected = [&](uint32_t x, uint32_t y)
+	{
+		const uint32_t pixel = y * kWidth + x;
+		const uint32_t last = (count - 1) - ((count - 1 - pixel) % kPixels);
+		return colour(last);
+	};
+	// A small triangle over the centre of pixel i % (64 x 64), counted from the top left.
+	const auto place = [&](uint32_t i, float& x, float& y)
+	{
+		const uint32_t pixel = i % kPixels;
+		x = (static_cast<float>(pixel % kWidth) + 0.5f) * 2.0f / kView - 1.0f;
+		y = 1.0f - (static_cast<float>(pixel / kWidth) + 0.5f) * 2.0f / kView;
+	};
+	const auto check = [&](const Shot& shot)
+	{
+		uint32_t wrong = 0;
+		for (uint32_t y = 0; y < kHeight; ++y)
+		{
+			for (uint32_t x = 0; x < kWidth; ++x)
+			{
+				wrong += shot.At(x, y) != expected(x, y);
+			}
+		}
+		EXPECT_EQ(wrong, 0u) << "top left " << std::hex << shot.At(0, 0) << " where " << expected(0, 0);
+	};
+	// A quarter of a pixel: the triangle holds its pixel's centre and no other.
+	constexpr float kSize = 0.5f / kView;
+
+	{
+		SCOPED_TRACE("instances of one triangle");
+		constexpr const char* kVsPlaced = R"(#version 330 core
+in vec3 a_position;
+in vec4 i_data0;
+out vec4 v_color0;
+void main() { gl_Position = vec4(a_position.xy + i_data0.xy, 0.0, 1.0); v_color0 = vec4(i_data0.zw, 0.0, 1.0); }
+)";
+		const ProgramHandle program = Program(kVsPlaced, kFsColor);
+		const std::array<Vertex, 3> small = {
+			{ { -kSize, -kSize, 0, 0 }, { 2 * kSize, -kSize, 0, 0 }, { -kSize, 2 * kSize, 0, 0 } }
+		};
+		const VertexBufferHandle triangle = createVertexBuffer(copy(small.data(), sizeof(small)), ColorLayout());
+		std::vector<float> data(size_t { count } * 4);
+		for (uint32_t i = 0; i < count; ++i)
+		{
+			place(i, data[4 * i], data[4 * i + 1]);
+			data[4 * i + 2] = static_cast<float>(i & 0xff) / 255.0f;
+			data[4 * i + 3] = static_cast<float>((i >> 8) & 0xff) / 255.0f;
+		}
+		VertexLayout instanceLayout;
+		instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).end();
+		const VertexBufferHandle instances =
+		    createVertexBuffer(copy(data.data(), static_cast<uint32_t>(data.size() * sizeof(float))), instanceLayout);
+		setViewClear(0, kClearColor, 0x000000ff);
+		setVertexBuffer(0, triangle);
+		setInstanceDataBuffer(instances, 0, count);
+		setState(kStateWriteRgb | kStateWriteA);
+		submit(0, program);
+		check(Capture());
+		destroy(instances);
+		destroy(triangle);
+		destroy(program);
+	}
+	{
+		SCOPED_TRACE("one draw of many triangles, indexed and not");
+		constexpr const char* kVsPlain = R"(#version 330 core
+in vec3 a_position;
+in vec4 a_color0;
+out vec4 v_color0;
+void main() { gl_Position = vec4(a_position, 1.0); v_color0 = a_color0; }
+)";
+		const ProgramHandle program = Program(kVsPlain, kFsColor);
+		std::vector<Vertex> vertices;
+		vertices.reserve(size_t { count } * 3);
+		for (uint32_t i = 0; i < count; ++i)
+		{
+			float x = 0;
+			float y = 0;
+			place(i, x, y);
+			// ABGR in memory order RGBA.
+			const uint32_t abgr = 0xff000000u | ((i >> 8) & 0xffu) << 8 | (i & 0xffu);
+			vertices.push_back({ x - kSize, y - kSize, 0, abgr });
+			vertices.push_back({ x + 2 * kSize, y - kSize, 0, abgr });
+			vertices.push_back({ x - kSize, y + 2 * kSize, 0, abgr });
+		}
+		const VertexBufferHandle triangles = createVertexBuffer(
+		    copy(vertices.data(), static_cast<uint32_t>(vertices.size() * sizeof(Vertex))), ColorLayout());
+		std::vector<uint32_t> indices(vertices.size());
+		for (uint32_t i = 0; i < indices.size(); ++i)
+		{
+			indices[i] = i;
+		}
+		const IndexBufferHandle indexBuffer =
+		    createIndexBuffer(copy(indices.data(), static_cast<uint32_t>(indices.size() * 4)), kBufferIndex32);
+		for (const bool indexed : { false, true })
+		{
+			SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+			setViewClear(0, kClearColor, 0x000000ff);
+			setVertexBuffer(0, triangles);
+			if (indexed)
+			{
+				setIndexBuffer(indexBuffer);
+			}
+			setState(kStateWriteRgb | kStateWriteA);
+			submit(0, program);
+			check(Capture());
+		}
+		destroy(indexBuffer);
+		destroy(triangles);
+		destroy(program);
+	}
 }
 
 TEST_F(RhiGl, BrokenShaderReachesFatalAsInvalidShader)

@@ -104,9 +104,10 @@ public:
 		{
 			return true;
 		}
-		return Fail(
-		    Passes("the count " + std::to_string(count) + " at byte " + std::to_string(at) + ", in the " + _part));
+		return Refuse("the count " + std::to_string(count) + " at byte " + std::to_string(at) + ", in the " + _part);
 	}
+	// Whether the read stopped at the account rather than at a fault of the image.
+	[[nodiscard]] bool Refused() const { return _refused; }
 
 	bool Bytes(void* out, uint64_t size)
 	{
@@ -195,7 +196,7 @@ public:
 		}
 		if (!_cost.TryAdd(load::StringHeld(length)))
 		{
-			return Fail(Passes("the string at byte " + std::to_string(at) + ", in the " + _part));
+			return Refuse("the string at byte " + std::to_string(at) + ", in the " + _part);
 		}
 		out = std::string(text.data(), length);
 		return true;
@@ -308,8 +309,12 @@ public:
 	}
 
 private:
-	// What passed the account, and its bound.
-	static std::string Passes(const std::string& what) { return load::OverBudget(what).what(); }
+	// What passed the account, and its bound: no fault of the image, which may be whole.
+	bool Refuse(const std::string& what)
+	{
+		_refused = _failure.empty();
+		return Fail(load::OverBudget(what).what());
+	}
 
 	bool Ends() { return Fail("the image ends at byte " + std::to_string(_size) + ", in the " + _part); }
 
@@ -330,6 +335,7 @@ private:
 	std::string _part = "header";
 	std::string _failure;
 	bool _interrupted = false;
+	bool _refused = false;
 };
 
 uint32_t LoadU32(const uint8_t* p)
@@ -625,6 +631,11 @@ ReadResult CVVMFile::ReadFile(std::istream& stream)
 	{
 		failure = QuitText;
 		return result = ReadResult::Interrupted;
+	}
+	if (in.Refused())
+	{
+		failure = in.Failure();
+		return result = ReadResult::Refused;
 	}
 	failure = "not a valid CVVM image: " + in.Failure();
 	return result;

@@ -171,12 +171,13 @@ void RendererGL::BindArrayBuffer(GLuint id)
 	}
 }
 
-void RendererGL::BindAttributes(const ProgramGL& program, const RenderDraw& draw)
+void RendererGL::BindAttributes(const ProgramGL& program, const RenderDraw& draw, uint32_t firstInstance)
 {
 	AttribKey key;
 	key.program = program.id;
 	key.streams = draw.streams;
 	key.instance = draw.instance;
+	key.instance.byteOffset += firstInstance * uint32_t { draw.instance.stride };
 	if (key == _attribKey)
 	{
 		return;
@@ -241,7 +242,7 @@ void RendererGL::BindAttributes(const ProgramGL& program, const RenderDraw& draw
 		BindArrayBuffer(buffer);
 		SetAttribEnabled(location, true);
 		glVertexAttribPointer(static_cast<GLuint>(location), 4, GL_FLOAT, GL_FALSE, draw.instance.stride,
-		                      reinterpret_cast<const void*>(uintptr_t { draw.instance.byteOffset } + 16 * i));
+		                      reinterpret_cast<const void*>(uintptr_t { key.instance.byteOffset } + 16 * i));
 		glVertexAttribDivisor(static_cast<GLuint>(location), 1);
 		used |= uint64_t { 1 } << location;
 	}

@@ -32,7 +32,170 @@ uint32_t PrimitiveCount(GLenum mode, uint32_t count)
 	}
 }
 
+// How a topology's elements make primitives: `per` elements each, a piece of a draw
+// starting every `per` elements and reading `overlap` more; a triangle strip's
+// pieces start at an even triangle so that each keeps its winding.
+struct PrimitiveShape
+{
+	uint32_t per;
+	uint32_t overlap;
+	uint32_t step;
+};
+
+PrimitiveShape ShapeOf(GLenum mode)
+{
+	switch (mode)
+	{
+	case GL_TRIANGLES:
+		return { 3, 0, 1 };
+	case GL_TRIANGLE_STRIP:
+		return { 1, 2, 2 };
+	case GL_LINES:
+		return { 2, 0, 1 };
+	case GL_LINE_STRIP:
+		return { 1, 1, 1 };
+	default:
+		return { 1, 0, 1 };
+	}
+}
+
+// The driver's tiles a view's rectangle touches.
+uint32_t TilesCovered(const Rect& rect)
+{
+	const auto span = [](uint32_t from, uint32_t size)
+	{ return size == 0 ? 0u : (from + size + kBinnedTileSize - 1) / kBinnedTileSize - from / kBinnedTileSize; };
+	return span(rect.x, rect.width) * span(rect.y, rect.height);
+}
+
 } // namespace
+
+void RendererGL::GiveBackBinned()
+{
+	// The fence ends the driver's bins so far and starts their rasterising. Pieces
+	// rasterised already are let go; while those still held would pass the bound, the
+	// oldest is waited for.
+	BinnedPiece& piece = _binnedPieces[(_binnedFirst + _binnedCount) % _binnedPieces.size()];
+	piece.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+	piece.bytes = _binned;
+	_binnedHeld += _binned;
+	++_binnedCount;
+	_binned = 0;
+	while (_binnedCount != 0)
+	{
+		BinnedPiece& oldest = _binnedPieces[_binnedFirst];
+		const bool mustWait = _binnedHeld + kBinnedPiece > kBinnedBound || _binnedCount == _binnedPieces.size();
+		GLenum status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+		while (mustWait && status == GL_TIMEOUT_EXPIRED)
+		{
+			status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, kBinnedWaitNs);
+		}
+		if (status == GL_TIMEOUT_EXPIRED)
+		{
+			break;
+		}
+		glDeleteSync(oldest.fence);
+		_binnedHeld -= oldest.bytes;
+		oldest = {};
+		_binnedFirst = (_binnedFirst + 1) % _binnedPieces.size();
+		--_binnedCount;
+	}
+}
+
+void RendererGL::DrawInPieces(const ProgramGL& program, const RenderDraw& draw, GLenum mode, uint32_t count,
+                              uint32_t tiles)
+{
+	const bool indexed = draw.index.kind != BufferKind::None;
+	const bool instanced = draw.instance.kind != BufferKind::None;
+	const uint32_t instances = instanced ? draw.instance.num : 1;
+	const uint32_t indexSize = draw.index.index32 ? 4 : 2;
+	const GLenum indexType = draw.index.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+	if (indexed)
+	{
+		GLuint indexBuffer = _transientIb;
+		if (draw.index.kind == BufferKind::Static)
+		{
+			indexBuffer = draw.index.handle < _indexBuffers.size() ? _indexBuffers[draw.index.handle].id : 0;
+		}
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+	}
+	// One piece: instances [instance, instance + num) of elements [first, first + elements).
+	const auto drawPiece = [&](uint32_t instance, uint32_t num, uint32_t first, uint32_t elements)
+	{
+		BindAttributes(program, draw, instance);
+		if (indexed)
+		{
+			const auto* offset =
+			    reinterpret_cast<const void*>((uintptr_t { draw.index.firstIndex } + first) * indexSize);
+			if (instanced)
+			{
+				glDrawElementsInstanced(mode, static_cast<GLsizei>(elements), indexType, offset,
+				                        static_cast<GLsizei>(num));
+			}
+			else
+			{
+				glDrawElements(mode, static_cast<GLsizei>(elements), indexType, offset);
+			}
+		}
+		else if (instanced)
+		{
+			glDrawArraysInstanced(mode, static_cast<GLint>(first), static_cast<GLsizei>(elements),
+			                      static_cast<GLsizei>(num));
+		}
+		else
+		{
+			glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(elements));
+		}
+	};
+
+	const PrimitiveShape shape = ShapeOf(mode);
+	const uint32_t primitives = PrimitiveCount(mode, count);
+	if (primitives == 0)
+	{
+		drawPiece(0, instances, 0, count);
+		return;
+	}
+	// Each primitive is charged as if it covered the whole target: the driver bins its
+	// setup once and a command in every tile it touches.
+	const uint64_t perPrimitive = kBinnedPrimitive + kBinnedTile * uint64_t { tiles };
+	// What still fits before the driver must give its bins back; a piece always takes
+	// at least a strip's step, which the bound holds many times over.
+	const auto room = [&]
+	{
+		uint64_t fit = _binned < kBinnedPiece ? (kBinnedPiece - _binned) / perPrimitive : 0;
+		if (fit < shape.step)
+		{
+			GiveBackBinned();
+			fit = std::max<uint64_t>(kBinnedPiece / perPrimitive, shape.step);
+		}
+		return fit;
+	};
+	for (uint32_t instance = 0; instance < instances;)
+	{
+		const uint64_t fit = room();
+		if (fit >= primitives)
+		{
+			const auto num = static_cast<uint32_t>(std::min<uint64_t>(instances - instance, fit / primitives));
+			drawPiece(instance, num, 0, count);
+			_binned += uint64_t { num } * primitives * perPrimitive;
+			instance += num;
+			continue;
+		}
+		// One instance is more than fits: its primitives in runs.
+		for (uint32_t primitive = 0; primitive < primitives;)
+		{
+			uint64_t take = std::min<uint64_t>(primitives - primitive, room());
+			if (primitive + take < primitives)
+			{
+				take -= take % shape.step;
+			}
+			const auto run = static_cast<uint32_t>(take);
+			drawPiece(instance, 1, primitive * shape.per, run * shape.per + shape.overlap);
+			_binned += run * perPrimitive;
+			primitive += run;
+		}
+		++instance;
+	}
+}
 
 void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, std::vector<ViewStats>& views)
 {
@@ -90,6 +253,12 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 		const ViewId viewId = frame.draws[order[i]].view;
 		const ViewState& view = frame.views[viewId];
 		_gpuTimer->BeginView(viewId);
+		// A new target ends the driver's bins for the last one: so does the piece.
+		if (i != 0 && view.frameBuffer.idx != frame.views[frame.draws[order[i - 1]].view].frameBuffer.idx &&
+		    _binned != 0)
+		{
+			GiveBackBinned();
+		}
 		uint16_t targetWidth = 0;
 		uint16_t targetHeight = 0;
 		BindTarget(view.frameBuffer, targetWidth, targetHeight);
@@ -132,6 +301,7 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 		const glm::mat4 invProj = glm::inverse(view.proj);
 		const glm::mat4 invViewProj = glm::inverse(viewProj);
 		const glm::vec4 viewRect(rect.x, rect.y, rect.width, rect.height);
+		const uint32_t tiles = TilesCovered(rect);
 		const glm::vec4 viewTexel(1.0f / std::max<float>(rect.width, 1), 1.0f / std::max<float>(rect.height, 1), 0, 0);
 
 		for (; i < order.size() && frame.draws[order[i]].view == viewId; ++i)
@@ -238,7 +408,6 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 			}
 
 			BindTextures(program, frame, draw);
-			BindAttributes(program, draw);
 
 			GLenum mode = GL_TRIANGLES;
 			switch ((draw.state & kStatePtMask) >> kStatePtShift)
@@ -258,42 +427,15 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 			default:
 				break;
 			}
-			const GLsizei instances = instanced ? static_cast<GLsizei>(draw.instance.num) : 1;
-			if (indexed)
-			{
-				GLuint indexBuffer = _transientIb;
-				if (draw.index.kind == BufferKind::Static)
-				{
-					indexBuffer = draw.index.handle < _indexBuffers.size() ? _indexBuffers[draw.index.handle].id : 0;
-				}
-				glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-				const uint32_t indexSize = draw.index.index32 ? 4 : 2;
-				const auto* offset = reinterpret_cast<const void*>(uintptr_t { draw.index.firstIndex } * indexSize);
-				const GLenum type = draw.index.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-				if (instanced)
-				{
-					glDrawElementsInstanced(mode, static_cast<GLsizei>(count), type, offset, instances);
-				}
-				else
-				{
-					glDrawElements(mode, static_cast<GLsizei>(count), type, offset);
-				}
-			}
-			else if (instanced)
-			{
-				glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(count), instances);
-			}
-			else
-			{
-				glDrawArrays(mode, 0, static_cast<GLsizei>(count));
-			}
+			DrawInPieces(program, draw, mode, count, tiles);
+			const uint32_t instances = instanced ? draw.instance.num : 1;
 			++stats.numDraw;
 			const size_t topology = mode == GL_TRIANGLES        ? 0
 			                        : mode == GL_TRIANGLE_STRIP ? 1
 			                        : mode == GL_LINES          ? 2
 			                        : mode == GL_LINE_STRIP     ? 3
 			                                                    : 4;
-			stats.numPrims[topology] += PrimitiveCount(mode, count) * static_cast<uint32_t>(instances);
+			stats.numPrims[topology] += PrimitiveCount(mode, count) * instances;
 		}
 		_gpuTimer->EndView();
 	}
@@ -314,6 +456,11 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 		_attribKey = {};
 	}
 	_gpuTimer->EndFrame();
+	// The frame's end ends a piece: the next frame's pieces wait for this one as for any.
+	if (_binned != 0)
+	{
+		GiveBackBinned();
+	}
 
 	TakeScreenShots(frame, callback);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -30,6 +30,13 @@ RendererGL::~RendererGL()
 {
 	_gpuTimer.reset();
 	_overlay.reset();
+	for (const BinnedPiece& piece : _binnedPieces)
+	{
+		if (piece.fence != nullptr)
+		{
+			glDeleteSync(piece.fence);
+		}
+	}
 	for (auto& buffer : _vertexBuffers)
 	{
 		glDeleteBuffers(1, &buffer.id);

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <velmorand/rhi/Binned.h>
 
 namespace velmorand::rhi::detail::gl
 {
@@ -104,6 +105,9 @@ inline constexpr const char* kPredefinedNames[PredefinedCount] = {
 	"u_viewRect", "u_viewTexel",   "u_view",  "u_invView",   "u_proj",          "u_invProj",
 	"u_viewProj", "u_invViewProj", "u_model", "u_modelView", "u_modelViewProj", "u_alphaRef4",
 };
+
+// How long one wait for the driver's rasterising lasts before it is asked again.
+inline constexpr GLuint64 kBinnedWaitNs = 100'000'000;
 
 struct BufferGL
 {
@@ -249,10 +253,18 @@ private:
 	GLuint StreamBuffer(BufferKind kind, uint16_t handle) const;
 	void SetAttribEnabled(GLint location, bool enabled);
 	void BindArrayBuffer(GLuint id);
-	void BindAttributes(const ProgramGL& program, const RenderDraw& draw);
+	// The draw's instances are read from its instance data's firstInstance on.
+	void BindAttributes(const ProgramGL& program, const RenderDraw& draw, uint32_t firstInstance);
 	void ApplyUniformWrites(const Frame& frame, uint32_t begin, uint32_t end);
 	void UploadUniforms(const ProgramGL& program);
 	void BindTextures(ProgramGL& program, const Frame& frame, const RenderDraw& draw);
+
+	// Draws count elements of the draw in mode over a target of `tiles` of the
+	// driver's tiles, in pieces of at most kBinnedPiece (velmorand/rhi/Binned.h).
+	void DrawInPieces(const ProgramGL& program, const RenderDraw& draw, GLenum mode, uint32_t count, uint32_t tiles);
+	// Has the driver rasterise what it binned since the last call, once it has done so
+	// with what it binned before that.
+	void GiveBackBinned();
 
 	// Reads each requested target back and hands its pixels to the callback.
 	void TakeScreenShots(const Frame& frame, CallbackI& callback);
@@ -285,6 +297,19 @@ private:
 	AttribKey _attribKey;
 	std::array<GLuint, kMaxTextureSamplers> _boundTextures {};
 	bool _backBufferUsed = false;
+	// What the draws since the last piece ended make the driver bin, as
+	// kBinnedPrimitive and kBinnedTile count it; the pieces ended and not yet known to
+	// be rasterised, oldest first, and what they hold together.
+	struct BinnedPiece
+	{
+		GLsync fence = nullptr;
+		uint64_t bytes = 0;
+	};
+	uint64_t _binned = 0;
+	std::array<BinnedPiece, 8> _binnedPieces {};
+	size_t _binnedFirst = 0;
+	size_t _binnedCount = 0;
+	uint64_t _binnedHeld = 0;
 	// Both hold GL objects: the destructor releases them while the context lives.
 	std::unique_ptr<GpuTimerGL> _gpuTimer = std::make_unique<GpuTimerGL>();
 	std::unique_ptr<TextOverlayGL> _overlay = std::make_unique<TextOverlayGL>();

@@ -10,6 +10,7 @@
 #include "ECS/Components/Town.h"
 #include "ECS/Registry.h"
 #include "ECS/Systems/TownSystemInterface.h"
+#include "FileSystem/FileSystemInterface.h"
 #include "Graphics/Y3DMesh.h"
 #include "Locator.h"
 #include "Parsers/InfoConstants.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fmt/format.h>
+#include <tuple>
 
 namespace velmorand::ecs::archetypes
 {
@@ -101,6 +104,39 @@ void PlaceStoragePitPots(Registry& registry, registry::Entity abode, const v120:
 	                                    static_cast<int32_t>(food));
 }
 
+// The points of its mesh a storage pit places its pots on: one for each pot of the
+// chain, and the extra pot's. A pack's mesh may hold fewer; such a pit is refused, as an
+// object past the account is, before anything of it is made, and the level goes on.
+void CheckStoragePitPoints(const v120::AbodeInfo record, int32_t meshIndex)
+{
+	const auto* mesh = FindMeshQuietly(meshIndex);
+	if (mesh == nullptr)
+	{
+		return;
+	}
+	const auto& info = Locator::infoConstants.value();
+	std::size_t needed = k_ExtraPotMetric + 1;
+	// A chain past the pit's pots or out of the pot table is said where the pots are placed.
+	auto type = record.FirstPot();
+	for (std::size_t k = 0; type != k_NoPot && k < std::tuple_size_v<decltype(StoragePit::pots)>; ++k)
+	{
+		needed = std::max(needed, k + 1);
+		if (type < 0 || static_cast<uint32_t>(type) >= v120::PotInfo::kCount)
+		{
+			break;
+		}
+		type = info.Pot(type).NextPot();
+	}
+	const auto held = mesh->GetExtraMetrics().size();
+	if (held < needed)
+	{
+		const auto pack = Locator::fileSystem ? Locator::fileSystem.value().GetDataPath(true) / "AllMeshes.g3d"
+		                                      : std::filesystem::path("AllMeshes.g3d");
+		throw ObjectRefused(fmt::format("{}: mesh {} ({}) holds {} {} {} to place its pots", pack.string(), meshIndex,
+		                                mesh->GetDebugName(), held, k_PitPointsText, needed));
+	}
+}
+
 } // namespace
 
 registry::Entity TownArchetype::Create(int32_t id, const glm::vec3& position, uint8_t /*player*/, Tribe tribe)
@@ -138,6 +174,18 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 
 	const auto entity = registry.Create();
 	const auto record = Locator::infoConstants.value().Abode(info);
+	if (record.CategoryCode() == k_StoragePitCategory)
+	{
+		try
+		{
+			CheckStoragePitPoints(record, record.MeshId());
+		}
+		catch (const ObjectRefused&)
+		{
+			registry.Destroy(entity);
+			throw;
+		}
+	}
 	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), scale));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(scale) });

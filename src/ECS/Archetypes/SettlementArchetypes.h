@@ -14,6 +14,11 @@
 namespace velmorand::ecs::archetypes
 {
 
+// The fixed part of a storage pit's refusal when its mesh holds too few points for its
+// pots: "<pack>: mesh <i> (<name>) holds <n> extra metrics: a storage pit needs <k> to
+// place its pots".
+inline constexpr const char* k_PitPointsText = "extra metrics: a storage pit needs";
+
 struct TownArchetype
 {
 	static registry::Entity Create(int32_t id, const glm::vec3& position, uint8_t player, Tribe tribe);
@@ -21,7 +26,8 @@ struct TownArchetype
 
 // An unknown town id falls back to the town nearest the position (with a warning);
 // with no town at all nothing is made and the result is null. A storage pit places
-// up to five chained pots with the wood and one extra pot with the food.
+// up to five chained pots with the wood and one extra pot with the food; one whose mesh
+// lacks the points for them is refused (ObjectRefused), with nothing made.
 struct AbodeArchetype
 {
 	static registry::Entity Create(uint32_t townId, const glm::vec3& position, uint32_t info, float angle, float scale,

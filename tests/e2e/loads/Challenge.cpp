@@ -42,9 +42,11 @@ std::vector<HostileLoad> ChallengeLoads()
 	};
 	names.under = FileWatch::Event::ReadClosed;
 	names.maxExtraKiB = 8 * 4 * 1024;
-	names.logHolds = { "challenge.chl could not be loaded: not a valid CVVM image: the count 16777216 at byte 8, "
-		               "in the global variable names: it would build more than a game's files may (512 MiB",
+	// Refused for the account: the image is not said to be damaged.
+	names.logHolds = { "challenge.chl could not be loaded: the count 16777216 at byte 8, in the global variable "
+		               "names: it would build more than a game's files may (512 MiB",
 		               "Script LandControlAll was not started" };
+	names.logLacks = { "not a valid CVVM image" };
 	rows.push_back(names);
 
 	// 70,000 global names, more than a bound of the past let an image hold: loaded, and

@@ -434,6 +434,23 @@ std::vector<HostileLoad> FolderLoads()
 		row.logLacks = { "it would", "Unable to load" };
 		rows.push_back(std::move(row));
 	}
+	// Every mesh of the pack made one of a level of detail and a physics submesh, with no
+	// extra metrics: the storage pits have no points for their pots, so each pit's line
+	// is refused, naming the pack, the mesh and what it lacks, and the level goes on.
+	{
+		HostileLoad row;
+		row.name = "MeshPackOfTwoSubmeshMeshes";
+		row.write = [](const fs::path& game) { return WithPackMeshes(game, 626, InstalledMesh(1, 300, 0)); };
+		row.maxExtraKiB = 64 * 1024;
+		row.logHolds = {
+			"] Scripts/Land1.txt:14: CREATE_ABODE: ",
+			"/Data/AllMeshes.g3d: mesh 224 (BuildingEgyptianStoragePit) holds 0 extra metrics: a "
+			"storage pit needs 6 to place its pots\n",
+			"Scripts/Land1.txt: 1 more line \"extra metrics: a storage pit needs\" was left out of the log"
+		};
+		row.logLacks = { "invalid vector subscript" };
+		rows.push_back(std::move(row));
+	}
 	// 90 temple meshes of a mod, of seven submeshes and 24 skins each (2,160 skins, 290
 	// MiB built), in the folder read first: all of them, and every file after them.
 	{

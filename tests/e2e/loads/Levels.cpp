@@ -2,6 +2,7 @@
 #include "fixtures/FootpathBuilder.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,22 @@ fs::path LevelOf(const fs::path& game, const std::string& line, size_t lines)
 	for (size_t i = 0; i < lines; ++i)
 	{
 		text += line;
+	}
+	const auto file = game / "Scripts/Land1.txt";
+	WriteText(file, text);
+	return file;
+}
+
+// The start level made into its landscape line, one stream and `points` points of it,
+// the k-th at `at(k)`.
+fs::path StreamLevelOf(const fs::path& game, size_t points, const std::function<std::pair<float, float>(size_t)>& at)
+{
+	std::string text = std::string(kLandscapeLine) + "CREATE_STREAM(1)\n";
+	text.reserve(text.size() + 40 * points);
+	for (size_t k = 0; k < points; ++k)
+	{
+		const auto [x, z] = at(k);
+		text += "CREATE_STREAM_POINT(1, \"" + std::to_string(x) + "," + std::to_string(z) + "\")\n";
 	}
 	const auto file = game / "Scripts/Land1.txt";
 	WriteText(file, text);
@@ -113,6 +130,50 @@ std::vector<HostileLoad> LevelLoads()
 		row.write = [](const fs::path& game) { return LevelOf(game, "1\n", 6u << 20); };
 		row.times = 2; // the scan for its name; the first stops at the landscape line
 		row.maxExtraKiB = 8 * 12 * 1024;
+		rows.push_back(std::move(row));
+	}
+	// 484,753 points of one stream (24 MB), a river 5 units a step in rows 50 apart: each
+	// point looks for its link among the points near it, not among all before it, so the
+	// level is read in seconds, every point made.
+	{
+		HostileLoad row;
+		row.name = "LevelOfHalfAMillionStreamPoints";
+		row.write = [](const fs::path& game)
+		{
+			return StreamLevelOf(
+			    game, 484753,
+			    [](size_t k) {
+				    return std::pair { 5.0f * static_cast<float>(k % 1000), 50.0f * static_cast<float>(k / 1000) };
+			    });
+		};
+		row.under = FileWatch::Event::ReadClosed;
+		row.times = 3;                // the scans of start-up read it first
+		row.maxExtraKiB = 112 * 1024; // 84 MiB measured: the points, their index and the text
+		row.logLacks = { "CREATE_STREAM_POINT" };
+		rows.push_back(std::move(row));
+	}
+	// 200,000 points of one stream within 16 by 3 units: a point's link looks at no more
+	// than 1,024 points near it, so past them the points are refused, said once and
+	// counted, and the level goes on.
+	{
+		constexpr size_t kPoints = 200000;
+		HostileLoad row;
+		row.name = "LevelOfCrowdedStreamPoints";
+		row.write = [](const fs::path& game)
+		{
+			return StreamLevelOf(game, kPoints,
+			                     [](size_t k) {
+				                     return std::pair { 100.0f + static_cast<float>(k % 1000) / 64.0f,
+					                                    100.0f + static_cast<float>(k / 1000) / 64.0f };
+			                     });
+		};
+		row.under = FileWatch::Event::ReadClosed;
+		row.times = 3;
+		row.maxExtraKiB = 16 * 1024;
+		const std::string refusal = "more points of its stream lie near it than a point's link may search";
+		row.logHolds = { "Scripts/Land1.txt:1028: CREATE_STREAM_POINT: " + refusal + "\n",
+			             "Scripts/Land1.txt: " + std::to_string(kPoints - 1025 - 1) + " more lines \"" + refusal +
+			                 "\" were left out of the log" };
 		rows.push_back(std::move(row));
 	}
 	// 64 MiB of comment lines: the level's text is held once as it is read, and the read

@@ -56,13 +56,14 @@
 //   textures"               |                             |                                    |
 //
 //  Challenge image (Scripts/Quests/challenge.chl; the costs in cvvm/CVVMFile.cpp)
-//  what the image builds:   | its counts and strings no   | the image is refused: "Challenge   | the account's bound
-//   global names, scripts,  |  more than its bytes hold;  |  file at <file> could not be       |  (LoadAccount.h) in
-//   local names, auto-start |  what they cost once the    |  loaded: not a valid CVVM image:   |  all: 40 bytes a
-//   list, code, data, saved |  machine holds them charged |  the count <n> at byte <b>, in the |  global name, 32 a
-//   values, tasks, locals,  |  to the game's account as   |  <part>: it would build more than  |  local name, 21 an
-//   handlers                |  they are read              |  a game's files may (<bound> MiB:  |  instruction, 120 a
-//                           |                             |  ...)"; the run goes on without it |  script, 1x the data
+//  what the image builds:   | its counts and strings no   | the image is refused for the       | the account's bound
+//   global names, scripts,  |  more than its bytes hold;  |  account, not as damaged:          |  (LoadAccount.h) in
+//   local names, auto-start |  what they cost once the    |  "Challenge file at <file> could   |  all: 40 bytes a
+//   list, code, data, saved |  machine holds them charged |  not be loaded: the count <n> at   |  global name, 32 a
+//   values, tasks, locals,  |  to the game's account as   |  byte <b>, in the <part>: it would |  local name, 21 an
+//   handlers                |  they are read              |  build more than a game's files    |  instruction, 120 a
+//                           |                             |  may (<bound> MiB: ...)"; the run  |  script, 1x the data
+//                           |                             |  goes on without it                |
 //  auto-start entries       | each starts a task, charged | a start past the machine's bounds  | the machine's table
 //                           |  (the machine's bounds,     |  is refused                        |  (cvvm/CVVM.h)
 //                           |  cvvm/CVVM.h)               |                                    |
@@ -180,6 +181,12 @@
 //   (a command not carried  |                             |  left out of the log"              |
 //   out, no town, no mesh)  |                             |                                    |
 //  tokens, lines            | the bytes: each is charged  | -                                  | -
+//  a stream point's search  | the stream's nodes in its   | "<level>:<line>:                   | the index: 4 B a
+//   for its link            |  cell of 128 units and the  |  CREATE_STREAM_POINT: more points  |  node, 40 B a cell
+//                           |  26 around it, at most      |  of its stream lie near it than a  |
+//                           |  k_MostSearched (1024, in   |  point's link may search": the     |
+//                           |  src/ECS/Components/Stream  |  point is left out, the level goes |
+//                           |  .h); its search charged    |  on, the rest counted              |
 //  landscapes a level loads | MaxLevelLandscapes (8, in   | "<level>:<line>: LOAD_LANDSCAPE: a | one island: checked
 //                           |  src/Game.h)                |  level loads at most 8 landscapes" |  while the one it
 //                           |                             |                                    |  replaces stands,
@@ -233,3 +240,14 @@
 //                           |  counted                    |  checksum" were left out ..."      |
 //  A level is read once and handed to the lexer, not copied. A landscape builds only
 //  what its look-up table names; the records it does not name are read and let go.
+//
+//  A frame (what its draws make the GL driver hold; components/rhi, velmorand/rhi/Binned.h)
+//  what a frame's draws     | kBinnedPiece (64 MiB) a     | - (the draw goes on in its next    | kBinnedBound (128
+//   make the driver bin     |  piece, counted 1 KiB a     |  piece; the frame is drawn whole,  |  MiB): the pieces
+//   (a primitive's setup    |  primitive and 24 B a 64 x  |  the same image)                   |  not rasterised yet
+//   and a command in each   |  64 tile of its target, as  |                                    |  and the one being
+//   tile it touches) until  |  if it covered the view;    |                                    |  binned, whatever
+//   it is rasterised        |  then a fence; the oldest   |                                    |  the level holds and
+//                           |  piece waited for while     |                                    |  the window's size
+//                           |  those held would pass the  |                                    |
+//                           |  bound                      |                                    |

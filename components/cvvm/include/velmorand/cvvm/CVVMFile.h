@@ -71,6 +71,8 @@ enum class ReadResult : uint8_t
 	OpenFailed,  // "Could not open file."
 	Malformed,   // "not a valid CVVM image: ..."
 	Interrupted, // "a quit was asked for": the host's quit check answered yes
+	Refused,     // "<what>: it would build more than a game's files may (...)": the account
+	             // cannot hold what the image builds, whether or not the rest of it is sound
 };
 
 // A task as a saved state stores it, with the names its locals were saved under.
@@ -105,9 +107,11 @@ public:
 	ImageCost cost;
 
 	// Why the last read failed, for a message: "Could not open file." for a file
-	// that did not open, else "not a valid CVVM image: " and the fault, with the part
-	// of the image and the byte offset where it stopped. Empty after a read that
-	// succeeded; "a quit was asked for" after a read that a quit ended.
+	// that did not open, the count or string the game's account refused and the
+	// account's own clause for an image it cannot hold, else "not a valid CVVM image: "
+	// and the fault, with the part of the image and the byte offset where it stopped.
+	// Empty after a read that succeeded; "a quit was asked for" after a read that a quit
+	// ended.
 	std::string failure;
 	ReadResult result = ReadResult::Malformed;
 
