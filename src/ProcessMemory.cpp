@@ -6,7 +6,10 @@
 // (EndForMemory), since no library can be trusted to go on from a null pointer. A
 // thread that cannot be made for want of memory (its stack) ends it the same way, and
 // one the system refuses (a limit on processes) ends it saying so: the GL driver would
-// wait for ever for a thread it never got.
+// wait for ever for a thread it never got. An anonymous mapping refused for memory to
+// the GL driver's code generator, which aborts when it cannot map its code, ends it as
+// a failed allocation does (MappingMustBeHad); the C library's allocator and the loader
+// map their own way, and a failed allocation of theirs is seen as such.
 // Linked into the game program alone: the tools and the test programs keep the
 // C library's.
 
@@ -23,6 +26,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +42,7 @@ using UsableSize = std::size_t(void*);
 using Reallocarray = void*(void*, std::size_t, std::size_t);
 
 using PthreadCreate = int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+using Mmap = void*(void*, std::size_t, int, int, int, off_t);
 
 struct Next
 {
@@ -132,6 +138,79 @@ inline const Next& Forward()
 	return g_next;
 }
 
+// The next mmap, found apart from the others: the first mapping may come before any
+// allocation. While dlsym finds it, a mapping it makes goes to the system itself.
+std::atomic<Mmap*> g_nextMmap = nullptr;
+std::atomic<bool> g_findingMmap = false;
+
+void* SystemMmap(void* address, std::size_t length, int protection, int flags, int file, off_t offset)
+{
+	const long result = ::syscall(SYS_mmap, address, length, protection, flags, file, offset);
+	return result == -1 ? MAP_FAILED : reinterpret_cast<void*>(result);
+}
+
+Mmap* NextMmap()
+{
+	Mmap* next = g_nextMmap.load(std::memory_order_acquire);
+	if (__builtin_expect(next != nullptr, 1))
+	{
+		return next;
+	}
+	bool idle = false;
+	if (!g_findingMmap.compare_exchange_strong(idle, true))
+	{
+		return SystemMmap;
+	}
+	next = reinterpret_cast<Mmap*>(::dlsym(RTLD_NEXT, "mmap"));
+	if (next == nullptr)
+	{
+		next = SystemMmap;
+	}
+	g_nextMmap.store(next, std::memory_order_release);
+	g_findingMmap.store(false);
+	return next;
+}
+
+// A mapping refused for memory ends the process only where its caller cannot go on: the
+// GL driver's code generator (LLVM) aborts when a section of its code cannot be mapped,
+// while the driver itself goes on without the heap of generated code it maps at its
+// start. Anonymous, of memory to be had (a reservation of address space alone,
+// inaccessible or unreserved, may be tried again smaller), at no address merely hinted
+// at (the code generator asks near its last section first, then anywhere).
+bool MappingMustBeHad(void* address, int protection, int flags, const void* caller)
+{
+	const bool anonymous = (flags & MAP_ANONYMOUS) != 0;
+	const bool reservation = protection == PROT_NONE || (flags & MAP_NORESERVE) != 0;
+	const bool hinted = address != nullptr && (flags & (MAP_FIXED | MAP_FIXED_NOREPLACE)) == 0;
+	if (!anonymous || reservation || hinted)
+	{
+		return false;
+	}
+	Dl_info library {};
+	if (::dladdr(caller, &library) == 0 || library.dli_fname == nullptr)
+	{
+		return false;
+	}
+	const char* slash = std::strrchr(library.dli_fname, '/');
+	return std::strncmp(slash == nullptr ? library.dli_fname : slash + 1, "libLLVM", 7) == 0;
+}
+
+void* Mapped(void* address, std::size_t length, int protection, int flags, int file, off_t offset, const void* caller)
+{
+	void* mapped = NextMmap()(address, length, protection, flags, file, offset);
+	if (__builtin_expect(mapped == MAP_FAILED, 0) && errno == ENOMEM)
+	{
+		// Its caller is told what the system said, whatever finding the caller said.
+		const int refused = errno;
+		if (MappingMustBeHad(address, protection, flags, caller))
+		{
+			velmorand::EndForMemory();
+		}
+		errno = refused;
+	}
+	return mapped;
+}
+
 // No request any allocator could meet (past what an object may span): refused as the C
 // library refuses it, not the end of the process.
 constexpr std::size_t k_Largest = PTRDIFF_MAX;
@@ -203,7 +282,7 @@ bool StackCouldBeHad(const pthread_attr_t* attributes)
 			return false;
 		}
 	}
-	void* stack = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+	void* stack = NextMmap()(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
 	if (stack == MAP_FAILED)
 	{
 		return false;
@@ -373,6 +452,18 @@ extern "C"
 			velmorand::EndForMemory();
 		}
 		return result;
+	}
+
+	void* mmap(void* address, std::size_t length, int protection, int flags, int file, off_t offset)
+	{
+		return Mapped(address, length, protection, flags, file, offset, __builtin_return_address(0));
+	}
+
+	// The same function under its other name, where off_t is 64 bits wide.
+	static_assert(sizeof(off_t) == sizeof(off64_t));
+	void* mmap64(void* address, std::size_t length, int protection, int flags, int file, off64_t offset)
+	{
+		return Mapped(address, length, protection, flags, file, offset, __builtin_return_address(0));
 	}
 
 } // extern "C"

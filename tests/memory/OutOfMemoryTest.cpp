@@ -128,7 +128,7 @@ void ExpectSaidOrPlayed(const GameRun& run, const fs::path& game)
 	const auto& result = run.result;
 	EXPECT_FALSE(result.timedOut);
 	EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit " << result.exitCode << "\n" << result.err;
-	for (const char* part : { "bad_alloc", "terminate called", "Sanitizer", "runtime error", "Aborted" })
+	for (const char* part : { "bad_alloc", "terminate called", "Sanitizer", "runtime error", "Aborted", "LLVM ERROR" })
 	{
 		EXPECT_EQ(result.err.find(part), std::string::npos) << part << " in\n" << result.err;
 	}
@@ -305,12 +305,14 @@ class AddressSpaceLimit : public ::testing::TestWithParam<std::string>
 };
 
 // From 40 MiB, where the command line is read, to 768 MiB, more than a run without
-// drawing needs and less than one with OpenGL, and beyond, where both play. The GL
-// driver starts rasteriser threads for each processor, and the C library a malloc
-// arena (64 MiB of address space) for each thread, up to eight for each processor:
-// what a run needs would follow the machine (2 GiB are too few on 16 processors). The
-// driver is given four threads and the allocator eight arenas, what a machine of one
-// processor allows, so that every machine draws as the same one.
+// drawing needs and less than one with OpenGL, and beyond, where both play; and
+// closely around 850 MiB, where the GL driver's code generator is the first that
+// cannot map what it needs. The GL driver starts rasteriser threads for each
+// processor, and the C library a malloc arena (64 MiB of address space) for each
+// thread, up to eight for each processor: what a run needs would follow the machine
+// (2 GiB are too few on 16 processors). The driver is given four threads and the
+// allocator eight arenas, what a machine of one processor allows, so that every
+// machine draws as the same one.
 TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
 {
 	const auto& renderer = GetParam();
@@ -334,6 +336,11 @@ TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
 		{
 			limits.push_back(mib);
 		}
+	}
+	// Where the GL driver's code generator cannot map the code of its first shaders.
+	for (uint64_t mib = 816; draws && mib <= 888; mib += 8)
+	{
+		limits.push_back(mib);
 	}
 	uint32_t played = 0;
 	uint32_t said = 0;
@@ -376,6 +383,24 @@ TEST_P(AddressSpaceLimit, IsSaidOrPlayedOn)
 
 INSTANTIATE_TEST_SUITE_P(Renderers, AddressSpaceLimit, ::testing::ValuesIn(k_Renderers),
                          [](const auto& info) { return info.param; });
+
+// The GL driver refused the mapping of its heap of generated code (writable and
+// executable at once) goes on without it: the game plays, and says nothing of memory.
+TEST(OutOfMemory, TheDriverRefusedItsHeapOfGeneratedCodePlays)
+{
+	TempDir dir;
+	const auto game = CopySampleGame(dir.Path());
+	const auto log = dir / "velmorand.log";
+	auto options = GameOptions(dir.Path());
+	options.timeoutMs = 60000;
+	options.setEnv["LD_PRELOAD"] = ProgramPath("refused_mapping.so").string();
+	GameRun run;
+	run.result = RunProgram(ProgramPath(VELMORAND_UNSANITIZED_GAME), Arguments(game, log, "OpenGL"), options);
+	run.log = fs::exists(log) ? ReadText(log) : std::string();
+	ExpectSaidOrPlayed(run, game);
+	EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+	EXPECT_TRUE(NoMemoryLines(run.result.err).empty()) << run.result.err;
+}
 
 // The start level grown past the address space the game may have (its tail a hole of
 // the file system, so that it costs no disk): the level's read fails, and the level is
