@@ -138,7 +138,7 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 
 	const auto entity = registry.Create();
 	const auto record = Locator::infoConstants.value().Abode(info);
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), scale));
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(scale) });
 	registry.Emplace<Abode>(entity, Abode { static_cast<int32_t>(info), townId, food, wood, {} });
@@ -165,7 +165,7 @@ registry::Entity PotArchetype::Create(const glm::vec3& position, float angle, Po
 	const auto record = Locator::infoConstants.value().Pot(index);
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), 1.0f));
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(1.0f) });
 	registry.Emplace<Pot>(entity, Pot { static_cast<uint16_t>(amount), record.Value268() });
