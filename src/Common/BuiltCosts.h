@@ -65,7 +65,9 @@ inline constexpr uint64_t FootpathLinkEntry = 4;   // a footpath a link names
 // its kind's, charged once where it is made; what the driver holds while a frame draws
 // follows the view and the window, not the objects, and is bounded where the frame is
 // made.
-inline constexpr uint64_t DrawnObject = 288;      // an object drawn with a mesh (233-363 B measured)
+inline constexpr uint64_t DrawnObject = 320;      // an object drawn with a mesh, a pot, a creature, a temple
+inline constexpr uint64_t Abode = 448;            // an abode or a field: its record and its place among obstacles
+inline constexpr uint64_t Villager = 448;         // a villager: its needs, its task, its walk
 inline constexpr uint64_t Body = 1536;            // a feature's rigid body and its place in the physics world
 inline constexpr uint64_t Town = 320;             // a town: its entity and its record
 inline constexpr uint64_t TownBelief = 96;        // a player's belief in a town, without the player's name

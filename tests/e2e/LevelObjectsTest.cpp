@@ -44,7 +44,7 @@ constexpr size_t kHeaderLines = 3;
 constexpr size_t kInViewEvery = 64;
 // The mod's temple meshes: each 24 skins of 256 x 256 (3.1 MiB built), 162 of them
 // 496 MiB of the account's 512, leaving the objects some 12 MiB beside the sample's
-// own files (40,000 to 45,000 objects).
+// own files (some 29,000 to 41,000 objects).
 constexpr uint32_t kModMeshes = 162;
 constexpr uint32_t kModSkins = 24;
 // What the game holds past the account's bound: the level's text, its tokens, the

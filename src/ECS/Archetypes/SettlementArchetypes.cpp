@@ -138,7 +138,7 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 
 	const auto entity = registry.Create();
 	const auto record = Locator::infoConstants.value().Abode(info);
-	ChargeNew(registry, entity, cost::DrawnObject);
+	ChargeNew(registry, entity, cost::Abode);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(scale) });
 	registry.Emplace<Abode>(entity, Abode { static_cast<int32_t>(info), townId, food, wood, {} });

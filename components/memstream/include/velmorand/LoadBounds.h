@@ -187,21 +187,22 @@
 //                           |                             |                                    |  with its charge,
 //                           |                             |                                    |  before it is built
 //  objects a line makes     | the game's account (above): | "<level>:<line>: <command>: it     | what it holds
-//   (trees, forests,        |  each charged as it is made |  would build more than a game's    |  (OpenGL): 288 B an
-//   features, statics and   |  what it holds              |  files may (...)": the line is     |  object with a mesh
-//   mobile objects, lamps,  |  (src/Common/BuiltCosts.h), |  left out, the level goes on,      |  (its entity,
-//   abodes, fields, pots,   |  given back with its level; |  the rest counted ("<level>: N     |  components and
-//   villagers, towns and    |  the scripts' CREATE        |  more lines "it would build more   |  instance data:
-//   their beliefs, temples, |  natives alike              |  than a game's files may" were     |  225-375 B measured;
-//   creatures, players,     |                             |  left out of the log"); a native   |  its mesh charged
-//   footpaths and their     |                             |  ends as its error, once a         |  once, where it is
-//   nodes, streams and      |                             |  script: "Script <name>: native    |  made); a feature's
-//   their points)           |                             |  CREATE failed: it would build     |  body 1.5 KiB, a
-//                           |                             |  more ...; the script goes on      |  town 320 B, a
-//                           |                             |  after the call"                   |  belief 96 B and its
-//                           |                             |                                    |  name, a player 64
-//                           |                             |                                    |  B, a footpath 96 B,
-//                           |                             |                                    |  a node 16 B, a
+//   (trees, forests,        |  each charged as it is made |  would build more than a game's    |  (OpenGL): 320 B an
+//   features, statics and   |  what it holds              |  files may (...)": the line is     |  object with a mesh,
+//   mobile objects, lamps,  |  (src/Common/BuiltCosts.h), |  left out, the level goes on,      |  448 B an abode, a
+//   abodes, fields, pots,   |  given back with its level; |  the rest counted ("<level>: N     |  field or a villager
+//   villagers, towns and    |  the scripts' CREATE        |  more lines "it would build more   |  (its entity,
+//   their beliefs, temples, |  natives alike              |  than a game's files may" were     |  components and
+//   creatures, players,     |                             |  left out of the log"); a native   |  instance data,
+//   footpaths and their     |                             |  ends as its error, once a         |  measured; its mesh
+//   nodes, streams and      |                             |  script: "Script <name>: native    |  charged once, where
+//   their points)           |                             |  CREATE failed: it would build     |  it is made); a
+//                           |                             |  more ...; the script goes on      |  feature's body 1.5
+//                           |                             |  after the call"                   |  KiB, a town 320 B,
+//                           |                             |                                    |  a belief 96 B and
+//                           |                             |                                    |  its name, a player
+//                           |                             |                                    |  64 B, a footpath 96
+//                           |                             |                                    |  B, a node 16 B, a
 //                           |                             |                                    |  stream and a point
 //                           |                             |                                    |  128 B
 //  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
