@@ -58,10 +58,12 @@ inline constexpr uint64_t FootpathLinkEntity = 96; // a link's entity and its co
 inline constexpr uint64_t FootpathLinkEntry = 4;   // a footpath a link names
 
 // The objects a level's lines and the scripts' natives make: what each holds while its
-// level stands, measured through the game on the offscreen driver with thousands of a
-// kind spread over the island and beyond it, on the sample's meshes and on meshes of
-// thousands of triangles alike (bench/costs/level_objects.sh): its entity, its
-// components and its instance data on the CPU and the GPU. The mesh it draws with is
+// level stands, measured through the game on the offscreen driver with 20,000 of a
+// kind beyond the island (bench/costs/level_objects.sh), on the sample's meshes and on
+// meshes of 4,620 triangles alike, at 160x120 and 1280x1024: its entity, its
+// components and its instance data on the CPU and the GPU (an object 295-389 B in the
+// heap, 250-333 B at the peak; an abode or a field 458-471 B and 341-373 B; a villager
+// 486-501 B and 348-425 B; a town 393-407 B and 248-314 B). The mesh it draws with is
 // its kind's, charged once where it is made; what the driver holds while a frame draws
 // follows the view and the window, not the objects, and is bounded where the frame is
 // made.
@@ -72,7 +74,7 @@ inline constexpr uint64_t Body = 1536;            // a feature's rigid body and 
 inline constexpr uint64_t Town = 320;             // a town: its entity and its record
 inline constexpr uint64_t TownBelief = 96;        // a player's belief in a town, without the player's name
 inline constexpr uint64_t Player = 64;            // a player's entity
-inline constexpr uint64_t LevelFootpathNode = 16; // a node a level's line adds: its 12 B, in a list grown by doubling
+inline constexpr uint64_t LevelFootpathNode = 16; // a node a level's line adds: 12 B in a list grown by doubling
 inline constexpr uint64_t Stream = 128;           // a stream's entity and its record
 inline constexpr uint64_t StreamPoint = 128;      // a point of a stream: its node and its edges
 
