@@ -34,7 +34,7 @@ using namespace velmorand::testing::e2e;
 namespace
 {
 
-// The landscape, a town and the camera on the place every object of the rows stands.
+// The landscape, a town and the camera on the place the rows' objects in view stand.
 constexpr const char* kHeader = "LOAD_LANDSCAPE(\".\\Data\\Landscape\\Land1.lnd\")\n"
                                 "CREATE_TOWN(1, \"450,470\", \"PLAYER_ONE\", 0, \"CELTIC\")\n"
                                 "START_CAMERA_POS(\"480,480\")\n";
