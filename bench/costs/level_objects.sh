@@ -3,7 +3,7 @@
 # sample game's start level replaced by N lines of the kind, against the same level
 # without them; per object, the rise of the bytes in use in the heap when the game's
 # teardown begins (malloc_stats, read under gdb; the software driver's buffers are
-# part of the heap), and of the peak resident memory, which follows the objects only
+# in the heap too), and of the peak resident memory, which follows the objects only
 # where they pass the start-up's own peak (not beside a pack of large meshes, whose
 # read is the peak). On Noop the objects are spread over the island: their entity,
 # their components and their instance data. On OpenGL (the offscreen video driver)
