@@ -119,12 +119,17 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		// with the count, whichever part of the game its commands reach.
 		FileLines lines(path);
 		const FileLinesScope linesScope(lines);
-		// A line whose object would pass the account is left out, as a file past it is,
-		// and the level goes on; a million of them say so once, with the count.
+		// A line whose object would pass the account, or find no entity index left, is
+		// left out, as a file past the account is, and the level goes on; a million of
+		// them say so once, with the count.
 		script.SetRefusedObject(
-		    [&](const std::function<cvscriptx::Script::Location()>& where, const std::string& reason)
+		    [&](const std::function<cvscriptx::Script::Location()>& where, cvscriptx::Script::Refusal refusal,
+		        const std::string& reason)
 		    {
-			    if (lines.First(spdlog::level::err, "it would build more than a game's files may"))
+			    const char* site = refusal == cvscriptx::Script::Refusal::NoEntityIndexLeft
+			                           ? "the registry has no entity index left"
+			                           : "it would build more than a game's files may";
+			    if (lines.First(spdlog::level::err, site))
 			    {
 				    SPDLOG_LOGGER_ERROR(Log("game"), "{}", LevelErrorText(path, where(), reason));
 			    }
@@ -202,6 +207,13 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		catch (const std::bad_alloc&)
 		{
 			throw load::NotEnoughMemory(footpathPath);
+		}
+		catch (const registry::NoEntityIndexLeft&)
+		{
+			// The level's own objects took every index: it goes on without its footpaths.
+			SPDLOG_LOGGER_ERROR(Log("game"),
+			                    "{}: footpath file {}: the registry has no entity index left; no footpath is created",
+			                    path.string(), footpathPath.string());
 		}
 		catch (const std::exception& error)
 		{

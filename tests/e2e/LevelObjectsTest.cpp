@@ -231,3 +231,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ObjectLines>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace
+{
+
+// A level of more trees than the registry has entity indices (2^20 - 1), without the
+// mod, so that the indices run out before the account does: the first line past them
+// is refused, once, as a line past the account is, the rest counted, and the level
+// goes on with its footpath file refused whole and its first frame drawn.
+TEST(LevelObjectsPastTheRegistry, AreRefusedLineByLineAndTheLevelGoesOn)
+{
+	const auto& baseline = Baseline();
+	ASSERT_EQ(baseline.result.exitCode, 0) << baseline.result.err;
+
+	constexpr size_t kIndices = 1048575;
+	constexpr size_t kLines = 1050000;
+	std::string objects;
+	objects.reserve(48 * kLines);
+	for (size_t i = 0; i < kLines; ++i)
+	{
+		objects += i % kInViewEvery == 0 ? std::string("CREATE_TREE(0, \"480,480\", 3, 0, 1000)\n")
+		                                 : "CREATE_TREE(0, \"" + std::to_string(3000 + i % 997) + "," +
+		                                       std::to_string(3000 + i / 997 % 997) + "\", 3, 0, 1000)\n";
+	}
+	TempDir dir;
+	const auto run = RunLevel(dir.Path(), objects, false);
+	ASSERT_FALSE(run.result.timedOut);
+	EXPECT_EQ(run.result.exitCode, 0) << run.result.err
+	                                  << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 3000));
+	::testing::Test::RecordProperty("peak KiB", std::to_string(run.result.peakResidentKiB));
+
+	const std::regex refusal("\\] Scripts/Land1\\.txt:([0-9]+): CREATE_TREE: the registry has no entity index left; "
+	                         "no object is created\n");
+	const auto first = std::sregex_iterator(run.log.begin(), run.log.end(), refusal);
+	ASSERT_EQ(std::distance(first, std::sregex_iterator()), 1) << run.log.substr(0, 4000);
+	EXPECT_EQ(run.log.find("it would build more than a game's files may"), std::string::npos);
+
+	// Every index but the few the level holds before its trees (its hands, player,
+	// bookmarks and town) went to a tree; the line after the last is refused, and the
+	// rest counted.
+	const size_t refusedAt = std::stoul((*first)[1]);
+	const size_t made = refusedAt - kHeaderLines - 1;
+	::testing::Test::RecordProperty("first line refused", std::to_string(refusedAt));
+	EXPECT_LE(made, kIndices);
+	EXPECT_GT(made, kIndices - 64);
+	EXPECT_NE(run.log.find("] Scripts/Land1.txt: " + std::to_string(kLines - made - 1) +
+	                       " more lines \"the registry has no entity index left\" were left out of the log\n"),
+	          std::string::npos)
+	    << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 3000));
+
+	// The footpath file finds no index for its footpaths: it is refused whole, named.
+	EXPECT_TRUE(std::regex_search(run.log, std::regex("\\] Scripts/Land1\\.txt: footpath file [^\n]*land1\\.fot: the "
+	                                                  "registry has no entity index left; no footpath is created\n")))
+	    << run.log.substr(run.log.size() - std::min<size_t>(run.log.size(), 3000));
+
+	ASSERT_EQ(run.frame.width, baseline.frame.width);
+	EXPECT_GE(ChangedPixels(run.frame, baseline.frame), 40u);
+}
+
+} // namespace
