@@ -90,15 +90,39 @@ void PlaceStoragePitPots(Registry& registry, registry::Entity abode, const v120:
 
 	const auto& info = Locator::infoConstants.value();
 	auto type = record.FirstPot();
-	for (std::size_t k = 0; type != k_NoPot; ++k)
+	std::size_t made = 0; // the chained pots made so far
+	// A pot refused (past the account, no entity index left) refuses the pit's line:
+	// the pots made before it go. A chain the pit's records break keeps them.
+	const auto undo = [&]
 	{
-		const auto pot =
-		    PotArchetype::Create(pointOf(k), angle, static_cast<PotInfo>(type), static_cast<int32_t>(wood));
-		CheckedAt(pit.pots, k) = pot;
-		type = info.Pot(type).NextPot();
+		for (std::size_t k = 0; k < made; ++k)
+		{
+			registry.Destroy(pit.pots[k]);
+		}
+	};
+	try
+	{
+		for (std::size_t k = 0; type != k_NoPot; ++k)
+		{
+			const auto pot =
+			    PotArchetype::Create(pointOf(k), angle, static_cast<PotInfo>(type), static_cast<int32_t>(wood));
+			CheckedAt(pit.pots, k) = pot;
+			made = k + 1;
+			type = info.Pot(type).NextPot();
+		}
+		pit.extraPot = PotArchetype::Create(pointOf(k_ExtraPotMetric), angle, static_cast<PotInfo>(record.ExtraPot()),
+		                                    static_cast<int32_t>(food));
 	}
-	pit.extraPot = PotArchetype::Create(pointOf(k_ExtraPotMetric), angle, static_cast<PotInfo>(record.ExtraPot()),
-	                                    static_cast<int32_t>(food));
+	catch (const ObjectRefused&)
+	{
+		undo();
+		throw;
+	}
+	catch (const registry::NoEntityIndexLeft&)
+	{
+		undo();
+		throw;
+	}
 }
 
 } // namespace
@@ -150,7 +174,20 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
 	if (record.CategoryCode() == k_StoragePitCategory)
 	{
-		PlaceStoragePitPots(registry, entity, record, position, angle, food, wood);
+		try
+		{
+			PlaceStoragePitPots(registry, entity, record, position, angle, food, wood);
+		}
+		catch (const ObjectRefused&)
+		{
+			registry.Destroy(entity); // its pots went already
+			throw;
+		}
+		catch (const registry::NoEntityIndexLeft&)
+		{
+			registry.Destroy(entity);
+			throw;
+		}
 	}
 	return entity;
 }
