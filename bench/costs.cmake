@@ -7,3 +7,12 @@ list(TRANSFORM COSTS_BENCH_FIXTURES APPEND .cpp)
 add_executable(built_costs_bench ${CMAKE_CURRENT_LIST_DIR}/costs/BuiltCostsBench.cpp ${COSTS_BENCH_FIXTURES})
 target_include_directories(built_costs_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(built_costs_bench PRIVATE velmorand_engine ZLIB::ZLIB benchmark::benchmark)
+
+# A copy of the sample game made real in size (meshes of thousands of triangles, a
+# footpath file of tens of thousands of nodes), for bench/costs/level_objects.sh.
+set(REAL_SCALE_FIXTURES RealScaleGame Y3DBuilder PackBuilder FootpathBuilder)
+list(TRANSFORM REAL_SCALE_FIXTURES PREPEND ${PROJECT_SOURCE_DIR}/tests/fixtures/)
+list(TRANSFORM REAL_SCALE_FIXTURES APPEND .cpp)
+add_executable(real_scale_game ${CMAKE_CURRENT_LIST_DIR}/costs/RealScaleGame.cpp ${REAL_SCALE_FIXTURES})
+target_include_directories(real_scale_game PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(real_scale_game PRIVATE velmorand_components fmt::fmt ZLIB::ZLIB)

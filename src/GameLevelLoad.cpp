@@ -122,20 +122,27 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		// with the count, whichever part of the game its commands reach.
 		FileLines lines(path);
 		const FileLinesScope linesScope(lines);
-		// A line whose object would pass the account is left out, as a file past it is,
-		// and the level goes on; a million of them say so once, with the count. So are the
-		// other refusals of an object (a stream's point among too many, a storage pit
-		// whose mesh has no places for its pots), each kind counted apart.
+		// A line whose object would pass the account, or find no entity index left, is
+		// left out, as a file past the account is, and the level goes on; a million of
+		// them say so once, with the count. So are the other refusals of an object (a
+		// stream's point among too many, a storage pit whose mesh has no places for its
+		// pots), each kind counted apart.
 		script.SetRefusedObject(
-		    [&](const std::function<cvscriptx::Script::Location()>& where, const std::string& reason)
+		    [&](const std::function<cvscriptx::Script::Location()>& where, cvscriptx::Script::Refusal refusal,
+		        const std::string& reason)
 		    {
 			    static constexpr std::array k_Refusals { "it would build more than a game's files may",
 				                                         ecs::components::Stream::k_CrowdedText,
 				                                         ecs::archetypes::k_PitPointsText };
-			    const auto* site =
-			        std::find_if(k_Refusals.begin(), k_Refusals.end(),
-			                     [&](const char* text) { return reason.find(text) != std::string::npos; });
-			    if (lines.First(spdlog::level::err, site != k_Refusals.end() ? *site : k_Refusals.front()))
+			    const char* site = "the registry has no entity index left";
+			    if (refusal != cvscriptx::Script::Refusal::NoEntityIndexLeft)
+			    {
+				    const auto* found =
+				        std::find_if(k_Refusals.begin(), k_Refusals.end(),
+				                     [&](const char* text) { return reason.find(text) != std::string::npos; });
+				    site = found != k_Refusals.end() ? *found : k_Refusals.front();
+			    }
+			    if (lines.First(spdlog::level::err, site))
 			    {
 				    SPDLOG_LOGGER_ERROR(Log("game"), "{}", LevelErrorText(path, where(), reason));
 			    }
@@ -213,6 +220,13 @@ bool Game::BuildLevel(const std::filesystem::path& path)
 		catch (const std::bad_alloc&)
 		{
 			throw load::NotEnoughMemory(footpathPath);
+		}
+		catch (const registry::NoEntityIndexLeft&)
+		{
+			// The level's own objects took every index: it goes on without its footpaths.
+			SPDLOG_LOGGER_ERROR(Log("game"),
+			                    "{}: footpath file {}: the registry has no entity index left; no footpath is created",
+			                    path.string(), footpathPath.string());
 		}
 		catch (const std::exception& error)
 		{

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <velmorand/EchoText.h>
 #include <velmorand/LoadWork.h>
+#include <velmorand/registry/Registry.h>
 
 namespace velmorand::cvscriptx
 {
@@ -249,7 +250,21 @@ void Script::RunStatements(Lexer& lexer, size_t& statementStart, std::string& co
 				    [&] {
 					    return Location { lexer.LineAt(statementStart), EchoText(name) };
 				    },
-				    refusal.what());
+				    Refusal::PastTheAccount, refusal.what());
+			}
+			catch (const registry::NoEntityIndexLeft&)
+			{
+				// A level of more objects than the registry has indices keeps the ones it
+				// made and goes on, as one past the account does.
+				if (!_refusedObject)
+				{
+					throw;
+				}
+				_refusedObject(
+				    [&] {
+					    return Location { lexer.LineAt(statementStart), EchoText(name) };
+				    },
+				    Refusal::NoEntityIndexLeft, "the registry has no entity index left; no object is created");
 			}
 			command.clear();
 		}

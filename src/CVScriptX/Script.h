@@ -41,11 +41,18 @@ public:
 	// work (velmorand/LoadWork.h) too, and a quit that answers stops Load before the
 	// statement being read.
 	void SetInterruptCheck(std::function<bool()> check) { _interruptCheck = std::move(check); }
-	// Told of a statement whose object was refused for what it would cost past the
-	// game's load account (where it is, found when asked: finding its line walks the
-	// text, and the reason): Load goes on with the next statement. Without one the
-	// refusal ends Load as any error does.
-	using RefusedObject = std::function<void(const std::function<Location()>& where, const std::string& reason)>;
+	// Why a statement's object was refused: what it would cost past the game's load
+	// account, or no entity index left for it in the registry.
+	enum class Refusal
+	{
+		PastTheAccount,
+		NoEntityIndexLeft,
+	};
+	// Told of a statement whose object was refused (where it is, found when asked:
+	// finding its line walks the text, why, and the reason's text): Load goes on with
+	// the next statement. Without one the refusal ends Load as any error does.
+	using RefusedObject =
+	    std::function<void(const std::function<Location()>& where, Refusal refusal, const std::string& reason)>;
 	void SetRefusedObject(RefusedObject refused) { _refusedObject = std::move(refused); }
 	// The line of the statement Load stopped before when a quit stopped it; 0 otherwise.
 	[[nodiscard]] size_t InterruptedAtLine() const { return _interruptedAtLine; }

@@ -57,19 +57,24 @@ inline constexpr uint64_t FootpathNode = 12;       // a node's position in its f
 inline constexpr uint64_t FootpathLinkEntity = 96; // a link's entity and its component
 inline constexpr uint64_t FootpathLinkEntry = 4;   // a footpath a link names
 
-// The objects a level's lines and the scripts' natives make, once drawn: measured
-// through the game on the offscreen driver, the sample game with and without many
-// objects of a kind in view (bench/costs/level_objects.sh). What the GL driver holds
-// while a frame draws grows with each triangle drawn (in the reflection pass and the
-// main one) and with what it covers of the view; an object's own part is its entity,
-// its components and its instance data on the CPU and the GPU.
-inline constexpr uint64_t DrawnObject = 512;   // an object drawn with a mesh, without its mesh's triangles
-inline constexpr uint64_t DrawnTriangle = 448; // a triangle of its mesh as drawn, at scale 1 (a larger one: x scale^2)
-inline constexpr uint64_t Body = 1536;         // a feature's rigid body and its place in the physics world
-inline constexpr uint64_t Town = 384;          // a town: its entity and its record
-inline constexpr uint64_t TownBelief = 96;     // a player's belief in a town, without the player's name
-inline constexpr uint64_t Player = 64;         // a player's entity
-inline constexpr uint64_t LevelFootpathNode = 32; // a node a level's line adds, in a list grown by doubling
+// The objects a level's lines and the scripts' natives make: what each holds while its
+// level stands, measured through the game on the offscreen driver with 20,000 of a
+// kind beyond the island (bench/costs/level_objects.sh), on the sample's meshes and on
+// meshes of 4,620 triangles alike, at 160x120 and 1280x1024: its entity, its
+// components and its instance data on the CPU and the GPU (an object 295-389 B in the
+// heap, 250-333 B at the peak; an abode or a field 458-471 B and 341-373 B; a villager
+// 486-501 B and 348-425 B; a town 393-407 B and 248-314 B). The mesh it draws with is
+// its kind's, charged once where it is made; what the driver holds while a frame draws
+// follows the view and the window, not the objects, and is bounded where the frame is
+// made.
+inline constexpr uint64_t DrawnObject = 320;      // an object drawn with a mesh, a pot, a creature, a temple
+inline constexpr uint64_t Abode = 448;            // an abode or a field: its record and its place among obstacles
+inline constexpr uint64_t Villager = 448;         // a villager: its needs, its task, its walk
+inline constexpr uint64_t Body = 1536;            // a feature's rigid body and its place in the physics world
+inline constexpr uint64_t Town = 320;             // a town: its entity and its record
+inline constexpr uint64_t TownBelief = 96;        // a player's belief in a town, without the player's name
+inline constexpr uint64_t Player = 64;            // a player's entity
+inline constexpr uint64_t LevelFootpathNode = 16; // a node a level's line adds: 12 B in a list grown by doubling
 inline constexpr uint64_t Stream = 128;           // a stream's entity and its record
 inline constexpr uint64_t StreamPoint = 128;      // a point of a stream: its node and its edges
 

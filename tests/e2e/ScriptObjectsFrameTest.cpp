@@ -134,8 +134,8 @@ TEST(ScriptObjectsFrame, FramesAndTurnsKeepComingWhateverScriptsMake)
 	const auto game = CopySampleGame(folder.Path());
 	// Where the level puts the camera's focus, on the ground.
 	const auto focus = ParseGroundPosition(ReadLevel(game / "Scripts/Land1.txt").First("START_CAMERA_POS")->args.at(0));
-	// What one of the sample's box meshes costs drawn at scale 1.
-	const uint64_t drawn = cost::DrawnObject + 24 * cost::DrawnTriangle;
+	// What one object costs, whatever its mesh.
+	const uint64_t drawn = cost::DrawnObject;
 	struct Case
 	{
 		const char* name;

@@ -300,6 +300,33 @@ TEST_F(Settlements, AStoragePitWhoseMeshLacksItsPotsPointsIsRefused)
 	}
 }
 
+// A pit whose pots find no entity index left is refused whole: neither it nor the
+// pots made before the one refused stay, and the next line finds the indices free.
+TEST_F(Settlements, AStoragePitRefusedForWantOfIndicesLeavesNothing)
+{
+	TownArchetype::Create(0, {}, 0, Tribe::CELTIC);
+	AddPitMesh(60);
+	SetPot(2, 70, 0, 0, 3);
+	SetPot(3, 70, 0, 0, 19);
+	SetPot(9, 70, 0, 0, 19);
+	SetStoragePit(0, 60, 2, 9);
+	// Room for the pit and its first pot, not its second.
+	std::vector<Entity> filler(registry::k_EntityIndexMask - registry->Raw().Alive() - 2);
+	registry->Create(filler.begin(), filler.end());
+	const auto alive = registry->Raw().Alive();
+
+	EXPECT_THROW(AbodeArchetype::Create(0, {}, 0, 0, 1, 5, 5), registry::NoEntityIndexLeft);
+	EXPECT_EQ(registry->Raw().Alive(), alive);
+	EXPECT_EQ(registry->Count<Abode>(), 0u);
+	EXPECT_EQ(registry->Count<Pot>(), 0u);
+
+	// The indices freed hold a pit without pots.
+	SetStoragePit(0, 60, 19, 9);
+	const auto pit = AbodeArchetype::Create(0, {}, 0, 0, 1, 5, 0);
+	EXPECT_EQ(registry->Count<Pot>(), 1u);
+	EXPECT_TRUE(registry->Valid(registry->Get<StoragePit>(pit).extraPot));
+}
+
 TEST_F(Settlements, AStoragePitWithoutItsMeshStaysEmpty)
 {
 	TownArchetype::Create(0, {}, 0, Tribe::CELTIC);

@@ -173,6 +173,26 @@ TEST_F(FootpathsTest, ErrorsPassThrough)
 	EXPECT_ANY_THROW(FootpathArchetype::CreateFromFile(_dir / "missing.fot"));
 }
 
+// A level whose objects took the registry's entity indices leaves its footpath file
+// none: the file is refused whole, before any footpath is made or charged.
+TEST_F(FootpathsTest, AFileThatFindsNoEntityIndexLeftMakesNone)
+{
+	load::ResetAccount();
+	// Room for the example's footpath, not for its link as well.
+	std::vector<registry::Entity> filler(registry::k_EntityIndexMask - _registry->Raw().Alive() - 1);
+	_registry->Create(filler.begin(), filler.end());
+	EXPECT_THROW(FootpathArchetype::CreateFromFile(Write(testing::BuildFootpathExample())),
+	             registry::NoEntityIndexLeft);
+	EXPECT_EQ(_registry->Count<Footpath>(), 0u);
+	EXPECT_EQ(_registry->Count<FootpathLink>(), 0u);
+	EXPECT_EQ(load::Built(), 0u);
+
+	_registry->Destroy(filler.back());
+	FootpathArchetype::CreateFromFile(Write(testing::BuildFootpathExample()));
+	EXPECT_EQ(_registry->Count<Footpath>(), 1u);
+	EXPECT_EQ(_registry->Count<FootpathLink>(), 1u);
+}
+
 TEST_F(FootpathsTest, TheFileIsChargedToTheAccountUntilTheLevelGoes)
 {
 	load::ResetAccount();

@@ -1,6 +1,5 @@
 #include "ECS/Archetypes/ArchetypeUtils.h"
 
-#include "Common/BuiltCosts.h"
 #include "Common/FileLines.h"
 #include "Common/Log.h"
 #include "ECS/Components/Cost.h"
@@ -82,23 +81,6 @@ components::Fixed MakeFixedFromMesh(int32_t meshIndex, const components::Transfo
 	const float radius =
 	    static_cast<double>(ratio) > 1.4 ? std::sqrt(halfWidth * halfWidth + halfDepth * halfDepth) : longer;
 	return { centre.x, centre.z, radius };
-}
-
-uint64_t DrawnCost(uint64_t own, uint32_t meshId, float scale)
-{
-	const auto mesh = Locator::resources ? Locator::resources.value().GetMeshes().Handle(meshId) : nullptr;
-	if (!mesh)
-	{
-		return own;
-	}
-	// What a triangle covers of a view grows with the square of the scale, and what
-	// the driver bins of it with that.
-	const double room = std::max(1.0, static_cast<double>(scale) * static_cast<double>(scale));
-	const double drawn =
-	    static_cast<double>(mesh->GetDrawnTriangles()) * static_cast<double>(cost::DrawnTriangle) * room;
-	// Past any bound, a scale that is not a number too.
-	constexpr double k_Most = static_cast<double>(uint64_t { 1 } << 62);
-	return own + (drawn < k_Most ? static_cast<uint64_t>(drawn) : static_cast<uint64_t>(k_Most));
 }
 
 void ChargeMore(Registry& registry, registry::Entity entity, uint64_t bytes)

@@ -59,12 +59,6 @@ public:
 	using std::runtime_error::runtime_error;
 };
 
-// What an object costs once drawn (src/Common/BuiltCosts.h): `own` for its entity and
-// components, and, for the mesh of that resource id (none when it is not loaded), its
-// triangles as the driver holds them while a frame draws them, for as much of a view
-// as its scale lets it cover.
-[[nodiscard]] uint64_t DrawnCost(uint64_t own, uint32_t meshId, float scale);
-
 // Charges an entity just made what it costs: one past the account's bound is destroyed
 // again and ObjectRefused thrown, so that a refused line leaves nothing behind.
 void ChargeNew(Registry& registry, registry::Entity entity, uint64_t bytes);

@@ -17,7 +17,7 @@ registry::Entity CreatureArchetype::Create(const glm::vec3& position, uint8_t ow
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
 	const auto meshId = creature::GetMeshId(type, creature::CreatureAppearance::Base);
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, meshId, scale));
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<components::Creature>(entity, owner, type, mindId);
 	registry.Emplace<components::Mesh>(entity, meshId, int8_t { 0 }, uint8_t { 0 });

@@ -188,6 +188,12 @@ void FootpathArchetype::CreateFromFile(const std::filesystem::path& path)
 
 	auto& registry = Locator::ecsRegistry.value();
 	const auto& island = Locator::landIsland.value();
+	// A level that took every entity index leaves none for its footpaths: the file is
+	// refused whole, before any of them is made, rather than half made.
+	if (footpaths.size() + linkSaves.size() > registry::k_EntityIndexMask - registry.Raw().Alive())
+	{
+		throw registry::NoEntityIndexLeft();
+	}
 	// The level's load names the file.
 	if (!registry.Context().footpathFile.TryAdd(footpaths.size() * cost::FootpathEntity + nodes * cost::FootpathNode +
 	                                            linkSaves.size() * cost::FootpathLinkEntity +

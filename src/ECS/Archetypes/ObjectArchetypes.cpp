@@ -17,8 +17,6 @@
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
-#include <algorithm>
-#include <cmath>
 
 namespace velmorand::ecs::archetypes
 {
@@ -43,13 +41,6 @@ std::pair<Registry&, registry::Entity> NewEntity()
 Transform Placed(const glm::vec3& position, float angle, float scale)
 {
 	return { position, Yaw(angle), glm::vec3(scale) };
-}
-
-// Charges a new entity as an object drawn with a mesh-pack mesh at the scale.
-void ChargeDrawn(Registry& registry, registry::Entity entity, int32_t meshIndex, float scale,
-                 uint64_t own = cost::DrawnObject)
-{
-	ChargeNew(registry, entity, DrawnCost(own, MeshIdOf(meshIndex), scale));
 }
 
 // The rigid body of a feature whose mesh has a hull: at the feature's position,
@@ -80,7 +71,7 @@ registry::Entity AnimatedStaticArchetype::Create(const glm::vec3& position, int3
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().AnimatedStatic(info);
-	ChargeDrawn(registry, entity, record.MeshId(), scale);
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -94,7 +85,7 @@ registry::Entity BigForestArchetype::Create(const glm::vec3& position, BigForest
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().BigForest(static_cast<int32_t>(info));
-	ChargeDrawn(registry, entity, record.MeshId(), scale);
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -111,7 +102,7 @@ registry::Entity FeatureArchetype::Create(const glm::vec3& position, FeatureInfo
 	const auto record = Info().Feature(static_cast<int32_t>(info));
 	const auto* mesh = FindMeshQuietly(record.MeshId());
 	const bool body = mesh != nullptr && mesh->GetPhysicsShape() != nullptr;
-	ChargeDrawn(registry, entity, record.MeshId(), scale, cost::DrawnObject + (body ? cost::Body : 0));
+	ChargeNew(registry, entity, cost::DrawnObject + (body ? cost::Body : 0));
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -126,7 +117,7 @@ registry::Entity TreeArchetype::Create(int32_t /*forestId*/, const glm::vec3& po
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().Tree(static_cast<int32_t>(info));
-	ChargeDrawn(registry, entity, record.MeshId(), scale);
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
@@ -140,7 +131,7 @@ registry::Entity MobileObjectArchetype::Create(const glm::vec3& position, Mobile
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().MobileObject(static_cast<int32_t>(info));
-	ChargeDrawn(registry, entity, record.MeshId(), scale);
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Placed(position, angle, scale));
 	registry.Emplace<Mobile>(entity);
@@ -154,7 +145,7 @@ registry::Entity MobileStaticArchetype::Create(const glm::vec3& position, Mobile
 {
 	auto [registry, entity] = NewEntity();
 	const auto record = Info().MobileStatic(static_cast<int32_t>(info));
-	ChargeDrawn(registry, entity, record.MeshId(), scale);
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position + glm::vec3(0.0f, heightOffset, 0.0f),
 	                                                RotationX(-xAngle) * RotationY(-yAngle) * RotationZ(-zAngle),
@@ -171,7 +162,7 @@ namespace
 registry::Entity CreateStreetLamp(const glm::vec3& position, int32_t meshIndex)
 {
 	auto [registry, entity] = NewEntity();
-	ChargeDrawn(registry, entity, meshIndex, 1.0f);
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, RotationY(k_Pi), glm::vec3(1.0f) });
 	registry.Emplace<Mesh>(entity, MeshIdOf(meshIndex), int8_t { 0 }, uint8_t { 1 });
@@ -195,8 +186,7 @@ registry::Entity TempleArchetype::Create(const glm::vec3& position, uint8_t play
 {
 	auto [registry, entity] = NewEntity();
 	const auto meshId = resources::MakeResourceId("temple/b_first_temple_y3d");
-	const float largest = std::max({ std::abs(scale.x), std::abs(scale.y), std::abs(scale.z) });
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, meshId, largest));
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, glm::mat3(rotation), scale });
 	registry.Emplace<Temple>(entity, player);

@@ -3,8 +3,9 @@
 // objects and statics, street lanterns and lights, and temples. Each makes a new
 // entity and returns it. An info index outside its table throws std::out_of_range
 // after the entity was made; the entity then stays without components. Each object is
-// charged what it costs once drawn (ChargeNew); one the game's load account has no room
-// for is not made, and ObjectRefused is thrown.
+// charged what it holds itself (ChargeNew), its mesh being its kind's, charged where it
+// is made; one the game's load account has no room for is not made, and ObjectRefused
+// is thrown.
 
 #include "CVScriptX/InfoTypes.h"
 #include "velmorand/registry/Entity.h"

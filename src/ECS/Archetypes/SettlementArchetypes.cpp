@@ -93,15 +93,39 @@ void PlaceStoragePitPots(Registry& registry, registry::Entity abode, const v120:
 
 	const auto& info = Locator::infoConstants.value();
 	auto type = record.FirstPot();
-	for (std::size_t k = 0; type != k_NoPot; ++k)
+	std::size_t made = 0; // the chained pots made so far
+	// A pot refused (past the account, no entity index left) refuses the pit's line:
+	// the pots made before it go. A chain the pit's records break keeps them.
+	const auto undo = [&]
 	{
-		const auto pot =
-		    PotArchetype::Create(pointOf(k), angle, static_cast<PotInfo>(type), static_cast<int32_t>(wood));
-		CheckedAt(pit.pots, k) = pot;
-		type = info.Pot(type).NextPot();
+		for (std::size_t k = 0; k < made; ++k)
+		{
+			registry.Destroy(pit.pots[k]);
+		}
+	};
+	try
+	{
+		for (std::size_t k = 0; type != k_NoPot; ++k)
+		{
+			const auto pot =
+			    PotArchetype::Create(pointOf(k), angle, static_cast<PotInfo>(type), static_cast<int32_t>(wood));
+			CheckedAt(pit.pots, k) = pot;
+			made = k + 1;
+			type = info.Pot(type).NextPot();
+		}
+		pit.extraPot = PotArchetype::Create(pointOf(k_ExtraPotMetric), angle, static_cast<PotInfo>(record.ExtraPot()),
+		                                    static_cast<int32_t>(food));
 	}
-	pit.extraPot = PotArchetype::Create(pointOf(k_ExtraPotMetric), angle, static_cast<PotInfo>(record.ExtraPot()),
-	                                    static_cast<int32_t>(food));
+	catch (const ObjectRefused&)
+	{
+		undo();
+		throw;
+	}
+	catch (const registry::NoEntityIndexLeft&)
+	{
+		undo();
+		throw;
+	}
 }
 
 // The points of its mesh a storage pit places its pots on: one for each pot of the
@@ -186,7 +210,7 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 			throw;
 		}
 	}
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), scale));
+	ChargeNew(registry, entity, cost::Abode);
 	registry.SetDirty();
 	const auto& transform = registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(scale) });
 	registry.Emplace<Abode>(entity, Abode { static_cast<int32_t>(info), townId, food, wood, {} });
@@ -198,7 +222,20 @@ registry::Entity AbodeArchetype::Create(uint32_t townId, const glm::vec3& positi
 	registry.Emplace<Fixed>(entity, MakeFixedFromMesh(record.MeshId(), transform));
 	if (record.CategoryCode() == k_StoragePitCategory)
 	{
-		PlaceStoragePitPots(registry, entity, record, position, angle, food, wood);
+		try
+		{
+			PlaceStoragePitPots(registry, entity, record, position, angle, food, wood);
+		}
+		catch (const ObjectRefused&)
+		{
+			registry.Destroy(entity); // its pots went already
+			throw;
+		}
+		catch (const registry::NoEntityIndexLeft&)
+		{
+			registry.Destroy(entity);
+			throw;
+		}
 	}
 	return entity;
 }
@@ -213,7 +250,7 @@ registry::Entity PotArchetype::Create(const glm::vec3& position, float angle, Po
 	const auto record = Locator::infoConstants.value().Pot(index);
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), 1.0f));
+	ChargeNew(registry, entity, cost::DrawnObject);
 	registry.SetDirty();
 	registry.Emplace<Transform>(entity, Transform { position, Yaw(angle), glm::vec3(1.0f) });
 	registry.Emplace<Pot>(entity, Pot { static_cast<uint16_t>(amount), record.Value268() });

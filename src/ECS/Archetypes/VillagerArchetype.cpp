@@ -54,7 +54,7 @@ registry::Entity VillagerArchetype::Create(const glm::vec3& townSearchPosition, 
 	auto& registry = Locator::ecsRegistry.value();
 	const auto entity = registry.Create();
 	const auto record = Locator::infoConstants.value().Villager(info);
-	ChargeNew(registry, entity, DrawnCost(cost::DrawnObject, MeshIdOf(record.MeshId()), 1.0f));
+	ChargeNew(registry, entity, cost::Villager);
 	registry.SetDirty();
 
 	registry.Emplace<Transform>(entity, Transform { position, RotationY(k_Pi), glm::vec3(1.0f) });

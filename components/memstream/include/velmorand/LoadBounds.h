@@ -193,21 +193,25 @@
 //                           |                             |                                    |  which then goes,
 //                           |                             |                                    |  with its charge,
 //                           |                             |                                    |  before it is built
-//  objects a line makes     | the game's account (above): | "<level>:<line>: <command>: it     | drawn (OpenGL):
-//   (trees, forests,        |  each charged as it is made |  would build more than a game's    |  512 B an object
-//   features, statics and   |  what it costs once drawn   |  files may (...)": the line is     |  with a mesh and 448
-//   mobile objects, lamps,  |  (src/Common/BuiltCosts.h), |  left out, the level goes on,      |  B a triangle of its
-//   abodes, fields, pots,   |  given back with its level; |  the rest counted ("<level>: N     |  mesh (x scale^2 past
-//   villagers, towns and    |  the scripts' CREATE        |  more lines "it would build more   |  1): a sample box 11
-//   their beliefs, temples, |  natives alike              |  than a game's files may" were     |  KiB (5-7 measured
-//   creatures, players,     |                             |  left out of the log"); a native   |  in view); a feature's
-//   footpaths and their     |                             |  ends as its error, once a         |  body 1.5 KiB, a town
-//   nodes, streams and      |                             |  script: "Script <name>: native    |  384 B, a belief 96 B
-//   their points)           |                             |  CREATE failed: it would build     |  and its name, a
-//                           |                             |  more ...; the script goes on      |  player 64 B, a
-//                           |                             |  after the call"                   |  footpath 96 B, a
-//                           |                             |                                    |  node 32 B, a stream
-//                           |                             |                                    |  and a point 128 B
+//  objects a line makes     | the game's account (above): | "<level>:<line>: <command>: it     | what it holds
+//   (trees, forests,        |  each charged as it is made |  would build more than a game's    |  (OpenGL): 320 B an
+//   features, statics and   |  what it holds              |  files may (...)": the line is     |  object with a mesh,
+//   mobile objects, lamps,  |  (src/Common/BuiltCosts.h), |  left out, the level goes on,      |  448 B an abode, a
+//   abodes, fields, pots,   |  given back with its level; |  the rest counted ("<level>: N     |  field or a villager
+//   villagers, towns and    |  the scripts' CREATE        |  more lines "it would build more   |  (its entity,
+//   their beliefs, temples, |  natives alike              |  than a game's files may" were     |  components and
+//   creatures, players,     |                             |  left out of the log"); a native   |  instance data,
+//   footpaths and their     |                             |  ends as its error, once a         |  measured; its mesh
+//   nodes, streams and      |                             |  script: "Script <name>: native    |  charged once, where
+//   their points)           |                             |  CREATE failed: it would build     |  it is made); a
+//                           |                             |  more ...; the script goes on      |  feature's body 1.5
+//                           |                             |  after the call"                   |  KiB, a town 320 B,
+//                           |                             |                                    |  a belief 96 B and
+//                           |                             |                                    |  its name, a player
+//                           |                             |                                    |  64 B, a footpath 96
+//                           |                             |                                    |  B, a node 16 B, a
+//                           |                             |                                    |  stream and a point
+//                           |                             |                                    |  128 B
 //  landscape records        | the bytes behind them       | "Blocks are beyond the end of the  | 1x their bytes
 //                           |                             |  file." and the like               |
 //  land blocks built        | those the look-up table     | "The block look-up table of <file> | 112 KiB a block (its

@@ -22,6 +22,14 @@
 namespace velmorand::registry
 {
 
+// Every entity index is in use. Its own type, so that a level's line can be refused
+// for it without taking in every other length error.
+class NoEntityIndexLeft final : public std::length_error
+{
+public:
+	NoEntityIndexLeft() : std::length_error("The registry has no entity index left") {}
+};
+
 class Registry
 {
 public:
@@ -40,7 +48,7 @@ public:
 	// ---- Entities ----
 
 	// A new id: the most recently released index with its advanced version, else a
-	// fresh index with version 0. std::length_error when all 2^20 - 1 indices are in use.
+	// fresh index with version 0. NoEntityIndexLeft when all 2^20 - 1 indices are in use.
 	Entity Create()
 	{
 		if (!_free.empty())
@@ -54,7 +62,7 @@ public:
 		}
 		if (_slots.size() >= k_EntityIndexMask)
 		{
-			throw std::length_error("The registry has no entity index left");
+			throw NoEntityIndexLeft();
 		}
 		const Entity entity = MakeEntity(static_cast<uint32_t>(_slots.size()), 0);
 		_slots.push_back(entity);
