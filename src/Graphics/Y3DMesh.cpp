@@ -178,10 +178,6 @@ bool Y3DMesh::Load(const y3d::Y3DFile& file, std::string_view source)
 		}
 		_boundingBoxMin = glm::min(_boundingBoxMin, submesh->GetBoundingBoxMin());
 		_boundingBoxMax = glm::max(_boundingBoxMax, submesh->GetBoundingBoxMax());
-		if (submesh->IsDrawnByDefault())
-		{
-			_drawnTriangles += submesh->GetDrawnTriangles();
-		}
 		_submeshes.push_back(std::move(submesh));
 	}
 

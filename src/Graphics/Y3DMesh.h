@@ -85,8 +85,6 @@ public:
 	[[nodiscard]] float GetMass() const { return _mass; }
 	// What the mesh costs, charged to the load account.
 	[[nodiscard]] uint64_t GetBuiltCost() const { return _cost.Bytes(); }
-	// The triangles one object of this mesh submits as the world draws it.
-	[[nodiscard]] uint64_t GetDrawnTriangles() const { return _drawnTriangles; }
 
 private:
 	struct HullDeleter
@@ -116,7 +114,6 @@ private:
 	glm::vec3 _boundingBoxMax { -std::numeric_limits<float>::max() };
 	std::string _nameData;
 	float _mass = 1.0f;
-	uint64_t _drawnTriangles = 0;
 	load::BuiltCost _cost;
 };
 

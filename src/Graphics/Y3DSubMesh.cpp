@@ -79,20 +79,6 @@ bool Y3DSubMesh::IsDrawnByDefault() const
 	return !IsPhysics() && (_flags & kStatusMask) == 0 && (_flags & kFirstLod) != 0;
 }
 
-uint64_t Y3DSubMesh::GetDrawnTriangles() const
-{
-	if (_mesh == nullptr)
-	{
-		return 0;
-	}
-	uint64_t triangles = 0;
-	for (const auto& primitive : _primitives)
-	{
-		triangles += (_mesh->IsIndexed() ? primitive.indexCount : GetVertexCount()) / 3;
-	}
-	return triangles;
-}
-
 bool Y3DSubMesh::Check(const y3d::Y3DFile& file, uint32_t index)
 {
 	const auto& header = file.GetSubmeshHeaders().at(index);

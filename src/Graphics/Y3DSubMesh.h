@@ -59,9 +59,6 @@ public:
 	// Whether a mesh drawn as the world draws it draws this submesh: its first level of
 	// detail, of no status, not its physics hull.
 	[[nodiscard]] bool IsDrawnByDefault() const;
-	// The triangles drawing it submits: each primitive's indices, or, unindexed, the
-	// whole vertex buffer each.
-	[[nodiscard]] uint64_t GetDrawnTriangles() const;
 	[[nodiscard]] const Mesh* GetMesh() const { return _mesh.get(); }
 	[[nodiscard]] const std::vector<Primitive>& GetPrimitives() const { return _primitives; }
 	[[nodiscard]] uint32_t GetVertexCount() const { return _mesh ? _mesh->GetVertexBuffer().GetCount() : 0; }

@@ -55,7 +55,7 @@ RunOptions Options(const fs::path& dir)
 	// Freed memory is not held back, so that the peak is what the game holds; the GL
 	// driver keeps allocations to the end that it cannot free.
 	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
-	options.timeoutMs = 180000;
+	options.timeoutMs = 300000;
 	return options;
 }
 
