@@ -353,8 +353,8 @@ void FeatureScriptCommands::CreateVillagerPos(const glm::vec3& townPosition, con
 	ecs::archetypes::VillagerArchetype::Create(townPosition, position, FindVillagerInfo(tribe, number), age);
 }
 
-void FeatureScriptCommands::CreateCitadel(const glm::vec3& position, int32_t /*notUsed*/, const std::string& playerOwner,
-                                          int32_t angle, int32_t scale)
+void FeatureScriptCommands::CreateCitadel(const glm::vec3& position, int32_t /*notUsed*/,
+                                          const std::string& playerOwner, int32_t angle, int32_t scale)
 {
 	const float s = Milli(scale);
 	const uint8_t player = FindPlayerNumber(playerOwner);
@@ -374,12 +374,11 @@ void FeatureScriptCommands::CreatePlannedCitadel(int32_t planId, const glm::vec3
 void FeatureScriptCommands::CreateTree(int32_t forestId, const glm::vec3& position, TreeInfo type, int32_t rotation,
                                        int32_t scale)
 {
-	ecs::archetypes::TreeArchetype::Create(forestId, position, type, true, Milli(rotation), Milli(scale),
-	                                       Milli(scale));
+	ecs::archetypes::TreeArchetype::Create(forestId, position, type, true, Milli(rotation), Milli(scale), Milli(scale));
 }
 
-void FeatureScriptCommands::CreateNewTree(int32_t forestId, const glm::vec3& position, TreeInfo type, int32_t isNonScenic,
-                                          float angle, float scale, float size)
+void FeatureScriptCommands::CreateNewTree(int32_t forestId, const glm::vec3& position, TreeInfo type,
+                                          int32_t isNonScenic, float angle, float scale, float size)
 {
 	ecs::archetypes::TreeArchetype::Create(forestId, position, type, isNonScenic != 0, angle, size, scale);
 }
@@ -411,7 +410,8 @@ void FeatureScriptCommands::CreateMobileobject(const glm::vec3& position, Mobile
 	ecs::archetypes::MobileObjectArchetype::Create(position, type, Milli(rotation), Milli(scale));
 }
 
-void FeatureScriptCommands::CreateMobilestatic(const glm::vec3& position, MobileStaticInfo type, float angle, float scale)
+void FeatureScriptCommands::CreateMobilestatic(const glm::vec3& position, MobileStaticInfo type, float angle,
+                                               float scale)
 {
 	ecs::archetypes::MobileStaticArchetype::Create(position, type, 0.0f, 0.0f, angle, 0.0f, scale);
 }
@@ -443,8 +443,7 @@ void FeatureScriptCommands::CreateCreatureFromFile(const std::string& playerName
 	const auto player = static_cast<uint8_t>(found - k_PlayerNames.begin());
 	const auto mindPath = Locator::fileSystem.value().GetCreatureMindPath(true) / creatureMind;
 	const auto [mind, loaded] = Locator::resources.value().GetCreatureMinds().Load(creatureMind, mindPath);
-	ecs::archetypes::CreatureArchetype::Create(position, player, type, mind->first, k_CreatureAngle,
-	                                           k_CreatureScale);
+	ecs::archetypes::CreatureArchetype::Create(position, player, type, mind->first, k_CreatureAngle, k_CreatureScale);
 }
 
 void FeatureScriptCommands::LoadLandscape(const std::string& path)
@@ -534,8 +533,8 @@ void FeatureScriptCommands::CreateBonfire(const glm::vec3& position, float rotat
 	                                               rotation, 0.0f, scale);
 }
 
-void FeatureScriptCommands::CreateNewFeature(const glm::vec3& position, const std::string& featureInfo, int32_t rotation,
-                                             int32_t scale, int32_t /*notUsed*/)
+void FeatureScriptCommands::CreateNewFeature(const glm::vec3& position, const std::string& featureInfo,
+                                             int32_t rotation, int32_t scale, int32_t /*notUsed*/)
 {
 	ecs::archetypes::FeatureArchetype::Create(position, static_cast<FeatureInfo>(FindFeatureInfo(featureInfo)),
 	                                          Milli(rotation), Milli(scale));
@@ -575,7 +574,8 @@ void FeatureScriptCommands::CreateAnimatedStatic(const glm::vec3& position, cons
 	                                                 Milli(rotation), Milli(scale));
 }
 
-void FeatureScriptCommands::CreateNewTownField(int32_t townId, const glm::vec3& position, FieldTypeInfo type, float rotation)
+void FeatureScriptCommands::CreateNewTownField(int32_t townId, const glm::vec3& position, FieldTypeInfo type,
+                                               float rotation)
 {
 	ecs::archetypes::FieldArchetype::Create(townId, position, type, rotation);
 }
