@@ -531,7 +531,7 @@ std::vector<HostileLoad> FolderLoads()
 		row.loadedFile = "Data/Misc/links";
 		row.mostLoads = 1;
 		row.maxExtraKiB = 32 * 1024;
-		row.logHolds = { "challenge.chl could not be loaded: not a valid CVVM image: the count 16777216 at byte 8, "
+		row.logHolds = { "challenge.chl could not be loaded: the count 16777216 at byte 8, "
 			             "in the global variable names: it would build more than a game's files may (512 MiB: 8 "
 			             "times the 20.0 MiB of the files read" };
 		rows.push_back(std::move(row));
