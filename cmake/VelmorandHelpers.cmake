@@ -15,10 +15,15 @@ function(velmorand_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# velmorand_add_test(NAME SOURCES a.cpp ... [LIBS lib ...] [LABELS unit ...] [ENV K=V ...])
-# One GoogleTest executable registered with CTest; every test in it gets the labels.
+# velmorand_add_test(NAME SOURCES a.cpp ... [LIBS lib ...] [LABELS unit ...] [ENV K=V ...]
+#                    [PROCESSORS N])
+# One GoogleTest executable registered with CTest; every test in it gets the labels,
+# and counts as N of the processors a parallel run shares out (1 by default).
 function(velmorand_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT T_PROCESSORS)
+    set(T_PROCESSORS 1)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmorand_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT T_LABELS)
@@ -53,7 +58,7 @@ function(velmorand_add_test name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}"
+    PROPERTIES LABELS "${T_LABELS}" PROCESSORS ${T_PROCESSORS}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
