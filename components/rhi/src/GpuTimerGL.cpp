@@ -1,12 +1,16 @@
 #include "GpuTimerGL.h"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 namespace velmorand::rhi::detail
 {
 namespace
 {
+
+// How long a stamp is waited for, in milliseconds: far past any frame the driver draws.
+constexpr int k_StampTries = 10000;
 
 int64_t NowNs()
 {
@@ -42,10 +46,27 @@ void GpuTimerGL::Stamp(QuerySet& set)
 // nothing: a frame drawn in the teardown reads what is pending, where memory may be gone.
 void GpuTimerGL::Read(QuerySet& set)
 {
+	// A stamp is waited for only once the driver has it: one it never handed on to its
+	// threads (a frame that drew nothing) would be waited for for ever, so it is flushed
+	// on, and a stamp still missing after a while is read as none.
 	const auto stamp = [&set](std::size_t i)
 	{
+		GLuint available = GL_FALSE;
+		for (int tries = 0; tries < k_StampTries; ++tries)
+		{
+			glGetQueryObjectuiv(set.queries[i], GL_QUERY_RESULT_AVAILABLE, &available);
+			if (available != GL_FALSE)
+			{
+				break;
+			}
+			glFlush();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
 		GLuint64 value = 0;
-		glGetQueryObjectui64v(set.queries[i], GL_QUERY_RESULT, &value);
+		if (available != GL_FALSE)
+		{
+			glGetQueryObjectui64v(set.queries[i], GL_QUERY_RESULT, &value);
+		}
 		return static_cast<int64_t>(value);
 	};
 	set.timing.gpuBegin = stamp(0);
