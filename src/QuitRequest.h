@@ -87,9 +87,10 @@ public:
 	// Longer than the game takes to obey a quit (a second at most) and to write its
 	// last lines, and far longer than a supervisor takes to send its signal twice.
 	static constexpr std::chrono::milliseconds RepeatInterval { 2000 };
-	// Longer than the main thread takes to end a quit between frames.
-	static constexpr std::chrono::milliseconds EndGrace { 500 };
-	static constexpr std::chrono::milliseconds EndWithin { 800 };
+	// Longer than the main thread takes to end a quit between frames; short enough that
+	// a large process, its memory given back, is gone within a second on a busy machine.
+	static constexpr std::chrono::milliseconds EndGrace { 300 };
+	static constexpr std::chrono::milliseconds EndWithin { 600 };
 
 private:
 	static int Watch(void* self, SDL_Event* event);
