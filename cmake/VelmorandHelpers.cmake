@@ -16,11 +16,12 @@ function(velmorand_add_subdirectories dir)
 endfunction()
 
 # velmorand_add_test(NAME SOURCES a.cpp ... [LIBS lib ...] [LABELS unit ...] [ENV K=V ...]
-#                    [PROCESSORS N])
+#                    [PROCESSORS N] [ALONE])
 # One GoogleTest executable registered with CTest; every test in it gets the labels,
-# and counts as N of the processors a parallel run shares out (1 by default).
+# and counts as N of the processors a parallel run shares out (1 by default), or with
+# ALONE runs while no other test does.
 function(velmorand_add_test name)
-  cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ALONE" "PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_PROCESSORS)
     set(T_PROCESSORS 1)
   endif()
@@ -56,9 +57,14 @@ function(velmorand_add_test name)
     file(CONFIGURE OUTPUT ${envSource} CONTENT "${lines}")
     target_sources(${name} PRIVATE ${envSource})
   endif()
+  if(T_ALONE)
+    set(alone TRUE)
+  else()
+    set(alone FALSE)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" PROCESSORS ${T_PROCESSORS}
+    PROPERTIES LABELS "${T_LABELS}" PROCESSORS ${T_PROCESSORS} RUN_SERIAL ${alone}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

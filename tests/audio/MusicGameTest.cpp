@@ -187,10 +187,10 @@ TEST_F(MusicGameTest, ALongPackCostsNoMoreMemoryThanAShortOne)
 	for (const auto& run : runs)
 	{
 		SCOPED_TRACE(run.name);
-		// A few MB of the process's peak come and go with the machine's load (the
-		// sanitizers' caches, the threads' timing); a pack held whole would add its
-		// decoded samples: 158 MB for 15 minutes.
-		EXPECT_LT(run.peakKiB, runs[0].peakKiB + 24 * 1024)
+		// Tens of MB of the process's peak come and go with the machine's load (the
+		// sanitizers' caches, the threads' timing: up to 28 MB seen in a parallel run);
+		// a pack held whole would add its decoded samples: 158 MB for 15 minutes.
+		EXPECT_LT(run.peakKiB, runs[0].peakKiB + 64 * 1024)
 		    << run.peakKiB << " KiB against " << runs[0].peakKiB << " KiB for " << runs[0].name;
 		EXPECT_LT(run.held, runs[0].held + 4096);
 	}

@@ -7,6 +7,7 @@
 #include "fixtures/TestSupport.h"
 #include "fixtures/Y3DBuilder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,9 +15,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
+#include <sched.h>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -388,6 +393,92 @@ TEST_F(ProgramQuit, AQuitAfterALargeLoadEndsTheProcessWithinASecond)
 	const auto result =
 	    RunProgram(ProgramPath("velmorand"), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
 	ExpectAQuitWithinASecond(result);
+}
+
+// A thread of a running process, as the system schedules it.
+struct ScheduledThread
+{
+	std::string name;
+	int nice = 0;
+	int policy = 0;
+};
+
+std::vector<ScheduledThread> ThreadsOf(pid_t pid)
+{
+	std::vector<ScheduledThread> threads;
+	std::error_code error;
+	for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error))
+	{
+		const auto stat = ReadText(task.path() / "stat");
+		const auto open = stat.find('('), close = stat.rfind(')');
+		if (open == std::string::npos || close == std::string::npos)
+		{
+			continue; // gone as it was read
+		}
+		// From the state on: the nice value is the 17th field, the policy the 39th.
+		std::istringstream fields(stat.substr(close + 2));
+		std::vector<std::string> field { std::istream_iterator<std::string>(fields), {} };
+		if (field.size() > 38)
+		{
+			threads.push_back({ stat.substr(open + 1, close - open - 1), std::stoi(field[16]), std::stoi(field[38]) });
+		}
+	}
+	return threads;
+}
+
+// The system frees a process's memory on the thread of it that ends last, which is the
+// one of least priority: the GL driver asks for the least for the thread that writes its
+// shader cache, and on a busy machine a quit's end then waited seconds for that thread
+// to be run. Each thread runs at the game's priority, the driver's cache thread among
+// them, from the window's first frame to the quit.
+TEST_F(ProgramQuit, NoThreadOfTheGameRunsBelowIt)
+{
+	auto options = Options();
+	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+	options.setEnv["MESA_SHADER_CACHE_DIR"] = (_dir / "shader-cache").string();
+	options.unsetEnv = { "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE" };
+	pid_t pid = 0;
+	options.started = [&](pid_t started) { pid = started; };
+	// Looked at every 10 ms for a second of frames after start-up, then quit.
+	std::map<std::string, std::string> below;
+	std::set<std::string> seen;
+	std::optional<std::chrono::steady_clock::time_point> since;
+	options.signal = SIGTERM;
+	options.signalWhen = [&]
+	{
+		if (!since && Log().find("loads no landscape") == std::string::npos)
+		{
+			return false;
+		}
+		since = since.value_or(std::chrono::steady_clock::now());
+		for (const auto& thread : ThreadsOf(pid))
+		{
+			seen.insert(thread.name);
+			if (thread.nice > 0 || thread.policy == SCHED_IDLE)
+			{
+				below[thread.name] =
+				    "nice " + std::to_string(thread.nice) + ", policy " + std::to_string(thread.policy);
+			}
+		}
+		return std::chrono::steady_clock::now() - *since > std::chrono::seconds(1);
+	};
+	const auto result =
+	    RunProgram(ProgramPath("velmorand"), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
+	ExpectAQuitWithinASecond(result);
+	const auto names = [&]
+	{
+		std::string all;
+		for (const auto& name : seen)
+			all += name + "; ";
+		for (const auto& [name, how] : below)
+			all += "below: " + name + " (" + how + "); ";
+		return all;
+	};
+	// The driver's cache thread was there to be seen.
+	EXPECT_TRUE(
+	    std::any_of(seen.begin(), seen.end(), [](const auto& name) { return name.find("disk$") != std::string::npos; }))
+	    << names();
+	EXPECT_TRUE(below.empty()) << names();
 }
 
 // Script tasks that each spend their run on a native's work over a long argument (1 MB

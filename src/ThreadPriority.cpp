@@ -1,0 +1,93 @@
+// The game program's setpriority, sched_setscheduler and pthread_setschedparam, for
+// every thread of the process: a thread that asks to run below the game (the GL driver
+// puts the thread that writes its shader cache at the least priority; SDL and the sound
+// library may lower theirs) keeps the game's priority instead.
+// After a quit the process ends at once and the system frees its memory on the thread
+// that ends last, which is the one of least priority: on a busy machine that one ran
+// so seldom that the end of a large process took seconds. Everything else is forwarded
+// as it was asked. Linked into the game program alone, beside its allocator.
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+
+using SetPriority = int(__priority_which_t, id_t, int);
+using SetScheduler = int(pid_t, int, const sched_param*);
+using SetSchedParam = int(pthread_t, int, const sched_param*);
+
+template <typename Function> Function* Next(const char* name)
+{
+	return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+// A thread of this process: the caller (0), or one whose id it shares.
+bool OfThisProcess(id_t thread)
+{
+	return thread == 0 || ::syscall(SYS_tgkill, ::getpid(), static_cast<pid_t>(thread), 0) == 0;
+}
+
+// The policy that runs a thread only when nothing else would run.
+bool Idle(int policy)
+{
+	return (policy & ~SCHED_RESET_ON_FORK) == SCHED_IDLE;
+}
+
+} // namespace
+
+extern "C"
+{
+
+	int setpriority(__priority_which_t which, id_t who, int priority)
+	{
+		if (which == PRIO_PROCESS && OfThisProcess(who))
+		{
+			errno = 0;
+			const int now = ::getpriority(PRIO_PROCESS, who);
+			if (errno == 0 && priority > now)
+			{
+				return 0; // kept where it is
+			}
+		}
+		static SetPriority* const next = Next<SetPriority>("setpriority");
+		if (next == nullptr)
+		{
+			errno = ENOSYS;
+			return -1;
+		}
+		return next(which, who, priority);
+	}
+
+	int sched_setscheduler(pid_t thread, int policy, const sched_param* parameters)
+	{
+		if (Idle(policy) && OfThisProcess(static_cast<id_t>(thread)))
+		{
+			return 0; // kept in the policy it has
+		}
+		static SetScheduler* const next = Next<SetScheduler>("sched_setscheduler");
+		if (next == nullptr)
+		{
+			errno = ENOSYS;
+			return -1;
+		}
+		return next(thread, policy, parameters);
+	}
+
+	int pthread_setschedparam(pthread_t thread, int policy, const sched_param* parameters)
+	{
+		if (Idle(policy))
+		{
+			return 0; // kept in the policy it has
+		}
+		static SetSchedParam* const next = Next<SetSchedParam>("pthread_setschedparam");
+		return next != nullptr ? next(thread, policy, parameters) : ENOSYS;
+	}
+
+} // extern "C"
