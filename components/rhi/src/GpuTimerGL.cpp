@@ -1,5 +1,6 @@
 #include "GpuTimerGL.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -9,8 +10,19 @@ namespace velmorand::rhi::detail
 namespace
 {
 
-// How long a stamp is waited for, in milliseconds: far past any frame the driver draws.
-constexpr int k_StampTries = 10000;
+// How long a frame's stamps are waited for: far past any frame the driver draws.
+constexpr std::chrono::seconds k_StampWait { 10 };
+// The waits between looks at a stamp: short at first, as most come within a frame's
+// rasterising, then no longer than a small part of a frame.
+constexpr std::chrono::microseconds k_FirstPause { 20 };
+constexpr std::chrono::microseconds k_LongestPause { 500 };
+
+bool Available(GLuint query)
+{
+	GLuint available = GL_FALSE;
+	glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+	return available != GL_FALSE;
+}
 
 int64_t NowNs()
 {
@@ -46,24 +58,26 @@ void GpuTimerGL::Stamp(QuerySet& set)
 // nothing: a frame drawn in the teardown reads what is pending, where memory may be gone.
 void GpuTimerGL::Read(QuerySet& set)
 {
-	// A stamp is waited for only once the driver has it: one it never handed on to its
-	// threads (a frame that drew nothing) would be waited for for ever, so it is flushed
-	// on, and a stamp still missing after a while is read as none.
+	// Stamps complete in order: once the frame's last is there, all are. Otherwise the
+	// driver is flushed, so that a frame that drew nothing is handed on to its threads
+	// too, and the stamp is looked at until it comes, but not for ever: one still missing
+	// then is read as none. The driver's own wait for a stamp is not used, as it may never
+	// end.
+	const GLuint last = set.queries[set.used - 1];
+	if (!Available(last))
+	{
+		glFlush();
+		const auto until = std::chrono::steady_clock::now() + k_StampWait;
+		for (auto pause = k_FirstPause; !Available(last) && std::chrono::steady_clock::now() < until;
+		     pause = std::min(pause * 2, k_LongestPause))
+		{
+			std::this_thread::sleep_for(pause);
+		}
+	}
 	const auto stamp = [&set](std::size_t i)
 	{
-		GLuint available = GL_FALSE;
-		for (int tries = 0; tries < k_StampTries; ++tries)
-		{
-			glGetQueryObjectuiv(set.queries[i], GL_QUERY_RESULT_AVAILABLE, &available);
-			if (available != GL_FALSE)
-			{
-				break;
-			}
-			glFlush();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
 		GLuint64 value = 0;
-		if (available != GL_FALSE)
+		if (Available(set.queries[i]))
 		{
 			glGetQueryObjectui64v(set.queries[i], GL_QUERY_RESULT, &value);
 		}
@@ -133,9 +147,7 @@ bool GpuTimerGL::Collect(FrameTiming& timing)
 		{
 			continue;
 		}
-		GLuint available = GL_FALSE;
-		glGetQueryObjectuiv(set.queries[set.used - 1], GL_QUERY_RESULT_AVAILABLE, &available);
-		if (available == GL_FALSE)
+		if (!Available(set.queries[set.used - 1]))
 		{
 			break;
 		}
