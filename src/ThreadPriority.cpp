@@ -28,6 +28,13 @@ template <typename Function> Function* Next(const char* name)
 	return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
 }
 
+// What a call whose next definition could not be found answers, as the system does.
+int Missing()
+{
+	errno = ENOSYS;
+	return -1;
+}
+
 // A thread of this process: the caller (0), or one whose id it shares.
 bool OfThisProcess(id_t thread)
 {
@@ -57,12 +64,7 @@ extern "C"
 			}
 		}
 		static SetPriority* const next = Next<SetPriority>("setpriority");
-		if (next == nullptr)
-		{
-			errno = ENOSYS;
-			return -1;
-		}
-		return next(which, who, priority);
+		return next != nullptr ? next(which, who, priority) : Missing();
 	}
 
 	int sched_setscheduler(pid_t thread, int policy, const sched_param* parameters)
@@ -72,12 +74,7 @@ extern "C"
 			return 0; // kept in the policy it has
 		}
 		static SetScheduler* const next = Next<SetScheduler>("sched_setscheduler");
-		if (next == nullptr)
-		{
-			errno = ENOSYS;
-			return -1;
-		}
-		return next(thread, policy, parameters);
+		return next != nullptr ? next(thread, policy, parameters) : Missing();
 	}
 
 	int pthread_setschedparam(pthread_t thread, int policy, const sched_param* parameters)
