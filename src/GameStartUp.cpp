@@ -11,6 +11,7 @@
 #include "OutputPaths.h"
 #include "Parsers/InfoFile.h"
 #include "Resources/StartUpLoading.h"
+#include "Windowing/ErrorMessageBox.h"
 #include "Windowing/WindowingInterface.h"
 
 #include <SDL.h>
@@ -83,8 +84,7 @@ bool Game::InitializeAndLoad()
 	auto& fileSystem = Locator::fileSystem.value();
 	if (!fileSystem.IsPathValid(_gamePath))
 	{
-		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Game Path missing",
-		                         "Game path was not supplied, use the -g command parameter to set it.", nullptr);
+		ShowErrorMessageBox("Game Path missing", "Game path was not supplied, use the -g command parameter to set it.");
 		SPDLOG_LOGGER_ERROR(Log("game"), "Failed to find the GameDir.");
 		return StartUpFailed(_gamePath.empty() ? "Failed to find the GameDir: no game path was given, use -g to set it."
 		                                       : "Failed to find the GameDir: " + _gamePath.string());

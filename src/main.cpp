@@ -9,8 +9,8 @@
 #include "Common/LogSink.h"
 #include "Common/NotEnoughMemory.h"
 #include "Game.h"
+#include "Windowing/ErrorMessageBox.h"
 
-#include <SDL_messagebox.h>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -119,7 +119,7 @@ int Play(int argc, char** argv)
 	{
 		velmorand::QuitRequest::NoteStatus(1);
 		std::cerr << error.what() << std::endl;
-		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", error.what(), nullptr);
+		velmorand::ShowErrorMessageBox("Fatal error", error.what());
 		return 1;
 	}
 }

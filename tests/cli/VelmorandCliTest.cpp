@@ -302,6 +302,31 @@ TEST_F(VelmorandCli, StartUpFailuresPrintTheirReasonOnceOnStandardError)
 	}
 }
 
+// With no display to show it on, a start-up failure shows no message box: the toolkit
+// would show it from a child process of the game, and a fork of a process whose other
+// threads may hold its allocator's lock can wait for ever. Every fork is refused here,
+// and said: a missing game folder and an error that escapes the game end with their
+// reason alone.
+TEST_F(VelmorandCli, AStartUpFailureWithNoDisplayStartsNoProcess)
+{
+	fs::create_directories(_dir / "empty");
+	RunOptions options;
+	options.workingDirectory = _dir.Path();
+	options.setEnv["ALSOFT_LOGFILE"] = (_dir / "openal.log").string();
+	options.setEnv["LD_PRELOAD"] = ProgramPath("refused_fork.so").string();
+	options.setEnv["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+	options.unsetEnv = { "WAYLAND_DISPLAY" };
+	for (const auto& game : { _dir / "not there", _dir / "empty" })
+	{
+		SCOPED_TRACE(game.string());
+		const auto result =
+		    RunProgram(ProgramPath("velmorand"), { "-b", "Noop", "-n", "1", "-g", game.string() }, options);
+		EXPECT_EQ(result.exitCode, 1);
+		EXPECT_NE(result.err, "");
+		EXPECT_EQ(result.err.find("a fork was asked for"), std::string::npos) << result.err;
+	}
+}
+
 TEST_F(VelmorandCli, DamagedStartUpDataIsNamedWithItsReason)
 {
 	const auto game = MakeGame("game");
