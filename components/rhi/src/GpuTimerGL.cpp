@@ -61,10 +61,10 @@ void GpuTimerGL::Read(QuerySet& set)
 	// Stamps complete in order: once the frame's last is there, all are. Otherwise the
 	// driver is flushed, so that a frame that drew nothing is handed on to its threads
 	// too, and the stamp is looked at until it comes, but not for ever: one still missing
-	// then is read as none. The driver's own wait for a stamp is not used, as it may never
-	// end.
+	// then is read as none, and no stamp is waited for again: a driver that lost one may
+	// lose more. The driver's own wait for a stamp is not used, as it may never end.
 	const GLuint last = set.queries[set.used - 1];
-	if (!Available(last))
+	if (_waitForStamps && !Available(last))
 	{
 		glFlush();
 		const auto until = std::chrono::steady_clock::now() + k_StampWait;
@@ -73,6 +73,7 @@ void GpuTimerGL::Read(QuerySet& set)
 		{
 			std::this_thread::sleep_for(pause);
 		}
+		_waitForStamps = Available(last);
 	}
 	const auto stamp = [&set](std::size_t i)
 	{

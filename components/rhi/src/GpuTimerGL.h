@@ -64,6 +64,7 @@ private:
 	size_t _current = 0;
 	FrameTiming _latest;
 	bool _hasLatest = false;
+	bool _waitForStamps = true; // until a stamp never came
 };
 
 } // namespace velmorand::rhi::detail
