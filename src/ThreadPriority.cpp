@@ -5,7 +5,8 @@
 // After a quit the process ends at once and the system frees its memory on the thread
 // that ends last, which is the one of least priority: on a busy machine that one ran
 // so seldom that the end of a large process took seconds. Everything else is forwarded
-// as it was asked. Linked into the game program alone, beside its allocator.
+// as it was asked. Linked into the game program beside its allocator, and into the test
+// programs that stand in for the game.
 
 #include <cerrno>
 #include <dlfcn.h>
