@@ -269,6 +269,36 @@ TEST_F(RhiNoop, FrameBufferOwnedTextureIsReleasedOnce)
 	EXPECT_EQ(getStats()->numTextures, 3);
 }
 
+// The statistics' texture memory is what the live textures store, render targets
+// apart, from their making to the frame that destroys them.
+TEST_F(RhiNoop, TextureMemoryIsWhatTheLiveTexturesStore)
+{
+	const auto bytes = [](TextureHandle texture)
+	{
+		TextureInfo info;
+		EXPECT_TRUE(getTextureInfo(texture, info));
+		return static_cast<int64_t>(info.storageSize);
+	};
+	const TextureHandle small = createTexture2D(4, 4, false, 1, TextureFormat::RGBA8);
+	const TextureHandle layered = createTexture2D(16, 8, true, 3, TextureFormat::RGBA8);
+	const FrameBufferHandle frameBuffer = createFrameBuffer(64, 32, TextureFormat::RGBA8);
+	const int64_t target = bytes(getTexture(frameBuffer, 0));
+	const int64_t both = bytes(small) + bytes(layered);
+	EXPECT_GT(bytes(layered), 16 * 8 * 4 * 3);
+	EXPECT_EQ(getStats()->textureMemoryUsed, both);
+	EXPECT_EQ(getStats()->rtMemoryUsed, target);
+
+	destroy(layered);
+	destroy(frameBuffer);
+	EXPECT_EQ(getStats()->textureMemoryUsed, both) << "until the frame";
+	frame();
+	EXPECT_EQ(getStats()->textureMemoryUsed, bytes(small));
+	EXPECT_EQ(getStats()->rtMemoryUsed, 0);
+	destroy(small);
+	frame();
+	EXPECT_EQ(getStats()->textureMemoryUsed, 0);
+}
+
 TEST_F(RhiNoop, HandlesAreReusedOnlyAfterTheirFrame)
 {
 	VertexLayout layout;

@@ -18,6 +18,11 @@ RecordFn s_recorder;
 std::optional<std::pair<uint64_t, uint32_t>> s_noopCaps;
 std::unique_ptr<Context> s_ctx;
 
+int64_t& BytesOfItsKind(Context& ctx, const TextureRec& texture)
+{
+	return (texture.flags & kTextureRt) != 0 ? ctx.renderTargetBytes : ctx.textureBytes;
+}
+
 uint16_t AcquireLayout(const VertexLayout& layout)
 {
 	Context& ctx = *s_ctx;
@@ -125,6 +130,7 @@ void FlushDestroys()
 		}
 		case Kind::Texture:
 			ctx.renderer->destroyTexture({ idx });
+			BytesOfItsKind(ctx, ctx.textures[idx]) -= ctx.textures[idx].info.storageSize;
 			ctx.textures.release(idx);
 			break;
 		case Kind::FrameBuffer:

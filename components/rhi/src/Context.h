@@ -253,6 +253,10 @@ enum class Kind : uint8_t
 	VertexLayout,
 };
 
+struct Context;
+// The total a texture's bytes count in: render targets apart.
+int64_t& BytesOfItsKind(Context& ctx, const TextureRec& texture);
+
 struct Context
 {
 	Init init;
@@ -293,6 +297,10 @@ struct Context
 	Pool<ShaderRec> shaders { 512, pendingDestroy, slotsMade };
 	Pool<ProgramRec> programs { 512, pendingDestroy, slotsMade };
 	Pool<TextureRec> textures { 65535, pendingDestroy, slotsMade };
+	// What the live textures store, kept as they are made and destroyed: the statistics
+	// are asked for as often as a texture is made.
+	int64_t textureBytes = 0;
+	int64_t renderTargetBytes = 0;
 	Pool<FrameBufferRec> frameBuffers { 128, pendingDestroy, slotsMade };
 	Pool<UniformRec> uniforms { 512, pendingDestroy, slotsMade };
 	std::unordered_map<uint32_t, uint16_t> layoutByHash;

@@ -26,13 +26,8 @@ static Stats& RefreshStats(Context& ctx)
 	stats.numUniforms = ctx.uniforms.count();
 	stats.numVertexBuffers = ctx.vertexBuffers.count();
 	stats.numVertexLayouts = ctx.layouts.count();
-	int64_t textureMemory = 0;
-	int64_t rtMemory = 0;
-	ctx.textures.forEachAlive(
-	    [&](uint16_t idx)
-	    { (ctx.textures[idx].flags & kTextureRt ? rtMemory : textureMemory) += ctx.textures[idx].info.storageSize; });
-	stats.textureMemoryUsed = textureMemory;
-	stats.rtMemoryUsed = rtMemory;
+	stats.textureMemoryUsed = ctx.textureBytes;
+	stats.rtMemoryUsed = ctx.renderTargetBytes;
 	stats.width = static_cast<uint16_t>(ctx.resolution.width);
 	stats.height = static_cast<uint16_t>(ctx.resolution.height);
 	stats.numViews = static_cast<uint16_t>(ctx.viewStats.size());

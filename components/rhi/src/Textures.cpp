@@ -84,6 +84,7 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uin
 	}
 	ctx.textures[idx].info = info;
 	ctx.textures[idx].flags = flags;
+	BytesOfItsKind(ctx, ctx.textures[idx]) += info.storageSize;
 	RHI_RECORD("createTexture2D", "width={} height={} mips={} layers={} format={} flags={:#x} handle={}", width, height,
 	           hasMips, numLayers, getName(format), flags, idx);
 	release(mem);
