@@ -131,7 +131,9 @@ GameRun RunLevel(const fs::path& dir, const FrameCase* row, const Window& window
 	options.workingDirectory = dir;
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
 	options.setEnv["ALSOFT_DRIVERS"] = "null";
-	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+	// Freed memory held back little, so that the peak is what the game holds; the GL
+	// driver keeps allocations to the end that it cannot free.
+	options.setEnv["ASAN_OPTIONS"] = k_MeasuredGameSanitizerOptions;
 	options.timeoutMs = 120000;
 	GameRun run;
 	run.result = RunProgram(ProgramPath("velmorand"),

@@ -52,9 +52,9 @@ RunOptions Options(const fs::path& dir)
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
 	options.setEnv["ALSOFT_DRIVERS"] = "null";
 	options.setEnv["ALSOFT_LOGFILE"] = (dir / "openal.log").string();
-	// Freed memory is not held back, so that the peak is what the game holds; the GL
+	// Freed memory held back little, so that the peak is what the game holds; the GL
 	// driver keeps allocations to the end that it cannot free.
-	options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+	options.setEnv["ASAN_OPTIONS"] = k_MeasuredGameSanitizerOptions;
 	options.timeoutMs = 300000;
 	return options;
 }
