@@ -15,7 +15,7 @@ constexpr std::chrono::seconds k_StampWait { 10 };
 // The waits between looks at a stamp: short at first, as most come within a frame's
 // rasterising, then no longer than a small part of a frame.
 constexpr std::chrono::microseconds k_FirstPause { 20 };
-constexpr std::chrono::microseconds k_LongestPause { 500 };
+constexpr std::chrono::microseconds k_LongestPause { 100 };
 
 bool Available(GLuint query)
 {
