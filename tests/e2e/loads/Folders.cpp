@@ -3,13 +3,13 @@
 #include "fixtures/GLWBuilder.h"
 #include "fixtures/IslandBuilder.h"
 #include "fixtures/PackBuilder.h"
+#include "fixtures/RealScaleGame.h"
 #include "fixtures/Y3DBuilder.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <velmorand/cvvm/CVVMFile.h>
-#include <velmorand/pack/PackFile.h>
 #include <velmorand/y3d/Y3DFile.h>
 
 namespace fs = std::filesystem;
@@ -89,41 +89,22 @@ fs::path WithPackMeshes(const fs::path& game, std::size_t count, const std::vect
                         bool plainOnly = false)
 {
 	const auto file = game / "Data/AllMeshes.g3d";
-	pack::PackFile pack;
-	if (pack.Open(file) != pack::PackResult::Success)
-	{
-		throw std::runtime_error("cannot read the pack " + file.string());
-	}
-	std::vector<PackBlockSpec> blocks;
-	for (const auto& block : pack.GetBlocks())
-	{
-		blocks.push_back({ std::string(block.name), { block.data.begin(), block.data.end() } });
-	}
-	std::vector<std::vector<uint8_t>> meshes;
-	for (const auto& mesh : pack.GetMeshes())
-	{
-		meshes.emplace_back(mesh.begin(), mesh.end());
-	}
-	for (std::size_t i = 0; i < std::min(count, meshes.size()); ++i)
-	{
-		y3d::Y3DFile original;
-		const auto placing = static_cast<uint32_t>(y3d::Y3DMeshFlags::HasDoorPosition) |
-		                     static_cast<uint32_t>(y3d::Y3DMeshFlags::ContainsLandscapeFeature) |
-		                     static_cast<uint32_t>(y3d::Y3DMeshFlags::ContainsExtraMetrics);
-		if (!plainOnly || (original.OpenFromBuffer(meshes[i]) == y3d::Y3DResult::Success &&
-		                   (static_cast<uint32_t>(original.GetFlags()) & placing) == 0))
-		{
-			meshes[i] = mesh;
-		}
-	}
-	for (auto& block : blocks)
-	{
-		if (block.name == "MESHES")
-		{
-			block.data = BuildMeshesBlock(meshes);
-		}
-	}
-	WriteBytes(file, BuildPack(blocks));
+	ChangePackMeshes(file,
+	                 [&](std::vector<std::vector<uint8_t>>& meshes)
+	                 {
+		                 for (std::size_t i = 0; i < std::min(count, meshes.size()); ++i)
+		                 {
+			                 y3d::Y3DFile original;
+			                 const auto placing = static_cast<uint32_t>(y3d::Y3DMeshFlags::HasDoorPosition) |
+			                                      static_cast<uint32_t>(y3d::Y3DMeshFlags::ContainsLandscapeFeature) |
+			                                      static_cast<uint32_t>(y3d::Y3DMeshFlags::ContainsExtraMetrics);
+			                 if (!plainOnly || (original.OpenFromBuffer(meshes[i]) == y3d::Y3DResult::Success &&
+			                                    (static_cast<uint32_t>(original.GetFlags()) & placing) == 0))
+			                 {
+				                 meshes[i] = mesh;
+			                 }
+		                 }
+	                 });
 	return file;
 }
 
