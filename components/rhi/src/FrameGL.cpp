@@ -4,6 +4,7 @@
 #include "RendererGL.h"
 
 #include <algorithm>
+#include <chrono>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
@@ -73,7 +74,8 @@ void RendererGL::GiveBackBinned()
 {
 	// The fence ends the driver's bins so far and starts their rasterising. Pieces
 	// rasterised already are let go; while those still held would pass the bound, the
-	// oldest is waited for.
+	// oldest is waited for. A fence seen signalled is retired, not deleted: the driver
+	// may still be finishing with it.
 	BinnedPiece& piece = _binnedPieces[(_binnedFirst + _binnedCount) % _binnedPieces.size()];
 	piece.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 	piece.bytes = _binned;
@@ -83,17 +85,24 @@ void RendererGL::GiveBackBinned()
 	while (_binnedCount != 0)
 	{
 		BinnedPiece& oldest = _binnedPieces[_binnedFirst];
-		const bool mustWait = _binnedHeld + kBinnedPiece > kBinnedBound || _binnedCount == _binnedPieces.size();
+		const bool full = _binnedCount == _binnedPieces.size();
+		const bool mustWait = !_binnedLost && (_binnedHeld + kBinnedPiece > kBinnedBound || full);
 		GLenum status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
-		while (mustWait && status == GL_TIMEOUT_EXPIRED)
+		if (mustWait && status == GL_TIMEOUT_EXPIRED)
 		{
-			status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, kBinnedWaitNs);
+			const auto until = std::chrono::steady_clock::now() + kDriverWaitLimit;
+			while (status == GL_TIMEOUT_EXPIRED && std::chrono::steady_clock::now() < until)
+			{
+				status = glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, kBinnedWaitNs);
+			}
+			_binnedLost = status == GL_TIMEOUT_EXPIRED;
 		}
-		if (status == GL_TIMEOUT_EXPIRED)
+		// A lost piece is let go only for the room its place is needed for.
+		if (status == GL_TIMEOUT_EXPIRED && !full)
 		{
 			break;
 		}
-		glDeleteSync(oldest.fence);
+		_retiredGL->Retire(oldest.fence);
 		_binnedHeld -= oldest.bytes;
 		oldest = {};
 		_binnedFirst = (_binnedFirst + 1) % _binnedPieces.size();
@@ -461,6 +470,7 @@ void RendererGL::submit(const Frame& frame, CallbackI& callback, Stats& stats, s
 	{
 		GiveBackBinned();
 	}
+	_retiredGL->EndFrame();
 
 	TakeScreenShots(frame, callback);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);

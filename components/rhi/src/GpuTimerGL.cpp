@@ -10,8 +10,6 @@ namespace velmorand::rhi::detail
 namespace
 {
 
-// How long a frame's stamps are waited for: far past any frame the driver draws.
-constexpr std::chrono::seconds k_StampWait { 10 };
 // The waits between looks at a stamp: short at first, as most come within a frame's
 // rasterising, then no longer than a small part of a frame.
 constexpr std::chrono::microseconds k_FirstPause { 20 };
@@ -36,20 +34,31 @@ GpuTimerGL::~GpuTimerGL()
 {
 	for (QuerySet& set : _sets)
 	{
-		if (!set.queries.empty())
-		{
-			glDeleteQueries(static_cast<GLsizei>(set.queries.size()), set.queries.data());
-		}
+		RetireQueries(set);
 	}
 }
 
+void GpuTimerGL::RetireQueries(QuerySet& set)
+{
+	for (uint32_t i = 0; i < set.used; ++i)
+	{
+		_retiredGL.Retire(set.queries[i]);
+	}
+	set.used = 0;
+}
+
+// A set's vector keeps its size from use to use: once its frames have had their views,
+// stamping allocates nothing.
 void GpuTimerGL::Stamp(QuerySet& set)
 {
+	const GLuint query = _retiredGL.Query();
 	if (set.used == set.queries.size())
 	{
-		GLuint query = 0;
-		glGenQueries(1, &query);
 		set.queries.push_back(query);
+	}
+	else
+	{
+		set.queries[set.used] = query;
 	}
 	glQueryCounter(set.queries[set.used++], GL_TIMESTAMP);
 }
@@ -67,7 +76,7 @@ void GpuTimerGL::Read(QuerySet& set)
 	if (_waitForStamps && !Available(last))
 	{
 		glFlush();
-		const auto until = std::chrono::steady_clock::now() + k_StampWait;
+		const auto until = std::chrono::steady_clock::now() + kDriverWaitLimit;
 		for (auto pause = k_FirstPause; !Available(last) && std::chrono::steady_clock::now() < until;
 		     pause = std::min(pause * 2, k_LongestPause))
 		{
@@ -92,6 +101,7 @@ void GpuTimerGL::Read(QuerySet& set)
 	}
 	set.timing.gpuEnd = stamp(set.used - 1);
 	set.pending = false;
+	RetireQueries(set);
 	// The set's own timing is made anew when it is used again.
 	std::swap(_latest, set.timing);
 	_hasLatest = true;
@@ -104,7 +114,6 @@ void GpuTimerGL::BeginFrame(bool perView)
 	{
 		Read(set); // every set is in flight: wait for the oldest
 	}
-	set.used = 0;
 	set.timing.perView = perView;
 	set.timing.views.clear();
 	Stamp(set);

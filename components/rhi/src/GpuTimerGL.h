@@ -1,7 +1,10 @@
 #pragma once
 // GPU timing of frames and views with timestamp queries. Results are read a few
 // frames later, so the CPU waits for the GPU only when every query set is still
-// in flight.
+// in flight. A query read is never stamped again at once: it is retired, and the
+// next use of its set takes queries the driver is surely done with (RetiredGL.h).
+
+#include "RetiredGL.h"
 
 #include <array>
 #include <cstdint>
@@ -33,9 +36,10 @@ public:
 
 	static constexpr size_t kFramesInFlight = 4;
 
-	GpuTimerGL() = default;
+	explicit GpuTimerGL(RetiredGL& retired) : _retiredGL(retired) {}
 	GpuTimerGL(const GpuTimerGL&) = delete;
 	GpuTimerGL& operator=(const GpuTimerGL&) = delete;
+	// Retires what it holds, read or not.
 	~GpuTimerGL();
 
 	void BeginFrame(bool perView);
@@ -51,7 +55,7 @@ public:
 private:
 	struct QuerySet
 	{
-		std::vector<GLuint> queries;
+		std::vector<GLuint> queries; // this use's, each stamped once
 		uint32_t used = 0;
 		bool pending = false;
 		FrameTiming timing;
@@ -59,7 +63,9 @@ private:
 
 	void Stamp(QuerySet& set);
 	void Read(QuerySet& set);
+	void RetireQueries(QuerySet& set);
 
+	RetiredGL& _retiredGL;
 	std::array<QuerySet, kFramesInFlight> _sets;
 	size_t _current = 0;
 	FrameTiming _latest;

@@ -34,9 +34,10 @@ RendererGL::~RendererGL()
 	{
 		if (piece.fence != nullptr)
 		{
-			glDeleteSync(piece.fence);
+			_retiredGL->Retire(piece.fence);
 		}
 	}
+	_retiredGL.reset();
 	for (auto& buffer : _vertexBuffers)
 	{
 		glDeleteBuffers(1, &buffer.id);

@@ -263,7 +263,8 @@ private:
 	// driver's tiles, in pieces of at most kBinnedPiece (velmorand/rhi/Binned.h).
 	void DrawInPieces(const ProgramGL& program, const RenderDraw& draw, GLenum mode, uint32_t count, uint32_t tiles);
 	// Has the driver rasterise what it binned since the last call, once it has done so
-	// with what it binned before that.
+	// with what it binned before that. A piece not rasterised within kDriverWaitLimit
+	// is taken as lost, and no piece is waited for again.
 	void GiveBackBinned();
 
 	// Reads each requested target back and hands its pixels to the callback.
@@ -310,8 +311,11 @@ private:
 	size_t _binnedFirst = 0;
 	size_t _binnedCount = 0;
 	uint64_t _binnedHeld = 0;
-	// Both hold GL objects: the destructor releases them while the context lives.
-	std::unique_ptr<GpuTimerGL> _gpuTimer = std::make_unique<GpuTimerGL>();
+	bool _binnedLost = false;
+	// Each holds GL objects: the destructor releases them while the context lives, the
+	// queries and fences the others retired last.
+	std::unique_ptr<RetiredGL> _retiredGL = std::make_unique<RetiredGL>();
+	std::unique_ptr<GpuTimerGL> _gpuTimer = std::make_unique<GpuTimerGL>(*_retiredGL);
 	std::unique_ptr<TextOverlayGL> _overlay = std::make_unique<TextOverlayGL>();
 };
 

@@ -1,0 +1,145 @@
+#include "RetiredGL.h"
+
+#include <chrono>
+#include <thread>
+
+namespace velmorand::rhi::detail
+{
+namespace
+{
+
+// How long the teardown waits for its last mark: it draws nothing more, so a moment.
+constexpr std::chrono::milliseconds k_LastMarkWait { 200 };
+constexpr std::chrono::microseconds k_LastMarkPause { 100 };
+
+bool Complete(GLuint query)
+{
+	GLuint available = GL_FALSE;
+	glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+	return available != GL_FALSE;
+}
+
+} // namespace
+
+RetiredGL::~RetiredGL()
+{
+	EndFrame();
+	if (_marks.count != 0)
+	{
+		glFlush();
+		const GLuint last = _marks.items[(_marks.first + _marks.count - 1) % kMostMarks].query;
+		const auto until = std::chrono::steady_clock::now() + k_LastMarkWait;
+		while (!Complete(last) && std::chrono::steady_clock::now() < until)
+		{
+			std::this_thread::sleep_for(k_LastMarkPause);
+		}
+	}
+	while (_marks.count != 0)
+	{
+		const GLuint query = _marks.Pop().query;
+		glDeleteQueries(1, &query);
+	}
+	while (_retired.count != 0)
+	{
+		const Retired retired = _retired.Pop();
+		if (retired.sync != nullptr)
+		{
+			glDeleteSync(retired.sync);
+		}
+		else
+		{
+			glDeleteQueries(1, &retired.query);
+		}
+	}
+	if (_freeCount != 0)
+	{
+		glDeleteQueries(static_cast<GLsizei>(_freeCount), _free.data());
+	}
+}
+
+GLuint RetiredGL::Query()
+{
+	if (_freeCount != 0)
+	{
+		return _free[--_freeCount];
+	}
+	GLuint query = 0;
+	glGenQueries(1, &query);
+	return query;
+}
+
+void RetiredGL::Retire(GLuint query)
+{
+	Keep({ query, nullptr, _nextMark });
+}
+
+void RetiredGL::Retire(GLsync sync)
+{
+	Keep({ 0, sync, _nextMark });
+}
+
+void RetiredGL::Keep(Retired retired)
+{
+	if (_retired.Full())
+	{
+		LookAtMarks();
+	}
+	if (_retired.Full())
+	{
+		GiveBack(_retired.Pop());
+	}
+	_retired.Push(retired);
+}
+
+void RetiredGL::GiveBack(const Retired& retired)
+{
+	if (retired.sync != nullptr)
+	{
+		glDeleteSync(retired.sync);
+	}
+	else if (_freeCount < _free.size())
+	{
+		_free[_freeCount++] = retired.query;
+	}
+	else
+	{
+		glDeleteQueries(1, &retired.query);
+	}
+}
+
+void RetiredGL::LookAtMarks()
+{
+	// Marks complete in order: the first still on its way ends the look.
+	while (_marks.count != 0 && Complete(_marks.Oldest().query))
+	{
+		const Mark mark = _marks.Pop();
+		_passed = mark.number;
+		// The mark itself is one more query the driver has just completed.
+		if (_retired.Full())
+		{
+			GiveBack(_retired.Pop());
+		}
+		_retired.Push({ mark.query, nullptr, _nextMark });
+	}
+	while (_retired.count != 0 && _retired.Oldest().mark <= _passed)
+	{
+		GiveBack(_retired.Pop());
+	}
+}
+
+void RetiredGL::EndFrame()
+{
+	LookAtMarks();
+	// A mark only for what was retired since the last: the rest waits for marks made.
+	const bool waiting =
+	    _retired.count != 0 && _retired.items[(_retired.first + _retired.count - 1) % kMostHeld].mark == _nextMark;
+	if (!waiting || _marks.Full())
+	{
+		return;
+	}
+	const GLuint query = Query();
+	glQueryCounter(query, GL_TIMESTAMP);
+	_marks.Push({ query, _nextMark++ });
+}
+
+} // namespace velmorand::rhi::detail
