@@ -1,26 +1,12 @@
 #include "GpuTimerGL.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace velmorand::rhi::detail
 {
 namespace
 {
-
-// The waits between looks at a stamp: short at first, as most come within a frame's
-// rasterising, then no longer than a small part of a frame.
-constexpr std::chrono::microseconds k_FirstPause { 20 };
-constexpr std::chrono::microseconds k_LongestPause { 100 };
-
-bool Available(GLuint query)
-{
-	GLuint available = GL_FALSE;
-	glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
-	return available != GL_FALSE;
-}
 
 int64_t NowNs()
 {
@@ -75,14 +61,7 @@ void GpuTimerGL::Read(QuerySet& set)
 	const GLuint last = set.queries[set.used - 1];
 	if (_waitForStamps && !Available(last))
 	{
-		glFlush();
-		const auto until = std::chrono::steady_clock::now() + kDriverWaitLimit;
-		for (auto pause = k_FirstPause; !Available(last) && std::chrono::steady_clock::now() < until;
-		     pause = std::min(pause * 2, k_LongestPause))
-		{
-			std::this_thread::sleep_for(pause);
-		}
-		_waitForStamps = Available(last);
+		_waitForStamps = LookUntilAvailable(last, kDriverWaitLimit);
 	}
 	const auto stamp = [&set](std::size_t i)
 	{

@@ -1,5 +1,6 @@
 #include "RetiredGL.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,29 +11,38 @@ namespace
 
 // How long the teardown waits for its last mark: it draws nothing more, so a moment.
 constexpr std::chrono::milliseconds k_LastMarkWait { 200 };
-constexpr std::chrono::microseconds k_LastMarkPause { 100 };
+// The pauses between looks at a query: short at first, as most come within a frame's
+// rasterising, then no longer than a small part of a frame.
+constexpr std::chrono::microseconds k_FirstPause { 20 };
+constexpr std::chrono::microseconds k_LongestPause { 100 };
 
-bool Complete(GLuint query)
+} // namespace
+
+bool Available(GLuint query)
 {
 	GLuint available = GL_FALSE;
 	glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
 	return available != GL_FALSE;
 }
 
-} // namespace
+bool LookUntilAvailable(GLuint query, std::chrono::microseconds limit)
+{
+	glFlush();
+	const auto until = std::chrono::steady_clock::now() + limit;
+	for (auto pause = k_FirstPause; !Available(query) && std::chrono::steady_clock::now() < until;
+	     pause = std::min(pause * 2, k_LongestPause))
+	{
+		std::this_thread::sleep_for(pause);
+	}
+	return Available(query);
+}
 
 RetiredGL::~RetiredGL()
 {
 	EndFrame();
 	if (_marks.count != 0)
 	{
-		glFlush();
-		const GLuint last = _marks.items[(_marks.first + _marks.count - 1) % kMostMarks].query;
-		const auto until = std::chrono::steady_clock::now() + k_LastMarkWait;
-		while (!Complete(last) && std::chrono::steady_clock::now() < until)
-		{
-			std::this_thread::sleep_for(k_LastMarkPause);
-		}
+		(void)LookUntilAvailable(_marks.items[(_marks.first + _marks.count - 1) % kMostMarks].query, k_LastMarkWait);
 	}
 	while (_marks.count != 0)
 	{
@@ -110,7 +120,7 @@ void RetiredGL::GiveBack(const Retired& retired)
 void RetiredGL::LookAtMarks()
 {
 	// Marks complete in order: the first still on its way ends the look.
-	while (_marks.count != 0 && Complete(_marks.Oldest().query))
+	while (_marks.count != 0 && Available(_marks.Oldest().query))
 	{
 		const Mark mark = _marks.Pop();
 		_passed = mark.number;

@@ -28,6 +28,12 @@ namespace velmorand::rhi::detail
 // waited for is not waited for again.
 inline constexpr std::chrono::seconds kDriverWaitLimit { 10 };
 
+// Whether the driver has completed a query, asked without waiting.
+bool Available(GLuint query);
+// Flushes the driver, then looks at a query until it is complete, in short pauses that
+// grow, for no longer than `limit`: the driver's own wait for it may never end.
+bool LookUntilAvailable(GLuint query, std::chrono::microseconds limit);
+
 class RetiredGL
 {
 public:
