@@ -131,7 +131,7 @@ GameRun RunLevel(const fs::path& dir, const FrameCase* row, const Window& window
 	options.workingDirectory = dir;
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
 	options.setEnv["ALSOFT_DRIVERS"] = "null";
-	// Freed memory held back little, so that the peak is what the game holds; the GL
+	// Freed memory is not held back, so that the peak is what the game holds; the GL
 	// driver keeps allocations to the end that it cannot free.
 	options.setEnv["ASAN_OPTIONS"] = k_MeasuredGameSanitizerOptions;
 	options.timeoutMs = 120000;

@@ -52,7 +52,7 @@ RunOptions Options(const fs::path& dir)
 	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
 	options.setEnv["ALSOFT_DRIVERS"] = "null";
 	options.setEnv["ALSOFT_LOGFILE"] = (dir / "openal.log").string();
-	// Freed memory held back little, so that the peak is what the game holds; the GL
+	// Freed memory is not held back, so that the peak is what the game holds; the GL
 	// driver keeps allocations to the end that it cannot free.
 	options.setEnv["ASAN_OPTIONS"] = k_MeasuredGameSanitizerOptions;
 	options.timeoutMs = 300000;
