@@ -5,6 +5,8 @@
 // that draws nothing loads no driver. Nothing in a build without the sanitizers.
 
 #if defined(__SANITIZE_ADDRESS__)
+#include "Process/Next.h"
+
 #include <SDL_video.h>
 #include <dlfcn.h>
 #include <initializer_list>
@@ -17,9 +19,8 @@ extern "C" const char* __lsan_default_options()
 // SDL's, with the driver's modules it loaded kept to the end.
 extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window* window)
 {
-	using Create = SDL_GLContext(SDL_Window*);
-	static Create* const next = reinterpret_cast<Create*>(dlsym(RTLD_NEXT, "SDL_GL_CreateContext"));
-	SDL_GLContext context = next(window);
+	constinit static velmorand::process::Next<SDL_GLContext(SDL_Window*)> next { "SDL_GL_CreateContext" };
+	SDL_GLContext context = next()(window);
 	for (const char* module : { "libEGL_mesa.so.0", "libGLX_mesa.so.0", VELMORAND_DRI_DIR "/swrast_dri.so" })
 	{
 		// Only one already loaded: no other is mapped.

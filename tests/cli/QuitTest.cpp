@@ -430,55 +430,81 @@ std::vector<ScheduledThread> ThreadsOf(pid_t pid)
 // one of least priority: the GL driver asks for the least for the thread that writes its
 // shader cache, and on a busy machine a quit's end then waited seconds for that thread
 // to be run. Each thread runs at the game's priority, the driver's cache thread among
-// them, from the window's first frame to the quit.
+// them, from the window's first frame until that thread has written the cache (it asks
+// for its priority as it starts), then the game quits; in the game as every build has
+// it, with the sanitizers' runtime and without.
 TEST_F(ProgramQuit, NoThreadOfTheGameRunsBelowIt)
 {
-	auto options = Options();
-	options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
-	options.setEnv["MESA_SHADER_CACHE_DIR"] = (_dir / "shader-cache").string();
-	options.unsetEnv = { "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE" };
-	pid_t pid = 0;
-	options.started = [&](pid_t started) { pid = started; };
-	// Looked at every 10 ms for a second of frames after start-up, then quit.
-	std::map<std::string, std::string> below;
-	std::set<std::string> seen;
-	std::optional<std::chrono::steady_clock::time_point> since;
-	options.signal = SIGTERM;
-	options.signalWhen = [&]
+	const std::set<std::string> programs = { "velmorand", VELMORAND_UNSANITIZED_GAME };
+	for (const auto& program : programs)
 	{
-		if (!since && Log().find("loads no landscape") == std::string::npos)
+		SCOPED_TRACE(program);
+		fs::remove(LogPath());
+		const auto cache = _dir / ("shader-cache-" + program);
+		auto options = Options();
+		options.setEnv["SDL_VIDEODRIVER"] = "offscreen";
+		options.setEnv["MESA_SHADER_CACHE_DIR"] = cache.string();
+		options.unsetEnv = { "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE" };
+		pid_t pid = 0;
+		options.started = [&](pid_t started) { pid = started; };
+		// An entry the driver's cache thread wrote, in a folder named by its first two
+		// hexadecimal digits.
+		const auto written = [&]
 		{
-			return false;
-		}
-		since = since.value_or(std::chrono::steady_clock::now());
-		for (const auto& thread : ThreadsOf(pid))
-		{
-			seen.insert(thread.name);
-			if (thread.nice > 0 || thread.policy == SCHED_IDLE)
+			std::error_code error;
+			for (const auto& entry : fs::recursive_directory_iterator(cache, error))
 			{
-				below[thread.name] =
-				    "nice " + std::to_string(thread.nice) + ", policy " + std::to_string(thread.policy);
+				if (entry.is_regular_file() && entry.path().parent_path().filename().string().size() == 2)
+				{
+					return true;
+				}
 			}
-		}
-		return std::chrono::steady_clock::now() - *since > std::chrono::seconds(1);
-	};
-	const auto result =
-	    RunProgram(ProgramPath("velmorand"), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
-	ExpectAQuitWithinASecond(result);
-	const auto names = [&]
-	{
-		std::string all;
-		for (const auto& name : seen)
-			all += name + "; ";
-		for (const auto& [name, how] : below)
-			all += "below: " + name + " (" + how + "); ";
-		return all;
-	};
-	// The driver's cache thread was there to be seen.
-	EXPECT_TRUE(
-	    std::any_of(seen.begin(), seen.end(), [](const auto& name) { return name.find("disk$") != std::string::npos; }))
-	    << names();
-	EXPECT_TRUE(below.empty()) << names();
+			return false;
+		};
+		// Looked at every 10 ms; once an entry is seen, once more.
+		std::map<std::string, std::string> below;
+		std::set<std::string> seen;
+		bool wrote = false;
+		std::optional<std::chrono::steady_clock::time_point> since;
+		options.signal = SIGTERM;
+		options.signalWhen = [&]
+		{
+			if (!since && Log().find("loads no landscape") == std::string::npos)
+			{
+				return false;
+			}
+			since = since.value_or(std::chrono::steady_clock::now());
+			wrote = written();
+			for (const auto& thread : ThreadsOf(pid))
+			{
+				seen.insert(thread.name);
+				if (thread.nice > 0 || thread.policy == SCHED_IDLE)
+				{
+					below[thread.name] =
+					    "nice " + std::to_string(thread.nice) + ", policy " + std::to_string(thread.policy);
+				}
+			}
+			return wrote || std::chrono::steady_clock::now() - *since > std::chrono::seconds(10);
+		};
+		const auto result =
+		    RunProgram(ProgramPath(program), { "-W", "160", "-H", "120", "-g", _game.string() }, options);
+		ExpectAQuitWithinASecond(result);
+		const auto names = [&]
+		{
+			std::string all;
+			for (const auto& name : seen)
+				all += name + "; ";
+			for (const auto& [name, how] : below)
+				all += "below: " + name + " (" + how + "); ";
+			return all;
+		};
+		// The driver's cache thread was there to be seen, and had run.
+		EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+		                        [](const auto& name) { return name.find("disk$") != std::string::npos; }))
+		    << names();
+		EXPECT_TRUE(wrote) << "nothing in " << cache.string();
+		EXPECT_TRUE(below.empty()) << names();
+	}
 }
 
 // Script tasks that each spend their run on a native's work over a long argument (1 MB

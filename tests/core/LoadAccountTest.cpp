@@ -92,6 +92,21 @@ TEST_F(LoadAccountTest, TheAccountIsResetOnlyWhileNothingStands)
 	EXPECT_TRUE(whole.TryAdd(BuiltBound()));
 }
 
+// Books put off all the same (the account's count of what stands lost while a charge
+// stood, as a reset that forgot what stands left it): the give-back leaves the account
+// empty, never wrapped past its bound, and a later load of the whole bound is taken.
+TEST_F(LoadAccountTest, AGiveBackPastWhatTheAccountHoldsLeavesItEmpty)
+{
+	{
+		BuiltCost standing;
+		ASSERT_TRUE(standing.TryAdd(100 * MiB));
+		detail::GetAccount().built = 40 * MiB;
+	}
+	EXPECT_EQ(Built(), 0u);
+	BuiltCost later;
+	EXPECT_TRUE(later.TryAdd(BuiltBound()));
+}
+
 TEST_F(LoadAccountTest, TheRefusalNamesTheFileAndTheBound)
 {
 	CountFileBytes(70 * MiB);

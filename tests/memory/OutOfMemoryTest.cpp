@@ -107,19 +107,25 @@ GameRun RunFailing(const fs::path& dir, const fs::path& game, const std::string&
 	return run;
 }
 
-// The lines of standard error that say memory ran out.
-std::vector<std::string> NoMemoryLines(const std::string& text)
+// The lines of standard error that end so.
+std::vector<std::string> LinesEnding(const std::string& text, std::string_view end)
 {
 	std::vector<std::string> lines;
 	std::istringstream in(text);
 	for (std::string line; std::getline(in, line);)
 	{
-		if (line.ends_with(k_Reason))
+		if (line.ends_with(end))
 		{
 			lines.push_back(line);
 		}
 	}
 	return lines;
+}
+
+// Those that say memory ran out.
+std::vector<std::string> NoMemoryLines(const std::string& text)
+{
+	return LinesEnding(text, k_Reason);
 }
 
 // A run played on or was ended, as it must be, by memory that ran out.
@@ -459,27 +465,61 @@ TEST(OutOfMemory, ACompressedMeshWhoseInflateGetsNoMemoryIsNamed)
 	}
 }
 
+constexpr std::string_view k_Refused = ": the system refused a new thread: its limit on processes is reached";
+
+// The game run under prlimit's limits by a user of its own: a limit on processes counts
+// the threads of a user (root ignores it), and this user's are the run's alone.
+class OwnUser
+{
+public:
+	OwnUser() : _user(std::to_string(2000000000 + ::getpid() % 1000000)), _game(CopySampleGame(_dir.Path()))
+	{
+		fs::permissions(_dir.Path(), fs::perms::all);
+		for (const auto& entry : fs::recursive_directory_iterator(_dir.Path()))
+		{
+			fs::permissions(entry.path(), fs::perms::all);
+		}
+	}
+
+	static bool Possible() { return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv"); }
+
+	GameRun Run(const std::vector<std::string>& limits, const std::string& program, const std::string& renderer) const
+	{
+		const auto log = _dir / "velmorand.log";
+		fs::remove(log);
+		auto args = limits;
+		args.insert(args.end(), { "/usr/bin/setpriv", "--reuid=" + _user, "--regid=" + _user, "--clear-groups",
+		                          ProgramPath(program).string() });
+		for (const auto& arg : Arguments(_game, log, renderer))
+		{
+			args.push_back(arg);
+		}
+		auto options = GameOptions(_dir.Path());
+		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+		options.timeoutMs = 60000;
+		GameRun run;
+		run.result = RunProgram("/usr/bin/prlimit", args, options);
+		run.log = fs::exists(log) ? ReadText(log) : std::string();
+		return run;
+	}
+	[[nodiscard]] const fs::path& Game() const { return _game; }
+
+private:
+	TempDir _dir;
+	std::string _user;
+	fs::path _game;
+};
+
 // A thread the system refuses for a limit on processes (`ulimit -u`, a container's
 // pids limit: EAGAIN, as for a stack that cannot be mapped) is said as what it is,
-// naming the step or file, exit 1; never as memory that ran out. The limit counts the
-// threads of a user: the run is made by a user of its own (root ignores the limit),
-// whose count is the run's alone.
+// naming the step or file, exit 1; never as memory that ran out.
 TEST(OutOfMemory, AThreadTheSystemRefusesIsSaidAsSuch)
 {
-	if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+	if (!OwnUser::Possible())
 	{
 		GTEST_SKIP() << "needs root and setpriv, to run the game as a user of its own";
 	}
-	constexpr std::string_view k_Refused = ": the system refused a new thread: its limit on processes is reached";
-	const std::string user = std::to_string(2000000000 + ::getpid() % 1000000);
-	TempDir dir;
-	const auto game = CopySampleGame(dir.Path());
-	fs::permissions(dir.Path(), fs::perms::all);
-	for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
-	{
-		fs::permissions(entry.path(), fs::perms::all);
-	}
-	const auto log = dir / "velmorand.log";
+	const OwnUser user;
 	struct Limit
 	{
 		std::string renderer;
@@ -496,21 +536,8 @@ TEST(OutOfMemory, AThreadTheSystemRefusesIsSaidAsSuch)
 	for (const auto& [renderer, threads] : limits)
 	{
 		SCOPED_TRACE(renderer + ": prlimit --nproc=" + std::to_string(threads));
-		fs::remove(log);
-		std::vector<std::string> args = { "--nproc=" + std::to_string(threads),
-			                              "/usr/bin/setpriv",
-			                              "--reuid=" + user,
-			                              "--regid=" + user,
-			                              "--clear-groups",
-			                              ProgramPath("velmorand").string() };
-		for (const auto& arg : Arguments(game, log, renderer))
-		{
-			args.push_back(arg);
-		}
-		auto options = GameOptions(dir.Path());
-		options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
-		options.timeoutMs = 60000;
-		const auto result = RunProgram("/usr/bin/prlimit", args, options);
+		const auto run = user.Run({ "--nproc=" + std::to_string(threads) }, "velmorand", renderer);
+		const auto& result = run.result;
 		EXPECT_FALSE(result.timedOut);
 		EXPECT_TRUE(NoMemoryLines(result.err).empty()) << result.err;
 		if (result.exitCode == 0)
@@ -519,28 +546,40 @@ TEST(OutOfMemory, AThreadTheSystemRefusesIsSaidAsSuch)
 			continue;
 		}
 		ASSERT_EQ(result.exitCode, 1) << result.err;
-		std::vector<std::string> lines;
-		std::istringstream in(result.err);
-		for (std::string line; std::getline(in, line);)
-		{
-			if (line.ends_with(k_Refused))
-			{
-				lines.push_back(line);
-			}
-		}
+		const auto lines = LinesEnding(result.err, k_Refused);
 		ASSERT_EQ(lines.size(), 1u) << result.err;
 		const auto subject = lines.front().substr(0, lines.front().size() - k_Refused.size());
-		EXPECT_TRUE(k_Steps.contains(subject) || fs::exists(subject) || fs::exists(game / subject)) << subject;
-		const auto logged = fs::exists(log) ? ReadText(log) : std::string();
-		if (std::count(logged.begin(), logged.end(), '\n') > 1)
+		EXPECT_TRUE(k_Steps.contains(subject) || fs::exists(subject) || fs::exists(user.Game() / subject)) << subject;
+		if (std::count(run.log.begin(), run.log.end(), '\n') > 1)
 		{
-			EXPECT_NE(logged.find("[critical] [NotEnoughMemory.cpp:"), std::string::npos) << logged;
-			EXPECT_TRUE(logged.ends_with(lines.front() + "\n")) << logged;
+			EXPECT_NE(run.log.find("[critical] [NotEnoughMemory.cpp:"), std::string::npos) << run.log;
+			EXPECT_TRUE(run.log.ends_with(lines.front() + "\n")) << run.log;
 		}
 		++refused;
 	}
 	EXPECT_GE(refused, 3u);
 	EXPECT_GE(played, 1u);
+}
+
+// At the limit on processes, a thread whose stack cannot be mapped is memory that ran
+// out all the same: the threads' stacks are as large as the limit on the main one says
+// by default (1 GiB), more than the address space (768 MiB) can hold, so the thread
+// asked for fails for its stack, though a small one is refused by the limit too.
+TEST(OutOfMemory, AThreadWhoseStackCannotBeMappedAtTheLimitOnProcessesIsMemory)
+{
+	if (!OwnUser::Possible())
+	{
+		GTEST_SKIP() << "needs root and setpriv, to run the game as a user of its own";
+	}
+	const OwnUser user;
+	const std::vector<std::string> limits = { "--nproc=1", "--as=" + std::to_string(768 << 20),
+		                                      "--stack=" + std::to_string(1024 << 20) };
+	const auto run = user.Run(limits, VELMORAND_UNSANITIZED_GAME, "Noop");
+	ExpectSaidOrPlayed(run, user.Game());
+	EXPECT_EQ(run.result.exitCode, 1) << run.result.err;
+	EXPECT_EQ(NoMemoryLines(run.result.err), std::vector<std::string> { "start-up" + std::string(k_Reason) })
+	    << run.result.err;
+	EXPECT_TRUE(LinesEnding(run.result.err, k_Refused).empty()) << run.result.err;
 }
 
 } // namespace

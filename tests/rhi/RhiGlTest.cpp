@@ -604,14 +604,14 @@ void main() { gl_Position = vec4(a_position.xy + i_data0.xy, 0.0, 1.0); v_color0
 		destroy(triangle);
 		destroy(program);
 	}
-	{
-		SCOPED_TRACE("one draw of many triangles, indexed and not");
-		constexpr const char* kVsPlain = R"(#version 330 core
+	constexpr const char* kVsPlain = R"(#version 330 core
 in vec3 a_position;
 in vec4 a_color0;
 out vec4 v_color0;
 void main() { gl_Position = vec4(a_position, 1.0); v_color0 = a_color0; }
 )";
+	{
+		SCOPED_TRACE("one draw of many triangles, indexed and not");
 		const ProgramHandle program = Program(kVsPlain, kFsColor);
 		std::vector<Vertex> vertices;
 		vertices.reserve(size_t { count } * 3);
@@ -650,6 +650,59 @@ void main() { gl_Position = vec4(a_position, 1.0); v_color0 = a_color0; }
 		}
 		destroy(indexBuffer);
 		destroy(triangles);
+		destroy(program);
+	}
+	{
+		// A strip's triangles alternate their order: a piece must begin at an even one,
+		// or all of it is wound the other way, and culled. A draw before it in the frame
+		// (degenerate triangles) leaves its first piece room for an odd number.
+		SCOPED_TRACE("one strip past a piece, its first piece odd, back faces culled");
+		const ProgramHandle program = Program(kVsPlain, kFsColor);
+		const auto piece = static_cast<uint32_t>(kBinnedPiece / (kBinnedPrimitive + 256 * kBinnedTile));
+		const uint32_t before = 1 + piece % 2;
+		const std::vector<Vertex> degenerate(size_t { before } * 3, Vertex { -1, 1, 0, 0xff0000ffu });
+		// Each pixel of the window a square of two triangles, row by row, counter-clockwise
+		// on screen; a row ends in two repeated vertices, so that the next begins at an
+		// even triangle. Degenerate triangles before it, so that the first piece ends
+		// half way down.
+		constexpr uint32_t kRow = 2 * (kWidth + 1) + 2;
+		const auto at = [](uint32_t x, uint32_t y) {
+			return Vertex { x * 2.0f / kView - 1.0f, 1.0f - y * 2.0f / kView, 0, 0xff00ff00u };
+		};
+		std::vector<Vertex> strip((piece - before - kRow * kHeight / 2) & ~1u, at(0, 0));
+		for (uint32_t y = 0; y < kHeight; ++y)
+		{
+			for (uint32_t x = 0; x <= kWidth; ++x)
+			{
+				strip.push_back(at(x, y));
+				strip.push_back(at(x, y + 1));
+			}
+			strip.push_back(at(kWidth, y + 1));
+			strip.push_back(at(0, y + 1));
+		}
+		const VertexBufferHandle first = createVertexBuffer(
+		    copy(degenerate.data(), static_cast<uint32_t>(degenerate.size() * sizeof(Vertex))), ColorLayout());
+		const VertexBufferHandle band =
+		    createVertexBuffer(copy(strip.data(), static_cast<uint32_t>(strip.size() * sizeof(Vertex))), ColorLayout());
+		setViewClear(0, kClearColor, 0x000000ff);
+		setVertexBuffer(0, first);
+		setState(kStateWriteRgb | kStateWriteA);
+		submit(0, program);
+		setVertexBuffer(0, band);
+		setState(kStateWriteRgb | kStateWriteA | kStatePtTristrip | kStateCullCw);
+		submit(0, program);
+		const Shot shot = Capture();
+		uint32_t missing = 0;
+		for (uint32_t y = 0; y < kHeight; ++y)
+		{
+			for (uint32_t x = 0; x < kWidth; ++x)
+			{
+				missing += shot.At(x, y) != 0x00ff00ffu;
+			}
+		}
+		EXPECT_EQ(missing, 0u) << "bottom left " << std::hex << shot.At(0, kHeight - 1);
+		destroy(band);
+		destroy(first);
 		destroy(program);
 	}
 }

@@ -1,8 +1,9 @@
 # velmorand_unsanitized_copy(TARGET)
 # A copy of a project target and of every project library it links, compiled again
 # without the sanitizers, unoptimised and without debug information (it compiles in a
-# fraction of the time, and no test times it or reads its symbols): a
-# program whose address space is limited cannot hold the sanitizers' shadow memory.
+# fraction of the time, and no test times it or reads its symbols): for the tests that
+# must see a program as a build without the sanitizers runs it, or whose address space
+# they limit, which could not hold the sanitizers' shadow memory.
 # The copies are named <target>_plain; libraries from the system are linked as they are.
 function(velmorand_unsanitized_copy target)
   set(copy ${target}_plain)

@@ -8,8 +8,9 @@
 // as it was asked. Linked into the game program beside its allocator, and into the test
 // programs that stand in for the game.
 
+#include "Process/Next.h"
+
 #include <cerrno>
-#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -19,15 +20,15 @@
 
 namespace
 {
+using velmorand::process::Next;
 
 using SetPriority = int(__priority_which_t, id_t, int);
 using SetScheduler = int(pid_t, int, const sched_param*);
 using SetSchedParam = int(pthread_t, int, const sched_param*);
 
-template <typename Function> Function* Next(const char* name)
-{
-	return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
+constinit Next<SetPriority> g_setPriority { "setpriority" };
+constinit Next<SetScheduler> g_setScheduler { "sched_setscheduler" };
+constinit Next<SetSchedParam> g_setSchedParam { "pthread_setschedparam" };
 
 // What a call whose next definition could not be found answers, as the system does.
 int Missing()
@@ -64,7 +65,7 @@ extern "C"
 				return 0; // kept where it is
 			}
 		}
-		static SetPriority* const next = Next<SetPriority>("setpriority");
+		SetPriority* next = g_setPriority();
 		return next != nullptr ? next(which, who, priority) : Missing();
 	}
 
@@ -74,7 +75,7 @@ extern "C"
 		{
 			return 0; // kept in the policy it has
 		}
-		static SetScheduler* const next = Next<SetScheduler>("sched_setscheduler");
+		SetScheduler* next = g_setScheduler();
 		return next != nullptr ? next(thread, policy, parameters) : Missing();
 	}
 
@@ -84,7 +85,7 @@ extern "C"
 		{
 			return 0; // kept in the policy it has
 		}
-		static SetSchedParam* const next = Next<SetSchedParam>("pthread_setschedparam");
+		SetSchedParam* next = g_setSchedParam();
 		return next != nullptr ? next(thread, policy, parameters) : ENOSYS;
 	}
 
