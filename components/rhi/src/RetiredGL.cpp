@@ -39,28 +39,16 @@ bool LookUntilAvailable(GLuint query, std::chrono::microseconds limit)
 
 RetiredGL::~RetiredGL()
 {
+	// A last mark for what is still held; once it is seen complete, all that came before
+	// it is given back.
 	EndFrame();
-	if (_marks.count != 0)
+	if (_marks.count != 0 &&
+	    LookUntilAvailable(_marks.items[(_marks.first + _marks.count - 1) % kMostMarks].query, k_LastMarkWait))
 	{
-		(void)LookUntilAvailable(_marks.items[(_marks.first + _marks.count - 1) % kMostMarks].query, k_LastMarkWait);
+		LookAtMarks();
 	}
-	while (_marks.count != 0)
-	{
-		const GLuint query = _marks.Pop().query;
-		glDeleteQueries(1, &query);
-	}
-	while (_retired.count != 0)
-	{
-		const Retired retired = _retired.Pop();
-		if (retired.sync != nullptr)
-		{
-			glDeleteSync(retired.sync);
-		}
-		else
-		{
-			glDeleteQueries(1, &retired.query);
-		}
-	}
+	// What is left (the last mark, which no later one can pass, and what a driver that
+	// completed no mark still holds) goes with the context, whose end frees it.
 	if (_freeCount != 0)
 	{
 		glDeleteQueries(static_cast<GLsizei>(_freeCount), _free.data());

@@ -46,7 +46,8 @@ public:
 	RetiredGL() = default;
 	RetiredGL(const RetiredGL&) = delete;
 	RetiredGL& operator=(const RetiredGL&) = delete;
-	// Gives back everything, after a last mark (waited for no longer than a moment).
+	// Gives back what a last mark passes (waited for no longer than a moment); the rest
+	// goes with the context.
 	~RetiredGL();
 
 	// A query to stamp: one given back, or a new one.

@@ -1,8 +1,10 @@
-// The OpenGL back end's waits for the driver on a driver that never completes what it
-// is waited for (a stamp it lost, a fence it never signals): the driver's entry points
-// the back end calls are replaced for the test, as libepoxy keeps them in pointers. A
-// wait ends within the back end's limit, is made by looking, never inside the driver's
-// own wait, and is not made again for what the driver has lost once.
+// The OpenGL back end's dealings with the driver, seen through the driver's entry
+// points, which the test replaces as libepoxy keeps them in pointers. A query or fence
+// seen complete is given back (stamped again, deleted) only once a stamp made after
+// that is seen complete too: a thread of the driver may still be finishing with it.
+// On a driver that never completes what it is waited for (a stamp it lost, a fence it
+// never signals), a wait ends within the back end's limit, is made by looking, never
+// inside the driver's own wait, and is not made again for what the driver has lost.
 
 #include "GlTestWindow.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 #include <vector>
 #include <velmorand/rhi/Binned.h>
@@ -62,6 +65,97 @@ constexpr std::chrono::seconds kMostWaited { 15 };
 PFNGLGETQUERYOBJECTUIVPROC g_realAvailable = nullptr;
 PFNGLGETQUERYOBJECTUI64VPROC g_realResult = nullptr;
 PFNGLCLIENTWAITSYNCPROC g_realWait = nullptr;
+PFNGLQUERYCOUNTERPROC g_realStamp = nullptr;
+PFNGLDELETESYNCPROC g_realDeleteSync = nullptr;
+PFNGLDELETEQUERIESPROC g_realDeleteQueries = nullptr;
+
+// When each object was made or seen complete, on one clock of the calls the back end
+// makes, and what was given back too soon: before a stamp made after it was seen
+// complete had been seen complete itself.
+struct GiveBacks
+{
+	uint64_t clock = 0;
+	std::map<GLuint, uint64_t> stamped;   // a query's last stamp
+	std::map<GLuint, uint64_t> queryDone; // a query's stamp seen complete
+	std::map<GLsync, uint64_t> fenceDone; // a fence seen signalled
+	uint64_t newestStampSeenDone = 0;     // the latest stamp seen complete
+	uint64_t fencesDeleted = 0;
+	uint64_t stampedAgain = 0;
+	std::vector<std::string> tooSoon;
+};
+GiveBacks g_giveBacks;
+
+bool PassedSince(uint64_t done)
+{
+	return g_giveBacks.newestStampSeenDone > done;
+}
+
+void GLAPIENTRY WatchedAvailable(GLuint query, GLenum name, GLuint* value)
+{
+	g_realAvailable(query, name, value);
+	const auto stamp = g_giveBacks.stamped.find(query);
+	if (name == GL_QUERY_RESULT_AVAILABLE && *value != GL_FALSE && stamp != g_giveBacks.stamped.end())
+	{
+		g_giveBacks.queryDone.emplace(query, ++g_giveBacks.clock);
+		g_giveBacks.newestStampSeenDone = std::max(g_giveBacks.newestStampSeenDone, stamp->second);
+	}
+}
+
+void GLAPIENTRY WatchedStamp(GLuint query, GLenum target)
+{
+	const auto done = g_giveBacks.queryDone.find(query);
+	if (done != g_giveBacks.queryDone.end())
+	{
+		++g_giveBacks.stampedAgain;
+		if (!PassedSince(done->second))
+		{
+			g_giveBacks.tooSoon.push_back("query " + std::to_string(query) + " stamped again");
+		}
+		g_giveBacks.queryDone.erase(done);
+	}
+	g_giveBacks.stamped[query] = ++g_giveBacks.clock;
+	g_realStamp(query, target);
+}
+
+void GLAPIENTRY WatchedDeleteQueries(GLsizei count, const GLuint* queries)
+{
+	for (GLsizei i = 0; i < count; ++i)
+	{
+		const auto done = g_giveBacks.queryDone.find(queries[i]);
+		if (done != g_giveBacks.queryDone.end() && !PassedSince(done->second))
+		{
+			g_giveBacks.tooSoon.push_back("query " + std::to_string(queries[i]) + " deleted");
+		}
+		g_giveBacks.queryDone.erase(queries[i]);
+		g_giveBacks.stamped.erase(queries[i]);
+	}
+	g_realDeleteQueries(count, queries);
+}
+
+GLenum GLAPIENTRY WatchedWait(GLsync fence, GLbitfield flags, GLuint64 timeout)
+{
+	const GLenum status = g_realWait(fence, flags, timeout);
+	if (status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED)
+	{
+		g_giveBacks.fenceDone.emplace(fence, ++g_giveBacks.clock);
+	}
+	return status;
+}
+
+void GLAPIENTRY WatchedDeleteSync(GLsync fence)
+{
+	const auto done = g_giveBacks.fenceDone.find(fence);
+	if (done != g_giveBacks.fenceDone.end())
+	{
+		++g_giveBacks.fencesDeleted;
+		if (!PassedSince(done->second))
+		{
+			g_giveBacks.tooSoon.push_back("a fence deleted");
+		}
+		g_giveBacks.fenceDone.erase(done);
+	}
+	g_realDeleteSync(fence);
+}
 
 // A driver that lost every stamp: none is ever available.
 void GLAPIENTRY StampsLost(GLuint query, GLenum name, GLuint* value)
@@ -98,7 +192,7 @@ GLenum GLAPIENTRY NeverSignalled(GLsync, GLbitfield, GLuint64 timeout)
 	return GL_TIMEOUT_EXPIRED;
 }
 
-class DriverWaitsGl : public ::testing::Test
+class DriverGl : public ::testing::Test
 {
 protected:
 	void SetUp() override
@@ -116,25 +210,31 @@ protected:
 		ASSERT_TRUE(rhi::init(desc));
 		setViewRect(0, 0, 0, kWidth, kHeight);
 		g_seen = {};
-		// Frames that draw and read their stamps, so that libepoxy has found every entry
-		// point the back end calls before they are replaced.
+		// Frames that draw and read their stamps, and calls of the rest, so that libepoxy
+		// has found every entry point the back end calls before they are replaced.
 		for (int i = 0; i < 6; ++i)
 		{
 			Draw(1);
 			frame();
 		}
+		glDeleteQueries(0, nullptr);
+		glDeleteSync(nullptr);
 		g_realAvailable = epoxy_glGetQueryObjectuiv;
 		g_realResult = epoxy_glGetQueryObjectui64v;
 		g_realWait = epoxy_glClientWaitSync;
+		g_realStamp = epoxy_glQueryCounter;
+		g_realDeleteSync = epoxy_glDeleteSync;
+		g_realDeleteQueries = epoxy_glDeleteQueries;
 	}
+	// Shuts the layer down while the replaced entry points still watch it, then puts
+	// libepoxy's back; once, whether the test asked for it first or not.
 	void TearDown() override
 	{
-		if (g_realAvailable != nullptr)
+		if (_shut)
 		{
-			epoxy_glGetQueryObjectuiv = g_realAvailable;
-			epoxy_glGetQueryObjectui64v = g_realResult;
-			epoxy_glClientWaitSync = g_realWait;
+			return;
 		}
+		_shut = true;
 		for (auto handle : _buffers)
 		{
 			destroy(handle);
@@ -144,6 +244,15 @@ protected:
 			destroy(_program);
 		}
 		shutdown();
+		if (g_realAvailable != nullptr)
+		{
+			epoxy_glGetQueryObjectuiv = g_realAvailable;
+			epoxy_glGetQueryObjectui64v = g_realResult;
+			epoxy_glClientWaitSync = g_realWait;
+			epoxy_glQueryCounter = g_realStamp;
+			epoxy_glDeleteSync = g_realDeleteSync;
+			epoxy_glDeleteQueries = g_realDeleteQueries;
+		}
 	}
 
 	// `count` small triangles over the view, as instances of one; a view of 1024 x 1024
@@ -184,6 +293,7 @@ protected:
 	RecordingCallback _callback;
 	ProgramHandle _program;
 	std::vector<VertexBufferHandle> _buffers;
+	bool _shut = false;
 };
 
 template <typename Step> std::chrono::milliseconds Timed(Step step)
@@ -193,7 +303,36 @@ template <typename Step> std::chrono::milliseconds Timed(Step step)
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-TEST_F(DriverWaitsGl, AStampTheDriverLostIsLookedForUntilTheLimitOnceAndNeverWaitedForInIt)
+// Frames timed view by view and drawn in pieces, some drawing nothing (as start-up's,
+// whose stamps are read within microseconds of the driver completing them), and the
+// teardown: every stamp and fence the back end saw complete is given back, and none
+// before a later stamp was seen complete.
+TEST_F(DriverGl, WhatTheDriverCompletedIsGivenBackOnlyOnceALaterStampIsSeenComplete)
+{
+	epoxy_glGetQueryObjectuiv = WatchedAvailable;
+	epoxy_glQueryCounter = WatchedStamp;
+	epoxy_glDeleteQueries = WatchedDeleteQueries;
+	epoxy_glClientWaitSync = WatchedWait;
+	epoxy_glDeleteSync = WatchedDeleteSync;
+	g_giveBacks = {};
+	setDebug(kDebugProfiler);
+	const auto count = static_cast<uint32_t>(3 * kBinnedPiece / (kBinnedPrimitive + 256 * kBinnedTile));
+	for (int i = 0; i < 40; ++i)
+	{
+		if (i % 4 == 0)
+		{
+			Draw(count);
+		}
+		frame();
+	}
+	// The teardown gives back the rest while the entry points are still watched.
+	TearDown();
+	EXPECT_EQ(g_giveBacks.tooSoon, std::vector<std::string> {});
+	EXPECT_GT(g_giveBacks.stampedAgain, 20u);
+	EXPECT_GT(g_giveBacks.fencesDeleted, 20u);
+}
+
+TEST_F(DriverGl, AStampTheDriverLostIsLookedForUntilTheLimitOnceAndNeverWaitedForInIt)
 {
 	epoxy_glGetQueryObjectuiv = StampsLost;
 	epoxy_glGetQueryObjectui64v = ResultAsked;
@@ -222,7 +361,7 @@ TEST_F(DriverWaitsGl, AStampTheDriverLostIsLookedForUntilTheLimitOnceAndNeverWai
 	EXPECT_EQ(g_seen.resultsAsked, 0u);
 }
 
-TEST_F(DriverWaitsGl, PiecesTheDriverNeverRasterisesAreWaitedForUntilTheLimitOnce)
+TEST_F(DriverGl, PiecesTheDriverNeverRasterisesAreWaitedForUntilTheLimitOnce)
 {
 	epoxy_glClientWaitSync = NeverSignalled;
 	// Three pieces' worth: the third waits for the first.
