@@ -6,7 +6,7 @@
 // never signals), a wait ends within the back end's limit, is made by looking, never
 // inside the driver's own wait, and is not made again for what the driver has lost.
 
-#include "GlTestWindow.h"
+#include "GlLayerTest.h"
 
 #include <algorithm>
 #include <array>
@@ -23,12 +23,10 @@ namespace velmorand::rhi
 {
 namespace
 {
-using velmorand::testing::GlTestWindow;
-using velmorand::testing::RecordingCallback;
 using velmorand::testing::Shot;
 
-constexpr uint16_t kWidth = 64;
-constexpr uint16_t kHeight = 64;
+constexpr uint16_t kWidth = velmorand::testing::kLayerWidth;
+constexpr uint16_t kHeight = velmorand::testing::kLayerHeight;
 // The back end's limit on a wait for the driver, and what a test allows past it.
 constexpr std::chrono::seconds kLimit { 10 };
 constexpr std::chrono::seconds kLeeway { 3 };
@@ -192,23 +190,16 @@ GLenum GLAPIENTRY NeverSignalled(GLsync, GLbitfield, GLuint64 timeout)
 	return GL_TIMEOUT_EXPIRED;
 }
 
-class DriverGl : public ::testing::Test
+class DriverGl : public velmorand::testing::GlLayerTest
 {
 protected:
 	void SetUp() override
 	{
-		if (_window.Get() == nullptr)
+		GlLayerTest::SetUp();
+		if (IsSkipped() || HasFatalFailure())
 		{
-			GTEST_SKIP() << "no OpenGL window: " << SDL_GetError();
+			return;
 		}
-		Init desc;
-		desc.type = RendererType::OpenGL;
-		desc.platformData.nwh = _window.Get();
-		desc.resolution.width = kWidth;
-		desc.resolution.height = kHeight;
-		desc.callback = &_callback;
-		ASSERT_TRUE(rhi::init(desc));
-		setViewRect(0, 0, 0, kWidth, kHeight);
 		g_seen = {};
 		// Frames that draw and read their stamps, and calls of the rest, so that libepoxy
 		// has found every entry point the back end calls before they are replaced.
@@ -243,7 +234,7 @@ protected:
 		{
 			destroy(_program);
 		}
-		shutdown();
+		GlLayerTest::TearDown();
 		if (g_realAvailable != nullptr)
 		{
 			epoxy_glGetQueryObjectuiv = g_realAvailable;
@@ -289,8 +280,6 @@ protected:
 		submit(0, _program);
 	}
 
-	GlTestWindow _window { kWidth, kHeight };
-	RecordingCallback _callback;
 	ProgramHandle _program;
 	std::vector<VertexBufferHandle> _buffers;
 	bool _shut = false;

@@ -1,7 +1,7 @@
 // The OpenGL back end on a real device (Mesa llvmpipe through SDL's offscreen
 // driver): what reaches the pixels, read back through back-buffer screenshots.
 
-#include "GlTestWindow.h"
+#include "GlLayerTest.h"
 
 #include <array>
 #include <cstdlib>
@@ -18,12 +18,11 @@ namespace velmorand::rhi
 {
 namespace
 {
-using velmorand::testing::GlTestWindow;
 using velmorand::testing::RecordingCallback;
 using velmorand::testing::Shot;
 
-constexpr uint16_t kWidth = 64;
-constexpr uint16_t kHeight = 64;
+constexpr uint16_t kWidth = velmorand::testing::kLayerWidth;
+constexpr uint16_t kHeight = velmorand::testing::kLayerHeight;
 
 // Position in clip space, colour from the vertex.
 constexpr const char* kVsColor = R"(#version 330 core
@@ -98,26 +97,9 @@ VertexLayout ColorLayout()
 	return layout;
 }
 
-class RhiGl : public ::testing::Test
+class RhiGl : public velmorand::testing::GlLayerTest
 {
 protected:
-	void SetUp() override
-	{
-		if (_window.Get() == nullptr)
-		{
-			GTEST_SKIP() << "no OpenGL window: " << SDL_GetError();
-		}
-		Init desc;
-		desc.type = RendererType::OpenGL;
-		desc.platformData.nwh = _window.Get();
-		desc.resolution.width = kWidth;
-		desc.resolution.height = kHeight;
-		desc.callback = &_callback;
-		ASSERT_TRUE(rhi::init(desc));
-		setViewRect(0, 0, 0, kWidth, kHeight);
-	}
-	void TearDown() override { shutdown(); }
-
 	ProgramHandle Program(const char* vs, const char* fs)
 	{
 		const std::string vsBlob = makeShaderBlob(ShaderStage::Vertex, vs);
@@ -163,9 +145,6 @@ protected:
 		destroy(program);
 		return pixel;
 	}
-
-	GlTestWindow _window { kWidth, kHeight };
-	RecordingCallback _callback;
 };
 
 TEST_F(RhiGl, ClearReachesScreenshotWithPitchAndFlip)
