@@ -42,8 +42,7 @@ RetiredGL::~RetiredGL()
 	// A last mark for what is still held; once it is seen complete, all that came before
 	// it is given back.
 	EndFrame();
-	if (_marks.count != 0 &&
-	    LookUntilAvailable(_marks.items[(_marks.first + _marks.count - 1) % kMostMarks].query, k_LastMarkWait))
+	if (_marks.count != 0 && LookUntilAvailable(_marks.Newest().query, k_LastMarkWait))
 	{
 		LookAtMarks();
 	}
@@ -129,8 +128,7 @@ void RetiredGL::EndFrame()
 {
 	LookAtMarks();
 	// A mark only for what was retired since the last: the rest waits for marks made.
-	const bool waiting =
-	    _retired.count != 0 && _retired.items[(_retired.first + _retired.count - 1) % kMostHeld].mark == _nextMark;
+	const bool waiting = _retired.count != 0 && _retired.Newest().mark == _nextMark;
 	if (!waiting || _marks.Full())
 	{
 		return;

@@ -60,10 +60,6 @@ public:
 	// a new mark.
 	void EndFrame();
 
-	// What is held: retired and not yet given back, and marks in flight.
-	[[nodiscard]] size_t Held() const { return _retired.count; }
-	[[nodiscard]] size_t Marks() const { return _marks.count; }
-
 private:
 	struct Retired
 	{
@@ -90,6 +86,7 @@ private:
 		size_t count = 0;
 		[[nodiscard]] bool Full() const { return count == N; }
 		T& Oldest() { return items[first]; }
+		T& Newest() { return items[(first + count - 1) % N]; }
 		void Push(const T& item) { items[(first + count++) % N] = item; }
 		T Pop()
 		{
